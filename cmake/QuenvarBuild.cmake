@@ -1,0 +1,63 @@
+# Build-wide settings and the helpers every subsystem's CMakeLists uses.
+
+if(QV_SANITIZE OR QV_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Our own code builds warning-free; third-party headers come in as system includes.
+function(qv_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A static library of one subsystem, from every .cpp in its folder.
+function(qv_library name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    qv_warnings(${name})
+endfunction()
+
+# One GoogleTest executable from every tests/*_test.cpp of the calling folder.
+# Tests find fixtures through QV_SOURCE_DIR and scratch space through QV_TEST_TMP.
+function(qv_tests name)
+    if(QV_FUZZ)
+        return()  # the fuzz build runs only the fuzzers
+    endif()
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        QV_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    qv_warnings(${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# A fuzz target over one input format. With QV_FUZZ it is a libFuzzer binary and a test
+# "fuzz.<name>" runs it for QV_FUZZ_SECONDS on a copy of its seed corpus. Without it the same
+# entry point is linked to a replay driver, and a test feeds it every seed and every past crash
+# (files under <corpus>), so the ordinary test run keeps them fixed.
+set(QV_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz test runs in the fuzz build")
+function(qv_fuzzer name source corpus)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    qv_warnings(${name})
+    if(QV_FUZZ)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_test(NAME fuzz.${name}
+            COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
+                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work -DSECONDS=${QV_FUZZ_SECONDS}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900)
+    else()
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+        add_test(NAME replay.${name} COMMAND ${name} ${corpus})
+    endif()
+endfunction()

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running the project needs.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+packages=(
+  # toolchain and build
+  build-essential cmake ninja-build g++ clang libclang-rt-14-dev bison flex pkg-config
+  # test frameworks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the engine and the window link against
+  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libfontconfig-dev
+  libcairo2-dev libwxgtk3.2-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  # fonts the system font layer resolves
+  fonts-liberation2 fonts-dejavu-core ttf-bitstream-vera
+  # independent checkers and fixture makers used by the tests
+  xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
+  libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the tree three ways and runs every test:
+# the release build, the same tests under AddressSanitizer and UBSan, and the fuzz targets
+# (libFuzzer, clang) for a short run each. Set QV_FUZZ_SECONDS to change how long each fuzzer runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
+
+# Window tests need a display; start a private one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=:97
+fi
+
+status=0
+for flavour in release asan; do
+  echo "== $flavour build"
+  scripts/build.sh "$flavour"
+  echo "== $flavour tests"
+  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE fuzz || status=1
+done
+
+echo "== fuzz build"
+scripts/build.sh fuzz
+cmake -S . -B build/fuzz -DQV_FUZZ_SECONDS="${QV_FUZZ_SECONDS:-60}" >/dev/null
+echo "== fuzz tests"
+ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -L fuzz --no-tests=ignore || status=1
+
+exit $status
