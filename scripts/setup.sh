@@ -17,6 +17,8 @@ packages=(
   # independent checkers and fixture makers used by the tests
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
+  # a comma-decimal locale, to prove that number text never follows the locale
+  locales
 )
 
 missing=()
@@ -31,4 +33,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Generate the comma-decimal locale the tests switch to.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
