@@ -1,0 +1,23 @@
+// Clock, thread-id and random-seed helpers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace quenvar {
+
+// Milliseconds since the system started (a monotonic clock; does not wrap).
+std::uint64_t GetTickCountMs();
+
+// The calling thread's system id; mixed into random seeds so that threads started in the same
+// millisecond seed differently.
+std::uint32_t GetCurrentThreadIdValue();
+
+// Writes the local time as 14 digits YYYYMMDDhhmmss and a terminating zero into `out` (at least
+// 15 chars). 1 on success; 0, writing nothing, when the time is unavailable or `out` is too small.
+int FormatTimeStampA(std::span<char> out);
+
+// Seeds the C library's random generator (srand).
+void SeedRandom(std::uint32_t seed);
+
+}  // namespace quenvar

@@ -1,0 +1,557 @@
+#include "engine/core/markup_reader.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "engine/core/char_case.h"
+#include "engine/core/code_pages.h"
+#include "engine/core/memory.h"
+#include "engine/core/strings.h"
+#include "engine/core/text_escape.h"
+#include "engine/core/text_file.h"
+
+namespace quenvar {
+
+namespace {
+
+constexpr std::u16string_view kCdataOpen = u"<![CDATA[";
+constexpr std::u16string_view kCdataClose = u"]]>";
+constexpr std::u16string_view kCommentOpen = u"<!--";
+constexpr std::u16string_view kCommentClose = u"-->";
+constexpr std::size_t kMaxNameLength = kMarkupNameUnits - 1;
+
+bool IsBlank(char16_t c) {
+    return c >= 1 && c <= 32;
+}
+
+bool EndsTagName(char16_t c) {
+    return IsBlank(c) || c == u'/' || c == u'>';
+}
+
+bool EndsAttributeName(char16_t c) {
+    return IsBlank(c) || c == u'=' || c == u'/' || c == u'>';
+}
+
+// A name cut to the cursor's limit, terminated, for the 0-terminated comparison helpers.
+std::array<char16_t, kMarkupNameUnits> CutName(std::u16string_view name) {
+    std::array<char16_t, kMarkupNameUnits> cut{};
+    std::copy_n(name.begin(), std::min(name.size(), kMaxNameLength), cut.begin());
+    return cut;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) {
+               return CharToLowerW(x) == CharToLowerW(y);
+           });
+}
+
+// Whether the end tag's name (after its '/') closes the element `open`. End-tag names lose one
+// unit to the '/' when cut, so a cut end name closes every element it begins.
+bool EndTagCloses(std::u16string_view endName, std::u16string_view open) {
+    if (endName.size() == kMaxNameLength - 1) open = open.substr(0, endName.size());
+    return EqualNoCase(endName, open);
+}
+
+void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
+    std::u16string piece(raw);
+    DecodeEntitiesW(piece.data());
+    out.append(piece.c_str());
+}
+
+// Entities are decoded only outside CDATA sections, so an escaped "&lt;!--" in user text stays
+// text and a CDATA section keeps its content exactly as written.
+std::u16string DecodeMarkupText(std::u16string_view text) {
+    std::u16string out;
+    std::size_t plainStart = 0;
+    std::size_t pos = 0;
+    while ((pos = text.find(u'<', pos)) != std::u16string_view::npos) {
+        const std::u16string_view rest = text.substr(pos);
+        const bool comment = rest.starts_with(kCommentOpen);
+        const bool cdata = !comment && rest.starts_with(kCdataOpen);
+        if (!comment && !cdata) {
+            ++pos;
+            continue;
+        }
+        const std::size_t open = comment ? kCommentOpen.size() : kCdataOpen.size();
+        const std::size_t close = text.find(comment ? kCommentClose : kCdataClose, pos + open);
+        if (close == std::u16string_view::npos) break;
+        DecodeEntitiesInto(text.substr(plainStart, pos - plainStart), out);
+        if (cdata) out.append(text.substr(pos + open, close - pos - open));
+        pos = close + 3;
+        plainStart = pos;
+    }
+    DecodeEntitiesInto(text.substr(plainStart), out);
+    return out;
+}
+
+std::string ToCP1252(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) out.push_back(static_cast<char>(UnicodeToCP1252Char(c, ' ')));
+    return out;
+}
+
+// The span of one attribute inside a tag.
+struct AttributeSpan {
+    std::int32_t nameStart = 0;
+    std::int32_t nameEnd = 0;
+    std::int32_t valueStart = 0;
+    std::int32_t valueEnd = 0;
+};
+
+// Reads the attributes of a tag in order from `pos` (inside the tag, after its name), calling
+// `visit` for each attribute that has a value; `visit` returns true to stop. A quoted value runs
+// to the next unit equal to its opening quote; one whose quote never closes runs to the next '>'.
+// An unquoted value ends at a blank or '>', leaving out a '/' just before the '>'. Returns the
+// offset of the tag's closing '>', or -1 when the text ends first or `visit` stopped.
+template <typename Visit>
+std::int32_t WalkAttributes(std::u16string_view text, std::int32_t pos,
+                            std::int32_t lastDoubleQuote, std::int32_t lastSingleQuote,
+                            Visit&& visit) {
+    const auto size = static_cast<std::int32_t>(text.size());
+    const auto skipBlanks = [&](std::int32_t p) {
+        while (p < size && IsBlank(text[p])) ++p;
+        return p;
+    };
+    for (;;) {
+        pos = skipBlanks(pos);
+        if (pos >= size) return -1;
+        if (text[pos] == u'>') return pos;
+        if (text[pos] == u'/') {
+            ++pos;
+            continue;
+        }
+        AttributeSpan span;
+        span.nameStart = pos;
+        while (pos < size && !EndsAttributeName(text[pos])) ++pos;
+        span.nameEnd = pos;
+        std::int32_t p = skipBlanks(pos);
+        if (p >= size || text[p] != u'=') continue;  // an attribute without a value
+        p = skipBlanks(p + 1);
+        if (p >= size) return -1;
+        const char16_t quote = text[p];
+        if (quote == u'"' || quote == u'\'') {
+            const std::int32_t last = quote == u'"' ? lastDoubleQuote : lastSingleQuote;
+            span.valueStart = p + 1;
+            if (last > p) {
+                span.valueEnd = static_cast<std::int32_t>(text.find(quote, p + 1));
+                pos = span.valueEnd + 1;
+            } else {
+                const std::size_t close = text.find(u'>', p + 1);
+                span.valueEnd =
+                    close == std::u16string_view::npos ? size : static_cast<std::int32_t>(close);
+                pos = span.valueEnd;
+            }
+        } else {
+            span.valueStart = p;
+            while (p < size && !IsBlank(text[p]) && text[p] != u'>') ++p;
+            span.valueEnd = p;
+            if (p < size && text[p] == u'>' && p > span.valueStart && text[p - 1] == u'/') {
+                --span.valueEnd;
+            }
+            pos = p;
+        }
+        if (visit(span)) return -1;
+    }
+}
+
+}  // namespace
+
+int MarkupReader::LoadText(std::u16string_view text) {
+    FreeText();
+    cursors_.clear();
+    // Offsets are 32-bit; one unit of room keeps every end offset representable.
+    if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return 0;
+    }
+    try {
+        text_.assign(text);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const auto last = [&](char16_t quote) {
+        const std::size_t at = text_.rfind(quote);
+        return at == std::u16string::npos ? -1 : static_cast<std::int32_t>(at);
+    };
+    lastDoubleQuote_ = last(u'"');
+    lastSingleQuote_ = last(u'\'');
+    return 1;
+}
+
+int MarkupReader::LoadText8(std::string_view text) {
+    std::u16string wide;
+    try {
+        wide.resize(text.size());
+    } catch (const std::bad_alloc&) {
+        FreeText();
+        cursors_.clear();
+        return 0;
+    }
+    std::transform(text.begin(), text.end(), wide.begin(),
+                   [](char c) { return CP1252ToUnicodeChar(static_cast<unsigned char>(c), u' '); });
+    return LoadText(wide);
+}
+
+int MarkupReader::LoadFile(const char16_t* path) {
+    std::size_t length = 0;
+    std::unique_ptr<char16_t, MemDeleter> text(LoadTextFileW(path, &length));
+    if (text == nullptr) {
+        FreeText();
+        cursors_.clear();
+        return 0;
+    }
+    return LoadText(std::u16string_view(text.get(), length));
+}
+
+void MarkupReader::FreeText() {
+    text_.clear();
+    text_.shrink_to_fit();
+    lastDoubleQuote_ = -1;
+    lastSingleQuote_ = -1;
+}
+
+int MarkupReader::PushCursor(const MarkupCursor* cursor) {
+    if (cursor == nullptr) {
+        if (cursors_.empty()) return 0;
+        cursor = &cursors_.back();
+    }
+    MarkupCursor copy = *cursor;
+    copy.name_.back() = 0;
+    cursors_.push_back(copy);
+    return 1;
+}
+
+int MarkupReader::PopCursor(MarkupCursor* out) {
+    if (cursors_.empty()) return 0;
+    if (out != nullptr) *out = cursors_.back();
+    cursors_.pop_back();
+    return 1;
+}
+
+int MarkupReader::SwapTopCursors() {
+    const std::size_t count = cursors_.size();
+    if (count < 2) return 0;
+    std::swap(cursors_[count - 1], cursors_[count - 2]);
+    return 1;
+}
+
+int MarkupReader::ReenterCursor() {
+    if (cursors_.empty()) return 0;
+    MarkupCursor& top = cursors_.back();
+    top.tagStart_ = std::max(top.tagStart_ - 1, 0);
+    top.tagLength_ = 0;
+    top.attributesStart_ = top.tagStart_;
+    return 1;
+}
+
+const char16_t* MarkupReader::CurrentName() const {
+    return cursors_.empty() ? nullptr : cursors_.back().name_.data();
+}
+
+int MarkupReader::CurrentHasContent() const {
+    return cursors_.empty() ? 0 : cursors_.back().hasContent_;
+}
+
+int MarkupReader::CurrentLine() const {
+    return cursors_.empty() ? -1 : LineAt(cursors_.back().tagStart_);
+}
+
+int MarkupReader::LineAt(std::int32_t offset) const {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= text_.size()) return 0;
+    int lines = 0;
+    for (std::int32_t i = 0; i < offset; ++i) {
+        const char16_t c = text_[i];
+        if (c != u'\r' && c != u'\n') continue;
+        ++lines;
+        const char16_t pair = c == u'\r' ? u'\n' : u'\r';
+        if (i + 1 < offset && text_[i + 1] == pair) ++i;
+    }
+    return lines;
+}
+
+std::int32_t MarkupReader::FindTagStart(std::int32_t pos, std::u16string_view wanted) const {
+    const std::u16string_view text = text_;
+    for (;;) {
+        const std::size_t lt = text.find(u'<', static_cast<std::size_t>(pos));
+        if (lt == std::u16string_view::npos) return -1;
+        const std::u16string_view rest = text.substr(lt);
+        if (rest.starts_with(kCdataOpen) || rest.starts_with(kCommentOpen)) {
+            const bool cdata = rest.starts_with(kCdataOpen);
+            const std::size_t close = text.find(cdata ? kCdataClose : kCommentClose,
+                                                lt + (cdata ? kCdataOpen : kCommentOpen).size());
+            if (close == std::u16string_view::npos) return -1;
+            pos = static_cast<std::int32_t>(close + 3);
+            continue;
+        }
+        if (wanted.empty() || EqualNoCase(rest.substr(1, wanted.size()), wanted)) {
+            return static_cast<std::int32_t>(lt);
+        }
+        pos = static_cast<std::int32_t>(lt + 1);
+    }
+}
+
+int MarkupReader::ScanTag(std::int32_t start, const char16_t* tagName, MarkupCursor& out) const {
+    const std::u16string_view text = text_;
+    const auto size = static_cast<std::int32_t>(text.size());
+    const std::u16string_view wanted = tagName == nullptr
+                                           ? std::u16string_view()
+                                           : std::u16string_view(tagName).substr(0, kMaxNameLength);
+    std::int32_t pos = std::clamp(start, 0, size);
+    for (;;) {
+        const std::int32_t lt = FindTagStart(pos, wanted);
+        if (lt < 0) return 0;
+        const std::int32_t nameStart = lt + 1;
+        if (!wanted.empty()) {
+            const std::int32_t after = nameStart + static_cast<std::int32_t>(wanted.size());
+            if (after >= size) return 0;
+            if (!EndsTagName(text[after])) {
+                pos = after;
+                continue;
+            }
+        }
+        const bool endTag = nameStart < size && text[nameStart] == u'/';
+        std::int32_t nameEnd = endTag ? nameStart + 1 : nameStart;
+        while (nameEnd < size && !EndsTagName(text[nameEnd])) ++nameEnd;
+        const std::int32_t close = WalkAttributes(text, nameEnd, lastDoubleQuote_, lastSingleQuote_,
+                                                  [](const AttributeSpan&) { return false; });
+        if (close < 0) return 0;
+
+        out = MarkupCursor();
+        out.name_ = CutName(text.substr(nameStart, nameEnd - nameStart));
+        const char16_t first = out.name_[0];
+        out.hasContent_ =
+            endTag || first == u'?' || first == u'!' || text[close - 1] == u'/' ? 0 : 1;
+        out.tagStart_ = lt;
+        out.tagLength_ = close - lt + 1;
+        out.attributesStart_ = std::min(nameEnd + 1, close);
+        return 1;
+    }
+}
+
+int MarkupReader::FindEndTag(MarkupCursor& cursor) const {
+    if (!IsUsable(cursor)) return 0;
+    int open = 1;
+    MarkupCursor tag;
+    std::int32_t pos = cursor.TagEnd();
+    while (ScanTag(pos, nullptr, tag)) {
+        if (tag.name_[0] == u'/') {
+            if (open == 1) {
+                cursor = tag;
+                return 1;
+            }
+            --open;
+        } else if (tag.hasContent_) {
+            ++open;
+        }
+        pos = tag.TagEnd();
+    }
+    return 0;
+}
+
+const MarkupCursor* MarkupReader::SeekTag(std::u16string* outName, const char16_t* tagName,
+                                          const char16_t* attributeName,
+                                          const char16_t* attributeValue, int noCase) {
+    std::int32_t pos = cursors_.empty() ? 0 : cursors_.back().TagEnd();
+    MarkupCursor tag;
+    for (;;) {
+        if (!ScanTag(pos, tagName, tag)) return nullptr;
+        pos = tag.TagEnd();
+        if (attributeName == nullptr || attributeValue == nullptr) break;
+        std::int32_t valueStart = 0;
+        std::int32_t valueEnd = 0;
+        if (!FindAttribute(tag, attributeName, &valueStart, &valueEnd)) continue;
+        const std::u16string value =
+            DecodeMarkupText(std::u16string_view(text_).substr(valueStart, valueEnd - valueStart));
+        if (noCase ? EqualNoCase(value, attributeValue) : value == attributeValue) break;
+    }
+    if (cursors_.empty()) {
+        cursors_.push_back(tag);
+    } else {
+        cursors_.back() = tag;
+    }
+    if (outName != nullptr) outName->assign(tag.Name());
+    return &cursors_.back();
+}
+
+const MarkupCursor* MarkupReader::NextElement(std::u16string* outName, int descend,
+                                              int depthLimit) {
+    const bool limited = depthLimit >= 0;
+    const auto atLimit = [&] {
+        return limited && cursors_.size() == static_cast<std::size_t>(depthLimit) + 1;
+    };
+    if (limited && cursors_.size() < static_cast<std::size_t>(depthLimit) + 1) return nullptr;
+    std::int32_t pos = 0;
+    if (!cursors_.empty()) {
+        MarkupCursor& top = cursors_.back();
+        if (top.hasContent_ && descend) {
+            pos = top.TagEnd();
+        } else {
+            // Leaving the element at the depth limit would walk out of the scope asked for.
+            if (atLimit()) return nullptr;
+            MarkupCursor end = top;
+            if (top.hasContent_ && !FindEndTag(end)) return nullptr;
+            pos = end.TagEnd();
+            cursors_.pop_back();
+        }
+    }
+    MarkupCursor tag;
+    for (;;) {
+        if (!ScanTag(pos, nullptr, tag)) return nullptr;
+        pos = tag.TagEnd();
+        const std::u16string_view name = tag.Name();
+        if (!name.starts_with(u'/')) {
+            cursors_.push_back(tag);
+            if (outName != nullptr) outName->assign(name);
+            return &cursors_.back();
+        }
+        if (cursors_.empty() || !EndTagCloses(name.substr(1), cursors_.back().Name())) {
+            return nullptr;
+        }
+        if (atLimit()) return nullptr;
+        cursors_.pop_back();
+    }
+}
+
+const MarkupCursor* MarkupReader::FindElement(std::u16string_view elementName,
+                                              const char16_t* attributeName,
+                                              const char16_t* attributeValue, int noCase,
+                                              int depthLimit) {
+    const auto wanted = CutName(elementName);
+    while (const MarkupCursor* element = NextElement(nullptr, 1, depthLimit)) {
+        if (!EqualNoCase(element->Name(), wanted.data())) continue;
+        if (attributeName == nullptr) return element;
+        const std::optional<std::u16string> value = GetAttribute(attributeName);
+        if (!value) continue;
+        if (attributeValue == nullptr) return element;
+        if (noCase ? EqualNoCase(*value, attributeValue) : *value == attributeValue) {
+            return element;
+        }
+    }
+    return nullptr;
+}
+
+bool MarkupReader::IsUsable(const MarkupCursor& cursor) const {
+    const auto size = static_cast<std::int64_t>(text_.size());
+    const std::int64_t end = static_cast<std::int64_t>(cursor.tagStart_) + cursor.tagLength_;
+    return cursor.tagStart_ >= 0 && cursor.tagLength_ >= 0 && end <= size &&
+           cursor.attributesStart_ >= cursor.tagStart_ && cursor.attributesStart_ <= end;
+}
+
+int MarkupReader::FindAttribute(const MarkupCursor& cursor, const char16_t* name,
+                                std::int32_t* valueStart, std::int32_t* valueEnd) const {
+    if (name == nullptr || *name == 0 || !IsUsable(cursor) || cursor.tagLength_ == 0) return 0;
+    const std::u16string_view text = text_;
+    const std::u16string_view wanted = name;
+    bool found = false;
+    WalkAttributes(text, cursor.attributesStart_, lastDoubleQuote_, lastSingleQuote_,
+                   [&](const AttributeSpan& span) {
+                       // Only the tag itself is read, up to its closing '>'.
+                       if (span.nameStart >= cursor.TagEnd()) return true;
+                       const std::u16string_view attribute =
+                           text.substr(span.nameStart, span.nameEnd - span.nameStart);
+                       if (!EqualNoCase(attribute, wanted)) return false;
+                       *valueStart = span.valueStart;
+                       *valueEnd = std::min(span.valueEnd, cursor.TagEnd());
+                       found = true;
+                       return true;
+                   });
+    return found ? 1 : 0;
+}
+
+std::vector<std::u16string> MarkupReader::AttributeNames() const {
+    std::vector<std::u16string> names;
+    if (cursors_.empty()) return names;
+    const MarkupCursor& top = cursors_.back();
+    if (!IsUsable(top) || top.tagLength_ == 0) return names;
+    const std::u16string_view text = text_;
+    WalkAttributes(
+        text, top.attributesStart_, lastDoubleQuote_, lastSingleQuote_,
+        [&](const AttributeSpan& span) {
+            if (span.nameStart >= top.TagEnd()) return true;
+            names.emplace_back(text.substr(span.nameStart, span.nameEnd - span.nameStart));
+            return false;
+        });
+    return names;
+}
+
+std::optional<std::u16string> MarkupReader::Slice(std::int32_t start, std::int32_t end,
+                                                  int decode) const {
+    const std::u16string_view raw = std::u16string_view(text_).substr(start, end - start);
+    return decode ? DecodeMarkupText(raw) : std::u16string(raw);
+}
+
+std::optional<std::u16string> MarkupReader::GetAttribute(const char16_t* name) const {
+    if (cursors_.empty()) return std::nullopt;
+    const MarkupCursor& top = cursors_.back();
+    if (name != nullptr) {
+        std::int32_t valueStart = 0;
+        std::int32_t valueEnd = 0;
+        if (!FindAttribute(top, name, &valueStart, &valueEnd)) return std::nullopt;
+        return Slice(valueStart, valueEnd, 1);
+    }
+    if (!top.hasContent_ || !IsUsable(top)) return std::nullopt;
+    const std::int32_t next = FindTagStart(top.TagEnd(), {});
+    if (next < 0) return std::nullopt;
+    return Slice(top.TagEnd(), next, 1);
+}
+
+std::optional<std::u16string> MarkupReader::GetAttributeTrimmed(const char16_t* name) const {
+    std::optional<std::u16string> value = GetAttribute(name);
+    if (value) value->resize(StrTrimW(value->data()));
+    return value;
+}
+
+std::optional<std::string> MarkupReader::GetAttribute8(const char16_t* name) const {
+    if (name != nullptr) {
+        const std::optional<std::u16string> value = GetAttribute(name);
+        if (!value) return std::nullopt;
+        return ToCP1252(*value);
+    }
+    if (cursors_.empty()) return std::nullopt;
+    const MarkupCursor& top = cursors_.back();
+    if (!top.hasContent_ || !IsUsable(top)) return std::nullopt;
+    const std::size_t next = text_.find(u'<', top.TagEnd());
+    if (next == std::u16string::npos) return std::nullopt;
+    return ToCP1252(*Slice(top.TagEnd(), static_cast<std::int32_t>(next), 1));
+}
+
+std::optional<std::string> MarkupReader::GetAttribute8Trimmed(const char16_t* name) const {
+    std::optional<std::string> value = GetAttribute8(name);
+    if (value) value->resize(StrTrimA(value->data()));
+    return value;
+}
+
+std::optional<std::u16string> MarkupReader::GetContentToCloseTag(int decode) const {
+    if (cursors_.empty()) return std::nullopt;
+    const MarkupCursor& top = cursors_.back();
+    if (!top.hasContent_ || !IsUsable(top)) return std::nullopt;
+    std::u16string closing = u"</";
+    closing.append(top.Name());
+    closing.push_back(u'>');
+    const std::u16string_view text = text_;
+    for (std::size_t pos = top.TagEnd(); (pos = text.find(u"</", pos)) != text.npos; ++pos) {
+        if (EqualNoCase(text.substr(pos, closing.size()), closing)) {
+            return Slice(top.TagEnd(), static_cast<std::int32_t>(pos), decode);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::u16string> MarkupReader::GetInnerContent(int decode) const {
+    if (cursors_.empty()) return std::nullopt;
+    const MarkupCursor& top = cursors_.back();
+    MarkupCursor end = top;
+    if (!top.hasContent_ || !FindEndTag(end)) return std::nullopt;
+    return Slice(top.TagEnd(), end.tagStart_, decode);
+}
+
+std::optional<std::u16string> MarkupReader::GetTextAfterTag(int decode) const {
+    if (cursors_.empty() || !IsUsable(cursors_.back())) return std::nullopt;
+    const std::int32_t start = cursors_.back().TagEnd();
+    const std::int32_t next = FindTagStart(start, {});
+    return Slice(start, next < 0 ? static_cast<std::int32_t>(text_.size()) : next, decode);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,82 @@
+#include "engine/core/text_file.h"
+
+#include <memory>
+
+#include "engine/core/code_pages.h"
+#include "engine/core/files.h"
+#include "engine/core/memory.h"
+
+namespace quenvar {
+namespace {
+
+// A new text of `units` units plus the terminator (already written); null on failure.
+char16_t* NewText(std::size_t units) {
+    auto* text = static_cast<char16_t*>(MemAlloc((units + 1) * sizeof(char16_t)));
+    if (text != nullptr) text[units] = 0;
+    return text;
+}
+
+char16_t* DecodeUtf16(std::span<const std::uint8_t> bytes, bool bigEndian, std::size_t* length) {
+    const std::size_t units = bytes.size() / 2;
+    char16_t* text = NewText(units);
+    if (text == nullptr) return nullptr;
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::uint8_t first = bytes[2 * i];
+        const std::uint8_t second = bytes[2 * i + 1];
+        text[i] = bigEndian ? static_cast<char16_t>((first << 8) | second)
+                            : static_cast<char16_t>((second << 8) | first);
+    }
+    *length = units;
+    return text;
+}
+
+}  // namespace
+
+char16_t* DecodeTextBytes(std::span<const std::uint8_t> bytes, std::size_t* outLength) {
+    std::size_t length = 0;
+    char16_t* text = nullptr;
+    const std::size_t n = bytes.size();
+    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        const std::span<const std::uint8_t> body = bytes.subspan(3);
+        length = UTF8ToWideLength(body);
+        text = NewText(length);
+        if (text != nullptr) UTF8DecodeUnits(body, {text, length});
+    } else if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        text = DecodeUtf16(bytes.subspan(2), false, &length);
+    } else if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        text = DecodeUtf16(bytes.subspan(2), true, &length);
+    } else {
+        length = n;
+        text = NewText(n);
+        if (text != nullptr) {
+            for (std::size_t i = 0; i < n; ++i) text[i] = bytes[i];
+        }
+    }
+    if (text != nullptr && outLength != nullptr) *outLength = length;
+    return text;
+}
+
+char16_t* LoadTextFile(std::FILE* file, std::size_t* outLength) {
+    std::size_t size = 0;
+    const std::unique_ptr<std::uint8_t, MemDeleter> bytes(FileReadAll(file, &size));
+    if (bytes == nullptr) return nullptr;
+    return DecodeTextBytes({bytes.get(), size}, outLength);
+}
+
+char16_t* LoadTextFileA(const char* path, std::size_t* outLength) {
+    std::FILE* file = FileOpenA(path, "rb");
+    if (file == nullptr) return nullptr;
+    char16_t* text = LoadTextFile(file, outLength);
+    FileClose(file);
+    return text;
+}
+
+char16_t* LoadTextFileW(const char16_t* path, std::size_t* outLength) {
+    std::FILE* file = FileOpenW(path, u"rb");
+    if (file == nullptr) return nullptr;
+    char16_t* text = LoadTextFile(file, outLength);
+    FileClose(file);
+    return text;
+}
+
+}  // namespace quenvar

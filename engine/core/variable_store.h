@@ -1,0 +1,163 @@
+// The engine's map of variables: settings ("system."), movie options ("media."), markup variables
+// and data-set cells, with names compared without case. "time." and "random." names are computed
+// whenever they are read. The store also expands "{name}" references and "{=expression}" texts.
+//
+// Lifetime of what the store hands out: every value has its own block. A value pointer (from
+// GetValue, GetText or an entry) stays valid, holding that value, until that same variable is
+// written again (Set, Remove, or a fresh computation when it is a "time." or "random." name),
+// until CopyFrom, or until the store is destroyed. Writing other variables, expanding text or
+// evaluating expressions never moves it. Entries keep their address until CopyFrom.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quenvar {
+
+class ByteBuffer;
+
+// Longest name the store accepts, in UTF-16 units.
+inline constexpr std::size_t kMaxVariableNameUnits = 51;
+// Longest value, in bytes.
+inline constexpr std::size_t kMaxVariableValueBytes = 0x7FFFFFFE;
+inline constexpr std::uint32_t kVariableBucketCount = 513;
+
+// Results of VariableStore::EvaluateExpression.
+inline constexpr int kExpressionOk = 1;
+inline constexpr int kExpressionSyntaxError = -1;  // also: nesting deeper than kMaxExpressionDepth
+inline constexpr int kExpressionUndefined = -2;
+inline constexpr int kExpressionDivideByZero = -3;
+inline constexpr int kExpressionUnknownFunction = -4;
+inline constexpr int kExpressionBadArgument = -5;
+// Nested parentheses, unary operators and function calls allowed in one expression.
+inline constexpr int kMaxExpressionDepth = 64;
+
+// Draws a non-negative random number (the store takes it modulo what it needs).
+using RandomSource = std::function<std::uint32_t()>;
+// Fills the local broken-down time (tm_year, tm_mon, tm_mday, tm_wday, tm_hour, tm_min, tm_sec as
+// std::tm defines them); false when no time is available.
+using LocalTimeSource = std::function<bool(std::tm&)>;
+
+class VariableEntry {
+public:
+    std::u16string_view Name() const { return std::u16string_view(name_.data(), nameLength_); }
+    const std::uint8_t* Value() const {
+        return reinterpret_cast<const std::uint8_t*>(value_.get());
+    }
+    std::uint32_t Length() const { return length_; }
+    // The value as UTF-16 text (terminator included in Length), or null when it is not text.
+    const char16_t* Text() const;
+
+private:
+    friend class VariableStore;
+
+    bool IsFree() const { return nameLength_ == 0; }
+
+    std::int32_t next_ = -1;             // next entry of the same bucket, -1 at the end
+    std::uint32_t length_ = 0;           // value length in bytes
+    std::uint32_t capacity_ = 0;         // bytes the value block holds
+    std::unique_ptr<char16_t[]> value_;  // null: no value block yet
+    std::uint32_t nameLength_ = 0;       // 0 marks a free entry
+    std::array<char16_t, kMaxVariableNameUnits + 1> name_{};
+};
+
+class VariableStore {
+public:
+    VariableStore();
+    ~VariableStore();
+    VariableStore(const VariableStore&) = delete;
+    VariableStore& operator=(const VariableStore&) = delete;
+
+    // Replaces every variable by a copy of the other store's (the fixed random digits and the
+    // sources stay); 1, 0 when memory runs out (this store is then empty).
+    int CopyFrom(const VariableStore& other);
+
+    // Stores `length` bytes under the name; 1, 0 when the name is empty or longer than
+    // kMaxVariableNameUnits or memory runs out (the store is then unchanged).
+    int Set(std::u16string_view name, const void* value, std::size_t length);
+    // Stores the text with its terminator.
+    int SetText(std::u16string_view name, std::u16string_view text);
+
+    // Every read below first computes a "time." or "random." name (UpdateDynamicVariable).
+    const VariableEntry* Find(std::u16string_view name);
+    const void* GetValue(std::u16string_view name, std::uint32_t* length = nullptr);
+    const char16_t* GetText(std::u16string_view name);
+    // 1 when the value is text holding a number followed by the end or a blank, else 0.
+    int GetNumber(std::u16string_view name, double& value);
+    // 1 removed, 0 absent. The value block is freed.
+    int Remove(std::u16string_view name);
+
+    // Computes and stores a "time." or "random." variable; 1 when the name is one (also when
+    // storing failed), else 0.
+    int UpdateDynamicVariable(std::u16string_view name);
+
+    // Reads "name = value" lines; 1, 0 when a value could not be stored.
+    int LoadSettingsText(std::u16string_view text);
+
+    // Lists held in text values.
+    int ListContains(std::u16string_view name, std::u16string_view word);
+    int GetListLength(std::u16string_view name);
+    // Item `index` of a ','-separated list without its ' ' units, cut to kMaxVariableNameUnits;
+    // 1, 0 when the list is shorter, -1 when the name is missing or not text.
+    int GetListItem(std::u16string_view name, int index, std::u16string& item);
+    int AppendListItem(std::u16string_view name, std::u16string_view item);
+
+    // Calls `visit` for every variable in table order (computed variables as last stored).
+    void ForEach(const std::function<void(const VariableEntry&)>& visit) const;
+
+    // Text expansion. Each call appends UTF-16 text at the buffer's position and then a 0 unit;
+    // with keepTerminator the position ends after the 0 unit, without it on the 0 unit (so the
+    // next write continues the text). dropUndefined leaves out references and expressions that
+    // cannot be expanded; otherwise they are written back as they stood.
+    //
+    // Replaces every "{name}", "{&name}" (XML-escaped value) and "{=expression}" of the text
+    // and removes each backslash before a '{' of what this call wrote. 1, 0 when the buffer
+    // cannot grow.
+    int ExpandText(std::u16string_view text, ByteBuffer& out, int dropUndefined,
+                   int keepTerminator);
+    // The value of one reference ("{name}", "{&name}", "&name", "name"); 1 when the variable
+    // exists.
+    int ExpandReference(std::u16string_view text, ByteBuffer& out, int dropUndefined,
+                        int keepTerminator);
+    // The printed result of "=expression" or "{=expression}" (text after it is ignored): a colour
+    // as "#aarrggbb", other numbers as "%.16g", magnitudes below 0.0001 as "0". Other text goes
+    // to ExpandReference. 1 when evaluated.
+    int ExpandExpression(std::u16string_view text, ByteBuffer& out, int dropUndefined,
+                         int keepTerminator);
+    // 1 when the text starts with a valid reference (and, with mustExist, the variable exists).
+    int IsReference(std::u16string_view text, int mustExist);
+
+    // Evaluates one expression of the 0-terminated text at the cursor, which ends after it and its
+    // trailing blanks; kExpressionOk or a negative code. `usedColor` tells whether a colour took
+    // part (the result then prints as a colour).
+    int EvaluateExpression(const char16_t*& cursor, double& value, bool* usedColor = nullptr);
+
+    // Replace the store's random numbers and clock (tests make them exact). Setting the random
+    // source draws the fixed random digits of "random.same" anew from it.
+    void SetRandomSource(RandomSource source);
+    void SetLocalTimeSource(LocalTimeSource source);
+
+private:
+    std::int32_t FindIndex(std::u16string_view name) const;
+    int UpdateTimeVariable(std::u16string_view rest);
+    int UpdateRandomVariable(std::u16string_view name, std::u16string_view rest);
+    std::u16string DrawSixDigits();
+    // The expansion of one reference or expression appended to `out`; 1 found or evaluated.
+    int AppendReference(std::u16string& out, std::u16string_view text, int dropUndefined);
+    int AppendExpression(std::u16string& out, std::u16string_view text, int dropUndefined);
+
+    std::u16string fixedDigits_;
+    std::deque<VariableEntry> entries_;
+    std::array<std::int32_t, kVariableBucketCount> buckets_;
+    RandomSource random_;
+    LocalTimeSource localTime_;
+};
+
+}  // namespace quenvar

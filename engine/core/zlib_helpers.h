@@ -1,0 +1,44 @@
+// One-shot and streaming zlib calls. zlib does the work; these wrappers fix how it is set up and
+// what counts as failure.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "engine/core/memory.h"
+
+namespace quenvar {
+
+// zlib counts bytes in 32-bit fields; larger blocks are refused rather than cut short.
+inline constexpr std::size_t kZlibMaxBlockBytes = 0xFFFFFFFFu;
+
+// Starts inflating `input` with `stream` (any previous content is overwritten). 1, or 0 on a
+// zlib error or an input larger than kZlibMaxBlockBytes. The input must outlive the stream's use.
+int InflateBegin(z_stream& stream, std::span<const std::uint8_t> input);
+
+// Inflates without flushing into `output` (at most `room` bytes) and writes back the room left.
+// 1 when the output is full or the stream ended (room left then tells the stream's end); 0 on a
+// zlib error, on a stream that asks for a preset dictionary, or when the input ran out before the
+// stream's end (cut data).
+int InflateStep(z_stream& stream, std::uint8_t* output, std::size_t& room);
+
+// Releases the stream's state.
+void InflateFinish(z_stream& stream);
+
+// One-shot inflate of `input` into `output`. `inputSize` and `outputSize` give the sizes and are
+// written back as the bytes left over. 1 when the stream ended or the output is full (a stream
+// may go on past the room given); 0 on a zlib error or when the input ran out before either,
+// i.e. truncated data.
+int InflateBuffer(const std::uint8_t* input, std::size_t& inputSize, std::uint8_t* output,
+                  std::size_t& outputSize);
+
+// Compresses `input` into a new MemAlloc block with compress2 at the level (-1 to 9), storing its
+// length in `compressedSize`. Null on a zlib error or when memory runs out.
+std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::uint8_t> input,
+                                                          std::size_t& compressedSize, int level);
+
+}  // namespace quenvar

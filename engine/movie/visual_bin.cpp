@@ -1,0 +1,57 @@
+#include "engine/movie/visual_bin.h"
+
+namespace quenvar {
+
+void VisualBin::Clear() {
+    Bin::Clear();
+    ResetBounds();
+}
+
+void VisualBin::SetBounds(const Rect& bounds) {
+    bounds_ = bounds;
+}
+
+const Rect& VisualBin::GetBounds() {
+    return bounds_;
+}
+
+void VisualBin::ResetBounds() {
+    SetRectEmpty(bounds_);
+}
+
+void VisualBin::ZeroBounds() {
+    bounds_.Clear();
+}
+
+void VisualBin::ClampPoint(std::int32_t& x, std::int32_t& y) const {
+    if (x < clampWindow_.xmin) {
+        x = clampWindow_.xmin;
+    } else if (x >= clampWindow_.xmax) {
+        x = clampWindow_.xmax - 1;
+    }
+    if (y < clampWindow_.ymin) {
+        y = clampWindow_.ymin;
+    } else if (y >= clampWindow_.ymax) {
+        y = clampWindow_.ymax - 1;
+    }
+}
+
+void VisualBin::ExtendBoundsByPoint(std::int32_t x, std::int32_t y) {
+    ExtendRectByPoint(bounds_, x, y);
+}
+
+void VisualBin::ExtendBoundsByRect(const Rect& rect) {
+    ExtendRectByRect(bounds_, rect);
+}
+
+int VisualBin::IsBoundsEmpty() {
+    GetBounds();
+    return IsRectEmpty(bounds_);
+}
+
+int VisualBin::IsBoundsDegenerate() {
+    GetBounds();
+    return bounds_.xmin == bounds_.xmax || bounds_.ymin == bounds_.ymax ? 1 : 0;
+}
+
+}  // namespace quenvar
