@@ -8,6 +8,10 @@ endif()
 # Our own code builds warning-free; third-party headers come in as system includes.
 function(qv_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # GCC 12 reports false overlaps inside std::basic_string when optimising (its bug 105329).
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # A static library of one subsystem, from every .cpp in its folder.
