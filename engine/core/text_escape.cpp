@@ -65,6 +65,12 @@ void Escape(const char16_t* text, EscapeSink<Char>& sink, bool eightBit) {
             sink.Put(entity);
         } else if (c < 32) {
             sink.PutHexReference(c, 2);
+        } else if (eightBit && c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 &&
+                   text[1] <= 0xDFFF) {
+            // One reference for the whole character: a reference to half a pair is not XML.
+            const char32_t full = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
+            sink.PutHexReference(full, full > 0xFFFFF ? 6 : 5);
+            ++text;
         } else if (eightBit && c > 255) {
             sink.PutHexReference(c, 4);
         } else {
@@ -138,14 +144,16 @@ struct Reference {
     std::size_t length = 0;  // 0: not recognised
 };
 
-// "&#" and 1 to 5 decimal digits, or "&#x" / "&#X" and 2 to 4 hexadecimal digits, then ';'.
+// "&#" and 1 to 7 decimal digits, or "&#x" / "&#X" and 2 to 6 hexadecimal digits, then ';',
+// naming a Unicode code point. Five or more hex digits name characters beyond the basic plane,
+// which 8-bit escaping writes as one reference.
 template <typename Char>
 Reference ReadNumericReference(const Char* text) {
     if (UnitAt(text, 1) != U'#') return {};
     const bool hex = UnitAt(text, 2) == U'x' || UnitAt(text, 2) == U'X';
     const std::size_t start = hex ? 3 : 2;
     const int base = hex ? 16 : 10;
-    const std::size_t maxDigits = hex ? 4 : 5;
+    const std::size_t maxDigits = hex ? 6 : 7;
     char32_t value = 0;
     std::size_t digits = 0;
     for (;; ++digits) {
@@ -155,6 +163,7 @@ Reference ReadNumericReference(const Char* text) {
         value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
     }
     if (digits < (hex ? 2u : 1u) || UnitAt(text, start + digits) != U';') return {};
+    if (value > 0x10FFFF) return {};
     return {value, start + digits + 1};
 }
 
@@ -190,7 +199,7 @@ void Decode(Char* text, bool named) {
             // A reference that would end the text early stays as written.
             if (reference.length != 0 && reference.value != 0) {
                 if (sizeof(Char) == 2 && reference.value > 0xFFFF) {
-                    // At most 99999 from five decimal digits; the reference is 8 units or more.
+                    // The reference is at least 8 units long, so the pair fits where it stood.
                     const char32_t offset = reference.value - 0x10000;
                     *write++ = static_cast<Char>(0xD800 + (offset >> 10));
                     *write++ = static_cast<Char>(0xDC00 + (offset & 0x3FF));

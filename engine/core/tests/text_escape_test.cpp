@@ -33,6 +33,10 @@ TEST(TextEscape, EscapesMarkupAndControlCharacters) {
     EXPECT_EQ(EscapeW(u"\t'>\x1F\u20AC"), u"&#x09;&apos;&gt;&#x1f;\u20AC");
     EXPECT_EQ(EscapeA(u"\u20AC\u00E9<\n"), "&#x20ac;\xE9&lt;&#x0a;");
     EXPECT_EQ(EscapeA(u""), "");
+    // A character beyond the basic plane is one reference, which decodes back to the pair.
+    EXPECT_EQ(EscapeA(u"a\U0001F600b\U0010FFFF"), "a&#x1f600;b&#x10ffff;");
+    EXPECT_EQ(DecodeW(u"&#x1f600;"), u"\U0001F600");
+    EXPECT_EQ(EscapeA(u"\xD800x"), "&#xd800;x");  // a lone half stays as it was
 }
 
 TEST(TextEscape, BoundedBuffersRefuseWhatDoesNotFit) {
@@ -62,7 +66,8 @@ TEST(TextEscape, DecodesReferencesInOnePass) {
         {u"&times;&divide;&eacute", u"&times;&divide;&eacute"},  // unknown or unterminated
         {u"&#99999;", u"\U0001869F"},                            // above 0xFFFF: a pair
         {u"&#65536;x", u"\U00010000x"},
-        {u"&#123456;&#;&#x;&#1a;&#x12345;", u"&#123456;&#;&#x;&#1a;&#x12345;"},
+        {u"&#123456;&#x12345;", u"\U0001E240\U00012345"},
+        {u"&#1114112;&#x110000;&#;&#x;&#1a;", u"&#1114112;&#x110000;&#;&#x;&#1a;"},
         {u"&#0;&#x00;&#00000;", u"&#0;&#x00;&#00000;"},  // never a terminator
         {u"&&#38;&", u"&&&"},
         {u"&#XfF;", u"\u00FF"},
