@@ -4,6 +4,10 @@ if(QV_SANITIZE OR QV_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+if(QV_FUZZ)
+    # Coverage for every library, not only the fuzz targets' own files.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # Our own code builds warning-free; third-party headers come in as system includes.
 function(qv_warnings target)

@@ -5,6 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The independent SWF parser and player that output tests check against (installed once into
+# ~/.cache from Debian and npm); tests that need them say so and skip when they are missing.
+swf_tools=../shared/tools/swf
+if [ -x "$swf_tools/setup" ]; then
+  "$swf_tools/setup" >/dev/null || echo "test: SWF check tools could not be installed"
+fi
 
 jobs=$(nproc)
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

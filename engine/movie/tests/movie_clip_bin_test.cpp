@@ -409,7 +409,8 @@ TEST(MovieClipDump, EveryRecordKind) {
         " B(rgba)=(-10.000000 0.000000 0.000000 0.000000)] ratio=7 clipDepth=9 hasExtra:"
         " flash - 2 records:\n"
         "      --->0: event=131073 keyCode=13\n"
-        "        type=script alias=(NULL)\n"
+        "        Version=6\n"
+        "Empty\n"
         "      --->1: event=2 keyCode=0\n"
         "\n"
         "    1 REMOVE depth=2\n"
@@ -422,7 +423,8 @@ TEST(MovieClipDump, EveryRecordKind) {
         "    8 EXPORT id=13 exportName=Sym\n"
         "    9 EXPORT id=14\n"
         "  Has InitScript, order=26 (0x1a):\n"
-        "      type=script alias=(NULL)\n";
+        "      Version=6\n"
+        "Empty\n";
     EXPECT_EQ(DumpText(clip, 1), expected);
 }
 

@@ -1,0 +1,270 @@
+#include "engine/core/compile_state.h"
+
+#include <array>
+
+#include "engine/core/byte_buffer.h"
+#include "engine/core/code_pages.h"
+#include "engine/core/files.h"
+#include "engine/core/formatter.h"
+#include "engine/core/memory.h"
+#include "engine/core/path_text.h"
+#include "engine/core/strings.h"
+
+namespace quenvar {
+namespace {
+
+constexpr std::u16string_view kPseudoNamePrefix = u"*/";
+constexpr std::u16string_view kHttpScheme = u"http://";
+
+void CutTo(std::u16string& text, std::size_t units) {
+    if (text.size() > units) text.resize(units);
+}
+
+// A directory as the state keeps it: cut, '/' separators, '/' at the end.
+std::u16string DirectoryText(const char16_t* text, bool slashWhenEmpty) {
+    std::u16string folder = text != nullptr ? text : u"";
+    CutTo(folder, kMaxPathUnits);
+    PathToForwardSlashes(folder);
+    PathAppendSeparator(folder, u'/', slashWhenEmpty);
+    return folder;
+}
+
+bool IsPseudoName(std::u16string_view name) {
+    return name.starts_with(kPseudoNamePrefix);
+}
+
+// The folder of an include name with '/' at its end; empty for a bare file name.
+std::u16string IncludeFolder(std::u16string_view name) {
+    std::u16string folder;
+    PathGetDirectory(name, folder);
+    PathAppendSeparator(folder, u'/', false);
+    return folder;
+}
+
+// The file name part that a message's include chain shows for a name on the stack.
+std::u16string_view ChainPart(std::u16string_view name) {
+    if (IsPseudoName(name)) name.remove_prefix(kPseudoNamePrefix.size());
+    return PathGetFileName(name);
+}
+
+}  // namespace
+
+CompileState::CompileState() = default;
+
+CompileState::~CompileState() {
+    Reset();
+}
+
+void CompileState::Reset() {
+    DeleteTempFiles();
+    messages_.clear();
+    includes_.clear();
+    libraryDirectory_.clear();
+    baseDirectory_.clear();
+}
+
+void CompileState::DeleteTempFiles() {
+    for (const TempFile& file : tempFiles_) RemoveFileW(file.localPath.c_str());
+    tempFiles_.clear();
+}
+
+void CompileState::SetDirectories(const char16_t* baseDirectory, const char16_t* libraryDirectory) {
+    baseDirectory_ = DirectoryText(baseDirectory, false);
+    if (libraryDirectory != nullptr) {
+        libraryDirectory_ = DirectoryText(libraryDirectory, true);
+    } else {
+        libraryDirectory_ = baseDirectory_ + u"lib/";
+        CutTo(libraryDirectory_, kMaxPathUnits);
+    }
+}
+
+void CompileState::SetMediaUrlDirectory(std::u16string_view folder) {
+    mediaUrlDirectory_ = folder.substr(0, kMaxUrlUnits);
+}
+
+int CompileState::PushInclude(std::u16string_view name) {
+    includes_.emplace_back(name);
+    return 1;
+}
+
+void CompileState::PopInclude() {
+    if (!includes_.empty()) includes_.pop_back();
+}
+
+int CompileState::IsIncluded(const char16_t* name) const {
+    if (name == nullptr) return 0;
+    for (const std::u16string& included : includes_) {
+        if (StrEqualNoCaseW(included.c_str(), name)) return 1;
+    }
+    return 0;
+}
+
+int CompileState::CurrentIncludeDirectory(std::u16string& folder) const {
+    folder.clear();
+    for (auto it = includes_.rbegin(); it != includes_.rend(); ++it) {
+        if (IsPseudoName(*it)) continue;
+        folder = IncludeFolder(*it);
+        return 1;
+    }
+    return 0;
+}
+
+int CompileState::RootIncludeDirectory(std::u16string& folder) const {
+    folder.clear();
+    for (const std::u16string& name : includes_) {
+        if (IsPseudoName(name)) continue;
+        folder = IncludeFolder(name);
+        return 1;
+    }
+    return 0;
+}
+
+int CompileState::AddTempFile(const char16_t* url, const char16_t* localPath) {
+    TempFile file;
+    if (url != nullptr) file.url = url;
+    if (localPath != nullptr) file.localPath = localPath;
+    tempFiles_.push_back(std::move(file));
+    return static_cast<int>(tempFiles_.size() - 1);
+}
+
+const char16_t* CompileState::NewTempFile() {
+    // The file is created private to the user at once, so nobody can place one under the name
+    // between naming and writing. System paths are UTF-8.
+    std::unique_ptr<char, MemDeleter> name(TempFileNameA());
+    if (!name) return nullptr;
+    std::unique_ptr<char16_t, MemDeleter> wide(UTF8ToWideDup(name.get()));
+    if (!wide || StrLenW(wide.get()) > kMaxPathUnits) {
+        RemoveFileA(name.get());
+        return nullptr;
+    }
+    std::u16string path(wide.get());
+    PathToForwardSlashes(path);
+    AddTempFile(nullptr, path.c_str());
+    return tempFiles_.back().localPath.c_str();
+}
+
+int CompileState::ResolveDownload(std::u16string_view reference, std::u16string& out) {
+    std::u16string url(reference);
+    const std::u16string_view rest = reference.substr(kHttpScheme.size());
+    if (rest.starts_with(u"./")) {
+        if (mediaUrlDirectory_.empty()) return 0;
+        url = mediaUrlDirectory_ + std::u16string(rest.substr(2));
+        CutTo(url, kMaxUrlUnits);
+    }
+    // Every address is fetched at most once per movie.
+    for (const TempFile& file : tempFiles_) {
+        if (file.url && StrEqualNoCaseW(file.url->c_str(), url.c_str())) {
+            out = file.localPath;
+            return 1;
+        }
+    }
+    if (NewTempFile() == nullptr) return 0;
+    TempFile& file = tempFiles_.back();
+    if (!download_ || download_(url.c_str(), file.localPath.c_str()) != 1) {
+        RemoveFileW(file.localPath.c_str());
+        tempFiles_.pop_back();
+        return 0;
+    }
+    file.url = url;
+    out = file.localPath;
+    CutTo(out, kMaxPathUnits);
+    PathCollapseSlashes(out);
+    return 1;
+}
+
+int CompileState::ResolvePath(const char16_t* reference, std::u16string& out,
+                              const char16_t* baseFolder) {
+    out.clear();
+    if (reference == nullptr) return 0;
+    const std::u16string_view ref(reference);
+    if (StrStartsWithNoCaseW(reference, kHttpScheme.data())) return ResolveDownload(ref, out);
+
+    std::u16string path;
+    const bool marked = ref.size() >= 2 && (ref[1] == u'/' || ref[1] == u'\\');
+    if (marked && ref[0] == u'~') {
+        path = libraryDirectory_;
+        path += ref.substr(2);
+    } else if (marked && ref[0] == u'\'') {
+        path = baseDirectory_;
+        path += ref.substr(2);
+    } else if (marked && ref[0] == u'^') {
+        RootIncludeDirectory(path);
+        path += ref.substr(2);
+    } else if (PathIsAbsolute(ref)) {
+        path = ref;
+    } else {
+        if (baseFolder != nullptr) {
+            path = baseFolder;
+        } else {
+            CurrentIncludeDirectory(path);
+        }
+        path += ref;
+    }
+    CutTo(path, kMaxPathUnits);
+    PathCollapseSlashes(path);
+    PathResolveDots(path);
+    out = std::move(path);
+    return 1;
+}
+
+int CompileState::ExpandText(std::u16string_view text, ByteBuffer& out, int keepTerminator) {
+    return variables_.ExpandText(text, out, dropUnknown_, keepTerminator);
+}
+
+std::optional<std::u16string> CompileState::IncludeChain() const {
+    if (includes_.empty()) return std::nullopt;
+    if (!includeChain_) return std::u16string(ChainPart(includes_.back()));
+    std::u16string chain;
+    for (std::size_t i = 0; i < includes_.size(); ++i) {
+        if (i > 0) chain += u" - ";
+        chain += ChainPart(includes_[i]);
+    }
+    return chain;
+}
+
+int CompileState::ReportError(std::uint8_t kind, std::int32_t frame, std::int32_t code,
+                              const char16_t* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const int index = VReportError(kind, frame, code, format, args);
+    va_end(args);
+    return index;
+}
+
+int CompileState::VReportError(std::uint8_t kind, std::int32_t frame, std::int32_t code,
+                               const char16_t* format, std::va_list args) {
+    std::array<char16_t, kMaxMessageUnits + 2> text{};
+    if (format != nullptr) VSNPrintfW(text.data(), text.size(), format, args);
+    MessageRecord record;
+    record.includeChain = IncludeChain();
+    record.frame = frame;
+    record.text = text.data();
+    record.code = code;
+    record.kind = kind;
+    messages_.push_back(std::move(record));
+    return static_cast<int>(messages_.size() - 1);
+}
+
+int CompileState::LogMask() {
+    const char16_t* log = variables_.GetText(u"system.log");
+    if (log == nullptr) return kAllMessageKinds;
+    int mask = 0;
+    if (StrFindNoCaseW(log, u"er") != nullptr) mask |= kMessageError;
+    if (StrFindNoCaseW(log, u"wa") != nullptr) mask |= kMessageWarning;
+    if (StrFindNoCaseW(log, u"nf") != nullptr) mask |= kMessageInfo;
+    return mask;
+}
+
+void CompileState::WriteLogLines(ByteBuffer& out, int kinds) const {
+    for (const MessageRecord& message : messages_) {
+        if ((message.kind & kinds) == 0) continue;
+        out.PrintfW(u"[%hs%hs%hs] In %ls", (message.kind & kMessageError) ? "e" : "",
+                    (message.kind & kMessageWarning) ? "w" : "",
+                    (message.kind & kMessageInfo) ? "i" : "",
+                    message.includeChain ? message.includeChain->c_str() : u"");
+        if (message.frame >= 0) out.PrintfW(u" on frame %i", message.frame);
+        out.PrintfW(u": %ls\n", message.text.c_str());
+    }
+}
+
+}  // namespace quenvar

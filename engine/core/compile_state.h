@@ -1,0 +1,167 @@
+// The context every part of a compile shares: the directories references resolve against, the
+// stack of files being included, the local copies of downloaded files, the messages of the
+// movie, the movie's variables and the process-wide font server and component registry.
+//
+// One lives inside each engine session for the session's whole life; Reset at the end of every
+// movie discards what belongs to that movie.
+#pragma once
+
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/data_set.h"
+#include "engine/core/variable_store.h"
+
+namespace quenvar {
+
+class ByteBuffer;
+class FontServer;
+class ComponentRegistry;
+
+// Longest directory or local path, in units (buffers of 260 with the terminator).
+inline constexpr std::size_t kMaxPathUnits = 259;
+// Longest media URL directory, in units.
+inline constexpr std::size_t kMaxUrlUnits = 2083;
+// Longest message text, in units.
+inline constexpr std::size_t kMaxMessageUnits = 4094;
+// Compatibility level when nothing asks for older behaviour.
+inline constexpr std::int32_t kCompatibilityCurrent = INT_MAX;
+
+// MessageKind bits.
+inline constexpr std::uint8_t kMessageError = 1;
+inline constexpr std::uint8_t kMessageWarning = 2;
+inline constexpr std::uint8_t kMessageInfo = 4;
+inline constexpr int kAllMessageKinds = 7;
+
+struct MessageRecord {
+    std::optional<std::u16string> includeChain;  // none when nothing was being included
+    std::int32_t frame = -1;                     // -1: no frame
+    std::u16string text;
+    std::int32_t code = 0;
+    std::uint8_t kind = kMessageError;
+};
+
+// Fetches the resource at `url` into the existing file `localPath`: 1 when the whole resource
+// was written, else 0 (the file may then be left behind; the caller deletes it).
+using UrlDownloadFunction = std::function<int(const char16_t* url, const char16_t* localPath)>;
+
+class CompileState {
+public:
+    CompileState();
+    ~CompileState();
+    CompileState(const CompileState&) = delete;
+    CompileState& operator=(const CompileState&) = delete;
+
+    // End of a movie: deletes the temporary files, drops messages and include names and
+    // empties the base and library directories. The media URL directory, the variables, the
+    // font server, the registry, the downloader and the compatibility level stay.
+    void Reset();
+
+    // Base: copied (kMaxPathUnits at most), '\' turned into '/', '/' appended unless present
+    // (empty stays empty). Library: the same with '/' appended even to an empty text; null
+    // means the base followed by "lib/".
+    void SetDirectories(const char16_t* baseDirectory, const char16_t* libraryDirectory);
+    const std::u16string& BaseDirectory() const { return baseDirectory_; }
+    const std::u16string& LibraryDirectory() const { return libraryDirectory_; }
+    // Copied, kMaxUrlUnits at most.
+    void SetMediaUrlDirectory(std::u16string_view folder);
+    const std::u16string& MediaUrlDirectory() const { return mediaUrlDirectory_; }
+
+    // Include stack, outermost first.
+    int PushInclude(std::u16string_view name);
+    void PopInclude();
+    // 1 when a name on the stack equals `name` without case.
+    int IsIncluded(const char16_t* name) const;
+    std::span<const std::u16string> Includes() const { return includes_; }
+    // The folder (with '/' at its end) of the innermost / outermost name that does not begin
+    // with "*/": 1, or 0 (folder emptied) when there is none.
+    int CurrentIncludeDirectory(std::u16string& folder) const;
+    int RootIncludeDirectory(std::u16string& folder) const;
+
+    // Appends a (source URL, local path) pair of copies; its index.
+    int AddTempFile(const char16_t* url, const char16_t* localPath);
+    // Creates a new private temporary file, registers it without URL and returns its path
+    // ('/' separators, owned by the list); null when none can be made.
+    const char16_t* NewTempFile();
+    std::size_t TempFileCount() const { return tempFiles_.size(); }
+
+    // The local path of a reference, kMaxPathUnits at most: "http://" addresses are downloaded
+    // once per movie into temporary files ("http://./rest" is relative to the media URL
+    // directory); "~/", "'/" and "^/" lie below the library, base and root include directory;
+    // absolute paths stay; anything else is relative to `baseFolder` or, when it is null, to
+    // the current include directory. 1, or 0 when a download fails or a movie-relative
+    // address has no media URL directory.
+    int ResolvePath(const char16_t* reference, std::u16string& out, const char16_t* baseFolder);
+    // The store's text expansion with this state's drop flag.
+    int ExpandText(std::u16string_view text, ByteBuffer& out, int keepTerminator);
+
+    // Records a message (text formatted by the engine's UTF-16 formatter, kMaxMessageUnits at
+    // most) with the include chain; the index of the new record.
+    int ReportError(std::uint8_t kind, std::int32_t frame, std::int32_t code,
+                    const char16_t* format, ...);
+    int VReportError(std::uint8_t kind, std::int32_t frame, std::int32_t code,
+                     const char16_t* format, std::va_list args);
+    std::span<const MessageRecord> Messages() const { return messages_; }
+
+    // Message kinds to log: from "system.log" ("er", "wa", "nf" anywhere, without case); all
+    // kinds when it is missing or not text.
+    int LogMask();
+    // One UTF-16 line "[ewi] In chain[ on frame N]: text\n" per enabled message, appended
+    // without terminator.
+    void WriteLogLines(ByteBuffer& out) { WriteLogLines(out, LogMask()); }
+    // The same for the messages whose kind shares a bit with `kinds`.
+    void WriteLogLines(ByteBuffer& out, int kinds) const;
+
+    VariableStore& Variables() { return variables_; }
+    DataSetLoader& DataSets() { return dataSets_; }
+
+    FontServer* GetFontServer() const { return fontServer_; }
+    void SetFontServer(FontServer* fontServer) { fontServer_ = fontServer; }
+    ComponentRegistry* GetComponentRegistry() const { return componentRegistry_; }
+    void SetComponentRegistry(ComponentRegistry* registry) { componentRegistry_ = registry; }
+    void SetUrlDownloader(UrlDownloadFunction download) { download_ = std::move(download); }
+
+    std::int32_t CompatibilityLevel() const { return compatibility_; }
+    void SetCompatibilityLevel(std::int32_t level) { compatibility_ = level; }
+    // Non-zero: references to missing variables are left out of expansions.
+    int DropUnknown() const { return dropUnknown_; }
+    void SetDropUnknown(int drop) { dropUnknown_ = drop; }
+    // Non-zero: messages carry the whole include chain, else the innermost name only.
+    int IncludeChainFlag() const { return includeChain_; }
+    void SetIncludeChainFlag(int whole) { includeChain_ = whole; }
+
+private:
+    struct TempFile {
+        std::optional<std::u16string> url;
+        std::u16string localPath;
+    };
+
+    int ResolveDownload(std::u16string_view reference, std::u16string& out);
+    std::optional<std::u16string> IncludeChain() const;
+    void DeleteTempFiles();
+
+    std::deque<TempFile> tempFiles_;  // a deque, so handed-out paths never move
+    std::vector<std::u16string> includes_;
+    std::vector<MessageRecord> messages_;
+    std::u16string mediaUrlDirectory_;
+    VariableStore variables_;
+    DataSetLoader dataSets_{variables_};
+    int dropUnknown_ = 0;
+    int includeChain_ = 1;
+    std::u16string libraryDirectory_;
+    std::u16string baseDirectory_;
+    FontServer* fontServer_ = nullptr;
+    ComponentRegistry* componentRegistry_ = nullptr;
+    std::int32_t compatibility_ = kCompatibilityCurrent;
+    UrlDownloadFunction download_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,206 @@
+#include "engine/core/compile_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/byte_buffer.h"
+
+namespace quenvar {
+namespace {
+
+std::u16string LogText(CompileState& state) {
+    ByteBuffer out;
+    state.WriteLogLines(out);
+    return std::u16string(reinterpret_cast<const char16_t*>(out.Data()), out.UsedSize() / 2);
+}
+
+std::filesystem::path Narrow(const std::u16string& path) {
+    return std::filesystem::path(std::string(path.begin(), path.end()));
+}
+
+TEST(CompileState, ResolvesLocalReferences) {
+    CompileState state;
+    state.SetDirectories(u"C:\\base", u"/lib");
+    struct Case {
+        const char16_t* reference;
+        const char16_t* baseFolder;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"~/x.png", nullptr, u"/lib/x.png"},
+        {u"~\\x.png", nullptr, u"/lib/x.png"},
+        {u"'/debug.swf", nullptr, u"C:/base/debug.swf"},
+        {u"^/x.mml", nullptr, u"x.mml"},  // empty include stack
+        {u"/abs//dir/./f.mml", u"C:/d/", u"/abs/dir/f.mml"},
+        {u"a/../b.mml", u"C:/d/", u"C:/d/b.mml"},
+        {u"sub\\f.mml", u"C:/d/", u"C:/d/sub/f.mml"},
+        {u"plain.mml", nullptr, u"plain.mml"},  // no base and no include
+        {u"~x", nullptr, u"~x"},
+    };
+    for (const Case& c : cases) {
+        std::u16string out;
+        EXPECT_EQ(state.ResolvePath(c.reference, out, c.baseFolder), 1);
+        EXPECT_EQ(out, c.expected);
+    }
+
+    // Relative references follow the innermost real include; "^/" the outermost.
+    state.PushInclude(u"/doc/");
+    state.PushInclude(u"/doc/parts/inner.mml");
+    state.PushInclude(u"*/Create scripting command");
+    std::u16string out;
+    EXPECT_EQ(state.ResolvePath(u"pic.png", out, nullptr), 1);
+    EXPECT_EQ(out, u"/doc/parts/pic.png");
+    EXPECT_EQ(state.ResolvePath(u"^/top.png", out, nullptr), 1);
+    EXPECT_EQ(out, u"/doc/top.png");
+
+    // Long references are cut to the path limit.
+    const std::u16string longName(400, u'a');
+    EXPECT_EQ(state.ResolvePath(longName.c_str(), out, u"/"), 1);
+    EXPECT_EQ(out.size(), kMaxPathUnits);
+}
+
+TEST(CompileState, SetsDirectories) {
+    CompileState state;
+    state.SetDirectories(u"", nullptr);
+    EXPECT_EQ(state.BaseDirectory(), u"");
+    EXPECT_EQ(state.LibraryDirectory(), u"lib/");
+    state.SetDirectories(u"/b", u"");
+    EXPECT_EQ(state.BaseDirectory(), u"/b/");
+    EXPECT_EQ(state.LibraryDirectory(), u"/");
+    state.Reset();
+    EXPECT_EQ(state.BaseDirectory(), u"");
+}
+
+class CompileStateDownloads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state_.SetUrlDownloader([this](const char16_t* url, const char16_t* path) {
+            urls_.emplace_back(url);
+            if (fail_) return 0;
+            std::ofstream(Narrow(path)) << "body";
+            return 1;
+        });
+    }
+
+    CompileState state_;
+    std::vector<std::u16string> urls_;
+    bool fail_ = false;
+};
+
+TEST_F(CompileStateDownloads, DownloadsEachAddressOncePerMovie) {
+    std::u16string first;
+    ASSERT_EQ(state_.ResolvePath(u"http://host/a.png", first, nullptr), 1);
+    EXPECT_TRUE(std::filesystem::exists(Narrow(first)));
+    // The temporary file is private to the user.
+    const auto permissions = std::filesystem::status(Narrow(first)).permissions();
+    EXPECT_EQ(
+        permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+        std::filesystem::perms::none);
+
+    std::u16string again;
+    ASSERT_EQ(state_.ResolvePath(u"HTTP://HOST/a.png", again, nullptr), 1);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(urls_.size(), 1u);
+
+    state_.Reset();
+    EXPECT_FALSE(std::filesystem::exists(Narrow(first)));
+    ASSERT_EQ(state_.ResolvePath(u"http://host/a.png", again, nullptr), 1);
+    EXPECT_EQ(urls_.size(), 2u);
+}
+
+TEST_F(CompileStateDownloads, MovieRelativeAddressesNeedTheMediaUrlDirectory) {
+    std::u16string out;
+    EXPECT_EQ(state_.ResolvePath(u"http://./a.png", out, nullptr), 0);
+    EXPECT_TRUE(urls_.empty());
+
+    state_.SetMediaUrlDirectory(u"http://host/movies/");
+    ASSERT_EQ(state_.ResolvePath(u"http://./a.png", out, nullptr), 1);
+    ASSERT_EQ(urls_.size(), 1u);
+    EXPECT_EQ(urls_[0], u"http://host/movies/a.png");
+}
+
+TEST_F(CompileStateDownloads, AFailedDownloadLeavesNothingBehind) {
+    fail_ = true;
+    std::u16string out;
+    EXPECT_EQ(state_.ResolvePath(u"http://host/missing.png", out, nullptr), 0);
+    EXPECT_EQ(state_.TempFileCount(), 0u);
+
+    // A state without a downloader resolves no address.
+    CompileState bare;
+    EXPECT_EQ(bare.ResolvePath(u"http://host/a.png", out, nullptr), 0);
+    EXPECT_EQ(bare.TempFileCount(), 0u);
+}
+
+TEST(CompileState, MessagesCarryTheIncludeChain) {
+    CompileState state;
+    EXPECT_EQ(state.ReportError(kMessageWarning, -1, 5, u"outside %i", 1), 0);
+    state.PushInclude(u"/doc/");
+    state.PushInclude(u"*/Create scripting command");
+    state.PushInclude(u"C:\\d\\x.mml");
+    EXPECT_EQ(state.ReportError(kMessageError, 2, 7, u"bad %ls", u"tag"), 1);
+    state.SetIncludeChainFlag(0);
+    state.ReportError(kMessageInfo, -1, 8, u"inner");
+
+    const auto messages = state.Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_FALSE(messages[0].includeChain.has_value());
+    EXPECT_EQ(messages[1].includeChain, u" - Create scripting command - x.mml");
+    EXPECT_EQ(messages[1].text, u"bad tag");
+    EXPECT_EQ(messages[1].code, 7);
+    EXPECT_EQ(messages[2].includeChain, u"x.mml");
+
+    EXPECT_EQ(LogText(state),
+              u"[w] In : outside 1\n"
+              u"[e] In  - Create scripting command - x.mml on frame 2: bad tag\n"
+              u"[i] In x.mml: inner\n");
+
+    // Texts are cut to the message limit.
+    const std::u16string longText(5000, u'z');
+    state.ReportError(kMessageError, -1, 1, u"%ls", longText.c_str());
+    EXPECT_EQ(state.Messages().back().text.size(), kMaxMessageUnits);
+}
+
+TEST(CompileState, LogMaskFollowsSystemLog) {
+    struct Case {
+        const char16_t* setting;
+        int mask;
+    };
+    const Case cases[] = {
+        {nullptr, 7}, {u"errors,warnings", 3},        {u"warnings", 2}, {u"none", 0},
+        {u"INFO", 4}, {u"errors, warnings, info", 7},
+    };
+    for (const Case& c : cases) {
+        CompileState state;
+        if (c.setting != nullptr) state.Variables().SetText(u"system.log", c.setting);
+        EXPECT_EQ(state.LogMask(), c.mask);
+    }
+
+    CompileState state;
+    state.Variables().SetText(u"system.log", u"warnings");
+    state.ReportError(kMessageError, -1, 1, u"error");
+    state.ReportError(kMessageWarning, -1, 2, u"warning");
+    EXPECT_EQ(LogText(state), u"[w] In : warning\n");
+}
+
+TEST(CompileState, IncludeStack) {
+    CompileState state;
+    std::u16string folder;
+    EXPECT_EQ(state.CurrentIncludeDirectory(folder), 0);
+    state.PushInclude(u"/a/b.mml");
+    state.PushInclude(u"*/Pseudo");
+    EXPECT_EQ(state.IsIncluded(u"/A/B.MML"), 1);
+    EXPECT_EQ(state.IsIncluded(u"/a/c.mml"), 0);
+    EXPECT_EQ(state.CurrentIncludeDirectory(folder), 1);
+    EXPECT_EQ(folder, u"/a/");
+    state.PopInclude();
+    state.PopInclude();
+    state.PopInclude();  // an empty stack stays empty
+    EXPECT_TRUE(state.Includes().empty());
+}
+
+}  // namespace
+}  // namespace quenvar

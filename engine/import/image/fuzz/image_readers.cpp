@@ -1,0 +1,75 @@
+// Fuzzes the image file readers through a scratch file: the probe, the read with its pixels,
+// and for GIF files the frame scan and the composition of the first frames.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/import/image/bitmap_pixels.h"
+#include "engine/import/image/gif_decoder.h"
+#include "engine/import/image/image_file_reader.h"
+
+namespace {
+
+// Composing is screen-sized work per frame; larger screens are left to the readers' own limits.
+constexpr std::uint64_t kComposeScreenPixels = 1 << 20;
+constexpr std::uint32_t kComposeFrames = 8;
+
+const std::u16string& ScratchPath() {
+    static const std::u16string path = [] {
+        const std::string name = "/tmp/qv_image_readers_" + std::to_string(getpid()) + ".img";
+        return std::u16string(name.begin(), name.end());
+    }();
+    return path;
+}
+
+bool IsReaderCode(int code) {
+    return code >= -5 && code <= 1 && code != 0;
+}
+
+void CheckBitmap(quenvar::BitmapPixels& bitmap) {
+    if (bitmap.EnsurePixels() != 1) return;
+    // Touch every byte so that the sanitizers see any row the reader left short.
+    volatile std::uint32_t sum = 0;
+    const std::size_t rowBytes = std::size_t{bitmap.Width()} * 3;
+    for (std::uint32_t y = 0; y < bitmap.Height(); ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            sum = sum + bitmap.Rows()[y * bitmap.Stride() + i];
+    if (bitmap.AlphaPlane() != nullptr)
+        for (std::size_t i = 0; i < std::size_t{bitmap.Width()} * bitmap.Height(); ++i)
+            sum = sum + bitmap.AlphaPlane()[i];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quenvar;
+    const std::u16string& path = ScratchPath();
+    {
+        const std::string narrow(path.begin(), path.end());
+        std::FILE* file = std::fopen(narrow.c_str(), "wb");
+        if (file == nullptr) return 0;
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    ImageProbeInfo info;
+    if (!IsReaderCode(ProbeImageFile(path.c_str(), info))) std::abort();
+
+    BitmapPixels bitmap;
+    const int loaded = bitmap.LoadImageFile(path.c_str(), 1);
+    if (!IsReaderCode(loaded) && loaded != kImageJpegNotKept) std::abort();
+    if (loaded == kImageOk) CheckBitmap(bitmap);
+    if (loaded < 0 && bitmap.Rows() != nullptr) std::abort();
+
+    GifDecoder decoder;
+    if (decoder.Open(path.c_str()) == kGifOk && decoder.ScanFrames(kGifAllFrames) == kGifOk &&
+        std::uint64_t{decoder.ScreenWidth()} * decoder.ScreenHeight() <= kComposeScreenPixels) {
+        for (std::uint32_t i = 0; i < decoder.Frames().size() && i < kComposeFrames; ++i) {
+            BitmapPixels* frame = decoder.ComposeFrame(i);
+            if (frame != nullptr) CheckBitmap(*frame);
+        }
+    }
+    return 0;
+}

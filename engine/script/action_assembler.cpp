@@ -1,0 +1,268 @@
+#include "engine/script/action_assembler.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace quenvar {
+
+namespace {
+
+constexpr std::uint8_t kOpPush = 0x96;
+constexpr std::uint8_t kOpJump = 0x99;
+constexpr std::uint8_t kOpIf = 0x9D;
+constexpr std::uint8_t kOpPop = 0x17;
+constexpr std::uint8_t kOpNot = 0x12;
+constexpr std::uint8_t kOpEquals = 0x0E;
+constexpr std::uint8_t kOpEquals2 = 0x49;
+constexpr std::uint32_t kPseudoOpSize = 5;
+// The Jump 6 in front of a return pseudo-operation.
+constexpr std::uint32_t kReturnJumpSize = 5;
+
+}  // namespace
+
+ActionAssembler::ActionAssembler(std::uint32_t initialSize) : buffer_(initialSize, 1024, 2.0f) {}
+
+void ActionAssembler::Reset() {
+    buffer_.Truncate(0);
+    openRecord_ = -1;
+    errors_ = 0;
+    pseudoOps_.clear();
+}
+
+std::uint32_t ActionAssembler::Track(std::uint32_t written, std::size_t wanted) {
+    if (written != wanted) errors_ |= kAssemblerOutOfMemory;
+    return written;
+}
+
+int ActionAssembler::AppendOpcode(std::uint8_t opcode) {
+    if (Track(buffer_.WriteU8(opcode), 1) == 0) return 0;
+    if (opcode < 0x80) {
+        openRecord_ = -1;
+        return 1;
+    }
+    openRecord_ = buffer_.Position();
+    return Track(buffer_.WriteU16(0), 2) == 2;
+}
+
+void ActionAssembler::CloseRecord() {
+    if (openRecord_ <= 0) return;
+    const std::uint32_t position = buffer_.Position();
+    if (position < openRecord_ + 2) return;  // the placeholder itself was dropped
+    const std::uint32_t length = position - static_cast<std::uint32_t>(openRecord_) - 2;
+    if (length > 0xFFFF) errors_ |= kAssemblerTooLarge;
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(length),
+                                   static_cast<std::uint8_t>(length >> 8)};
+    buffer_.WriteAt(static_cast<std::size_t>(openRecord_), bytes, 2);
+    buffer_.Seek(position);
+}
+
+std::uint32_t ActionAssembler::WriteU8(std::uint32_t value) {
+    return Track(buffer_.WriteU8(value), 1);
+}
+
+std::uint32_t ActionAssembler::WriteU16(std::uint32_t value) {
+    return Track(buffer_.WriteU16(value), 2);
+}
+
+std::uint32_t ActionAssembler::WriteText(std::string_view text) {
+    // A 0 byte inside the text would end it early for every reader: cut it there.
+    text = text.substr(0, text.find('\0'));
+    if (AppendBytes(text.data(), text.size()) != text.size()) return 0;
+    if (WriteU8(0) != 1) return 0;
+    return static_cast<std::uint32_t>(text.size() + 1);
+}
+
+std::uint32_t ActionAssembler::AppendBytes(const void* bytes, std::size_t count) {
+    if (count == 0) return 0;
+    return Track(buffer_.WriteBytes(bytes, count), count);
+}
+
+std::uint32_t ActionAssembler::WriteBranchOffset(std::int64_t offset) {
+    if (offset < -32768 || offset > 32767) errors_ |= kAssemblerTooLarge;
+    return WriteU16(static_cast<std::uint32_t>(offset) & 0xFFFF);
+}
+
+std::uint32_t ActionAssembler::WriteSpanSize(std::int64_t size) {
+    if (size < 0 || size > 0xFFFF) errors_ |= kAssemblerTooLarge;
+    return WriteU16(static_cast<std::uint32_t>(size) & 0xFFFF);
+}
+
+int ActionAssembler::PushString(std::string_view text) {
+    const std::uint32_t before = errors_;
+    AppendOpcode(kOpPush);
+    WriteU8(0);
+    WriteText(text);
+    CloseRecord();
+    return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
+}
+
+int ActionAssembler::PushInteger(std::int32_t value) {
+    const std::uint32_t before = errors_;
+    const std::uint32_t bits = static_cast<std::uint32_t>(value);
+    AppendOpcode(kOpPush);
+    WriteU8(7);
+    WriteU16(bits & 0xFFFF);
+    WriteU16(bits >> 16);
+    CloseRecord();
+    return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
+}
+
+int ActionAssembler::PushDouble(double value) {
+    const std::uint32_t before = errors_;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
+    const std::uint32_t low = static_cast<std::uint32_t>(bits);
+    AppendOpcode(kOpPush);
+    WriteU8(6);
+    WriteU16(high & 0xFFFF);
+    WriteU16(high >> 16);
+    WriteU16(low & 0xFFFF);
+    WriteU16(low >> 16);
+    CloseRecord();
+    return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
+}
+
+int ActionAssembler::PushBoolean(int value) {
+    const std::uint32_t before = errors_;
+    AppendOpcode(kOpPush);
+    WriteU8(5);
+    WriteU8(value != 0 ? 1 : 0);
+    CloseRecord();
+    return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
+}
+
+int ActionAssembler::PushRegister(std::uint8_t reg) {
+    const std::uint32_t before = errors_;
+    AppendOpcode(kOpPush);
+    WriteU8(4);
+    WriteU8(reg);
+    CloseRecord();
+    return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
+}
+
+int ActionAssembler::AddPseudoOp(std::uint32_t offset, std::uint8_t opcode, std::uint16_t kind) {
+    try {
+        pseudoOps_.push_back({offset, opcode, kind});
+    } catch (const std::bad_alloc&) {
+        errors_ |= kAssemblerOutOfMemory;
+        return 0;
+    }
+    return 1;
+}
+
+int ActionAssembler::AppendBreak() {
+    const std::uint8_t bytes[5] = {kPseudoOpJump, 2, 0, 0xFF, 0xFF};
+    const std::uint32_t offset = buffer_.Position();
+    if (AppendBytes(bytes, sizeof bytes) != sizeof bytes) return 0;
+    openRecord_ = -1;
+    return AddPseudoOp(offset, kPseudoOpJump, kPseudoKindBreak);
+}
+
+int ActionAssembler::AppendContinue() {
+    const std::uint8_t bytes[5] = {kPseudoOpJump, 2, 0, 0, 0};
+    const std::uint32_t offset = buffer_.Position();
+    if (AppendBytes(bytes, sizeof bytes) != sizeof bytes) return 0;
+    openRecord_ = -1;
+    return AddPseudoOp(offset, kPseudoOpJump, kPseudoKindContinue);
+}
+
+int ActionAssembler::AppendReturnGroup(std::uint16_t count) {
+    const std::uint8_t bytes[11] = {kOpJump,
+                                    2,
+                                    0,
+                                    6,
+                                    0,
+                                    kPseudoOpReturn,
+                                    2,
+                                    0,
+                                    static_cast<std::uint8_t>(count),
+                                    static_cast<std::uint8_t>(count >> 8),
+                                    kOpPop};
+    const std::uint32_t offset = buffer_.Position();
+    if (AppendBytes(bytes, sizeof bytes) != sizeof bytes) return 0;
+    openRecord_ = -1;
+    return AddPseudoOp(offset + kReturnJumpSize, kPseudoOpReturn, count);
+}
+
+std::size_t ActionAssembler::PendingJumpCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(pseudoOps_.begin(), pseudoOps_.end(),
+                      [](const PseudoOp& op) { return op.opcode == kPseudoOpJump; }));
+}
+
+int ActionAssembler::AppendCode(const ActionAssembler& other) {
+    errors_ |= other.errors_;
+    const std::uint32_t length = other.Length();
+    if (length == 0) return 1;
+    const std::uint32_t base = buffer_.Position();
+    if (AppendBytes(other.buffer_.Data(), length) != length) return 0;
+    openRecord_ = -1;
+    try {
+        // Pseudo-operations are kept in code order; appending at the end keeps it.
+        for (const PseudoOp& op : other.pseudoOps_) {
+            pseudoOps_.push_back({base + op.offset, op.opcode, op.kind});
+        }
+    } catch (const std::bad_alloc&) {
+        errors_ |= kAssemblerOutOfMemory;
+        return 0;
+    }
+    return 1;
+}
+
+int ActionAssembler::AssignCode(const ActionAssembler& other) {
+    Reset();
+    return AppendCode(other);
+}
+
+void ActionAssembler::WriteJumpAt(std::uint32_t offset, std::int64_t target) {
+    const std::int64_t relative = target - (static_cast<std::int64_t>(offset) + kPseudoOpSize);
+    if (relative < -32768 || relative > 32767) errors_ |= kAssemblerTooLarge;
+    const std::uint8_t bytes[5] = {kOpJump, 2, 0, static_cast<std::uint8_t>(relative),
+                                   static_cast<std::uint8_t>(relative >> 8)};
+    buffer_.WriteAt(offset, bytes, sizeof bytes);
+}
+
+void ActionAssembler::ResolvePseudoOps(std::int64_t continueTarget, std::int64_t breakTarget,
+                                       int keepContinues, int neutraliseReturns,
+                                       std::int32_t targetVersion) {
+    const std::uint32_t end = Length();
+    std::size_t keptCount = 0;
+    for (const PseudoOp& op : pseudoOps_) {
+        // A pseudo-operation whose bytes were lost is never written over the code's end.
+        if (op.offset + kPseudoOpSize > end) continue;
+        if (op.opcode == kPseudoOpJump) {
+            if (op.kind == kPseudoKindContinue && keepContinues) {
+                pseudoOps_[keptCount++] = op;  // left for an enclosing construct
+                continue;
+            }
+            WriteJumpAt(op.offset, op.kind == kPseudoKindContinue ? continueTarget : breakTarget);
+        } else if (neutraliseReturns || op.offset < kReturnJumpSize) {
+            // The Jump 6 in front skips this dead Jump 1 and the Pop.
+            const std::uint8_t bytes[5] = {kOpJump, 2, 0, 1, 0};
+            buffer_.WriteAt(op.offset, bytes, sizeof bytes);
+        } else {
+            // Pops the values of a for..in enumeration up to its null, then falls through to
+            // the returned value's code and Return.
+            const std::uint8_t bytes[11] = {
+                kOpPush, 1, 0,    2,   targetVersion >= 5 ? kOpEquals2 : kOpEquals, kOpNot, kOpIf,
+                2,       0, 0xF5, 0xFF};
+            buffer_.WriteAt(op.offset - kReturnJumpSize, bytes, sizeof bytes);
+        }
+    }
+    pseudoOps_.resize(keptCount);
+    buffer_.Seek(end);
+}
+
+const std::uint8_t* ActionAssembler::Bytes(std::uint32_t* length) const {
+    if (length != nullptr) *length = Length();
+    return buffer_.Data();
+}
+
+std::uint32_t ActionAssembler::RecordLength(std::uint32_t offset) const {
+    if (buffer_.Data() == nullptr || static_cast<std::uint64_t>(offset) + 2 > Length()) return 0;
+    return buffer_.Data()[offset] | (buffer_.Data()[offset + 1] << 8);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,122 @@
+// A code fragment of the script compiler: a growable buffer of SWF action records (one opcode
+// byte; from 0x80 a 16-bit length, low byte first, and that many bytes).
+//
+// The parser builds each construct's code in fragments of its own and joins them by appending.
+// `break`, `continue` and `return` leave 5-byte pseudo-operations in the code until the
+// enclosing construct knows their targets (ResolvePseudoOps). The assembler keeps the offsets
+// of the pseudo-operations it wrote itself, so bytes that merely look like one (inside a pushed
+// string, or written raw by `__asm`) are never taken for one.
+//
+// Failures never stop the writer: a write that cannot be stored, or a 16-bit field whose value
+// does not fit, sets an error bit (Errors). Appending a fragment carries its bits along, so the
+// finished script tells whether any of its code was lost.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/byte_buffer.h"
+
+namespace quenvar {
+
+// Errors bits.
+inline constexpr std::uint32_t kAssemblerOutOfMemory = 1;  // bytes were dropped
+inline constexpr std::uint32_t kAssemblerTooLarge = 2;     // a 16-bit field was cut
+
+// Pseudo-operation opcodes and the kinds of the 0xFE one.
+inline constexpr std::uint8_t kPseudoOpJump = 0xFE;
+inline constexpr std::uint8_t kPseudoOpReturn = 0xFF;
+inline constexpr std::uint16_t kPseudoKindBreak = 0xFFFF;
+inline constexpr std::uint16_t kPseudoKindContinue = 0;
+
+class ActionAssembler {
+public:
+    // Empty; storage of `initialSize` bytes (growth step 1024, factor 2.0) on first write.
+    explicit ActionAssembler(std::uint32_t initialSize = 1024);
+    ActionAssembler(const ActionAssembler&) = delete;
+    ActionAssembler& operator=(const ActionAssembler&) = delete;
+
+    // No code, no open record, no pseudo-operations, no errors; storage kept.
+    void Reset();
+
+    // Writes the opcode; from 0x80 also a 16-bit length placeholder and the record becomes the
+    // open one (CloseRecord fills the length). 1, or 0 when the buffer cannot grow.
+    int AppendOpcode(std::uint8_t opcode);
+    // Stores the open record's length: the bytes written since its placeholder. Repeatable:
+    // a second close covers everything written since the opcode. Nothing without open record.
+    void CloseRecord();
+
+    // Raw writes at the position; each returns the bytes written, 0 when dropped.
+    std::uint32_t WriteU8(std::uint32_t value);
+    std::uint32_t WriteU16(std::uint32_t value);  // low byte first
+    // The text and its 0 byte.
+    std::uint32_t WriteText(std::string_view text);
+    std::uint32_t AppendBytes(const void* bytes, std::size_t count);
+    // Checked 16-bit fields: a branch offset (-32768..32767) and a byte count of code that
+    // follows a record (a function body, a `with` block: 0..65535). A value outside the range
+    // is written cut to 16 bits and sets kAssemblerTooLarge.
+    std::uint32_t WriteBranchOffset(std::int64_t offset);
+    std::uint32_t WriteSpanSize(std::int64_t size);
+
+    // One complete Push record of one value: string (type 0, with its 0 byte), integer (7, 4
+    // bytes), double (6, high 32-bit half first, each half low byte first), boolean (5),
+    // register (4). 1, or 0 when bytes were dropped.
+    int PushString(std::string_view text);
+    int PushInteger(std::int32_t value);
+    int PushDouble(double value);
+    int PushBoolean(int value);
+    int PushRegister(std::uint8_t reg);
+
+    // Pseudo-operations. `break` and `continue`: FE 02 00 and the kind. `return` is written as
+    // its whole group: Jump 6 (99 02 00 06 00), FF 02 00 and `count` (the returned value's code
+    // length plus 1, or 1 without a value), Pop (17); the caller then appends the value's code
+    // and Return (3E). 1, or 0 when bytes were dropped.
+    int AppendBreak();
+    int AppendContinue();
+    int AppendReturnGroup(std::uint16_t count);
+    // Unresolved break/continue pseudo-operations left in this fragment.
+    std::size_t PendingJumpCount() const;
+
+    // Appends the other's code (with its pseudo-operations and error bits) at the position:
+    // 1, or 0 when its code could not be stored. `other` must not be this assembler.
+    int AppendCode(const ActionAssembler& other);
+    // Reset, then AppendCode.
+    int AssignCode(const ActionAssembler& other);
+
+    // Replaces every pseudo-operation by real code (targets are offsets in this fragment):
+    // break -> Jump to `breakTarget`; continue -> Jump to `continueTarget`, or kept for an
+    // enclosing construct when `keepContinues` is 1; return -> with `neutraliseReturns` 1 a
+    // dead Jump 1, else the loop that pops the values of a for..in enumeration up to its null
+    // (Equals2 from version 5, Equals below). The code length never changes.
+    void ResolvePseudoOps(std::int64_t continueTarget, std::int64_t breakTarget, int keepContinues,
+                          int neutraliseReturns, std::int32_t targetVersion);
+
+    // The code and (when `length` is not null) its length; null before the first write.
+    const std::uint8_t* Bytes(std::uint32_t* length = nullptr) const;
+    std::uint32_t Length() const { return buffer_.UsedSize(); }
+    std::uint32_t Position() const { return buffer_.Position(); }
+    // The 16-bit value at `offset` (low byte first); 0 when it lies outside the code. Given
+    // the offset just after an opcode, that record's length.
+    std::uint32_t RecordLength(std::uint32_t offset) const;
+    std::uint32_t Errors() const { return errors_; }
+
+private:
+    struct PseudoOp {
+        std::uint32_t offset;  // of the opcode
+        std::uint8_t opcode;
+        std::uint16_t kind;
+    };
+
+    int AddPseudoOp(std::uint32_t offset, std::uint8_t opcode, std::uint16_t kind);
+    std::uint32_t Track(std::uint32_t written, std::size_t wanted);
+    void WriteJumpAt(std::uint32_t offset, std::int64_t target);
+
+    ByteBuffer buffer_;
+    std::int64_t openRecord_ = -1;  // offset of the open record's length field
+    std::uint32_t errors_ = 0;
+    std::vector<PseudoOp> pseudoOps_;  // in code order
+};
+
+}  // namespace quenvar

@@ -1,0 +1,1 @@
+getURL("u", "w", "POST"); loadMovieNum("m", 1); startDrag(a, 1, 2, 3, 4, 5); print("_root", "bmax"); fscommand2(1, 2, 3); setProperty(a, _alpha, 5); x = getProperty(mc, _xmouse); duplicateMovieClip("a", "b", 1); tellTarget ("m") { play(); }

@@ -1,0 +1,1 @@
+trace(1 + 2 * 3); trace((7 - 2) / 2); trace(7 % 3); trace(-4 + 1); trace(~5);trace(1 << 4); trace(-16 >> 2); trace(-1 >>> 28); trace(6 & 3 | 8 ^ 1);

@@ -1,0 +1,1 @@
+s = 'ab' + "cd"; trace(s); trace(s.length); trace(length(s));trace(subString(s, 2, 2)); trace(s add 1); trace(concat('x', 'y'));trace(chr(65) add ord('B')); trace("it's \"q\""); trace('a\x41\u00e9');

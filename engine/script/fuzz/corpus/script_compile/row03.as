@@ -1,0 +1,1 @@
+trace(1 < 2); trace(2 <= 1); trace(3 > 2); trace(3 >= 3); trace(1 == '1');trace(1 === '1'); trace(1 != 2); trace('a' lt 'b'); trace('b' ge 'c');trace('x' eq 'x'); trace(!true);

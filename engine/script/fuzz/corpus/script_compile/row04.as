@@ -1,0 +1,1 @@
+a = 0; trace(a || 'x'); trace(a && 5); trace(3 > 2 ? 'yes' : 'no'); trace(void 0);trace(typeof 1); trace(1 and 2 or 3);

@@ -1,0 +1,1 @@
+t = ''; for (i = 0; i < 5; i++) { if (i == 3) continue; t += i; } trace(t);n = 0; while (true) { n++; if (n > 4) break; } trace(n);d = 10; do { d -= 3; } while (d > 0); trace(d);m = 0; for (;;) { for (j = 0; j < 3; j++) { if (j == 1) break; m++; } if (++m > 5) break; }trace(m);

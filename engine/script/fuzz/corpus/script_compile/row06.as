@@ -1,0 +1,1 @@
+function sw(v) { var r = ''; switch (v) { case 1: r = 'one'; case 2: r += '+two'; break; case 's': r = 'str'; break; default: r = 'other'; } return r; }trace(sw(1)); trace(sw(2)); trace(sw('s')); trace(sw(9));c = 0; for (i = 0; i < 4; i++) { switch (i) { case 1: continue; default: c += 10; } }trace(c);

@@ -1,0 +1,1 @@
+o = {a: 1, b: 2, c: 3}; sum = 0; for (k in o) sum += o[k]; trace(sum);cnt = 0; for (var k2 in o) { cnt++; if (cnt == 2) break; } trace(cnt);function firstKey(ob) { for (var q in ob) return 'got'; return 'none'; }trace(firstKey(o)); trace(firstKey({}));

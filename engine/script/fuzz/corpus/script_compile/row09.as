@@ -1,0 +1,1 @@
+arr = [3, 1, 2]; arr.push(5); trace(arr.length); trace(arr[0] + arr[3]); arr.sort();trace(arr.join('-')); o2 = new Object(); o2.x = 4; o2['y'] = 5; trace(o2.x * o2.y);p = {name: 'pt', v: [1, 2]}; trace(p.name add p.v[1]); delete o2.x; trace(o2.x);a2 = new Array(3); trace(a2.length);

@@ -1,0 +1,1 @@
+Pt = function (x) { this.x = x; }; Pt.prototype.twice = function () { return this.x * 2; };q = new Pt(21); trace(q.twice()); trace(q instanceof Pt);mk = function () { return function (s) { return 'inner' add s; }; }; trace(mk()('!'));trace((mk())('?'));

@@ -1,0 +1,1 @@
+i = 5; trace(i++); trace(i); trace(++i); trace(i--); trace(--i);o3 = {n: 1}; o3.n += 4; o3.n *= 2; trace(o3.n); x = y = 7; trace(x + y);o3.n++; trace(o3.n); z = (o3.n -= 1); trace(z);

@@ -1,0 +1,1 @@
+function g() { var z = 1; z++; return z; } z = 100; trace(g()); trace(z);wo = {m: 8}; with (wo) { trace(m); }

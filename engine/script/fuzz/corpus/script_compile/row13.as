@@ -1,0 +1,1 @@
+trace(int(7.8)); trace(random(1)); set('vv', 9); trace(vv); trace(eval('v' add 'v'));trace(typeof getTimer()); gotoAndStop(1); trace(subString('abcdef', 3));

@@ -1,0 +1,1 @@
+trace(1 + 2); x4 = 5; x4 += 1; trace(x4); y4 = x4 = 2; trace(y4); trace(x4 > 1);for (i4 = 0; i4 < 3; i4++) {} trace(i4);

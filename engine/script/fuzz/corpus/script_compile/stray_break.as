@@ -1,0 +1,2 @@
+switch (x) { default: continue; }
+break;

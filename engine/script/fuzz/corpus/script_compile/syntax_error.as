@@ -1,0 +1,2 @@
+x = 5, 6;
+if (x) { function g() {} }

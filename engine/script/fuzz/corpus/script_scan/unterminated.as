@@ -1,0 +1,2 @@
+s = "open
+/* never closed

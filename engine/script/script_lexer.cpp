@@ -1,0 +1,501 @@
+#include "engine/script/script_lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/core/code_pages.h"
+#include "engine/core/tokenizer.h"
+
+namespace quenvar {
+
+namespace {
+
+struct Keyword {
+    const char* lowerName;
+    int token;
+};
+
+// Matched against whole words, without case.
+constexpr Keyword kKeywords[] = {
+    {"true", kTokenBoolean},
+    {"false", kTokenBoolean},
+    {"null", kTokenNull},
+    {"var", kTokenVar},
+    {"new", kTokenNew},
+    {"delete", kTokenDelete},
+    {"function", kTokenFunction},
+    {"return", kTokenReturn},
+    {"if", kTokenIf},
+    {"else", kTokenElse},
+    {"for", kTokenFor},
+    {"in", kTokenIn},
+    {"while", kTokenWhile},
+    {"do", kTokenDo},
+    {"with", kTokenWith},
+    {"eval", kTokenEval},
+    {"typeof", kTokenTypeof},
+    {"instanceof", kTokenInstanceof},
+    {"void", kTokenVoid},
+    {"switch", kTokenSwitch},
+    {"case", kTokenCase},
+    {"default", kTokenDefault},
+    {"break", kTokenBreak},
+    {"continue", kTokenContinue},
+    {"random", kTokenRandom},
+    {"gettimer", kTokenGetTimer},
+    {"trace", kTokenTrace},
+    {"int", kTokenInt},
+    {"concat", kTokenConcat},
+    {"length", kTokenLength},
+    {"substring", kTokenSubString},
+    {"ord", kTokenOrd},
+    {"chr", kTokenChr},
+    {"mblength", kTokenMbLength},
+    {"mbsubstring", kTokenMbSubString},
+    {"mbord", kTokenMbOrd},
+    {"mbchr", kTokenMbChr},
+    {"geturl", kTokenGetUrl},
+    {"nextframe", kTokenNextFrame},
+    {"prevframe", kTokenPrevFrame},
+    {"play", kTokenPlay},
+    {"stop", kTokenStop},
+    {"togglehighquality", kTokenTogleQuality},
+    {"stopallsounds", kTokenStopSounds},
+    {"callframe", kTokenCallFrame},
+    {"loadvariables", kTokenLoadVariables},
+    {"loadvariablesnum", kTokenLoadVariablesNum},
+    {"loadmovie", kTokenLoadMovie},
+    {"loadmovienum", kTokenLoadMovieNum},
+    {"duplicatemovieclip", kTokenDuplicateMovieClip},
+    {"removemovieclip", kTokenRemoveMovieClip},
+    {"startdrag", kTokenStartDrag},
+    {"stopdrag", kTokenStopDrag},
+    {"gotoandplay", kTokenGotoAndPlay},
+    {"gotoandstop", kTokenGotoAndStop},
+    {"getversion", kTokenGetVersion},
+    {"unloadmovie", kTokenUnloadMovie},
+    {"unloadmovienum", kTokenUnloadMovieNum},
+    {"print", kTokenPrint},
+    {"printnum", kTokenPrintNum},
+    {"printasbitmap", kTokenPrintAsBitmap},
+    {"printasbitmapnum", kTokenPrintAsBitmapNum},
+    {"fscommand2", kTokenFscommand2},
+    {"fscommand", kTokenFsCommand},
+    {"getproperty", kTokenGetProperty},
+    {"setproperty", kTokenSetProperty},
+    {"telltarget", kTokenTellTarget},
+    {"set", kTokenSet},
+    {"__asm", kTokenAsm},
+    {"eq", kTokenEq},
+    {"ne", kTokenNe},
+    {"lt", kTokenLt},
+    {"le", kTokenLe},
+    {"gt", kTokenGt},
+    {"ge", kTokenGe},
+    {"add", kTokenAdd},
+    {"and", kTokenAnd},
+    {"or", kTokenOr},
+};
+
+struct Operator {
+    const char* text;
+    int token;
+};
+
+// Longest first, so the first one that matches is the longest match.
+constexpr Operator kOperators[] = {
+    {">>>=", kTokenShiftRightUAssign},
+    {">>>", kTokenShiftRightU},
+    {"<<=", kTokenShiftLeftAssign},
+    {">>=", kTokenShiftRightAssign},
+    {"===", kTokenStrictEqual},
+    {"++", kTokenIncrement},
+    {"--", kTokenDecrement},
+    {"<=", kTokenLessEqual},
+    {">=", kTokenGreaterEqual},
+    {"==", kTokenEqual},
+    {"!=", kTokenNotEqual},
+    {"&&", kTokenLogicalAnd},
+    {"||", kTokenLogicalOr},
+    {"*=", kTokenMultiplyAssign},
+    {"/=", kTokenDivideAssign},
+    {"+=", kTokenAddAssign},
+    {"-=", kTokenSubtractAssign},
+    {"&=", kTokenAndAssign},
+    {"|=", kTokenOrAssign},
+    {"%=", kTokenModuloAssign},
+    {"^=", kTokenXorAssign},
+    {"<<", kTokenShiftLeft},
+    {">>", kTokenShiftRight},
+};
+
+constexpr std::string_view kSingleOperators = ";<>=+-&|^*/%!()[]{},.?:~";
+constexpr std::size_t kMaxFileNameBytes = 259;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsOctalDigit(char c) {
+    return c >= '0' && c <= '7';
+}
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsWordStart(char c) {
+    return IsLetter(c) || c == '_' || c == '$';
+}
+bool IsWordChar(char c) {
+    return IsWordStart(c) || IsDigit(c);
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int HexValue(char c) {
+    if (IsDigit(c)) return c - '0';
+    const char lower = LowerAscii(c);
+    if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+    return -1;
+}
+
+// Digits in a base, as an unsigned 32-bit value that saturates at 0xFFFFFFFF.
+std::uint32_t ReadSaturated(std::string_view digits, int base) {
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(HexValue(c));
+        if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// The C library's conversion of a decimal real, without its locale.
+double ReadReal(std::string_view text) {
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        const std::size_t e = text.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
+        return tiny ? 0.0 : HUGE_VAL;
+    }
+    return value;
+}
+
+// The length of the decimal number at `p` (0 when none): digits with an optional fraction, or
+// '.' and digits, then an optional exponent.
+std::size_t MatchDecimal(const char* p, bool& digitsOnly) {
+    std::size_t n = 0;
+    while (IsDigit(p[n])) ++n;
+    digitsOnly = true;
+    if (p[n] == '.' && (n > 0 || IsDigit(p[n + 1]))) {
+        digitsOnly = false;
+        ++n;
+        while (IsDigit(p[n])) ++n;
+    }
+    if (n == 0) return 0;
+    if (LowerAscii(p[n]) == 'e') {
+        std::size_t e = n + 1;
+        if (p[e] == '+' || p[e] == '-') ++e;
+        if (IsDigit(p[e])) {
+            while (IsDigit(p[e])) ++e;
+            n = e;
+            digitsOnly = false;
+        }
+    }
+    return n;
+}
+
+// Up to `maxDigits` hexadecimal digits after an optional "0x"; the count read (0: none).
+int ReadEscapeHex(const char*& p, const char* end, int maxDigits, std::uint32_t& value) {
+    const char* q = p;
+    if (end - q >= 3 && q[0] == '0' && LowerAscii(q[1]) == 'x' && HexValue(q[2]) >= 0) q += 2;
+    int count = 0;
+    value = 0;
+    while (count < maxDigits && q < end && HexValue(*q) >= 0) {
+        value = value * 16 + static_cast<std::uint32_t>(HexValue(*q++));
+        ++count;
+    }
+    if (count > 0) p = q;
+    return count;
+}
+
+// The text of a string literal with its escapes decoded; a character of code 0 ends it.
+std::string UnescapeStringLiteral(std::string_view raw) {
+    std::string text;
+    text.reserve(raw.size());
+    const char* p = raw.data();
+    const char* end = p + raw.size();
+    while (p < end) {
+        if (*p != '\\' || p + 1 >= end) {
+            text.push_back(*p++);
+            continue;
+        }
+        const char kind = p[1];
+        std::uint32_t code = 0;
+        bool isCode = false;
+        const char* after = p + 2;
+        switch (kind) {
+            case '"':
+            case '\'':
+            case '\\':
+                text.push_back(kind);
+                p = after;
+                continue;
+            case 'b':
+                text.push_back('\b');
+                p = after;
+                continue;
+            case 'f':
+                text.push_back('\f');
+                p = after;
+                continue;
+            case 'n':
+                text.push_back('\n');
+                p = after;
+                continue;
+            case 'r':
+                text.push_back('\r');
+                p = after;
+                continue;
+            case 't':
+                text.push_back('\t');
+                p = after;
+                continue;
+            case 'v':
+                text.push_back('\v');
+                p = after;
+                continue;
+            case 'x':
+            case 'X':
+                isCode = ReadEscapeHex(after, end, 2, code) > 0;
+                break;
+            case 'u':
+            case 'U':
+                isCode = ReadEscapeHex(after, end, 4, code) > 0;
+                break;
+            default:
+                if (IsOctalDigit(kind)) {
+                    after = p + 1;
+                    for (int i = 0; i < 3 && after < end && IsOctalDigit(*after); ++i) {
+                        code = code * 8 + static_cast<std::uint32_t>(*after++ - '0');
+                    }
+                    isCode = true;
+                }
+                break;
+        }
+        if (!isCode) {
+            // Not an escape: the backslash and the byte stay.
+            text.append(p, 2);
+            p += 2;
+            continue;
+        }
+        if (code == 0) break;
+        char bytes[4];
+        text.append(bytes, static_cast<std::size_t>(UnicodeToUTF8Char(code, bytes)));
+        p = after;
+    }
+    return text;
+}
+
+}  // namespace
+
+ScriptLexer::ScriptLexer(const char* source)
+    : start_(source != nullptr ? source : ""), cursor_(start_) {}
+
+ScriptLexer::~ScriptLexer() = default;
+
+char* ScriptLexer::SaveText(std::string_view text) {
+    std::unique_ptr<char, MemDeleter> copy(static_cast<char*>(MemAlloc(text.size() + 1)));
+    if (!copy) {
+        outOfMemory_ = true;
+        return nullptr;
+    }
+    if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+    copy.get()[text.size()] = 0;
+    char* saved = copy.get();
+    try {
+        savedTexts_.emplace(saved, std::move(copy));
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return nullptr;
+    }
+    return saved;
+}
+
+void ScriptLexer::ReleaseText(const char* text) {
+    if (text != nullptr) savedTexts_.erase(text);
+}
+
+int ScriptLexer::ScanNumber(ScriptTokenValue& value) {
+    const char* p = cursor_;
+    std::size_t hexLength = 0;
+    if (p[0] == '0' && LowerAscii(p[1]) == 'x' && HexValue(p[2]) >= 0) {
+        hexLength = 2;
+        while (HexValue(p[hexLength]) >= 0) ++hexLength;
+    }
+    std::size_t octalLength = 0;
+    if (p[0] == '0' && IsOctalDigit(p[1])) {
+        octalLength = 1;
+        while (IsOctalDigit(p[octalLength])) ++octalLength;
+    }
+    bool digitsOnly = true;
+    const std::size_t decimalLength = MatchDecimal(p, digitsOnly);
+    // The longest match wins; on a tie the earlier rule (hex, octal, decimal).
+    if (hexLength > 0 && hexLength >= octalLength && hexLength >= decimalLength) {
+        value.integer =
+            static_cast<std::int32_t>(ReadSaturated(std::string_view(p + 2, hexLength - 2), 16));
+        cursor_ += hexLength;
+        return kTokenInteger;
+    }
+    if (octalLength > 0 && octalLength >= decimalLength) {
+        value.integer =
+            static_cast<std::int32_t>(ReadSaturated(std::string_view(p + 1, octalLength - 1), 8));
+        cursor_ += octalLength;
+        return kTokenInteger;
+    }
+    const std::string text(p, decimalLength);
+    cursor_ += decimalLength;
+    if (digitsOnly && (decimalLength <= 9 || (decimalLength == 10 && text <= "2147483647"))) {
+        std::uint32_t integer = 0;
+        if (ParseUIntA(text.c_str(), &integer)) {
+            value.integer = static_cast<std::int32_t>(integer);
+            return kTokenInteger;
+        }
+    }
+    value.real = ReadReal(text);
+    return kTokenDouble;
+}
+
+int ScriptLexer::ScanWord(ScriptTokenValue& value) {
+    const char* p = cursor_;
+    std::size_t n = 1;
+    while (IsWordChar(p[n])) ++n;
+    cursor_ += n;
+    std::array<char, 24> lower{};
+    if (n < lower.size()) {
+        std::transform(p, p + n, lower.begin(), LowerAscii);
+        const std::string_view word(lower.data(), n);
+        for (const Keyword& keyword : kKeywords) {
+            if (word != keyword.lowerName) continue;
+            if (keyword.token == kTokenBoolean) value.integer = word == "true" ? 1 : 0;
+            return keyword.token;
+        }
+    }
+    value.text = SaveText(std::string_view(p, n));
+    return kTokenIdentifier;
+}
+
+int ScriptLexer::ScanString(ScriptTokenValue& value) {
+    const char quote = *cursor_;
+    const char* p = cursor_ + 1;
+    for (;;) {
+        const char c = *p;
+        if (c == quote) break;
+        if (c == 0 || c == '\r' || c == '\n') return 0;
+        if (c == '\\') {
+            if (p[1] == 0 || p[1] == '\n') return 0;
+            p += 2;
+            continue;
+        }
+        ++p;
+    }
+    const std::string text = UnescapeStringLiteral(std::string_view(cursor_ + 1, p));
+    cursor_ = p + 1;
+    value.text = SaveText(text);
+    return kTokenString;
+}
+
+bool ScriptLexer::ScanLineDirective() {
+    const char* p = cursor_;
+    static constexpr char kLine[] = "#line";
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (LowerAscii(p[i]) != kLine[i]) return false;
+    }
+    std::size_t n = 5;
+    if (!IsBlank(p[n])) return false;
+    while (IsBlank(p[n])) ++n;
+    if (!IsDigit(p[n])) return false;
+    while (IsDigit(p[n])) ++n;
+    bool hasName = false;
+    std::size_t nameStart = 0;
+    std::size_t nameEnd = 0;
+    std::size_t m = n;
+    while (IsBlank(p[m])) ++m;
+    if (m > n && p[m] == '"') {
+        std::size_t q = m + 1;
+        while (p[q] != 0 && p[q] != '"' && p[q] != '\r' && p[q] != '\n') ++q;
+        if (p[q] == '"') {
+            hasName = true;
+            nameStart = m + 1;
+            nameEnd = q;
+            m = q + 1;
+            while (IsBlank(p[m])) ++m;
+        } else {
+            m = n;  // no complete name: the form without one must match
+            while (IsBlank(p[m])) ++m;
+        }
+    }
+    if (p[m] == '\r') ++m;
+    if (p[m] != '\n') return false;
+    ++m;
+    ++line_;
+    cursor_ += m;
+    // The number is read after the first space; a directive with tabs only is ignored.
+    const char* space = static_cast<const char*>(std::memchr(p, ' ', m));
+    if (space == nullptr) return true;
+    const char* number = space + 1;
+    lineBase_ = CursorReadIntA(number);
+    lineMark_ = line_ > 0 ? line_ : 0;
+    if (hasName) {
+        fileName_.assign(p + nameStart, std::min(nameEnd - nameStart, kMaxFileNameBytes));
+    }
+    return true;
+}
+
+int ScriptLexer::ScanOperator() {
+    for (const Operator& op : kOperators) {
+        const std::size_t length = std::strlen(op.text);
+        if (std::strncmp(cursor_, op.text, length) == 0) {
+            cursor_ += length;
+            return op.token;
+        }
+    }
+    const char c = *cursor_;
+    if (kSingleOperators.find(c) == std::string_view::npos) return 0;
+    ++cursor_;
+    return static_cast<unsigned char>(c);
+}
+
+int ScriptLexer::NextToken(ScriptTokenValue& value) {
+    for (;;) {
+        const char c = *cursor_;
+        if (c == 0) return kTokenEnd;
+        if (IsBlank(c)) {
+            ++cursor_;
+            continue;
+        }
+        if (c == '\n' || (c == '\r' && cursor_[1] == '\n')) {
+            cursor_ += c == '\n' ? 1 : 2;
+            ++line_;
+            continue;
+        }
+        if (IsDigit(c) || (c == '.' && IsDigit(cursor_[1]))) return ScanNumber(value);
+        if (IsWordStart(c)) return ScanWord(value);
+        if (c == '"' || c == '\'') {
+            if (const int token = ScanString(value)) return token;
+        } else if (c == '#') {
+            if (ScanLineDirective()) continue;
+        } else if (const int token = ScanOperator()) {
+            return token;
+        }
+        ++cursor_;  // a byte that starts no token
+    }
+}
+
+}  // namespace quenvar

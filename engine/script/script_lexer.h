@@ -1,0 +1,66 @@
+// The script scanner: turns preprocessed UTF-8 script text into tokens (script_tokens.h), one
+// per request. Keywords are matched without case, the longest match wins, blanks and line
+// breaks are skipped and counted, "#line" lines written by the preprocessor set the line and
+// file that messages name, and a byte that starts no token is skipped without a message.
+// Tokens have no length limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/core/memory.h"
+#include "engine/script/script_tokens.h"
+
+namespace quenvar {
+
+class ScriptLexer {
+public:
+    // Scans `source` up to its 0 byte; the text is not copied and must outlive the scanner.
+    explicit ScriptLexer(const char* source);
+    ScriptLexer(const ScriptLexer&) = delete;
+    ScriptLexer& operator=(const ScriptLexer&) = delete;
+    ~ScriptLexer();
+
+    // The next token (kTokenEnd at the end of the text), its value stored in `value`.
+    int NextToken(ScriptTokenValue& value);
+
+    // A MemAlloc copy of `text` with a 0 byte, owned by the scanner until ReleaseText or the
+    // scanner's end; null when memory runs out (OutOfMemory then tells).
+    char* SaveText(std::string_view text);
+    // Frees a text from SaveText; any other pointer (and null) is ignored.
+    void ReleaseText(const char* text);
+
+    // The line being scanned (from 1), the line at which the last "#line" line ended (0
+    // before any) and the number that line gave (0 before any).
+    std::int32_t Line() const { return line_; }
+    std::int32_t LineMark() const { return lineMark_; }
+    std::int32_t LineBase() const { return lineBase_; }
+    // The line messages name: Line() - LineMark() + LineBase().
+    std::int32_t ReportedLine() const { return line_ - lineMark_ + lineBase_; }
+    // The name from the last "#line" line that had one, at most 259 bytes; empty before any.
+    const char* FileName() const { return fileName_.c_str(); }
+    // Whether a text could not be saved (its token was then returned with a null text).
+    bool OutOfMemory() const { return outOfMemory_; }
+
+private:
+    int ScanNumber(ScriptTokenValue& value);
+    int ScanWord(ScriptTokenValue& value);
+    int ScanString(ScriptTokenValue& value);
+    bool ScanLineDirective();
+    int ScanOperator();
+
+    const char* start_;
+    const char* cursor_;
+    std::int32_t line_ = 1;
+    std::int32_t lineMark_ = 0;
+    std::int32_t lineBase_ = 0;
+    std::string fileName_;
+    bool outOfMemory_ = false;
+    std::unordered_map<const char*, std::unique_ptr<char, MemDeleter>> savedTexts_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,131 @@
+// What the script parser works with during one parse: the scanner, the two code buffers of
+// the script, the pools of code fragments and case lists, and the semantic value that every
+// grammar symbol carries.
+//
+// Fragments are taken from the pool and given back as soon as a production has consumed them,
+// so a long script needs about as many fragments as its deepest nesting. Every fragment
+// function of the code generator consumes the fragments it is given: it returns them inside
+// its result or gives them back to the pool.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/movie/script_bin.h"
+#include "engine/script/action_assembler.h"
+#include "engine/script/script_lexer.h"
+
+namespace quenvar {
+
+// The code error of a `break` or `continue` with no loop (or, for `break`, switch) around it.
+inline constexpr const char* kStrayJumpMessage = "break or continue outside a loop or switch";
+
+// Initial sizes of fragments: literals, and the code of references and assignments.
+inline constexpr std::uint32_t kSmallFragment = 32;
+inline constexpr std::uint32_t kReferenceFragment = 128;
+
+// An expression as the parser knows it: exactly one slot holds code. `name` pushes a variable
+// name, `member` pushes an object and then a member name, `value` pushes a value that cannot
+// be assigned.
+struct ExpressionReference {
+    ActionAssembler* name;
+    ActionAssembler* member;
+    ActionAssembler* value;
+};
+
+// A list built item by item: its code and the number of items.
+struct CodeList {
+    ActionAssembler* code;
+    std::int32_t count;
+};
+
+// One `case` (test code) or `default` (no test) with the code of its statements (or none).
+struct CaseEntry {
+    ActionAssembler* test;
+    ActionAssembler* body;
+};
+
+struct CaseList {
+    std::vector<CaseEntry> entries;
+};
+
+// The semantic value of a grammar symbol; which fields hold something depends on the symbol.
+struct ScriptValue {
+    ActionAssembler* code;    // statements and expressions (may be null: no code)
+    ExpressionReference ref;  // primary to postfix expressions
+    CodeList list;            // formal parameters, call arguments, object members
+    char* text;               // identifier and string tokens: a text saved by the scanner
+    std::int32_t integer;     // boolean, integer; assignment opcode; URL method
+    double number;            // double
+    CaseList* cases;          // SwitchCases
+    CaseEntry caseEntry;      // CaseStmt
+};
+
+static_assert(std::is_trivially_copyable_v<ScriptValue>, "the parser copies values as bytes");
+
+class ScriptParseContext {
+public:
+    ScriptParseContext(ScriptBin& bin, ScriptLexer& lexer, std::int32_t targetVersion,
+                       ActionAssembler& functionCode, ActionAssembler& statementCode);
+    ScriptParseContext(const ScriptParseContext&) = delete;
+    ScriptParseContext& operator=(const ScriptParseContext&) = delete;
+
+    std::int32_t TargetVersion() const { return targetVersion_; }
+    ScriptLexer& Lexer() { return lexer_; }
+
+    // The next token for the parser, its value stored in `value`.
+    int NextToken(ScriptValue& value);
+    // A syntax error message through the bin, naming the scanner's line and file.
+    void ReportSyntaxError(const char* message);
+    // An error in code the grammar accepts: reported like a syntax error, and the parse fails
+    // whatever the grammar decides.
+    void ReportCodeError(const char* message);
+    bool CodeErrorReported() const { return codeError_; }
+    // Code was lost outside the fragments that carry their own error bits: the parse fails
+    // with an out-of-memory message.
+    void MarkOutOfMemory() { outOfMemory_ = true; }
+    bool OutOfMemory() const { return outOfMemory_; }
+
+    // An empty fragment from the pool (new ones start with `initialSize` bytes).
+    ActionAssembler* NewFragment(std::uint32_t initialSize);
+    // Empties the fragment and gives it back to the pool; null and unknown ones are ignored.
+    void ReleaseFragment(ActionAssembler* fragment);
+    // `first` followed by `second`, consuming both; either may be null (no code).
+    ActionAssembler* Join(ActionAssembler* first, ActionAssembler* second);
+
+    CaseList* NewCaseList();
+    // Appends the entry to the list and returns the list.
+    CaseList* AddCase(CaseList* list, CaseEntry entry);
+    // Gives back the fragments of every entry and the list itself.
+    void ReleaseCaseList(CaseList* list);
+
+    // A top-level statement or function declaration is complete: its code (null for none)
+    // goes to the end of the script's statement or function code. A `break` or `continue`
+    // still unresolved there has no loop or switch around it: a code error.
+    void AppendStatementCode(ActionAssembler* code);
+    void AppendFunctionCode(ActionAssembler* code);
+    // Reports a code error when the code still holds a `break` or `continue` marker.
+    void CheckJumpsResolved(const ActionAssembler& code);
+
+private:
+    ScriptBin& bin_;
+    ScriptLexer& lexer_;
+    std::int32_t targetVersion_;
+    ActionAssembler& functionCode_;
+    ActionAssembler& statementCode_;
+    std::vector<std::unique_ptr<ActionAssembler>> fragments_;
+    std::unordered_map<ActionAssembler*, bool> inUse_;
+    std::vector<ActionAssembler*> freeFragments_;
+    std::vector<std::unique_ptr<CaseList>> caseLists_;
+    std::vector<CaseList*> freeCaseLists_;
+    bool codeError_ = false;
+    bool outOfMemory_ = false;
+};
+
+// Runs the generated parser over the context: 0 accepted, 1 rejected, 2 out of parser stack.
+int RunScriptGrammar(ScriptParseContext& context);
+
+}  // namespace quenvar

@@ -1,0 +1,164 @@
+// mmlc: compiles one markup file with the engine and writes the movie as SWF, PDF or a listing.
+//
+//   mmlc [--base DIR] [--var NAME=VALUE]... INPUT.mml -o OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt
+//
+// Every message of the compile goes to stderr as a log line. Exit status: 0 compiled and
+// written, 1 the compile or the output failed (what the engine produced is written all the
+// same), 2 usage or file errors.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/byte_buffer.h"
+#include "engine/core/code_pages.h"
+#include "engine/core/files.h"
+#include "engine/core/memory.h"
+#include "engine/core/session/engine_globals.h"
+#include "engine/core/session/engine_session.h"
+#include "engine/core/text_file.h"
+
+namespace {
+
+using quenvar::EngineSession;
+
+constexpr int kExitCompiled = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct Options {
+    std::string base;
+    std::vector<std::pair<std::string, std::string>> variables;
+    std::string input;
+    std::string output;
+};
+
+void PrintUsage() {
+    std::fputs(
+        "usage: mmlc [--base DIR] [--var NAME=VALUE]... INPUT.mml -o "
+        "OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt\n",
+        stderr);
+}
+
+std::optional<Options> ParseArguments(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--base" && hasValue) {
+            options.base = argv[++i];
+        } else if (arg == "--var" && hasValue) {
+            const std::string_view assignment = argv[++i];
+            const std::size_t equals = assignment.find('=');
+            if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+            options.variables.emplace_back(assignment.substr(0, equals),
+                                           assignment.substr(equals + 1));
+        } else if (arg == "-o" && hasValue) {
+            options.output = argv[++i];
+        } else if (!arg.starts_with("-") && options.input.empty()) {
+            options.input = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.input.empty() || options.output.empty()) return std::nullopt;
+    return options;
+}
+
+// The output kind from the output file's extension, or nothing.
+std::optional<int> OutputKindOf(const std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    if (extension == ".swf") return static_cast<int>(quenvar::OutputKind::kSwf);
+    if (extension == ".pdf") return static_cast<int>(quenvar::OutputKind::kPdf);
+    if (extension == ".txt") return static_cast<int>(quenvar::OutputKind::kListing);
+    return std::nullopt;
+}
+
+// The folder of this program, which holds the installation data.
+std::string ProgramDirectory() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("./") : self.parent_path().string() + "/";
+}
+
+std::u16string Wide(const std::string& text) {
+    std::unique_ptr<char16_t, quenvar::MemDeleter> wide(quenvar::UTF8ToWideDup(text.c_str()));
+    return wide ? std::u16string(wide.get()) : std::u16string();
+}
+
+void PrintMessages(EngineSession& session) {
+    quenvar::ByteBuffer lines;
+    session.GetCompileState().WriteLogLines(lines, quenvar::kAllMessageKinds);
+    if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
+    std::unique_ptr<char, quenvar::MemDeleter> text(
+        quenvar::WideToUTF8Dup(reinterpret_cast<const char16_t*>(lines.Data())));
+    if (text) std::fputs(text.get(), stderr);
+}
+
+int WriteOutput(const std::string& path, const std::uint8_t* bytes, std::uint32_t length) {
+    std::FILE* file = quenvar::FileOpenA(path.c_str(), "wb");
+    if (file == nullptr) return 0;
+    const bool written = quenvar::FileWrite(file, bytes, length) == static_cast<long>(length);
+    quenvar::FileClose(file);
+    return written ? 1 : 0;
+}
+
+int Run(const Options& options, int kind) {
+    std::error_code error;
+    const std::filesystem::path input = std::filesystem::absolute(options.input, error);
+    std::size_t length = 0;
+    std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
+        error ? nullptr : quenvar::LoadTextFileW(Wide(input.string()).c_str(), &length));
+    if (!markup) {
+        std::fprintf(stderr, "mmlc: cannot read '%s'\n", options.input.c_str());
+        return kExitUsage;
+    }
+
+    const std::u16string base = Wide(options.base.empty() ? ProgramDirectory() : options.base);
+    EngineSession session(base.c_str(), 0);
+    if (session.ErrorCode() != quenvar::kSessionOk) {
+        std::fprintf(stderr, "mmlc: the engine cannot start (error %d)\n", session.ErrorCode());
+        return kExitFailed;
+    }
+    const std::u16string folder = Wide(input.parent_path().string() + "/");
+    session.SetMediaLocation(folder.c_str(), Wide(input.string()).c_str(), nullptr);
+    for (const auto& [name, value] : options.variables) {
+        if (!session.SetVariable(Wide(name).c_str(), Wide(value).c_str())) {
+            std::fprintf(stderr, "mmlc: cannot set variable '%s'\n", name.c_str());
+            return kExitUsage;
+        }
+    }
+
+    const int compiled = session.CompileMarkup(markup.get(), nullptr);
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t size = 0;
+    const int produced = session.ProduceOutput(kind, &bytes, &size);
+    PrintMessages(session);
+    if (produced != 1) {
+        std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
+    } else if (!WriteOutput(options.output, bytes, size)) {
+        std::fprintf(stderr, "mmlc: cannot write '%s'\n", options.output.c_str());
+        return kExitUsage;
+    }
+    return compiled && produced == 1 ? kExitCompiled : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = ParseArguments(argc, argv);
+    const std::optional<int> kind = options ? OutputKindOf(options->output) : std::nullopt;
+    if (!options || !kind) {
+        PrintUsage();
+        return kExitUsage;
+    }
+    const int status = Run(*options, *kind);
+    quenvar::EngineGlobals::Shutdown();
+    return status;
+}

@@ -1,0 +1,89 @@
+// Test helpers around the independent SWF check tools (a parser with an action decoder, and a
+// real player) kept beside the repository in ../shared/tools/swf. Tests never install anything:
+// when a tool is missing, the test that needs it skips.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quenvar::swf_tools {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::string ToolPath(const std::string& tool) {
+    return std::string(QV_SOURCE_DIR) + "/../shared/tools/swf/" + tool;
+}
+
+// Where the tools' setup installed their packages.
+inline std::filesystem::path CacheFolder() {
+    if (const char* cache = std::getenv("SWF_TOOLS_CACHE")) return cache;
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? std::filesystem::path(home) / ".cache/swf-check-tools"
+                           : std::filesystem::path();
+}
+
+// swfdump (parser and action decoder) is installed.
+inline bool DumpAvailable() {
+    return std::filesystem::exists(ToolPath("swfdump")) &&
+           std::filesystem::exists(CacheFolder() / "node_modules/swf-parser");
+}
+
+// swfplay (the player in headless Chromium) is installed.
+inline bool PlayerAvailable() {
+    return std::filesystem::exists(ToolPath("swfplay")) &&
+           std::filesystem::exists(CacheFolder() / "node_modules/@ruffle-rs/ruffle");
+}
+
+// Runs a shell command; its standard output, and its exit status through `status`.
+inline std::string RunCommand(const std::string& command, int* status) {
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        *status = -1;
+        return output;
+    }
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+    *status = pclose(pipe);
+    return output;
+}
+
+// A file under the test's scratch folder, the folder created.
+inline std::filesystem::path ScratchFile(const std::string& folder, const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_TMP) / folder;
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// An uncompressed movie of one frame (550 x 400 pixels, 12 frames a second): the header, the
+// given tags, ShowFrame and End.
+inline Bytes WrapMovie(const Bytes& tags, std::uint8_t version) {
+    static constexpr std::uint8_t kHeader[] = {'F',  'W',  'S',  0,    0,    0,    0,
+                                               0,    0x78, 0x00, 0x05, 0x5F, 0x00, 0x00,
+                                               0x0F, 0xA0, 0x00, 0x00, 0x0C, 0x01, 0x00};
+    static constexpr std::uint8_t kShowFrameAndEnd[] = {0x40, 0x00, 0x00, 0x00};
+    Bytes movie(sizeof kHeader + tags.size() + sizeof kShowFrameAndEnd);
+    auto out = std::copy(std::begin(kHeader), std::end(kHeader), movie.begin());
+    out = std::copy(tags.begin(), tags.end(), out);
+    std::copy(std::begin(kShowFrameAndEnd), std::end(kShowFrameAndEnd), out);
+    movie[3] = version;
+    const auto size = static_cast<std::uint32_t>(movie.size());
+    for (int i = 0; i < 4; ++i) movie[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    return movie;
+}
+
+}  // namespace quenvar::swf_tools
