@@ -9,6 +9,9 @@ if(QV_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Leaks that system libraries keep by design are not ours to report.
+set(QV_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+
 # Our own code builds warning-free; third-party headers come in as system includes.
 function(qv_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -52,7 +55,8 @@ function(qv_tests name)
         QV_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp")
     qv_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "${QV_TEST_ENVIRONMENT}")
 endfunction()
 
 # A fuzz target over one input format. With QV_FUZZ it is a libFuzzer binary and a test
@@ -72,9 +76,11 @@ function(qv_fuzzer name source corpus)
             COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work -DSECONDS=${QV_FUZZ_SECONDS}
                     -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
-        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900)
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900
+            ENVIRONMENT "${QV_TEST_ENVIRONMENT}")
     else()
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
         add_test(NAME replay.${name} COMMAND ${name} ${corpus})
+        set_tests_properties(replay.${name} PROPERTIES ENVIRONMENT "${QV_TEST_ENVIRONMENT}")
     endif()
 endfunction()

@@ -59,7 +59,7 @@ std::uint8_t* ByteBuffer::Allocate() {
     position_ = used_ = capacity_ = 0;
     endFlag_ = 0;
     if (initialSize_ > kMaxSize) return nullptr;
-    SetData(static_cast<std::uint8_t*>(MemAlloc(initialSize_)));
+    SetData(static_cast<std::uint8_t*>(MemAllocZeroed(initialSize_)));
     if (data_ != nullptr) capacity_ = initialSize_;
     return data_;
 }
@@ -97,6 +97,7 @@ bool ByteBuffer::GrowTo(std::uint64_t newCapacity) {
     void* block = MemRealloc(data_, static_cast<std::size_t>(newCapacity));
     if (block == nullptr) return false;
     SetData(static_cast<std::uint8_t*>(block));
+    std::memset(data_ + capacity_, 0, static_cast<std::size_t>(newCapacity - capacity_));
     capacity_ = static_cast<std::uint32_t>(newCapacity);
     if (growthFactor_ != 1.0f) {
         // Truncated like the step itself; a nonsense factor cannot stop the buffer growing.
@@ -135,8 +136,13 @@ std::uint32_t ByteBuffer::ReserveAtEnd(std::size_t n) {
 }
 
 void ByteBuffer::CoverTo(std::uint32_t end) {
-    if (end <= used_) return;
-    std::memset(data_ + used_, 0, end - used_);
+    // The bytes are zero, or were written through Cursor after ReserveAtEnd on purpose.
+    used_ = std::max(used_, end);
+}
+
+void ByteBuffer::DropFrom(std::uint32_t end) {
+    if (end >= used_) return;
+    std::memset(data_ + end, 0, used_ - end);
     used_ = end;
 }
 
@@ -151,16 +157,17 @@ void ByteBuffer::SeekBy(std::int64_t delta) {
 }
 
 void ByteBuffer::Clear() {
-    position_ = used_ = 0;
+    position_ = 0;
+    DropFrom(0);
 }
 
 void ByteBuffer::Truncate(std::size_t offset) {
     Seek(offset);
-    used_ = position_;
+    DropFrom(position_);
 }
 
 void ByteBuffer::TruncateAtPosition() {
-    used_ = position_;
+    DropFrom(position_);
 }
 
 std::uint32_t ByteBuffer::Read(void* destination, std::size_t n) {
@@ -271,7 +278,7 @@ std::uint32_t ByteBuffer::CopyWithin(std::size_t offset, std::size_t sourceOffse
 int ByteBuffer::RemoveRange(std::size_t start, std::size_t end) {
     if (start > end || end > used_) return 0;
     if (end < used_) std::memmove(data_ + start, data_ + end, used_ - end);
-    used_ -= static_cast<std::uint32_t>(end - start);
+    DropFrom(used_ - static_cast<std::uint32_t>(end - start));
     position_ = std::min(position_, used_);
     return 1;
 }

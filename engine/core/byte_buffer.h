@@ -4,8 +4,10 @@
 // Storage never shrinks and grows by a step that itself grows by a factor (see EnsureRoom).
 // Record tables keep byte offsets, not pointers, so growth never invalidates a reference; an
 // owner that keeps the raw data pointer registers a mirror that is updated whenever the block
-// moves. Bytes that become valid without being written (gaps opened by Seek, WriteAt, FillAt,
-// CopyWithin and InsertGap) are zero, so output never carries old heap contents.
+// moves. Storage beyond the used size is kept zero (new storage is zeroed, and bytes given up by
+// Clear, Truncate and RemoveRange are cleared), so gaps opened by Seek, WriteAt, FillAt and
+// CopyWithin are zero and output never carries old heap contents, while bytes written through
+// Cursor after ReserveAtEnd survive the Seek that takes them in.
 #pragma once
 
 #include <cstdarg>
@@ -142,8 +144,10 @@ public:
 private:
     void SetData(std::uint8_t* data);
     bool GrowTo(std::uint64_t newCapacity);
-    // Raises the used size to `end`, zeroing the bytes it newly covers (end <= capacity).
+    // Raises the used size to `end` (end <= capacity).
     void CoverTo(std::uint32_t end);
+    // Lowers the used size to `end`, zeroing the bytes it gives up.
+    void DropFrom(std::uint32_t end);
     template <typename Unit>
     std::uint32_t PrintAtPosition(const Unit* format, std::va_list args);
 

@@ -37,7 +37,11 @@ int ItemStore::RemoveRange(std::uint32_t first, std::uint32_t n) {
 int ItemStore::SetBytes(std::uint32_t index, const void* item) {
     const std::uint64_t end = ItemBytes(std::uint64_t{index} + 1, itemSize_);
     if (end == 0) return 0;
-    // The buffer zeroes any gap between its used end and the offset.
+    // Items between the count and the index read as zero, also where popped items lay.
+    if (index > count_ && storage_.FillAt(std::size_t{count_} * itemSize_, 0,
+                                          std::size_t{index - count_} * itemSize_) == 0) {
+        return 0;
+    }
     if (storage_.WriteAt(end - itemSize_, item, itemSize_) == 0) return 0;
     if (index >= count_) count_ = index + 1;
     return 1;
@@ -57,8 +61,7 @@ void* ItemStore::AtBytes(std::uint32_t index) const {
 const void* ItemStore::PopBytes() {
     if (count_ == 0) return nullptr;
     --count_;
-    // The bytes stay in the block beyond the used size until the next write.
-    storage_.Truncate(std::size_t{count_} * itemSize_);
+    // The bytes stay in the block until the next write.
     return storage_.Data() + std::size_t{count_} * itemSize_;
 }
 

@@ -21,10 +21,12 @@ std::string Valid(const ByteBuffer& buffer) {
 
 // A buffer whose block holds 0xAA everywhere while nothing is valid: any gap that is not
 // zeroed shows up as 0xAA.
+// A buffer whose storage held other bytes before it was cleared.
 ByteBuffer DirtyBuffer(std::uint32_t size) {
     ByteBuffer buffer;
     buffer.Allocate(size);
-    std::memset(buffer.Data(), 0xAA, size);
+    const std::string old(size, '\xAA');
+    buffer.WriteBytes(old.data(), old.size());
     buffer.Clear();
     return buffer;
 }
@@ -95,6 +97,21 @@ TEST(ByteBuffer, GrowthStaysSaneForBadSettings) {
     EXPECT_EQ(buffer.Capacity(), 16u);
     EXPECT_EQ(buffer.Position(), 3u);
     EXPECT_EQ(Valid(buffer), "abc");
+}
+
+TEST(ByteBuffer, BytesWrittenThroughTheCursorSurviveTheSeek) {
+    ByteBuffer buffer;
+    buffer.Allocate(4);
+    buffer.WriteTextA("ab");
+    ASSERT_EQ(buffer.ReserveAtEnd(6), 6u);
+    std::memcpy(buffer.Cursor(), "cdefgh", 6);
+    buffer.SeekBy(6);
+    EXPECT_EQ(Valid(buffer), "abcdefgh");
+
+    // Bytes given up by a truncation come back as zeros.
+    buffer.Truncate(3);
+    buffer.Seek(8);
+    EXPECT_EQ(Valid(buffer), std::string("abc\0\0\0\0\0", 8));
 }
 
 TEST(ByteBuffer, GapsAreZeroed) {
