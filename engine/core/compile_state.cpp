@@ -120,10 +120,10 @@ int CompileState::RootIncludeDirectory(std::u16string& folder) const {
 }
 
 int CompileState::AddTempFile(const char16_t* url, const char16_t* localPath) {
-    TempFile file;
-    if (url != nullptr) file.url = url;
-    if (localPath != nullptr) file.localPath = localPath;
-    tempFiles_.push_back(std::move(file));
+    // Built in one expression: GCC 12 warns falsely about a std::optional assigned later.
+    tempFiles_.push_back(
+        TempFile{url != nullptr ? std::optional<std::u16string>(url) : std::nullopt,
+                 localPath != nullptr ? std::u16string(localPath) : std::u16string()});
     return static_cast<int>(tempFiles_.size() - 1);
 }
 

@@ -1,89 +1,210 @@
-// The markup and media inputs are not part of this build yet: every entry point checks what it
-// is given, then reports that nothing was compiled.
+// The include functions and the include stack discipline around them.
 #include "engine/markup/media_compile.h"
 
+#include <memory>
 #include <string_view>
 
 #include "engine/core/bin.h"
+#include "engine/core/byte_buffer.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/files.h"
+#include "engine/core/markup_reader.h"
+#include "engine/core/media_type.h"
+#include "engine/core/memory.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/core/text_file.h"
+#include "engine/markup/auto_media_input.h"
+#include "engine/markup/markup_messages.h"
+#include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
 namespace {
 
 constexpr std::u16string_view kPseudoNamePrefix = u"*/";
 
-const char16_t* ShownName(const char16_t* name) {
-    if (name == nullptr) return u"";
-    return std::u16string_view(name).starts_with(kPseudoNamePrefix) ? name + 2 : name;
+void Report(CompileState& state, const MarkupMessage& message, const char16_t* argument = u"") {
+    state.ReportError(message.kind, -1, message.code, message.text, argument);
 }
 
-bool IsMovieClipEntry(const DictionaryEntry* target) {
-    return target != nullptr && target->bin != nullptr &&
-           target->bin->Kind() == BinKind::kMovieClip;
+// Pops the include stack when it goes out of scope.
+class IncludeScope {
+public:
+    explicit IncludeScope(CompileState& state) : state_(state) {}
+    ~IncludeScope() {
+        if (pushed_) state_.PopInclude();
+    }
+    IncludeScope(const IncludeScope&) = delete;
+    IncludeScope& operator=(const IncludeScope&) = delete;
+
+    // Pushes the name; 0 after a message when it is already being read (unless `tested` is
+    // false) or the nesting is too deep.
+    int Enter(const char16_t* name, bool tested) {
+        if (tested && state_.IsIncluded(name)) {
+            Report(state_, kMsgAlreadyIncluded, name);
+            return 0;
+        }
+        if (state_.Includes().size() >= kMaxIncludeDepth) {
+            state_.ReportError(kMsgIncludeTooDeep.kind, -1, kMsgIncludeTooDeep.code,
+                               kMsgIncludeTooDeep.text, static_cast<int>(kMaxIncludeDepth), name);
+            return 0;
+        }
+        pushed_ = state_.PushInclude(name) != 0;
+        return 1;
+    }
+
+private:
+    CompileState& state_;
+    bool pushed_ = false;
+};
+
+std::u16string_view SourceNameOf(const char16_t* name) {
+    std::u16string_view text = name;
+    if (text.starts_with(kPseudoNamePrefix)) text.remove_prefix(kPseudoNamePrefix.size());
+    return text;
 }
 
-int CheckTarget(const DictionaryEntry* target, CompileState& state) {
-    if (IsMovieClipEntry(target)) return 1;
-    state.ReportError(kMessageError, -1, kMessageRootNotMovieClip, u"Root is not a MovieClip");
-    return 0;
+std::unique_ptr<MmlMediaInput> NewMarkupInput(IncludeFlags flags) {
+    if ((flags & kIncludeExpanding) != 0) return std::make_unique<AutoMediaInput>();
+    return std::make_unique<MmlMediaInput>();
 }
 
-int RefuseIncludedAgain(const char16_t* name, CompileState& state) {
-    if (!state.IsIncluded(name)) return 0;
-    state.ReportError(kMessageError, -1, kMessageAlreadyIncluded,
-                      u"File '%ls' was already included and cannot be included again", name);
+MovieClipBin* TargetClipOf(DictionaryEntry*& target, MovieDictionary& dictionary,
+                           CompileState& state) {
+    if (target == nullptr) target = dictionary.RootEntry();
+    if (target == nullptr || target->bin == nullptr || target->bin->Kind() != BinKind::kMovieClip) {
+        Report(state, kMsgRootNotMovieClip);
+        return nullptr;
+    }
+    return static_cast<MovieClipBin*>(target->bin);
+}
+
+void Attach(MediaInput& input, IncludeFlags flags, const TextDefaults* parent, double scale,
+            std::u16string_view sourceName, DictionaryEntry* target, MovieDictionary& dictionary,
+            CompileState& state) {
+    input.AttachCompileState(state);
+    input.SetDictionary(dictionary);
+    input.SetScale(scale);
+    input.SetIncludeFlags(flags);
+    input.SetTextDefaults(parent);
+    input.SetSourceName(sourceName);
+    input.SetTarget(target);
+}
+
+// Steps shared by every include once the input is open: position, read, size, close.
+int Run(MediaInput& input, MovieClipBin& clip, IncludeFlags flags, std::uint32_t startFrame) {
+    clip.GotoFrame(startFrame, (flags & kIncludeAtFrameStart) != 0 ? 0 : 1);
+    if (!input.ParseAll()) return 0;
+    if ((flags & kIncludeNativeSize) != 0) clip.SetBounds(input.FrameRect());
+    input.Close();
     return 1;
 }
 
-// Reported while the name is on the include stack, as a compile's own messages are.
-int NothingCompiled(const char16_t* name, CompileState& state) {
-    state.PushInclude(name);
-    state.ReportError(kMessageError, -1, kMessageNoMarkupCompiler,
-                      u"No markup compiler in this build: '%ls' was not compiled", ShownName(name));
-    state.PopInclude();
-    return 0;
+// Reads a file's markup or reports why not; a SWF movie has no reader in this build.
+int IncludeMarkupFile(const char16_t* path, bool isMovie, IncludeFlags flags,
+                      const TextDefaults* parent, double scale, std::uint32_t startFrame,
+                      DictionaryEntry* target, MovieDictionary& dictionary, CompileState& state) {
+    if (isMovie) {
+        Report(state, kMsgErrorOpeningMedia);
+        return 0;
+    }
+    std::unique_ptr<MmlMediaInput> input = NewMarkupInput(flags);
+    MovieClipBin* clip = TargetClipOf(target, dictionary, state);
+    if (clip == nullptr) return 0;
+    Attach(*input, flags, parent, scale, path, target, dictionary, state);
+    if (!input->Reset() || !input->OpenFile(path)) {
+        Report(state, kMsgErrorOpeningMedia);
+        return 0;
+    }
+    return Run(*input, *clip, flags, startFrame);
+}
+
+bool IsMovie(MediaType type) {
+    return type == MediaTypeSWF || type == MediaTypeSWFCompressed;
 }
 
 }  // namespace
 
-int ParseMMLMedia(int /*expand*/, const char16_t* markup, const char16_t* includeName,
-                  const char16_t* /*dataName*/, IncludeFlags /*flags*/,
-                  const TextDefaults* /*textDefaults*/, double /*inputScale*/,
-                  std::uint32_t /*startFrame*/, DictionaryEntry* target,
-                  MovieDictionary& /*dictionary*/, CompileState& state) {
-    if (markup == nullptr || includeName == nullptr) return 0;
-    const bool pseudoName = std::u16string_view(includeName).starts_with(kPseudoNamePrefix);
-    if (!pseudoName && RefuseIncludedAgain(includeName, state)) return 0;
-    if (!CheckTarget(target, state)) return 0;
-    return NothingCompiled(includeName, state);
+int IncludeMediaReader(MarkupReader& reader, const char16_t* name, const char16_t* stopTag,
+                       IncludeFlags flags, const TextDefaults* parent, double scale,
+                       std::uint32_t startFrame, DictionaryEntry* target,
+                       MovieDictionary& dictionary, CompileState& state) {
+    if (name == nullptr) name = u"";
+    IncludeScope scope(state);
+    if (!scope.Enter(name, !std::u16string_view(name).starts_with(kPseudoNamePrefix))) return 0;
+    std::unique_ptr<MmlMediaInput> input = NewMarkupInput(flags);
+    MovieClipBin* clip = TargetClipOf(target, dictionary, state);
+    if (clip == nullptr) return 0;
+    Attach(*input, flags, parent, scale, SourceNameOf(name), target, dictionary, state);
+    input->SetStopTag(stopTag);
+    if (!input->Reset() || !input->OpenReader(reader)) {
+        Report(state, kMsgErrorOpeningReader);
+        return 0;
+    }
+    return Run(*input, *clip, flags, startFrame);
 }
 
-int IncludeMediaFile(const char16_t* path, IncludeFlags /*flags*/, const char16_t* /*dataName*/,
-                     double /*inputScale*/, std::uint32_t /*startFrame*/, DictionaryEntry* target,
+int ParseMMLMedia(int expand, const char16_t* markup, const char16_t* name, const char16_t* stopTag,
+                  IncludeFlags flags, const TextDefaults* parent, double scale,
+                  std::uint32_t startFrame, DictionaryEntry* target, MovieDictionary& dictionary,
+                  CompileState& state) {
+    if (markup == nullptr) return 0;
+    MarkupReader reader;
+    if (expand) {
+        ByteBuffer buffer;
+        if (!state.ExpandText(markup, buffer, 0)) return 0;
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(buffer.Data()),
+                                       buffer.Position() / 2);
+        if (!reader.LoadText(std::u16string(text))) return 0;
+    } else if (!reader.LoadText(markup)) {
+        return 0;
+    }
+    return IncludeMediaReader(reader, name, stopTag, flags, parent, scale, startFrame, target,
+                              dictionary, state);
+}
+
+int IncludeMediaFile(const char16_t* path, IncludeFlags flags, const TextDefaults* parent,
+                     double scale, std::uint32_t startFrame, DictionaryEntry* target,
                      MovieDictionary& dictionary, CompileState& state) {
     if (path == nullptr) return 0;
-    if (RefuseIncludedAgain(path, state)) return 0;
-    if (!FileExistsW(path)) {
-        state.ReportError(kMessageError, -1, kMessageErrorOpeningMedia, u"Error opening media");
-        return 0;
+    IncludeScope scope(state);
+    if (!scope.Enter(path, true)) return 0;
+    MediaType type = SniffMediaTypeW(path, MediaClassMovie);
+    if (type == MediaTypeUnreadable) {
+        // Too short to sniff is not unreadable: a tiny file is still markup.
+        std::size_t size = 0;
+        std::uint8_t* bytes = ReadWholeFileW(path, &size);
+        if (bytes == nullptr) return 0;
+        type = SniffMediaType({bytes, size}, MediaClassMovie);
+        MemFree(bytes);
     }
-    if (!CheckTarget(target != nullptr ? target : dictionary.RootEntry(), state)) return 0;
-    return NothingCompiled(path, state);
+    return IncludeMarkupFile(path, IsMovie(type), flags, parent, scale, startFrame, target,
+                             dictionary, state);
 }
 
-int IncludeMediaData(std::span<const std::uint8_t> data, const char16_t* includeName,
-                     IncludeFlags /*flags*/, const char16_t* /*dataName*/, double /*inputScale*/,
-                     std::uint32_t /*startFrame*/, DictionaryEntry* target,
-                     MovieDictionary& dictionary, CompileState& state) {
-    if (data.empty()) {
-        state.ReportError(kMessageError, -1, kMessageErrorOpeningMedia,
-                          u"Error opening media from memory");
+int IncludeMediaData(std::span<const std::uint8_t> data, const char16_t* name, IncludeFlags flags,
+                     const TextDefaults* parent, double scale, std::uint32_t startFrame,
+                     DictionaryEntry* target, MovieDictionary& dictionary, CompileState& state) {
+    if (name == nullptr) name = u"";
+    IncludeScope scope(state);
+    if (!scope.Enter(name, false)) return 0;
+    if (IsMovie(SniffMediaType(data, MediaClassMovie))) {
+        Report(state, kMsgErrorOpeningMediaFromMemory);
         return 0;
     }
-    if (!CheckTarget(target != nullptr ? target : dictionary.RootEntry(), state)) return 0;
-    return NothingCompiled(includeName != nullptr ? includeName : u"", state);
+    std::unique_ptr<MmlMediaInput> input = NewMarkupInput(flags);
+    MovieClipBin* clip = TargetClipOf(target, dictionary, state);
+    if (clip == nullptr) return 0;
+    Attach(*input, flags, parent, scale, SourceNameOf(name), target, dictionary, state);
+    // Markup in memory is 8-bit text unless it carries a byte-order mark.
+    std::size_t length = 0;
+    char16_t* text = DecodeTextBytes(data, &length);
+    const int opened = text != nullptr && input->Reset() && input->OpenMemory(text, length);
+    MemFree(text);
+    if (!opened) {
+        Report(state, kMsgErrorOpeningMedia);
+        return 0;
+    }
+    return Run(*input, *clip, flags, startFrame);
 }
 
 }  // namespace quenvar

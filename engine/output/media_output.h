@@ -50,8 +50,11 @@ public:
     virtual int WriteFrame() = 0;
     // 1, or 0 when a frame failed.
     virtual int WriteAll() = 0;
-    // Completes the output (trailers, headers, compression); 1.
+    // Completes the output (trailers, headers, compression); 1, or 0 when bytes were lost.
     virtual int Finish() = 0;
+    // Whether output bytes were lost because memory ran out (a failure the host reports as
+    // out of memory rather than as a writer failure).
+    virtual bool LostOutput() const { return false; }
     // The output bytes, still the writer's; their count through `length` when given.
     virtual const std::uint8_t* GetOutput(std::uint32_t* length) = 0;
     // The same bytes handed to the caller.

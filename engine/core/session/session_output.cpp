@@ -104,14 +104,14 @@ int EngineSession::ProduceOutput(int kind, const std::uint8_t** bytes, std::uint
         return 0;
     }
     if (!writer->WriteAll()) {
-        errorCode_ = kSessionEngineFailed;
+        errorCode_ = writer->LostOutput() ? kSessionOutOfMemory : kSessionEngineFailed;
         return 0;
     }
-    writer->Finish();
+    // Bytes lost on the way make the whole production fail, never a truncated movie.
     std::uint32_t size = 0;
-    OutputBytes output = writer->TakeOutput(&size);
+    OutputBytes output = writer->Finish() ? writer->TakeOutput(&size) : nullptr;
     if (!output) {
-        errorCode_ = kSessionEngineFailed;
+        errorCode_ = kSessionOutOfMemory;
         return 0;
     }
     slot.bytes = std::move(output);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/dump_text.h"
+
 namespace quenvar {
 namespace {
 
@@ -14,16 +16,7 @@ public:
     explicit PlainBin(BinKind kind) : Bin(kind) {}
 };
 
-std::string DumpText(Bin& bin, int level) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    bin.Dump(file, level);
-    std::fclose(file);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-}
+using testing::DumpText;
 
 TEST(BinBase, KindNames) {
     const struct {

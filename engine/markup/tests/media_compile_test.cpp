@@ -2,78 +2,336 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/compile_state.h"
+#include "engine/core/markup_reader.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/markup/mml_media_input.h"
+#include "engine/markup/mml_tag_registry.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/script_bin.h"
 
 namespace quenvar {
 namespace {
 
-class MediaCompile : public ::testing::Test {
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t unit : text) out += static_cast<char>(unit);
+    return out;
+}
+
+class MarkupCompile : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(CreateRootClip(dictionary_), 1);
         root_ = dictionary_.RootEntry();
+        dir_ = std::filesystem::path(QV_TEST_TMP) / "markup_compile";
+        std::filesystem::create_directories(dir_);
     }
 
-    std::int32_t LastCode() const {
-        return state_.Messages().empty() ? 0 : state_.Messages().back().code;
+    int Compile(const char16_t* markup, IncludeFlags flags = kHostIncludeFlags) {
+        return ParseMMLMedia(1, markup, u"*/Create scripting command", nullptr, flags, nullptr,
+                             20.0, 0, nullptr, dictionary_, state_);
+    }
+
+    std::u16string WriteFile(const std::string& name, const std::string& text) {
+        const std::filesystem::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return Wide(path.string());
+    }
+
+    static std::vector<std::string> Labels(const MovieClipBin& clip) {
+        std::vector<std::string> labels;
+        for (const ControlRecord& record : clip.Records())
+            if (record.type == ControlType::kLabel) labels.emplace_back(record.label.get());
+        return labels;
+    }
+    std::vector<std::string> RootLabels() const { return Labels(*RootClip(dictionary_)); }
+
+    std::vector<std::int32_t> Codes() const {
+        std::vector<std::int32_t> codes;
+        for (const MessageRecord& message : state_.Messages()) codes.push_back(message.code);
+        return codes;
+    }
+    std::string LastText() const {
+        return state_.Messages().empty() ? "" : Narrow(state_.Messages().back().text);
     }
 
     CompileState state_;
     MovieDictionary dictionary_;
     DictionaryEntry* root_ = nullptr;
+    std::filesystem::path dir_;
 };
 
-TEST_F(MediaCompile, ChecksItsInputAndSaysNothingWasCompiled) {
-    state_.PushInclude(u"/doc/");
-    EXPECT_EQ(ParseMMLMedia(1, u"<mml/>", u"*/Create scripting command", nullptr, kHostIncludeFlags,
-                            nullptr, 20.0, 0, root_, dictionary_, state_),
-              0);
-    EXPECT_EQ(LastCode(), kMessageNoMarkupCompiler);
-    EXPECT_EQ(state_.Messages().back().includeChain, u" - Create scripting command");
-    EXPECT_EQ(state_.Includes().size(), 1u);  // the name was popped again
+TEST_F(MarkupCompile, ConditionalsChooseWhatIsCompiled) {
+    struct Case {
+        const char16_t* markup;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {u"<If test='0'><Label name='a'/><Else/><Label name='b'/></If>", {"b"}},
+        {u"<If test='1e-10'><Label name='a'/></If><Label name='c'/>", {"c"}},
+        {u"<If test='2 > 1'><Label name='a'/><Else/><Label name='b'/></If>", {"a"}},
+        // A second Else switches again.
+        {u"<If test='0'><Label name='a'/><Else/><Label name='b'/><Else/><Label name='c'/></If>",
+         {"b"}},
+        // Inside a false branch an inner If only keeps the depth; the outer Else ends the skip.
+        {u"<If test='0'><If test='1'><Label name='a'/><Else/><Label name='b'/></If>"
+         u"<Else/><Label name='c'/></If>",
+         {"c"}},
+        {u"<Var>v=1</Var><If def='v'><Label name='d'/></If><If def='{w}'><Label name='e'/></If>",
+         {"d"}},
+        {u"<If empty=''><Label name='a'/></If><If notEmpty=''><Label name='b'/></If>", {"a"}},
+        {u"<SkipTo label='here'/><Label name='a'/><SkipLabel name='HERE'/><Label name='b'/>",
+         {"b"}},
+        // A skip-to label never met skips the rest; an unbalanced false If too.
+        {u"<SkipTo label='nowhere'/><Label name='a'/>", {}},
+        {u"<If test='0'><Label name='a'/>", {}},
+        // Data tags in a false branch load nothing.
+        {u"<If test='0'><Var>q=1</Var></If><If def='q'><Label name='a'/></If>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.markup));
+        MovieDictionary dictionary;
+        ASSERT_EQ(CreateRootClip(dictionary), 1);
+        CompileState state;
+        ASSERT_EQ(ParseMMLMedia(1, c.markup, u"*/t", nullptr, kHostIncludeFlags, nullptr, 20.0, 0,
+                                nullptr, dictionary, state),
+                  1);
+        EXPECT_EQ(Labels(*RootClip(dictionary)), c.labels);
+    }
+}
 
-    // A name already being included is refused; a pseudo-name never is.
-    state_.PushInclude(u"/doc/a.mml");
-    EXPECT_EQ(ParseMMLMedia(1, u"<mml/>", u"/DOC/A.MML", nullptr, 0, nullptr, 20.0, 0, root_,
-                            dictionary_, state_),
-              0);
-    EXPECT_EQ(LastCode(), kMessageAlreadyIncluded);
-    EXPECT_EQ(state_.Messages().back().text,
-              u"File '/DOC/A.MML' was already included and cannot be included again");
+TEST_F(MarkupCompile, ConditionalWarnings) {
+    ASSERT_EQ(Compile(u"<If/><If test='1 +'></If><Else/></If>\n</If>"), 1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{53, 54, 56, 55, 55}));
+    EXPECT_EQ(LastText(), "Mistmatched </If> tag at line 2");
+}
 
-    // The target must be a movie clip.
+TEST_F(MarkupCompile, MessagesCarryTheLineAndTheGeneratingSource) {
+    ASSERT_EQ(Compile(u"<mml>\n<Bogus/>\n</mml>"), 1);
+    ASSERT_EQ(Codes(), std::vector<std::int32_t>{30});
+    EXPECT_EQ(state_.Messages()[0].kind, kMessageWarning);
+    EXPECT_EQ(LastText(), "Unknown tag 'Bogus' at line 2");
+    EXPECT_EQ(state_.Messages()[0].includeChain, u"Create scripting command");
+
+    ASSERT_EQ(Compile(u"<mml>\n<#line num='10' location='gen.mml'/>\n\n<Nope/>"), 1);
+    EXPECT_EQ(LastText(), "Unknown tag 'Nope' in 'gen.mml' at line 13");
+
+    // The switch turns the warning off; processing instructions are never unknown.
+    state_.Variables().SetText(u"system.mmlwarnunknowntags", u"no");
+    ASSERT_EQ(Compile(u"<?xml version='1.0'?><Other/>"), 1);
+    EXPECT_EQ(state_.Messages().size(), 2u);
+}
+
+TEST_F(MarkupCompile, VariablesAndDataSetsAreLoadedBeforeTheDocument) {
+    ASSERT_EQ(Compile(u"<Label name='{x}-{sales$name.0}-{sales$price.1}-{items$cost.0}'/>"
+                      u"<Variables>x=hello</Variables>"
+                      u"<DataSet dataset='ignored'>\n<sales:name,price>\nA,1\nB,2\n</DataSet>"
+                      u"<XMLDataSet dataset='items' rowtag='item' columntags='price#value=cost'>"
+                      u"<item><price value='7'/></item><Label name='inside'/></XMLDataSet>"),
+              1);
+    EXPECT_TRUE(state_.Messages().empty()) << LastText();
+    // The content of the data tags is not compiled as markup.
+    EXPECT_EQ(RootLabels(), std::vector<std::string>{"hello-A-2-7"});
+}
+
+TEST_F(MarkupCompile, DataTagErrors) {
+    ASSERT_EQ(Compile(u"<DataSet>\n<a>\n1\n</DataSet><XMLDataSet rowtag='r'/>"
+                      u"<XMLDataSet dataset='d'/><Var src='/nonexistent/v.txt'/>"
+                      u"<DataSet dataset='d' rowtag='row'/><Label name='after'/>"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{64, 60, 61, 20, 62}));
+    EXPECT_EQ(RootLabels(), std::vector<std::string>{"after"});
+}
+
+TEST_F(MarkupCompile, FramesLabelsAndQuit) {
+    ASSERT_EQ(Compile(u"<Media><Label name='one'/></Frame></Media>"), 1);
+    EXPECT_EQ(RootClip(dictionary_)->CompleteFrames().size(), 0u);  // </Media> adds no frame
+    ASSERT_EQ(Compile(u"</Frame><Label name='two'/></Frame><Label/><Quit/><Label name='x'/>"), 1);
+    EXPECT_EQ(RootClip(dictionary_)->CompleteFrames().size(), 2u);
+    EXPECT_EQ(RootLabels(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Codes(), std::vector<std::int32_t>{89});
+    // Definitions only: no frames, no labels.
+    ASSERT_EQ(Compile(u"</Frame><Label name='three'/></Frame><Frame/>", 0x10003), 1);
+    EXPECT_EQ(RootLabels().size(), 2u);
+}
+
+TEST_F(MarkupCompile, MediaSettings) {
+    state_.Variables().SetText(u"media.flash.version", u"6");
+    state_.Variables().SetText(u"media.height", u"77");
+    ASSERT_EQ(Compile(u"<Media version='5' size='100,50' framerate='29.97' compress='yes' "
+                      u"color='#102030' debug='no'/><Media version='7' compress='9'/>"),
+              1);
+    VariableStore& v = state_.Variables();
+    EXPECT_EQ(std::u16string(v.GetText(u"media.flash.version")), u"7");
+    EXPECT_EQ(std::u16string(v.GetText(u"media.width")), u"2000");
+    EXPECT_EQ(std::u16string(v.GetText(u"media.height")), u"77");  // the host's value stays
+    EXPECT_EQ(std::u16string(v.GetText(u"media.framerate")), u"29.96999931335449");
+    EXPECT_EQ(std::u16string(v.GetText(u"media.compress")), u"6");
+    EXPECT_EQ(std::u16string(v.GetText(u"media.color")), u"#102030");
+    EXPECT_EQ(std::u16string(v.GetText(u"media.debug")), u"0");
+
+    // Not top level: nothing is set.
+    CompileState state;
+    ASSERT_EQ(ParseMMLMedia(1, u"<Media width='10' compress='no'/>", u"*/x", nullptr, 0, nullptr,
+                            20.0, 0, nullptr, dictionary_, state),
+              1);
+    EXPECT_EQ(state.Variables().Find(u"media.compress"), nullptr);
+}
+
+TEST_F(MarkupCompile, IncludesAndTheIncludeStack) {
+    const std::u16string tiny = WriteFile("tiny.mml", "<Bogus/>");  // under 12 bytes
+    const std::u16string self = WriteFile("self.mml", "<Include src='self.mml'/>");
+    const std::u16string twice = WriteFile(
+        "twice.mml", "<Include src='tiny.mml'/><Include src='tiny.mml'/><Label name='no'/>");
+    state_.PushInclude(Wide((dir_ / "host.mml").string()));
+
+    EXPECT_EQ(
+        IncludeMediaFile(tiny.c_str(), 0x10001, nullptr, 20.0, 0, nullptr, dictionary_, state_), 1);
+    EXPECT_EQ(Codes(), std::vector<std::int32_t>{30});
+
+    EXPECT_EQ(
+        IncludeMediaFile(self.c_str(), 0x10001, nullptr, 20.0, 0, nullptr, dictionary_, state_), 1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{30, 16, 94}));
+
+    // Included twice in a row is fine; an included file places no labels.
+    EXPECT_EQ(
+        IncludeMediaFile(twice.c_str(), 0x10003, nullptr, 20.0, 0, nullptr, dictionary_, state_),
+        1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{30, 16, 94, 30, 30}));
+    EXPECT_TRUE(RootLabels().empty());
+    EXPECT_EQ(state_.Includes().size(), 1u);
+
+    // A missing file gives no message of its own; the tag reports it.
+    ASSERT_EQ(Compile(u"<Include src='missing.mml'/>"), 1);
+    EXPECT_EQ(Codes().back(), 94);
+    EXPECT_EQ(state_.Includes().size(), 1u);
+}
+
+TEST_F(MarkupCompile, InlineMovieClipsCompileIntoTheirOwnClip) {
+    const std::size_t before = dictionary_.EntryCount();
+    ASSERT_EQ(Compile(u"<MovieClip id='m' depth='3'>\n<Label name='in'/>\n<MovieClip>"
+                      u"<Label name='deep'/></MovieClip><Bogus/></MovieClip><Label name='out'/>"),
+              1);
+    ASSERT_EQ(dictionary_.EntryCount(), before + 2);
+    const auto* outer = static_cast<MovieClipBin*>(dictionary_.EntryAt(before)->bin);
+    const auto* inner = static_cast<MovieClipBin*>(dictionary_.EntryAt(before + 1)->bin);
+    EXPECT_EQ(Labels(*outer), std::vector<std::string>{"in"});
+    EXPECT_EQ(Labels(*inner), std::vector<std::string>{"deep"});
+    EXPECT_EQ(RootLabels(), std::vector<std::string>{"out"});
+    // The clip is placed with the attributes of its own tag, after its content was read.
+    const ControlRecord& place = RootClip(dictionary_)->Records()[0];
+    EXPECT_EQ(place.type, ControlType::kPlace);
+    EXPECT_EQ(place.depth, 3u);
+    // Messages of inline content name it by the line of its tag.
+    ASSERT_EQ(Codes(), std::vector<std::int32_t>{30});
+    EXPECT_EQ(state_.Messages()[0].includeChain,
+              u"Create scripting command - Inside <MovieClip> tag (line 1)");
+
+    // Merged content lands in the current clip.
+    ASSERT_EQ(Compile(u"<MovieClip flags='merge'><Label name='merged'/></MovieClip>"), 1);
+    EXPECT_EQ(RootLabels(), (std::vector<std::string>{"out", "merged"}));
+    EXPECT_EQ(dictionary_.EntryCount(), before + 2);
+}
+
+TEST_F(MarkupCompile, MovieClipFromFileThatIncludesItselfFails) {
+    const std::u16string path = WriteFile("clip.mml", "<MovieClip src='clip.mml'/>");
+    EXPECT_EQ(
+        IncludeMediaFile(path.c_str(), 0x10001, nullptr, 20.0, 0, nullptr, dictionary_, state_), 1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{16, 92}));
+}
+
+// A handler that compiles its own markup again: the generated source never ends by itself.
+int InjectItself(MmlMediaInput& input) {
+    return ParseMMLMedia(0, u"<Inject/>", u"*/generated", nullptr, 0, nullptr, 20.0, 0, nullptr,
+                         *input.Dictionary(), *input.State());
+}
+
+TEST_F(MarkupCompile, GeneratedSourcesHaveANestingLimit) {
+    RegisterMmlTag(u"inject", InjectItself);
+    EXPECT_EQ(Compile(u"<Inject/>"), 0);
+    ASSERT_FALSE(state_.Messages().empty());
+    EXPECT_EQ(state_.Messages().back().code, 1005);
+    EXPECT_TRUE(state_.Includes().empty());
+    RegisterMmlTag(u"inject", nullptr);
+}
+
+// Reports the origin and the layout state the tags left.
+std::vector<std::int32_t> probed;
+int Probe(MmlMediaInput& input) {
+    const AutoLayoutState& layout = input.ClipLayout();
+    probed = {input.OriginX(), input.OriginY(), layout.flags,
+              layout.spacing,  layout.alignH,   layout.alignV};
+    return 1;
+}
+
+TEST_F(MarkupCompile, OriginAndAutoLayout) {
+    RegisterMmlTag(u"probe", Probe);
+    struct Case {
+        const char16_t* markup;
+        std::vector<std::int32_t> state;
+        std::vector<std::int32_t> codes;
+    };
+    const std::vector<Case> cases = {
+        {u"<Origin pos='1,2'/><Origin delta='1,1'/><Probe/>", {40, 60, 0, 80, -1, -1}, {}},
+        {u"<Origin pos='1,2'/><Origin pos='5,5'><Origin/></Origin><Probe/>",
+         {20, 40, 0, 80, -1, -1},
+         {}},
+        {u"<Origin pos='1,2'/></Origin><Probe/>", {20, 40, 0, 80, -1, -1}, {113}},
+        {u"<AutoLayout type='vh' align='center' spacing='2'/><Probe/>", {0, 0, 7, 40, 0, 0}, {}},
+        {u"<AutoLayout type='off' placepoint='right bottom'/><Probe/>", {0, 0, 4, 80, 1, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.markup));
+        CompileState state;
+        ASSERT_EQ(ParseMMLMedia(1, c.markup, u"*/t", nullptr, 0, nullptr, 20.0, 0, nullptr,
+                                dictionary_, state),
+                  1);
+        EXPECT_EQ(probed, c.state);
+        std::vector<std::int32_t> codes;
+        for (const MessageRecord& m : state.Messages()) codes.push_back(m.code);
+        EXPECT_EQ(codes, c.codes);
+    }
+    RegisterMmlTag(u"probe", nullptr);
+}
+
+TEST_F(MarkupCompile, MalformedMarkupNeverCrashes) {
+    for (const char16_t* markup :
+         {u"<", u"<Label name='x", u"<If test='((((('>", u"<MovieClip><MovieClip>", u"</If></If>",
+          u"<Var>\n", u"<DataSet dataset='d'>", u"<XMLDataSet dataset='d' rowtag='r'><r>",
+          u"<Media size='abc,' width='1e999'/>", u"<Origin pos=','/></Origin></Origin>",
+          u"<Include src=''/><Include/>", u"<SkipTo/><SkipLabel/>", u"<#line num='x'/>"}) {
+        SCOPED_TRACE(Narrow(markup));
+        Compile(markup);
+    }
+}
+
+TEST_F(MarkupCompile, IncludeFunctionsCheckTheirTarget) {
     std::unique_ptr<ScriptBin> script = std::make_unique<ScriptBin>();
     DictionaryEntry* scriptEntry = nullptr;
     ASSERT_EQ(dictionary_.AddBin(script, 0, nullptr, &scriptEntry), kAddBinAdded);
     EXPECT_EQ(ParseMMLMedia(0, u"<mml/>", u"*/x", nullptr, 0, nullptr, 20.0, 0, scriptEntry,
                             dictionary_, state_),
               0);
-    EXPECT_EQ(LastCode(), kMessageRootNotMovieClip);
-    EXPECT_EQ(state_.Messages().back().text, u"Root is not a MovieClip");
-}
+    EXPECT_EQ(LastText(), "Root is not a MovieClip");
+    EXPECT_TRUE(state_.Includes().empty());
 
-TEST_F(MediaCompile, MediaThatCannotBeOpened) {
-    EXPECT_EQ(IncludeMediaFile(u"/nonexistent/movie.swf", 0, nullptr, 20.0, 0, nullptr, dictionary_,
-                               state_),
-              0);
-    EXPECT_EQ(LastCode(), kMessageErrorOpeningMedia);
-    EXPECT_EQ(state_.Messages().back().text, u"Error opening media");
-
+    // Markup from memory compiles; a movie in memory has no reader here.
+    const std::string markup = "<Label name='mem'/>";
     EXPECT_EQ(
-        IncludeMediaData({}, u"Quenvar Window", 0, nullptr, 20.0, 0, nullptr, dictionary_, state_),
-        0);
-    EXPECT_EQ(state_.Messages().back().text, u"Error opening media from memory");
-
-    const std::array<std::uint8_t, 3> bytes = {'F', 'W', 'S'};
-    EXPECT_EQ(IncludeMediaData(bytes, u"Quenvar Window", 0, nullptr, 20.0, 0, nullptr, dictionary_,
-                               state_),
-              0);
-    EXPECT_EQ(LastCode(), kMessageNoMarkupCompiler);
+        IncludeMediaData({reinterpret_cast<const std::uint8_t*>(markup.data()), markup.size()},
+                         u"Quenvar Window", 0, nullptr, 20.0, 0, nullptr, dictionary_, state_),
+        1);
+    EXPECT_EQ(RootLabels(), std::vector<std::string>{"mem"});
 }
 
 }  // namespace

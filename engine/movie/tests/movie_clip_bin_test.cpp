@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "engine/core/movie_dictionary.h"
+#include "tests/support/dump_text.h"
 
 namespace quenvar {
 namespace {
 
-std::string DumpText(Bin& bin, int level) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    bin.Dump(file, level);
-    std::fclose(file);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-}
+using testing::DumpText;
 
 // Record types of the timeline in order, with REF ids standing for other records.
 std::string Shape(const MovieClipBin& clip) {

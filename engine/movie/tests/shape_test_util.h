@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/movie/shape_bin.h"
+#include "tests/support/dump_text.h"
 
 namespace quenvar::testing {
 
@@ -42,17 +43,6 @@ inline std::string EdgeText(const ShapeBin& shape) {
                 break;
         }
     }
-    return text;
-}
-
-inline std::string DumpText(Bin& bin, int level) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    bin.Dump(file, level);
-    std::fclose(file);
-    std::string text(data, size);
-    std::free(data);
     return text;
 }
 

@@ -121,13 +121,12 @@ TEST_F(EngineGlobalsTest, AppendsTheLogWhenTheMovieEnds) {
     {
         auto session = NewSession();
         session->SetMediaLocation(u"/docs/", nullptr, nullptr);
-        session->CompileMarkup(u"<mml/>", nullptr);
+        session->CompileMarkup(u"<Bogus/>", nullptr);
     }
     const std::string text = ReadFile(log);
     const std::regex expected(
         "\\[\\d{4}/\\d\\d/\\d\\d:\\d\\d:\\d\\d:\\d\\d\\]:\r\n"
-        "\\[e\\] In  - Create scripting command: No markup compiler in this build: "
-        "'Create scripting command' was not compiled\r\n");
+        "\\[w\\] In  - Create scripting command on frame 0: Unknown tag 'Bogus' at line 1\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
 
     // A log destination without "file" writes nothing.
@@ -157,8 +156,6 @@ TEST_F(EngineGlobalsTest, DebugWindowFollowsTheSettings) {
     session->ProduceOutput(1, &bytes, &length);
     EXPECT_EQ(session->ErrorCode(), kSessionOutOfMemory);
     EXPECT_EQ(Narrow(session->GetVariable(kLogTextVariable)), "");
-    ASSERT_FALSE(session->GetCompileState().Messages().empty());
-    EXPECT_EQ(session->GetCompileState().Messages().front().text, u"Error opening media");
 }
 
 TEST(DebugMovie, IsAnUncompressedVersion5Movie) {

@@ -8,6 +8,8 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/session/tests/session_fixture.h"
+#include "engine/markup/mml_media_input.h"
+#include "engine/markup/mml_tag_registry.h"
 #include "engine/movie/font_server.h"
 
 namespace quenvar {
@@ -295,22 +297,28 @@ TEST_F(EngineSessionTest, DocumentPathsAndReferences) {
 
 TEST_F(EngineSessionTest, CompileFailuresReportAndKeepTheMovie) {
     session_->SetMediaLocation(u"/docs/", u"/docs/a.mml", nullptr);
-    EXPECT_EQ(session_->CompileMarkup(u"<mml/>", nullptr), 0);
+    // A tag whose handler fails stops the compile.
+    RegisterMmlTag(u"failing", [](MmlMediaInput& input) {
+        input.ReportError(kMessageError, 9999, u"failed");
+        return 0;
+    });
+    EXPECT_EQ(session_->CompileMarkup(u"<Failing/>", nullptr), 0);
     EXPECT_EQ(session_->ErrorCode(), kSessionCompileFailed);
     const auto messages = session_->GetCompileState().Messages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().code, kMessageNoMarkupCompiler);
+    EXPECT_EQ(messages.back().code, 9999);
     EXPECT_EQ(messages.back().includeChain, u" - Create scripting command");
 
     // A named clip that failed to compile is discarded; its entry stays without a bin.
     const std::size_t entries = session_->Dictionary().EntryCount();
-    EXPECT_EQ(session_->CompileMarkup(u"<mml/>", u"clip"), 0);
+    EXPECT_EQ(session_->CompileMarkup(u"<Failing/>", u"clip"), 0);
     ASSERT_EQ(session_->Dictionary().EntryCount(), entries + 1);
     EXPECT_EQ(session_->Dictionary().EntryAt(entries)->bin, nullptr);
     EXPECT_EQ(session_->AddClipFromFile(u"missing.swf", u"m", 0, 1), -1);
     EXPECT_EQ(session_->ErrorCode(), kSessionCompileFailed);
-    EXPECT_EQ(messages.size() + 2, session_->GetCompileState().Messages().size());
-    EXPECT_EQ(session_->GetCompileState().Messages().back().text, u"Error opening media");
+    // An unreadable file is reported by whoever asked for it, not by the include.
+    EXPECT_EQ(messages.size() + 1, session_->GetCompileState().Messages().size());
+    RegisterMmlTag(u"failing", nullptr);
 }
 
 }  // namespace

@@ -52,12 +52,8 @@ TEST_F(Mmlc, CompilesWithTheInstallationData) {
     const std::string out = (dir_ / "out.swf").string();
     const MmlcRun run =
         Invoke("--base " + base_ + " --var title=Hi " + (dir_ / "in.mml").string() + " -o " + out);
-    // Until the markup compiler exists every compile fails and says why.
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("[e] In  - Create scripting command: No markup compiler"),
-              std::string::npos)
-        << run.errors;
-    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(out));
 
     // The program directory's data is the default base: its settings log to the file only.
     EXPECT_NE(ReadFile(std::string(QV_BIN_DIR) + "/system.settings").find("system.logto = file"),

@@ -1,0 +1,189 @@
+// Every message the markup compiler reports: its code, its kind and its text. The codes and
+// texts are what hosts and logs see, so they live here, once, and are never reworded.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/compile_state.h"
+
+namespace quenvar {
+
+struct MarkupMessage {
+    std::int32_t code;
+    std::uint8_t kind;  // kMessageError or kMessageWarning
+    const char16_t* text;
+};
+
+// Include functions.
+inline constexpr MarkupMessage kMsgAlreadyIncluded{
+    16, kMessageError, u"File '%ls' was already included and cannot be included again"};
+inline constexpr MarkupMessage kMsgErrorOpeningMedia{18, kMessageError, u"Error opening media"};
+inline constexpr MarkupMessage kMsgErrorOpeningMediaFromMemory{18, kMessageError,
+                                                               u"Error opening media from memory"};
+inline constexpr MarkupMessage kMsgErrorCreatingMediaInput{1001, kMessageError,
+                                                           u"Error creating Media Input"};
+inline constexpr MarkupMessage kMsgRootNotMovieClip{1002, kMessageError,
+                                                    u"Root is not a MovieClip"};
+inline constexpr MarkupMessage kMsgErrorOpeningReader{1003, kMessageError, u"Error opening media"};
+// Generated sources that keep including themselves.
+inline constexpr MarkupMessage kMsgIncludeTooDeep{
+    1005, kMessageError, u"Includes nested deeper than %i levels at '%ls'"};
+
+// Reader and dispatch.
+inline constexpr MarkupMessage kMsgUnknownTag{30, kMessageWarning, u"Unknown tag '%ls'"};
+inline constexpr MarkupMessage kMsgIfNeedsAttribute{
+    53, kMessageWarning, u"<If> tag must have a test, def, empty or notEmpty attribute"};
+inline constexpr MarkupMessage kMsgIfExpression{54, kMessageWarning,
+                                                u"Error parsing expression on tag <If>"};
+inline constexpr MarkupMessage kMsgMismatchedEndIf{55, kMessageWarning, u"Mistmatched </If> tag"};
+inline constexpr MarkupMessage kMsgMismatchedElse{56, kMessageWarning, u"Mistmatched <Else> tag"};
+inline constexpr MarkupMessage kMsgQuitInButton{57, kMessageWarning,
+                                                u"<Quit/> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgNotYetAvailable{1098, kMessageWarning,
+                                                   u"The <%ls> tag is not available in this build"};
+
+// Media, clip, frame, label, include and origin tags.
+inline constexpr MarkupMessage kMsgCouldNotAccess{19, kMessageError, u"Could not access '%ls'"};
+inline constexpr MarkupMessage kMsgMediaInButton{85, kMessageError,
+                                                 u"<Media> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgEndMediaInButton{86, kMessageWarning,
+                                                    u"</Media> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgEndFrameInButton{87, kMessageWarning,
+                                                    u"</Frame> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgLabelInButton{88, kMessageWarning,
+                                                 u"<Label> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgLabelNeedsName{89, kMessageWarning,
+                                                  u"<Label> tag must have a name parameter"};
+inline constexpr MarkupMessage kMsgMovieClipInButton{
+    90, kMessageError,
+    u"Movie clips cannot be defined inside buttons. Please define the movie clip at root and use "
+    u"a <Place> tag instead of the <MovieClip> tag"};
+inline constexpr MarkupMessage kMsgMovieClipContents{91, kMessageError,
+                                                     u"Error reading <MovieClip> contents"};
+inline constexpr MarkupMessage kMsgMovieClipLoad{92, kMessageError,
+                                                 u"Error loading MovieClip from '%ls'"};
+inline constexpr MarkupMessage kMsgIncludeInButton{93, kMessageError,
+                                                   u"<Include> cannot be used inside buttons"};
+inline constexpr MarkupMessage kMsgIncludeFailed{94, kMessageError,
+                                                 u"Error doing an <Include> of '%ls'"};
+inline constexpr MarkupMessage kMsgMismatchedEndOrigin{113, kMessageWarning,
+                                                       u"Mismatched </Origin> tag"};
+inline constexpr MarkupMessage kMsgOutOfMemoryMovieClip1{1000, kMessageError,
+                                                         u"Out of memory (MovieClip1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryMovieClip2{1000, kMessageError,
+                                                         u"Out of memory (MovieClip2)"};
+
+// Variable and data-set tags.
+inline constexpr MarkupMessage kMsgCouldNotOpen{20, kMessageError, u"Could not open '%ls'"};
+inline constexpr MarkupMessage kMsgVarContents{58, kMessageError,
+                                               u"Could not read contents of the <Var...> tag"};
+inline constexpr MarkupMessage kMsgVarText{59, kMessageError,
+                                           u"Error while reading Quenvar vars from a string"};
+inline constexpr MarkupMessage kMsgXmlDataSetName{
+    60, kMessageError, u"DataSet attribute must be defined on <XMLDataSet...> tag"};
+inline constexpr MarkupMessage kMsgXmlDataSetRowTag{
+    61, kMessageError, u"RowTag attribute must be defined on <XMLDataSet...> tag"};
+inline constexpr MarkupMessage kMsgXmlDataSetContents{
+    62, kMessageError, u"Could not read the xml on <XMLDataSet...> tag"};
+inline constexpr MarkupMessage kMsgDataSetContents{
+    63, kMessageError, u"Could not read contents of the <DataSet...> tag"};
+inline constexpr MarkupMessage kMsgDataSetName{
+    64, kMessageError, u"DataSet attribute must be defined on <DataSet...> tag"};
+
+// Placement tags.
+inline constexpr MarkupMessage kMsgMappedComponent{114, kMessageInfo,
+                                                   u"Mapped component name '%hs' into id '%ls'"};
+inline constexpr MarkupMessage kMsgUnknownComponent{115, kMessageError, u"Unknown component '%hs'"};
+inline constexpr MarkupMessage kMsgMustSpecifyId{116, kMessageError, u"Must specify an id"};
+inline constexpr MarkupMessage kMsgUnknownId{117, kMessageError, u"Unknown id '%hs'"};
+inline constexpr MarkupMessage kMsgClipInHitState{
+    118, kMessageWarning,
+    u"MovieClips should not be placed in the Hit state of a <Button> - to define the Hit area "
+    u"place the MovieClip contents instead"};
+inline constexpr MarkupMessage kMsgRatioInButton{
+    119, kMessageWarning, u"Ratio attribute is not possible inside <Button>"};
+inline constexpr MarkupMessage kMsgBackgroundNotAllowed{
+    120, kMessageError, u"Background attribute is not allowed for element"};
+inline constexpr MarkupMessage kMsgMappedParameter{
+    121, kMessageInfo, u"Mapped component parameter name '%ls' to variable '%ls'"};
+inline constexpr MarkupMessage kMsgAutoInsertedParameter{
+    122, kMessageInfo, u"Auto-inserted missing parameter '%ls' set to '%ls'"};
+inline constexpr MarkupMessage kMsgPlaceParamsCompile{123, kMessageError,
+                                                      u"Error compiling <Place> parameters"};
+inline constexpr MarkupMessage kMsgPlaceScriptCompile{123, kMessageError,
+                                                      u"Error compiling <Place> script"};
+inline constexpr MarkupMessage kMsgUseInButton{124, kMessageError,
+                                               u"<Use> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgUseNeedsId{125, kMessageError,
+                                              u"Tag <Use> must have an id or component attribute"};
+inline constexpr MarkupMessage kMsgMoveInButton{126, kMessageError,
+                                                u"<Move> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgUnknownDepth{127, kMessageError, u"Unknown depth"};
+inline constexpr MarkupMessage kMsgMustSpecifyDepth{128, kMessageError, u"Must specify depth"};
+inline constexpr MarkupMessage kMsgRemoveInButton{129, kMessageError,
+                                                  u"<Remove> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgBaseDepthNotNumber{
+    130, kMessageError, u"<BaseDepth> depth attribute must be a number"};
+inline constexpr MarkupMessage kMsgBaseDepthMissing{131, kMessageError,
+                                                    u"<BaseDepth> must have a depth attribute"};
+inline constexpr MarkupMessage kMsgMismatchedEndBaseDepth{132, kMessageWarning,
+                                                          u"Mismatched </BaseDepth> tag"};
+inline constexpr MarkupMessage kMsgUnmatchedEndMask{133, kMessageError, u"Unmatched </Mask>"};
+inline constexpr MarkupMessage kMsgParamNeedsName{136, kMessageWarning,
+                                                  u"Name not found on <Param>"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPlace1{1000, kMessageError,
+                                                     u"Out of memory (Place1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPlace2{1000, kMessageError,
+                                                     u"Out of memory (Place2)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPlace3{1000, kMessageError,
+                                                     u"Out of memory (Place3)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPlaceParam1{1000, kMessageError,
+                                                          u"Out of memory (ParsePlaceParam1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPlaceParam2{1000, kMessageError,
+                                                          u"Out of memory (ParsePlaceParam2)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPlaceScript1{1000, kMessageError,
+                                                           u"Out of memory (ParsePlaceScript1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPlaceScript2{1000, kMessageError,
+                                                           u"Out of memory (ParsePlaceScript2)"};
+
+// Shape tag and drawing commands.
+inline constexpr MarkupMessage kMsgPaletteNotAvailable{31, kMessageWarning,
+                                                       u"Palette '%i' is not available"};
+inline constexpr MarkupMessage kMsgMoveToNeedsPos{32, kMessageWarning,
+                                                  u"Parameter pos is required on tag <Move>"};
+inline constexpr MarkupMessage kMsgLineNeedsPath{33, kMessageWarning,
+                                                 u"Parameter path is required on tag <Line>"};
+inline constexpr MarkupMessage kMsgCurveOrder{
+    34, kMessageWarning,
+    u"Parameter \"order\" can only be set to \"right\" or \"clockwise\" on tag <Curve>"};
+inline constexpr MarkupMessage kMsgCurveNeedsPath{35, kMessageWarning,
+                                                  u"Parameter path is required on tag <Curve>"};
+inline constexpr MarkupMessage kMsgCircleNeedsRadius{
+    36, kMessageWarning, u"Parameter radius or diameter must be specified for tag <Circle>"};
+inline constexpr MarkupMessage kMsgEllipseNeedsRadius{
+    36, kMessageWarning, u"Parameter radius or size must be specified for tag <Ellipse>"};
+inline constexpr MarkupMessage kMsgCircleZeroRadius{
+    37, kMessageWarning, u"Parameter radius or diameter must not be zero on tag <Circle>"};
+inline constexpr MarkupMessage kMsgEllipseZeroRadius{
+    37, kMessageWarning, u"Parameter radius or size must not be zero on tag <Ellipse>"};
+inline constexpr MarkupMessage kMsgArcNeedsRadius{
+    38, kMessageWarning,
+    u"Parameter radius or size must be specified for tags <Arc>, <ArcTo> or <Slice>"};
+inline constexpr MarkupMessage kMsgArcZeroRadius{
+    39, kMessageWarning,
+    u"Parameter radius or size must not be zero on tags <Arc>, <ArcTo> or <Slice>"};
+inline constexpr MarkupMessage kMsgArcNeedsStart{
+    40, kMessageWarning,
+    u"Parameter startAngle must be specified on tags <Arc>, <ArcTo> or <Slice>"};
+inline constexpr MarkupMessage kMsgArcNeedsEnd{
+    41, kMessageWarning, u"Parameter endAngle must be specified on tags <Arc>, <ArcTo> or <Slice>"};
+inline constexpr MarkupMessage kMsgRectexNeedsPos{42, kMessageWarning,
+                                                  u"Parameter pos is required on tag <Rectex>"};
+inline constexpr MarkupMessage kMsgGradientNeedsControl{
+    43, kMessageWarning, u"Parameter control is required on tag <FillGradient>"};
+inline constexpr MarkupMessage kMsgGradientColor{
+    44, kMessageWarning, u"Error reading color in control attribute of <FillGradient> tag"};
+inline constexpr MarkupMessage kMsgGradientControl{
+    45, kMessageWarning, u"Control attribute is incorrect on tag <FillGradient>"};
+
+}  // namespace quenvar

@@ -1,0 +1,102 @@
+// From a tag name to its handler: this input's own tags, the data tags that the pre-pass loaded,
+// and the registered handlers of other files.
+#include <array>
+#include <string_view>
+
+#include "engine/core/char_case.h"
+#include "engine/markup/mml_media_input.h"
+#include "engine/markup/mml_tag_registry.h"
+#include "engine/movie/movie_clip_bin.h"
+
+namespace quenvar {
+namespace {
+
+bool Is(std::u16string_view name, std::u16string_view lower, bool prefix = false) {
+    if (name.size() < lower.size() || (!prefix && name.size() != lower.size())) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+        if (CharToLowerW(name[i]) != lower[i]) return false;
+    return true;
+}
+
+// Tags that belong to handlers of other files; met before those are registered, they are
+// reported as unavailable rather than unknown.
+constexpr std::array<std::u16string_view, 27> kRegisteredTags = {
+    u"audio",       u"sound", u"button", u"/button", u"basedepth",  u"/basedepth",
+    u"defaulttext", u"font",  u"free",   u"image",   u"img",        u"injectdata",
+    u"move",        u"mask",  u"/mask",  u"place",   u"publishvar", u"publishdataset",
+    u"remove",      u"shape", u"script", u"state",   u"/state",     u"textfield",
+    u"text",        u"use",   u"video"};
+
+}  // namespace
+
+int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
+    if (HandleConditional(name)) return kTagHandled;
+    if (pendingFrameEnd_) {
+        pendingFrameEnd_ = 0;
+        if (!Is(name, u"/media") && !Is(name, u"/movieclip")) targetClip_->ShowFrame();
+    }
+    if (name.empty()) return kTagUnknown;
+    if (name[0] == u'?') return kTagHandled;
+    if (Is(name, u"quit")) {
+        if (InButton()) ReportMessage(kMsgQuitInButton);
+        return kTagStop;
+    }
+    // Data tags were loaded by the pre-pass; their inline content is not markup.
+    for (std::u16string_view kind : {u"xmldataset", u"dataset", u"var"}) {
+        if (!Is(name, kind, true)) continue;
+        if (reader_->CurrentHasContent() && !reader_->GetAttributeTrimmed(u"src")) {
+            std::u16string endName = std::u16string(u"/") + std::u16string(kind);
+            std::u16string next;
+            while (reader_->SeekTag(&next, nullptr, nullptr, nullptr, 0) != nullptr &&
+                   !Is(next, endName, true)) {
+            }
+        }
+        return kTagHandled;
+    }
+    int result = -2;
+    if (Is(name, u"frame") || Is(name, u"/movieclip") || Is(name, u"mml") || Is(name, u"/mml") ||
+        Is(name, u"/place") || Is(name, u"param") || Is(name, u"/script") ||
+        Is(name, u"skiplabel")) {
+        return kTagHandled;
+    } else if (Is(name, u"/frame")) {
+        result = ParseEndFrame();
+    } else if (Is(name, u"label")) {
+        result = ParseLabel();
+    } else if (Is(name, u"include")) {
+        result = ParseInclude();
+    } else if (Is(name, u"movieclip")) {
+        result = ParseMovieClip();
+    } else if (Is(name, u"media")) {
+        result = ParseMedia();
+    } else if (Is(name, u"/media")) {
+        result = ParseEndMedia();
+    } else if (Is(name, u"origin")) {
+        result = ParseOrigin();
+    } else if (Is(name, u"/origin")) {
+        result = ParseEndOrigin();
+    } else if (Is(name, u"autolayout")) {
+        result = ParseAutoLayout();
+    }
+    if (result != -2) return result == 0 ? kTagFailed : kTagHandled;
+    return CallHandler(name);
+}
+
+int MmlMediaInput::CallHandler(const std::u16string& name) {
+    std::u16string_view key = name;
+    if (Is(name, u"textfield", true)) {
+        key = u"textfield";
+    } else if (Is(name, u"text", true)) {
+        key = u"text";
+    }
+    if (const MmlTagHandler handler = FindMmlTagHandler(key); handler != nullptr)
+        return handler(*this) == 0 ? kTagFailed : kTagHandled;
+    for (std::u16string_view tag : kRegisteredTags) {
+        if (Is(key, tag)) {
+            ReportMessage(kMsgNotYetAvailable, name.c_str());
+            return kTagHandled;
+        }
+    }
+    return kTagUnknown;
+}
+
+}  // namespace quenvar

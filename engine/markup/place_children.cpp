@@ -1,0 +1,134 @@
+// The children of a placing tag: <Param> runs compiled into an init clip action, and
+// <Script type> runs compiled into clip-event actions.
+#include <string>
+
+#include "engine/core/char_case.h"
+#include "engine/core/compile_state.h"
+#include "engine/markup/markup_messages.h"
+#include "engine/markup/mml_media_input.h"
+#include "engine/markup/place_param_literal.h"
+#include "engine/markup/place_tags.h"
+#include "engine/script/script_compiler.h"
+
+namespace quenvar {
+namespace {
+
+bool NameIs(std::u16string_view name, std::u16string_view lower) {
+    if (name.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (CharToLowerW(name[i]) != lower[i]) return false;
+    }
+    return true;
+}
+
+// Moves to the next tag; false at the end of the document (the cursor stays).
+bool NextTag(MarkupReader& reader, std::u16string& name) {
+    return reader.SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr;
+}
+
+// The tag after a run: </Place> is consumed, anything else is left for the dispatcher.
+void EndRun(MarkupReader& reader, const std::u16string& name) {
+    if (!NameIs(name, u"/place")) reader.ReenterCursor();
+}
+
+std::unique_ptr<ScriptBin> CompileChildScript(MmlMediaInput& input, const std::u16string& text,
+                                              std::int32_t line) {
+    auto script = std::make_unique<ScriptBin>();
+    script->SetCompileContext(input.State(), line, nullptr);
+    if (CompileScript(*script, text.c_str(), -1) != kScriptCompiled) return nullptr;
+    return script;
+}
+
+std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input) {
+    MarkupReader& reader = input.Reader();
+    const std::int32_t firstLine = reader.CurrentLine();
+    std::u16string script;
+    std::u16string name;
+    bool more = true;
+    while (more) {
+        const auto paramName = reader.GetAttributeTrimmed(u"name");
+        if (!paramName || paramName->empty()) {
+            input.ReportMessage(kMsgParamNeedsName);
+        } else {
+            AppendParamStatement(script, *paramName, reader.GetAttribute(u"value").value_or(u""));
+        }
+        more = NextTag(reader, name);
+        if (!more) break;
+        if (!NameIs(name, u"param")) {
+            EndRun(reader, name);
+            more = false;
+        }
+    }
+    auto compiled = CompileChildScript(input, script, firstLine);
+    if (!compiled) {
+        input.ReportMessage(kMsgPlaceParamsCompile);
+        return nullptr;
+    }
+    auto actions = std::make_unique<ClipActions>();
+    actions->entries.push_back({kClipEventInitialize, 0, std::move(compiled)});
+    return actions;
+}
+
+// The raw text of the current <Script> and the cursor moved onto its end tag.
+std::u16string TakeScriptContent(MarkupReader& reader) {
+    if (!reader.CurrentHasContent()) return {};
+    std::u16string content = reader.GetContentToCloseTag(0).value_or(u"");
+    const MarkupCursor* top = reader.TopCursor();
+    MarkupCursor end;
+    if (top != nullptr &&
+        reader.ScanTag(top->TagEnd() + static_cast<std::int32_t>(content.size()), nullptr, end)) {
+        reader.DropCursor();
+        reader.PushCursor(&end);
+    }
+    return content;
+}
+
+std::unique_ptr<ClipActions> ParsePlaceScripts(MmlMediaInput& input) {
+    MarkupReader& reader = input.Reader();
+    auto actions = std::make_unique<ClipActions>();
+    std::u16string name;
+    for (;;) {
+        const auto type = reader.GetAttributeTrimmed(u"type");
+        const std::uint32_t events = type ? ParseClipEventNames(type->c_str()) : 0;
+        if (events == 0) {
+            reader.ReenterCursor();
+            break;
+        }
+        std::uint32_t key = 0;
+        if ((events & kClipEventKeyPress) != 0) {
+            if (const auto keyText = reader.GetAttribute8Trimmed(u"key");
+                keyText && !keyText->empty()) {
+                key = static_cast<unsigned char>((*keyText)[0]);
+            }
+        }
+        const std::int32_t line = reader.CurrentLine();
+        const std::u16string text = TakeScriptContent(reader);
+        if (auto script = CompileChildScript(input, text, line)) {
+            actions->entries.push_back({events, key, std::move(script)});
+        }
+        if (!NextTag(reader, name)) break;
+        if (!NameIs(name, u"script") || !reader.GetAttribute(u"type")) {
+            EndRun(reader, name);
+            break;
+        }
+    }
+    if (actions->entries.empty()) {
+        input.ReportMessage(kMsgPlaceScriptCompile);
+        return nullptr;
+    }
+    return actions;
+}
+
+}  // namespace
+
+std::unique_ptr<ClipActions> ParsePlaceChildren(MmlMediaInput& input) {
+    MarkupReader& reader = input.Reader();
+    std::u16string name;
+    if (!NextTag(reader, name)) return nullptr;
+    if (NameIs(name, u"script") && reader.GetAttribute(u"type")) return ParsePlaceScripts(input);
+    if (NameIs(name, u"param")) return ParsePlaceParams(input);
+    EndRun(reader, name);
+    return nullptr;
+}
+
+}  // namespace quenvar
