@@ -10,7 +10,8 @@ if(QV_FUZZ)
 endif()
 
 # Leaks that system libraries keep by design are not ours to report.
-set(QV_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+set(QV_TEST_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 
 # Our own code builds warning-free; third-party headers come in as system includes.
 function(qv_warnings target)

@@ -21,6 +21,7 @@ struct WriterLog {
     bool failAttach = false;
     bool failConfigure = false;
     bool failWrite = false;
+    bool loseBytes = false;  // the writer's buffer could not grow
 };
 
 // Produces "movie <n> <width>" from the n-th writer made.
@@ -45,7 +46,8 @@ public:
         text_ = "movie " + std::to_string(serial_) + " " + std::to_string(width_);
         return 1;
     }
-    int Finish() override { return 1; }
+    int Finish() override { return log_.loseBytes ? 0 : 1; }
+    bool LostOutput() const override { return log_.loseBytes; }
     const std::uint8_t* GetOutput(std::uint32_t* length) override {
         if (length != nullptr) *length = static_cast<std::uint32_t>(text_.size());
         return reinterpret_cast<const std::uint8_t*>(text_.data());
@@ -180,6 +182,7 @@ TEST_F(EngineSessionTest, OutputFailures) {
         {&WriterLog::failAttach, kSessionOutOfMemory},
         {&WriterLog::failConfigure, kSessionOutOfMemory},
         {&WriterLog::failWrite, kSessionEngineFailed},
+        {&WriterLog::loseBytes, kSessionOutOfMemory},
     };
     for (const Case& c : cases) {
         log_.*c.failure = true;
@@ -189,7 +192,7 @@ TEST_F(EngineSessionTest, OutputFailures) {
         log_.*c.failure = false;
     }
     // The failures left the movie dirty, so the next production writes.
-    EXPECT_EQ(Produce(0), "movie 4 11000");
+    EXPECT_EQ(Produce(0), "movie 5 11000");
 
     // Without writers of a kind the production fails with error 20.
     session_->SetWriterFactory(CreateMediaOutput);
