@@ -1,5 +1,6 @@
 // Tags that shape the movie and its timelines: Media, MovieClip, </Frame>, Label, Include,
 // Origin and AutoLayout.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,11 @@
 
 namespace quenvar {
 namespace {
+
+// The default text box side: four tenths of the frame's (in 64 bits: the frame may be huge).
+std::int32_t TextBoxSide(std::int32_t frameSide) {
+    return static_cast<std::int32_t>(std::int64_t{frameSide} * 4 / 10);
+}
 
 constexpr std::int32_t kFixedTextBoxLevel = 70432;
 constexpr std::size_t kNumberUnits = 64;
@@ -64,12 +70,12 @@ int MmlMediaInput::ParseMedia() {
     auto setWidth = [&](float width) {
         frameRect_.xmin = 0;
         frameRect_.xmax = TruncateToInt32(Round(width * unitScale_));
-        if (sizeText) textDefaults_.box.xmax = frameRect_.xmax * 4 / 10;
+        if (sizeText) textDefaults_.box.xmax = TextBoxSide(frameRect_.xmax);
     };
     auto setHeight = [&](float height) {
         frameRect_.ymin = 0;
         frameRect_.ymax = TruncateToInt32(Round(height * unitScale_));
-        if (sizeText) textDefaults_.box.ymax = frameRect_.ymax * 4 / 10;
+        if (sizeText) textDefaults_.box.ymax = TextBoxSide(frameRect_.ymax);
     };
     float width = 0, height = 0;
     if (ReadFloatPairAttribute(*reader_, u"size", width, height) == 3) {
