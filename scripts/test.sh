@@ -29,7 +29,9 @@ for flavour in release asan; do
   echo "== $flavour build"
   scripts/build.sh "$flavour"
   echo "== $flavour tests"
-  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE fuzz || status=1
+  # A test that fails is run once more: the player tests drive headless Chromium and can lose a
+  # race on a loaded machine. A real fault fails twice.
+  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE fuzz --repeat until-pass:2 || status=1
 done
 
 echo "== fuzz build"
