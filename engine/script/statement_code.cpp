@@ -95,12 +95,8 @@ ActionAssembler* EmitIf(ScriptParseContext& context, ActionAssembler* condition,
 
 ActionAssembler* EmitIfElse(ScriptParseContext& context, ActionAssembler* condition,
                             ActionAssembler* whenTrue, ActionAssembler* whenFalse) {
-    ActionAssembler* code = ConditionOrTrue(context, condition);
-    AppendBranch(*code, kActionIf, std::int64_t{LengthOf(whenFalse)} + 5);
-    const std::uint32_t trueLength = LengthOf(whenTrue);
-    code = context.Join(code, whenFalse);
-    AppendBranch(*code, kActionJump, trueLength);
-    return context.Join(code, whenTrue);
+    // The same layout as the conditional operator: false branch first, then the true one.
+    return EmitConditional(context, ConditionOrTrue(context, condition), whenTrue, whenFalse);
 }
 
 ActionAssembler* EmitWhile(ScriptParseContext& context, ActionAssembler* condition,
