@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "engine/core/char_case.h"
+#include "engine/markup/button_tags.h"
+#include "engine/markup/image_tags.h"
 #include "engine/markup/place_tags.h"
+#include "engine/markup/script_tags.h"
 #include "engine/markup/shape_tag.h"
+#include "engine/markup/text_tags.h"
 
 namespace quenvar {
 namespace {
@@ -34,6 +38,10 @@ void RegisterTagFiles() {
     std::call_once(once, [] {
         RegisterPlacementTags();
         RegisterShapeTag();
+        RegisterTextTags();
+        RegisterImageTags();
+        RegisterButtonTags();
+        RegisterScriptTags();
     });
 }
 

@@ -4,9 +4,13 @@
 #include <algorithm>
 
 #include "engine/core/movie_dictionary.h"
+#include "engine/movie/bitmap_bin.h"
+#include "engine/movie/font_bin.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/native_bin.h"
 #include "engine/movie/script_bin.h"
+#include "engine/movie/text_bin.h"
+#include "engine/movie/text_field_bin.h"
 #include "engine/output/swf_shape_encoder.h"
 
 namespace quenvar {
@@ -160,8 +164,20 @@ int SwfWriter::WriteDefinition(const DictionaryEntry& entry) {
         case BinKind::kNative:
             result = WriteNative(static_cast<NativeBin&>(*bin));
             break;
+        case BinKind::kBitmap:
+            result = WriteBitmap(static_cast<BitmapBin&>(*bin));
+            break;
+        case BinKind::kFont:
+            result = WriteFont(static_cast<FontBin&>(*bin));
+            break;
+        case BinKind::kText:
+            result = WriteText(static_cast<TextBin&>(*bin));
+            break;
+        case BinKind::kTextField:
+            result = WriteTextField(static_cast<TextFieldBin&>(*bin));
+            break;
         default:
-            // Bitmap, font, text, sound and button tags join here.
+            // Sound and button tags join here.
             break;
     }
     if (result == 0) return 0;

@@ -18,9 +18,13 @@
 
 namespace quenvar {
 
+class BitmapBin;
+class FontBin;
 class MovieClipBin;
 class NativeBin;
 class ScriptBin;
+class TextBin;
+class TextFieldBin;
 class VariableStore;
 struct ControlRecord;
 
@@ -74,6 +78,11 @@ private:
     int WriteSprite(std::int32_t id, MovieClipBin& clip);
     int WriteScript(ScriptBin& script);
     int WriteNative(const NativeBin& native);
+    // Kinds whose tags live in files of their own: 1 written, 0 failed.
+    int WriteBitmap(BitmapBin& bitmap);       // swf_writer_bitmap.cpp
+    int WriteFont(FontBin& font);             // swf_writer_text.cpp
+    int WriteText(TextBin& text);             // swf_writer_text.cpp
+    int WriteTextField(TextFieldBin& field);  // swf_writer_text.cpp
     void WritePendingInitActions();
     void WriteHeader();
 

@@ -1,82 +1,13 @@
 // The placement and shape markup of the gallery, compiled by mmlc, read back by an independent
 // SWF parser and played by a real player with pixel probes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "tests/support/swf_tools.h"
+#include "engine/core/session/tests/gallery_support.h"
 
 namespace quenvar {
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kGallery = std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/";
-
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// Compiles a gallery file; the movie's path, or an empty path after a test failure.
-fs::path CompileGallery(const std::string& name) {
-    const fs::path movie = swf_tools::ScratchFile("place_shape_gallery", name + ".swf");
-    const fs::path errors = swf_tools::ScratchFile("place_shape_gallery", name + ".err");
-    const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + kGallery + name + ".mml -o " +
-                                movie.string() + " 2>" + errors.string();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
-    std::ifstream in(errors);
-    const std::string messages((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(messages, "") << name;
-    return movie;
-}
-
-std::string Dump(const fs::path& movie) {
-    int status = 0;
-    const std::string out =
-        swf_tools::RunCommand(swf_tools::ToolPath("swfdump") + " " + movie.string(), &status);
-    EXPECT_EQ(status, 0);
-    return out;
-}
-
-struct Probe {
-    int x;
-    int y;
-    std::array<int, 3> rgb;
-};
-
-// Plays the movie and compares stage pixels with the expected colours (a small tolerance for
-// anti-aliasing and colour rounding).
-void PlayAndProbe(const fs::path& movie, const std::vector<Probe>& probes) {
-    const fs::path image = fs::path(movie).replace_extension(".png");
-    int status = 0;
-    swf_tools::RunCommand(
-        swf_tools::ToolPath("swfplay") + " " + movie.string() + " " + image.string(), &status);
-    ASSERT_EQ(status, 0) << movie;
-    for (const Probe& probe : probes) {
-        const std::string command = "convert " + image.string() + " -format '%[pixel:p{" +
-                                    std::to_string(probe.x) + "," + std::to_string(probe.y) +
-                                    "}]' info:";
-        const std::string pixel = swf_tools::RunCommand(command, &status);
-        std::array<int, 3> rgb{-1, -1, -1};
-        std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &rgb[0], &rgb[1], &rgb[2]);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(rgb[i], probe.rgb[i], 8)
-                << movie.filename() << " at " << probe.x << "," << probe.y << ": " << pixel;
-        }
-    }
-}
-
-constexpr std::array<int, 3> kWhite{255, 255, 255};
-constexpr std::array<int, 3> kRed{255, 0, 0};
+using namespace gallery;
 
 TEST(PlaceShapeGallery, ParsedBackByAnIndependentReader) {
     const fs::path commands = CompileGallery("shape_commands");

@@ -1,0 +1,115 @@
+// The gallery's markup files compiled by mmlc as a user would, read back by an independent SWF
+// parser and played by a real player, with pixel probes of the played frame and its trace lines.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/swf_tools.h"
+
+namespace quenvar::gallery {
+
+namespace fs = std::filesystem;
+
+inline const std::string kGallery = std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/";
+
+inline std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Compiles a gallery file (name without ".mml"); the movie's path. mmlc must succeed and print
+// exactly `expectedMessages` on its error output.
+inline fs::path CompileGallery(const std::string& name, const std::string& expectedMessages = "") {
+    const fs::path movie = swf_tools::ScratchFile("gallery", name + ".swf");
+    const fs::path errors = swf_tools::ScratchFile("gallery", name + ".err");
+    const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + kGallery + name + ".mml -o " +
+                                movie.string() + " 2>" + errors.string();
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+    std::ifstream in(errors);
+    const std::string messages((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(messages, expectedMessages) << name;
+    return movie;
+}
+
+// The independent parser's listing of the movie (one JSON line per tag); `actions` decodes
+// action bytes too.
+inline std::string Dump(const fs::path& movie, bool actions = false) {
+    int status = 0;
+    const std::string out = swf_tools::RunCommand(
+        swf_tools::ToolPath("swfdump") + " " + movie.string() + (actions ? " --actions" : ""),
+        &status);
+    EXPECT_EQ(status, 0) << movie;
+    return out;
+}
+
+struct Probe {
+    int x;
+    int y;
+    std::array<int, 3> rgb;
+};
+
+inline constexpr std::array<int, 3> kWhite{255, 255, 255};
+inline constexpr std::array<int, 3> kRed{255, 0, 0};
+
+// Plays the movie; the trace lines it printed. The stage image lands beside the movie as .png.
+inline std::vector<std::string> Play(const fs::path& movie, int milliseconds = 1500) {
+    const fs::path image = fs::path(movie).replace_extension(".png");
+    int status = 0;
+    const std::string out =
+        swf_tools::RunCommand(swf_tools::ToolPath("swfplay") + " " + movie.string() + " " +
+                                  image.string() + " --ms " + std::to_string(milliseconds),
+                              &status);
+    EXPECT_EQ(status, 0) << movie;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        lines.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The colour of one pixel of an image, {-1,-1,-1} when it cannot be read.
+inline std::array<int, 3> PixelAt(const fs::path& image, int x, int y) {
+    int status = 0;
+    const std::string pixel =
+        swf_tools::RunCommand("convert " + image.string() + " -format '%[pixel:p{" +
+                                  std::to_string(x) + "," + std::to_string(y) + "}]' info:",
+                              &status);
+    std::array<int, 3> rgb{-1, -1, -1};
+    std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &rgb[0], &rgb[1], &rgb[2]);
+    return rgb;
+}
+
+// Plays the movie and compares stage pixels with the expected colours (a small tolerance for
+// anti-aliasing and colour rounding).
+inline void PlayAndProbe(const fs::path& movie, const std::vector<Probe>& probes) {
+    Play(movie);
+    const fs::path image = fs::path(movie).replace_extension(".png");
+    for (const Probe& probe : probes) {
+        const std::array<int, 3> rgb = PixelAt(image, probe.x, probe.y);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(rgb[i], probe.rgb[i], 8)
+                << movie.filename() << " at " << probe.x << "," << probe.y << ": " << rgb[0] << ","
+                << rgb[1] << "," << rgb[2];
+        }
+    }
+}
+
+}  // namespace quenvar::gallery

@@ -1,0 +1,7 @@
+#include "engine/markup/button_tags.h"
+
+namespace quenvar {
+
+void RegisterButtonTags() {}
+
+}  // namespace quenvar

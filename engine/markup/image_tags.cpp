@@ -1,0 +1,7 @@
+#include "engine/markup/image_tags.h"
+
+namespace quenvar {
+
+void RegisterImageTags() {}
+
+}  // namespace quenvar

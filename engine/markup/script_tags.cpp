@@ -1,0 +1,7 @@
+#include "engine/markup/script_tags.h"
+
+namespace quenvar {
+
+void RegisterScriptTags() {}
+
+}  // namespace quenvar
