@@ -19,6 +19,10 @@ function(qv_warnings target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # GCC 12 reports false overlaps inside std::basic_string when optimising (its bug 105329).
         target_compile_options(${target} PRIVATE -Wno-restrict)
+        if(QV_SANITIZE)
+            # ... and, with the sanitizers at -O2, uninitialised members inside std::function.
+            target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+        endif()
     endif()
 endfunction()
 

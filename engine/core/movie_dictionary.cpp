@@ -1,5 +1,6 @@
 #include "engine/core/movie_dictionary.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <unordered_set>
@@ -96,7 +97,10 @@ int MovieDictionary::AddBin(std::unique_ptr<Bin>& bin, int share, std::int32_t* 
     const std::size_t index = entries_.size();
     std::vector<std::size_t>* keyEntries = nullptr;
     try {
-        entries_.reserve(index + 1);
+        // Growth by half keeps registering many characters linear.
+        if (index == entries_.capacity()) {
+            entries_.reserve(std::max<std::size_t>(16, index + index / 2));
+        }
         if (indexKey) {
             keyEntries = &keyIndex_[bin->Key()];
             keyEntries->reserve(keyEntries->size() + 1);

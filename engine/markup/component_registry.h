@@ -1,17 +1,37 @@
-// The process-wide registry of components that markup can place by name, read once per process
-// from the registry files in the engine's directory.
-//
-// This holds what engine start-up needs: the folder and the loading of the registry text.
-// Reading the component entries out of the text belongs to the placement tags.
+// The process-wide registry of components that markup can place by name (push buttons, list
+// boxes, charts: clips of an imported library movie), with the parameters each one takes. Read
+// once per process from the registry files in the engine's directory, or from the copy built
+// into the program when a file cannot be read.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/string_hash_table.h"
 
 namespace quenvar {
 
+class MarkupReader;
+
+struct ComponentParameter {
+    std::uint32_t type = 0;  // the file's `type` is not read
+    std::u16string name;
+    std::u16string variable;      // the movie variable that receives the value
+    std::u16string defaultValue;  // a script literal, empty when the file gives none
+};
+
+struct ComponentEntry {
+    std::u16string id;  // the alias of the component's clip in the dictionary
+    std::vector<ComponentParameter> parameters;
+    std::optional<std::u16string> injectScript;  // markup, absent when empty
+};
+
 class ComponentRegistry {
 public:
-    ComponentRegistry() = default;
+    ComponentRegistry();
     ComponentRegistry(const ComponentRegistry&) = delete;
     ComponentRegistry& operator=(const ComponentRegistry&) = delete;
 
@@ -19,18 +39,38 @@ public:
     void SetDirectory(const char16_t* folder);
     const std::u16string& Directory() const { return directory_; }
 
-    // Clears the registry, reads "componentregistry.settings" from the folder and, only when
-    // that fails, "componentregistry-local.settings": 1 when one was read, else 0.
+    // Clears the registry and reads "componentregistry.settings" from the folder; only when
+    // storing an entry of it failed, "componentregistry-local.settings" as well. 1 or 0.
     int Load();
-    void Clear() { text_.clear(); }
-    // The registry document as read, empty before a successful Load.
-    const std::u16string& Text() const { return text_; }
+    // Appends the components of a registry file, or of the built-in copy when the file cannot
+    // be read. 0 only when memory ran out while storing an entry.
+    int LoadFile(const char16_t* path);
+    // Appends the components of a registry document; 0 when memory ran out.
+    int LoadText(std::u16string_view text);
+    void Clear();
+
+    // Names and ids match without case; the first component of a name wins. -1 when unknown.
+    std::int32_t IndexOf(std::u16string_view name) const;
+    const ComponentEntry* Find(std::u16string_view name) const;
+    // The same for a Windows-1252 name.
+    const ComponentEntry* FindA(std::string_view name) const;
+
+    const std::vector<ComponentEntry>& Entries() const { return entries_; }
 
 private:
-    int LoadFile(const std::u16string& path);
+    int ReadComponents(MarkupReader& reader);
 
     std::u16string directory_;
-    std::u16string text_;
+    std::vector<ComponentEntry> entries_;
+    std::optional<StringHashTable> index_;  // name and id -> entry index
 };
+
+// The registry's own copy, 8-bit Windows-1252 text.
+std::string_view BuiltInComponentRegistry();
+
+// The first parameter whose name or variable equals `name` without case, with its index stored
+// through `index` (when given); null when none.
+const ComponentParameter* FindComponentParameter(const ComponentEntry* entry,
+                                                 std::u16string_view name, std::int32_t* index);
 
 }  // namespace quenvar

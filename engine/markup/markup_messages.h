@@ -66,6 +66,18 @@ inline constexpr MarkupMessage kMsgIncludeInButton{93, kMessageError,
                                                    u"<Include> cannot be used inside buttons"};
 inline constexpr MarkupMessage kMsgIncludeFailed{94, kMessageError,
                                                  u"Error doing an <Include> of '%ls'"};
+// Button and state tags.
+inline constexpr MarkupMessage kMsgButtonInButton{
+    95, kMessageWarning,
+    u"Buttons cannot be defined inside other buttons. Please define the button at root and use "
+    u"a <Place> tag instead of the <Button> tag"};
+inline constexpr MarkupMessage kMsgEndButtonOutside{
+    96, kMessageWarning, u"The </Button> tag is not allowed here since no button is being defined"};
+inline constexpr MarkupMessage kMsgStateOutside{
+    97, kMessageWarning, u"The <State> tag is only allowed inside a <Button> tag"};
+inline constexpr MarkupMessage kMsgEndStateOutside{
+    98, kMessageWarning, u"The </State> tag is only allowed inside a <Button> tag"};
+
 inline constexpr MarkupMessage kMsgMismatchedEndOrigin{113, kMessageWarning,
                                                        u"Mismatched </Origin> tag"};
 inline constexpr MarkupMessage kMsgOutOfMemoryMovieClip1{1000, kMessageError,
@@ -185,5 +197,76 @@ inline constexpr MarkupMessage kMsgGradientColor{
     44, kMessageWarning, u"Error reading color in control attribute of <FillGradient> tag"};
 inline constexpr MarkupMessage kMsgGradientControl{
     45, kMessageWarning, u"Control attribute is incorrect on tag <FillGradient>"};
+
+// Script, data injection and publishing tags.
+inline constexpr MarkupMessage kMsgCouldNotAccessScript{19, kMessageError,
+                                                        u"Could not access script '%ls'"};
+inline constexpr MarkupMessage kMsgCouldNotOpenScript{20, kMessageError,
+                                                      u"Could not open script '%ls'"};
+inline constexpr MarkupMessage kMsgScriptCompile{137, kMessageError, u"Could not compile <Script>"};
+inline constexpr MarkupMessage kMsgScriptBytecode{138, kMessageError,
+                                                  u"Could not read bytecode in position %u"};
+inline constexpr MarkupMessage kMsgInjectDataSet{
+    139, kMessageError, u"DataSet attribute must be defined on <InjectData...> tag"};
+inline constexpr MarkupMessage kMsgInjectInstance{
+    140, kMessageError, u"Instance attribute must be defined on <InjectData...> tag"};
+inline constexpr MarkupMessage kMsgCouldNotSetVariable{141, kMessageError,
+                                                       u"Could not set Quenvar variable"};
+inline constexpr MarkupMessage kMsgInjectExpand{142, kMessageError,
+                                                u"Problems expanding text on <InjectData...> tag"};
+inline constexpr MarkupMessage kMsgInjectNoId{
+    143, kMessageWarning,
+    u"Id attribute not found or could not be calculated on <InjectData...> tag"};
+inline constexpr MarkupMessage kMsgInjectDefault{
+    144, kMessageInfo, u"Using default inject script on <InjectData...> tag"};
+inline constexpr MarkupMessage kMsgPublishVarName{
+    145, kMessageError, u"Name attribute must be defined on <PublishVar...> tag"};
+inline constexpr MarkupMessage kMsgPublishDataSetName{
+    146, kMessageError, u"DataSet attribute must be defined on <PublishDataSet...> tag"};
+inline constexpr MarkupMessage kMsgPublishDataSetNotFound{
+    147, kMessageError, u"DataSet not found on <PublishDataSet...> tag"};
+// A button script whose event names neither an event nor a key is dropped; the compile goes on.
+inline constexpr MarkupMessage kMsgUnknownButtonEvent{148, kMessageError,
+                                                      u"Unknown button event '%ls'"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPublishVar1{1000, kMessageError,
+                                                          u"Out of memory (PublishVar1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPublishVar2{1000, kMessageError,
+                                                          u"Out of memory (PublishVar2)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPublishDataSet1{1000, kMessageError,
+                                                              u"Out of memory (PublishDataSet1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryPublishDataSet2{1000, kMessageError,
+                                                              u"Out of memory (PublishDataSet2)"};
+inline constexpr MarkupMessage kMsgInjectCompile{1004, kMessageError,
+                                                 u"Error doing ParseMMLMedia\n"};
+
+// Text, font and text-field tags.
+inline constexpr MarkupMessage kMsgErrorCreatingFont{10, kMessageError,
+                                                     u"Error creating font '%ls'"};
+inline constexpr MarkupMessage kMsgFontNotFound{11, kMessageWarning,
+                                                u"Font '%ls' not found - using '%ls'"};
+inline constexpr MarkupMessage kMsgErrorOpeningFontFile{20, kMessageError, u"Error opening '%ls'"};
+inline constexpr MarkupMessage kMsgFontNeedsName{46, kMessageError,
+                                                 u"Parameter font is required on tag <Font>"};
+inline constexpr MarkupMessage kMsgGlyphNeedsCode{
+    47, kMessageError,
+    u"One of \"unicode\" or \"char\" parameters must be specified on tag <Font>"};
+inline constexpr MarkupMessage kMsgGlyphShape{
+    48, kMessageError, u"Error reading font glyph shape definition on tag <Font>"};
+inline constexpr MarkupMessage kMsgErrorCreatingTextBlock{135, kMessageError,
+                                                          u"Error creating text block"};
+inline constexpr MarkupMessage kMsgOutOfMemoryText1{1000, kMessageError, u"Out of memory (Text1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryText2{1000, kMessageError, u"Out of memory (Text2)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryText3{1000, kMessageError, u"Out of memory (Text3)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryTextField1{1000, kMessageError,
+                                                         u"Out of memory (TextField1)"};
+
+// Image and free tags.
+inline constexpr MarkupMessage kMsgErrorReadingImage{21, kMessageError,
+                                                     u"Error reading image '%ls'"};
+inline constexpr MarkupMessage kMsgSrcRequired{134, kMessageError, u"Parameter src is required"};
+inline constexpr MarkupMessage kMsgOutOfMemoryBitmap1{1000, kMessageError,
+                                                      u"Out of memory creating Bitmap(1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryBitmap2{1000, kMessageError,
+                                                      u"Out of Memory (Bitmap2)"};
 
 }  // namespace quenvar

@@ -52,7 +52,7 @@ int MmlMediaInput::Reset() {
         targetClip_ == nullptr)
         return 0;
     if (ownedReader_) ownedReader_->FreeText();
-    button_ = nullptr;
+    button_.reset();
     buttonStates_ = 0;
     placedDepths_.clear();
     depthNames_.clear();

@@ -13,13 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/bin.h"
 #include "engine/core/markup_reader.h"
 #include "engine/markup/markup_messages.h"
 #include "engine/markup/media_input.h"
 
 namespace quenvar {
-
-class Bin;
 
 // Longest stop tag, skip-to label and #line location, in units.
 inline constexpr std::size_t kMaxStopTagUnits = 47;
@@ -81,8 +80,10 @@ public:
 
     // State the tag handlers share.
     MarkupReader& Reader() { return *reader_; }
-    Bin* Button() const { return button_; }
-    void SetButton(Bin* button) { button_ = button; }
+    // The button being defined, which the input owns until </Button> takes it back.
+    Bin* Button() const { return button_.get(); }
+    void SetButton(std::unique_ptr<Bin> button) { button_ = std::move(button); }
+    std::unique_ptr<Bin> TakeButton() { return std::move(button_); }
     std::uint32_t& ButtonStates() { return buttonStates_; }
     bool InButton() const { return button_ != nullptr; }
     bool DefinitionsOnly() const { return (includeFlags_ & kIncludeDefinitionsOnly) != 0; }
@@ -133,7 +134,7 @@ private:
     std::unique_ptr<MarkupReader> ownedReader_;
     MarkupReader* reader_ = nullptr;
     std::u16string stopTag_;
-    Bin* button_ = nullptr;
+    std::unique_ptr<Bin> button_;
     std::uint32_t buttonStates_ = 0;
     std::int32_t originX_ = 0;
     std::int32_t originY_ = 0;

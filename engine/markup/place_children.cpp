@@ -1,13 +1,16 @@
 // The children of a placing tag: <Param> runs compiled into an init clip action, and
 // <Script type> runs compiled into clip-event actions.
 #include <string>
+#include <vector>
 
 #include "engine/core/char_case.h"
 #include "engine/core/compile_state.h"
+#include "engine/markup/component_registry.h"
 #include "engine/markup/markup_messages.h"
 #include "engine/markup/mml_media_input.h"
 #include "engine/markup/place_param_literal.h"
 #include "engine/markup/place_tags.h"
+#include "engine/markup/script_tags.h"
 #include "engine/script/script_compiler.h"
 
 namespace quenvar {
@@ -39,18 +42,30 @@ std::unique_ptr<ScriptBin> CompileChildScript(MmlMediaInput& input, const std::u
     return script;
 }
 
-std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input) {
+// The current <Param> and those directly after it (fromParam), then the defaults of every
+// parameter of the component that no <Param> named, compiled into one init action.
+std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input, const ComponentEntry* component,
+                                              bool fromParam) {
     MarkupReader& reader = input.Reader();
     const std::int32_t firstLine = reader.CurrentLine();
     std::u16string script;
+    std::vector<bool> given(component != nullptr ? component->parameters.size() : 0, false);
     std::u16string name;
-    bool more = true;
+    bool more = fromParam;
     while (more) {
         const auto paramName = reader.GetAttributeTrimmed(u"name");
         if (!paramName || paramName->empty()) {
             input.ReportMessage(kMsgParamNeedsName);
         } else {
-            AppendParamStatement(script, *paramName, reader.GetAttribute(u"value").value_or(u""));
+            std::u16string variable = *paramName;
+            std::int32_t index = -1;
+            if (const ComponentParameter* parameter =
+                    FindComponentParameter(component, *paramName, &index)) {
+                variable = parameter->variable;
+                input.ReportMessage(kMsgMappedParameter, paramName->c_str(), variable.c_str());
+                given[static_cast<std::size_t>(index)] = true;
+            }
+            AppendParamStatement(script, variable, reader.GetAttribute(u"value").value_or(u""));
         }
         more = NextTag(reader, name);
         if (!more) break;
@@ -58,6 +73,14 @@ std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input) {
             EndRun(reader, name);
             more = false;
         }
+    }
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const ComponentParameter& parameter = component->parameters[i];
+        // A parameter without a variable has nowhere to go.
+        if (given[i] || parameter.variable.empty()) continue;
+        AppendParamStatement(script, parameter.variable, parameter.defaultValue);
+        input.ReportMessage(kMsgAutoInsertedParameter, parameter.name.c_str(),
+                            parameter.defaultValue.c_str());
     }
     auto compiled = CompileChildScript(input, script, firstLine);
     if (!compiled) {
@@ -67,20 +90,6 @@ std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input) {
     auto actions = std::make_unique<ClipActions>();
     actions->entries.push_back({kClipEventInitialize, 0, std::move(compiled)});
     return actions;
-}
-
-// The raw text of the current <Script> and the cursor moved onto its end tag.
-std::u16string TakeScriptContent(MarkupReader& reader) {
-    if (!reader.CurrentHasContent()) return {};
-    std::u16string content = reader.GetContentToCloseTag(0).value_or(u"");
-    const MarkupCursor* top = reader.TopCursor();
-    MarkupCursor end;
-    if (top != nullptr &&
-        reader.ScanTag(top->TagEnd() + static_cast<std::int32_t>(content.size()), nullptr, end)) {
-        reader.DropCursor();
-        reader.PushCursor(&end);
-    }
-    return content;
 }
 
 std::unique_ptr<ClipActions> ParsePlaceScripts(MmlMediaInput& input) {
@@ -101,9 +110,10 @@ std::unique_ptr<ClipActions> ParsePlaceScripts(MmlMediaInput& input) {
                 key = static_cast<unsigned char>((*keyText)[0]);
             }
         }
-        const std::int32_t line = reader.CurrentLine();
-        const std::u16string text = TakeScriptContent(reader);
-        if (auto script = CompileChildScript(input, text, line)) {
+        // Read and compiled as the <Script> tag does; the cursor ends on its end tag.
+        auto script = std::make_unique<ScriptBin>();
+        ParseScript(input, script.get());
+        if (script->state_ == ScriptBin::kCompiled) {
             actions->entries.push_back({events, key, std::move(script)});
         }
         if (!NextTag(reader, name)) break;
@@ -121,14 +131,19 @@ std::unique_ptr<ClipActions> ParsePlaceScripts(MmlMediaInput& input) {
 
 }  // namespace
 
-std::unique_ptr<ClipActions> ParsePlaceChildren(MmlMediaInput& input) {
+std::unique_ptr<ClipActions> ParsePlaceChildren(MmlMediaInput& input,
+                                                const ComponentEntry* component) {
     MarkupReader& reader = input.Reader();
     std::u16string name;
-    if (!NextTag(reader, name)) return nullptr;
-    if (NameIs(name, u"script") && reader.GetAttribute(u"type")) return ParsePlaceScripts(input);
-    if (NameIs(name, u"param")) return ParsePlaceParams(input);
-    EndRun(reader, name);
-    return nullptr;
+    if (reader.CurrentHasContent() && NextTag(reader, name)) {
+        if (NameIs(name, u"script") && reader.GetAttribute(u"type")) {
+            return ParsePlaceScripts(input);
+        }
+        if (NameIs(name, u"param")) return ParsePlaceParams(input, component, true);
+        EndRun(reader, name);
+    }
+    if (component == nullptr) return nullptr;
+    return ParsePlaceParams(input, component, false);
 }
 
 }  // namespace quenvar

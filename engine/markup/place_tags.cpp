@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
+#include "engine/markup/button_tags.h"
+#include "engine/markup/component_registry.h"
 #include "engine/markup/markup_messages.h"
 #include "engine/markup/mml_attributes.h"
 #include "engine/markup/mml_media_input.h"
 #include "engine/markup/mml_tag_registry.h"
 #include "engine/markup/place_layout.h"
+#include "engine/movie/button_bin.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/shape_bin.h"
 #include "engine/movie/visual_bin.h"
@@ -47,6 +51,13 @@ DictionaryEntry* FindCharacter(MovieDictionary& dictionary, const std::string& i
     return nullptr;
 }
 
+// The registry's entry for a `component` name, when there is a registry and it knows the name.
+const ComponentEntry* FindComponent(MmlMediaInput& input, const std::optional<std::string>& name) {
+    const ComponentRegistry* registry = input.State()->GetComponentRegistry();
+    if (registry == nullptr || !name || name->empty()) return nullptr;
+    return registry->FindA(*name);
+}
+
 // A `depth` attribute: a decimal number, or a depth name placed before. 1 with the depth, 0
 // unknown, -1 missing.
 int ReadDepthReference(MmlMediaInput& input, std::int32_t& depth) {
@@ -64,6 +75,56 @@ void AddPlacedDepth(MmlMediaInput& input, std::int32_t depth) {
 void RemovePlacedDepth(MmlMediaInput& input, std::int32_t depth) {
     auto& depths = input.PlacedDepths();
     depths.erase(std::remove(depths.begin(), depths.end(), depth), depths.end());
+}
+
+// Automatic depths and depth bases belong to the button being defined, else to the target clip.
+std::int32_t NextFreeDepth(MmlMediaInput& input) {
+    if (ButtonBin* button = CurrentButton(input)) {
+        return static_cast<std::int32_t>(button->NextDepth());
+    }
+    return static_cast<std::int32_t>(input.TargetClip()->NextDepth());
+}
+
+std::int32_t HighestUsedDepth(MmlMediaInput& input) {
+    if (ButtonBin* button = CurrentButton(input)) {
+        return static_cast<std::int32_t>(button->HighestDepth());
+    }
+    return static_cast<std::int32_t>(input.TargetClip()->HighestDepth());
+}
+
+std::uint32_t CurrentDepthBase(MmlMediaInput& input) {
+    if (ButtonBin* button = CurrentButton(input)) return button->DepthBase();
+    return input.TargetClip()->DepthBase();
+}
+
+void SetCurrentDepthBase(MmlMediaInput& input, std::uint32_t base) {
+    if (ButtonBin* button = CurrentButton(input)) {
+        button->SetDepthBase(base);
+    } else {
+        input.TargetClip()->SetDepthBase(base);
+    }
+}
+
+// Depth offset of the hit-only copy of a placement in all states including hit.
+constexpr std::int32_t kHitCopyDepthOffset = 10000;
+
+// The button records of a placement: one for the current states and, when they include hit, a
+// hit-only copy of the plain part (the background, else the character a name wrapped), since a
+// clip makes a poor hit area.
+void AddButtonPlacement(MmlMediaInput& input, ButtonBin& button, std::int32_t depth,
+                        std::int32_t characterId, Bin* character, Bin* hitCharacter,
+                        std::int32_t hitCharacterId, const Matrix& matrix,
+                        const ColorTransform& colorTransform) {
+    const std::uint32_t states = input.ButtonStates();
+    const ColorTransform* transform = colorTransform.flags != 0 ? &colorTransform : nullptr;
+    button.AddPlaceRecord(states, static_cast<std::uint32_t>(characterId), character,
+                          static_cast<std::uint32_t>(depth), &matrix, transform);
+    if ((states & kButtonStateHit) == 0 || hitCharacter == nullptr) return;
+    const std::int64_t hitDepth = std::int64_t{depth} + kHitCopyDepthOffset;
+    button.AddPlaceRecord(kButtonStateHit, static_cast<std::uint32_t>(hitCharacterId), hitCharacter,
+                          static_cast<std::uint32_t>(std::min<std::int64_t>(
+                              hitDepth, std::numeric_limits<std::int32_t>::max())),
+                          &matrix, transform);
 }
 
 // Clip actions need SWF 5: the movie's version is raised unless it is already 5 or more.
@@ -92,7 +153,8 @@ bool NeedsWrapperForName(BinKind kind) {
 // Puts the character (and the background behind it) into a new clip; the clip's id, or -1
 // after a message (nothing registered stays behind).
 std::int32_t WrapCharacter(MmlMediaInput& input, Bin* character, std::int32_t characterId,
-                           std::unique_ptr<ShapeBin> background, Bin** wrapperOut) {
+                           std::unique_ptr<ShapeBin> background, Bin** wrapperOut,
+                           Bin** backgroundOut, std::int32_t* backgroundIdOut) {
     MovieDictionary& dictionary = *input.Dictionary();
     auto wrapper = std::make_unique<MovieClipBin>();
     std::uint32_t characterDepth = 1;
@@ -108,6 +170,8 @@ std::int32_t WrapCharacter(MmlMediaInput& input, Bin* character, std::int32_t ch
                           backgroundBin, nullptr, nullptr, nullptr, 0, 0, nullptr);
         wrapper->ExtendBoundsByRect(backgroundBounds);
         characterDepth = 2;
+        *backgroundOut = backgroundBin;
+        *backgroundIdOut = backgroundId;
     }
     if (!wrapper->AddPlace(kPlaceHasCharacter, characterDepth,
                            static_cast<std::uint32_t>(characterId), character, nullptr, nullptr,
@@ -141,10 +205,19 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
     // 1. The character.
     DictionaryEntry* entry = nullptr;
     const auto idText = reader.GetAttribute8Trimmed(u"id");
+    const auto componentName = reader.GetAttribute8Trimmed(u"component");
+    const ComponentEntry* component = id < 0 ? FindComponent(input, componentName) : nullptr;
     if (id >= 0) {
         entry = dictionary.FindById(id);
         if (entry != nullptr && idText && !idText->empty()) {
             dictionary.SetAlias(entry, idText->c_str());
+        }
+    } else if (component != nullptr) {
+        input.ReportMessage(kMsgMappedComponent, componentName->c_str(), component->id.c_str());
+        entry = dictionary.FindByAliasW(component->id.c_str());
+        if (entry == nullptr || entry->bin == nullptr) {
+            input.ReportMessage(kMsgUnknownComponent, componentName->c_str());
+            return 1;
         }
     } else {
         if (!idText || idText->empty()) {
@@ -188,11 +261,11 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
         if (ParseIntA(depthText->c_str(), &number) && number >= 0) {
             depth = number;
         } else if (depth < 0) {
-            depth = static_cast<std::int32_t>(clip->NextDepth());
+            depth = NextFreeDepth(input);
             input.AddDepthName(depthText->c_str(), depth);
         }
     }
-    if (depth < 0) depth = static_cast<std::int32_t>(clip->NextDepth());
+    if (depth < 0) depth = NextFreeDepth(input);
 
     // 7. Ratio.
     std::uint32_t placeFlags = kPlaceHasCharacter | kPlaceHasMatrix;
@@ -236,7 +309,12 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
         }
     }
     const PlacementResult placement = ComputePlacement(request, input.CurrentLayout());
-    if (placement.laidOut && !input.InButton() && clip->CurrentFrame() == 0) {
+    ButtonBin* const button = CurrentButton(input);
+    if (placement.laidOut && button != nullptr) {
+        if ((input.ButtonStates() & kButtonStateUp) != 0) {
+            button->ExtendBoundsByRect(placement.placedBounds);
+        }
+    } else if (placement.laidOut && !input.InButton() && clip->CurrentFrame() == 0) {
         clip->ExtendBoundsByRect(placement.placedBounds);
     }
 
@@ -249,27 +327,39 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
     if (instanceName) placeFlags |= kPlaceHasName;
 
     // 13. A wrapper clip carries the name of a plain character and the background.
+    Bin* hitCharacter = nullptr;
+    std::int32_t hitCharacterId = -1;
     if ((options & kPlaceNoWrapper) == 0 &&
         ((instanceName && NeedsWrapperForName(character->Kind())) || background)) {
         Bin* wrapper = nullptr;
+        Bin* backgroundBin = nullptr;
+        std::int32_t backgroundId = -1;
         const std::int32_t wrapperId =
-            WrapCharacter(input, character, characterId, std::move(background), &wrapper);
+            WrapCharacter(input, character, characterId, std::move(background), &wrapper,
+                          &backgroundBin, &backgroundId);
         if (wrapperId < 0) return 1;
+        hitCharacter = backgroundBin != nullptr ? backgroundBin : character;
+        hitCharacterId = backgroundBin != nullptr ? backgroundId : characterId;
         character = wrapper;
         characterId = wrapperId;
     }
 
     // 14. Children.
     std::unique_ptr<ClipActions> actions;
-    if (reader.CurrentHasContent()) actions = ParsePlaceChildren(input);
+    if (reader.CurrentHasContent() || component != nullptr) {
+        actions = ParsePlaceChildren(input, component);
+    }
     if (actions && !actions->entries.empty()) {
         placeFlags |= kPlaceHasClipActions;
         RequireFlashVersion5(input);
     }
 
-    // 15. The record. Buttons keep their own records; without a button character model the
-    // placement inside one is not recorded on the clip.
-    if (input.InButton()) return 1;
+    // 15. The record. Buttons keep no names or clip actions.
+    if (button != nullptr) {
+        AddButtonPlacement(input, *button, depth, characterId, character, hitCharacter,
+                           hitCharacterId, placement.matrix, colorTransform);
+        return 1;
+    }
     if (clipDepth >= 0) placeFlags |= kPlaceHasClipDepth;
     clip->AddPlace(placeFlags, static_cast<std::uint32_t>(depth),
                    static_cast<std::uint32_t>(characterId), character, &placement.matrix,
@@ -293,7 +383,17 @@ int ParseUse(MmlMediaInput& input) {
         input.ReportMessage(kMsgUseNeedsId);
         return 1;
     }
-    DictionaryEntry* entry = FindCharacter(*input.Dictionary(), *idText);
+    DictionaryEntry* entry = input.Dictionary()->FindByAlias(idText->c_str());
+    if (entry == nullptr) {
+        if (const ComponentEntry* component = FindComponent(input, idText)) {
+            entry = input.Dictionary()->FindByAliasW(component->id.c_str());
+            if (entry == nullptr) {
+                input.ReportMessage(kMsgUnknownId, idText->c_str());
+                return 1;
+            }
+        }
+    }
+    if (entry == nullptr) entry = FindCharacter(*input.Dictionary(), *idText);
     if (entry == nullptr || entry->bin == nullptr) {
         input.ReportMessage(kMsgUnknownId, idText->c_str());
         return 1;
@@ -400,11 +500,10 @@ int ParseBaseDepth(MmlMediaInput& input) {
         input.ReportMessage(kMsgBaseDepthNotNumber);
         return 1;
     }
-    MovieClipBin* clip = input.TargetClip();
     if (reader.CurrentHasContent()) {
-        input.BaseDepths().push_back(static_cast<std::int32_t>(clip->DepthBase()));
+        input.BaseDepths().push_back(static_cast<std::int32_t>(CurrentDepthBase(input)));
     }
-    clip->SetDepthBase(static_cast<std::uint32_t>(base));
+    SetCurrentDepthBase(input, static_cast<std::uint32_t>(base));
     return 1;
 }
 
@@ -414,7 +513,7 @@ int ParseEndBaseDepth(MmlMediaInput& input) {
         input.ReportMessage(kMsgMismatchedEndBaseDepth);
         return 1;
     }
-    input.TargetClip()->SetDepthBase(static_cast<std::uint32_t>(bases.back()));
+    SetCurrentDepthBase(input, static_cast<std::uint32_t>(bases.back()));
     bases.pop_back();
     return 1;
 }
@@ -423,7 +522,7 @@ int ParseMask(MmlMediaInput& input) {
     MarkupReader& reader = input.Reader();
     // The copy of the <Mask> tag stays under the cursor that reads on.
     if (!reader.PushCursor()) return 0;
-    input.MaskDepths().push_back(static_cast<std::int32_t>(input.TargetClip()->NextDepth()));
+    input.MaskDepths().push_back(NextFreeDepth(input));
     return 1;
 }
 
@@ -437,7 +536,7 @@ int ParseEndMask(MmlMediaInput& input) {
     masks.pop_back();
     MarkupReader& reader = input.Reader();
     if (!reader.SwapTopCursors()) return 0;
-    const auto clipDepth = static_cast<std::int32_t>(input.TargetClip()->HighestDepth());
+    const std::int32_t clipDepth = HighestUsedDepth(input);
     ParsePlace(input, -1, depth, clipDepth, 0);
     reader.DropCursor();
     return 1;

@@ -11,6 +11,7 @@
 namespace quenvar {
 
 class MmlMediaInput;
+struct ComponentEntry;
 
 // ParsePlace options.
 inline constexpr std::uint32_t kPlaceNoSizeFit = 0x1;  // the tag sizes its character itself
@@ -26,7 +27,10 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
 // The children of a placing tag that has content: a run of <Param> (compiled into an init clip
 // action) or of <Script type> (clip-event actions). Null when there are none; the first tag
 // that is not part of the run is left for the dispatcher, except </Place>, which is consumed.
-std::unique_ptr<ClipActions> ParsePlaceChildren(MmlMediaInput& input);
+// A placed component gets an init action in any case: <Param> names are mapped to the
+// component's variables and its other parameters get their defaults.
+std::unique_ptr<ClipActions> ParsePlaceChildren(MmlMediaInput& input,
+                                                const ComponentEntry* component = nullptr);
 
 int ParseUse(MmlMediaInput& input);
 int ParseMove(MmlMediaInput& input);

@@ -1,14 +1,10 @@
 #include "engine/markup/shape_tag.h"
 
-#include <array>
 #include <memory>
 
-#include "engine/core/char_case.h"
 #include "engine/core/compile_state.h"
-#include "engine/core/formatter.h"
 #include "engine/core/movie_dictionary.h"
-#include "engine/core/tokenizer.h"
-#include "engine/core/variable_store.h"
+#include "engine/markup/input_shape_host.h"
 #include "engine/markup/mml_media_input.h"
 #include "engine/markup/mml_tag_registry.h"
 #include "engine/markup/place_tags.h"
@@ -16,53 +12,6 @@
 
 namespace quenvar {
 namespace {
-
-constexpr std::size_t kMessageUnits = 4096;
-
-bool StartsWithNoCase(std::u16string_view name, std::u16string_view lower) {
-    if (name.size() < lower.size()) return false;
-    for (std::size_t i = 0; i < lower.size(); ++i) {
-        if (CharToLowerW(name[i]) != lower[i]) return false;
-    }
-    return true;
-}
-
-// The drawing commands as run by an MML input.
-class InputShapeHost final : public ShapeCommandHost {
-public:
-    explicit InputShapeHost(MmlMediaInput& input) : input_(input) {}
-
-    int HandleShapeConditional(const std::u16string& name) override {
-        // The pre-scan entry runs the conditionals and answers 1 only for a swallowed tag,
-        // provided the name is not one of the data tags that it would load.
-        for (std::u16string_view data : {u"var", u"dataset", u"xmldataset"}) {
-            if (StartsWithNoCase(name, data)) return 0;
-        }
-        int loaded = 0;
-        return input_.PreScanTag(name, loaded) == 1 ? 1 : 0;
-    }
-
-    void VReportShapeMessage(const MarkupMessage& message, std::va_list args) override {
-        std::array<char16_t, kMessageUnits> text{};
-        VSNPrintfW(text.data(), text.size(), message.text, args);
-        input_.ReportError(message.kind, message.code, u"%ls", text.data());
-    }
-
-    int WarnUnknownShapeTags() const override {
-        const char16_t* warn = input_.State()->Variables().GetText(u"System.MMLWarnUnknownTags");
-        return warn == nullptr ? 1 : ParseBoolW(warn, 1);
-    }
-
-    std::uint32_t DefaultLineColor() const override { return input_.Defaults().color; }
-
-    MovieDictionary* ShapeDictionary() override { return input_.Dictionary(); }
-
-    // Bitmaps are defined by the image tags; a <fillbitmap> must name one defined before.
-    std::int32_t DefineFillBitmap(MarkupReader&) override { return -1; }
-
-private:
-    MmlMediaInput& input_;
-};
 
 // Back to the cursor the commands stopped at (the kept <Shape> cursor is dropped).
 void ResumeAfterCommands(MarkupReader& reader) {

@@ -163,6 +163,10 @@ private:
     // Colour-mapped body from the kind-2 source; 0 when the source does not fit.
     int EncodeSourcePalette(ByteBuffer& output, int x, int y, int width, int height, int level,
                             std::uint32_t& tableSize, bool withAlpha);
+    // The lossless bodies of both tags: a kept source, else 32-bit pixels, with or without alpha.
+    int EncodeLosslessBody(ByteBuffer& output, int x, int y, int width, int height, int level,
+                           std::uint8_t& format, std::uint32_t& tableSize, bool keep,
+                           bool withAlpha);
 
     BitmapPixels pixels_;
     std::unique_ptr<char16_t[], MemDeleter> sourceName_;

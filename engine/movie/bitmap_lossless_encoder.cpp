@@ -207,9 +207,10 @@ int BitmapBin::EncodeColorMappedAlphaRegion(ByteBuffer& output, int x, int y, in
     return EncodeSourcePalette(output, x, y, width, height, level, tableSize, true);
 }
 
-int BitmapBin::EncodeLosslessRegion(ByteBuffer& output, int x, int y, int width, int height,
-                                    int level, std::uint8_t& format, std::uint32_t& tableSize,
-                                    bool keep) {
+int BitmapBin::EncodeLosslessBody(ByteBuffer& output, int x, int y, int width, int height,
+                                  int level, std::uint8_t& format, std::uint32_t& tableSize,
+                                  bool keep, bool withAlpha) {
+    if (withAlpha && AlphaFlag() == 0) return 0;
     if (keep && ReadFileSource() && IsWholeBitmap(x, y, width, height)) {
         if (SourceKind() == BitmapSourceKind::kZlib) {
             format = pixels_.LosslessFormat();
@@ -219,13 +220,22 @@ int BitmapBin::EncodeLosslessRegion(ByteBuffer& output, int x, int y, int width,
         if (SourceKind() == BitmapSourceKind::kPalette) {
             format = kLosslessColorMapped;
             tableSize = 256;
-            return EncodeColorMappedRegion(output, x, y, width, height, level, 0, tableSize, 0,
-                                           true);
+            return withAlpha ? EncodeColorMappedAlphaRegion(output, x, y, width, height, level, 0,
+                                                            tableSize, 0, true)
+                             : EncodeColorMappedRegion(output, x, y, width, height, level, 0,
+                                                       tableSize, 0, true);
         }
     }
     format = kLosslessPix32;
     tableSize = 0;
-    return EncodeXrgbZlibRegion(output, x, y, width, height, level);
+    return withAlpha ? EncodeArgbZlibRegion(output, x, y, width, height, level)
+                     : EncodeXrgbZlibRegion(output, x, y, width, height, level);
+}
+
+int BitmapBin::EncodeLosslessRegion(ByteBuffer& output, int x, int y, int width, int height,
+                                    int level, std::uint8_t& format, std::uint32_t& tableSize,
+                                    bool keep) {
+    return EncodeLosslessBody(output, x, y, width, height, level, format, tableSize, keep, false);
 }
 
 int BitmapBin::EncodeLossless(ByteBuffer& output, int level, std::uint8_t& format,
@@ -237,23 +247,7 @@ int BitmapBin::EncodeLossless(ByteBuffer& output, int level, std::uint8_t& forma
 int BitmapBin::EncodeLosslessAlphaRegion(ByteBuffer& output, int x, int y, int width, int height,
                                          int level, std::uint8_t& format, std::uint32_t& tableSize,
                                          bool keep) {
-    if (AlphaFlag() == 0) return 0;
-    if (keep && ReadFileSource() && IsWholeBitmap(x, y, width, height)) {
-        if (SourceKind() == BitmapSourceKind::kZlib) {
-            format = pixels_.LosslessFormat();
-            tableSize = pixels_.LosslessPalSize();
-            return CopyKeptBytes(&output, pixels_.ZlibBits());
-        }
-        if (SourceKind() == BitmapSourceKind::kPalette) {
-            format = kLosslessColorMapped;
-            tableSize = 256;
-            return EncodeColorMappedAlphaRegion(output, x, y, width, height, level, 0, tableSize, 0,
-                                                true);
-        }
-    }
-    format = kLosslessPix32;
-    tableSize = 0;
-    return EncodeArgbZlibRegion(output, x, y, width, height, level);
+    return EncodeLosslessBody(output, x, y, width, height, level, format, tableSize, keep, true);
 }
 
 int BitmapBin::EncodeLosslessAlpha(ByteBuffer& output, int level, std::uint8_t& format,

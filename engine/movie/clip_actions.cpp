@@ -8,45 +8,36 @@
 namespace quenvar {
 namespace {
 
-// Occurrences a word does not count at, so that longer words do not also name shorter ones.
-enum class WordRule { kAny, kNotAfterN, kNotAfterY, kNotBeforeO };
-
-struct EventWord {
-    const char16_t* word;
-    std::uint32_t flag;
-    WordRule rule;
-};
-
 constexpr EventWord kEventWords[] = {
-    {u"unload", kClipEventUnload, WordRule::kAny},
-    {u"load", kClipEventLoad, WordRule::kNotAfterN},
-    {u"enter", kClipEventEnterFrame, WordRule::kAny},
-    {u"mousemove", kClipEventMouseMove, WordRule::kAny},
-    {u"mousedown", kClipEventMouseDown, WordRule::kAny},
-    {u"mouseup", kClipEventMouseUp, WordRule::kAny},
-    {u"keydown", kClipEventKeyDown, WordRule::kAny},
-    {u"keyup", kClipEventKeyUp, WordRule::kAny},
-    {u"data", kClipEventData, WordRule::kAny},
-    {u"init", kClipEventInitialize, WordRule::kAny},
-    {u"keypress", kClipEventKeyPress, WordRule::kAny},
-    {u"press", kClipEventPress, WordRule::kNotAfterY},
-    {u"releaseout", kClipEventReleaseOutside, WordRule::kAny},
-    {u"release", kClipEventRelease, WordRule::kNotBeforeO},
-    {u"rollover", kClipEventRollOver, WordRule::kAny},
-    {u"rollout", kClipEventRollOut, WordRule::kAny},
-    {u"dragover", kClipEventDragOver, WordRule::kAny},
-    {u"dragout", kClipEventDragOut, WordRule::kAny},
+    {u"unload", kClipEventUnload, EventWordRule::kAny},
+    {u"load", kClipEventLoad, EventWordRule::kNotAfterN},
+    {u"enter", kClipEventEnterFrame, EventWordRule::kAny},
+    {u"mousemove", kClipEventMouseMove, EventWordRule::kAny},
+    {u"mousedown", kClipEventMouseDown, EventWordRule::kAny},
+    {u"mouseup", kClipEventMouseUp, EventWordRule::kAny},
+    {u"keydown", kClipEventKeyDown, EventWordRule::kAny},
+    {u"keyup", kClipEventKeyUp, EventWordRule::kAny},
+    {u"data", kClipEventData, EventWordRule::kAny},
+    {u"init", kClipEventInitialize, EventWordRule::kAny},
+    {u"keypress", kClipEventKeyPress, EventWordRule::kAny},
+    {u"press", kClipEventPress, EventWordRule::kNotAfterY},
+    {u"releaseout", kClipEventReleaseOutside, EventWordRule::kAny},
+    {u"release", kClipEventRelease, EventWordRule::kNotBeforeO},
+    {u"rollover", kClipEventRollOver, EventWordRule::kAny},
+    {u"rollout", kClipEventRollOut, EventWordRule::kAny},
+    {u"dragover", kClipEventDragOver, EventWordRule::kAny},
+    {u"dragout", kClipEventDragOut, EventWordRule::kAny},
 };
 
 bool Counts(const char16_t* text, const char16_t* at, const EventWord& word) {
     switch (word.rule) {
-        case WordRule::kAny:
+        case EventWordRule::kAny:
             return true;
-        case WordRule::kNotAfterN:
+        case EventWordRule::kNotAfterN:
             return at == text || CharToLowerW(at[-1]) != u'n';
-        case WordRule::kNotAfterY:
+        case EventWordRule::kNotAfterY:
             return at == text || CharToLowerW(at[-1]) != u'y';
-        case WordRule::kNotBeforeO:
+        case EventWordRule::kNotBeforeO:
             return CharToLowerW(at[StrLenW(word.word)]) != u'o';
     }
     return false;
@@ -74,10 +65,10 @@ std::unique_ptr<ClipActions> CloneClipActions(const ClipActions& actions) {
     return copy;
 }
 
-std::uint32_t ParseClipEventNames(const char16_t* text) {
+std::uint32_t MatchEventWords(const char16_t* text, std::span<const EventWord> words) {
     if (text == nullptr) return 0;
     std::uint32_t flags = 0;
-    for (const EventWord& word : kEventWords) {
+    for (const EventWord& word : words) {
         for (const char16_t* at = StrFindNoCaseW(text, word.word); at != nullptr;
              at = StrFindNoCaseW(at + 1, word.word)) {
             if (Counts(text, at, word)) {
@@ -87,6 +78,10 @@ std::uint32_t ParseClipEventNames(const char16_t* text) {
         }
     }
     return flags;
+}
+
+std::uint32_t ParseClipEventNames(const char16_t* text) {
+    return MatchEventWords(text, kEventWords);
 }
 
 }  // namespace quenvar

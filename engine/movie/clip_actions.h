@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/movie/script_bin.h"
@@ -42,6 +43,21 @@ struct ClipActions {
 
 // A deep copy (every script copied), or null when memory runs out.
 std::unique_ptr<ClipActions> CloneClipActions(const ClipActions& actions);
+
+// Occurrences an event word does not count at, so that longer words do not also name shorter
+// ones: kNotAfterN ("load" in "unload"), kNotAfterY ("press" in "keypress"), kNotBeforeO
+// ("release" in "releaseout").
+enum class EventWordRule { kAny, kNotAfterN, kNotAfterY, kNotBeforeO };
+
+struct EventWord {
+    const char16_t* word;
+    std::uint32_t flag;
+    EventWordRule rule;
+};
+
+// The flags of the words found in `text` without case, each at its first occurrence that its
+// rule admits (later occurrences are tried when one is rejected); 0 for a null text.
+std::uint32_t MatchEventWords(const char16_t* text, std::span<const EventWord> words);
 
 // The clip-event flags named anywhere in `text`, ignoring case ("load, enterframe" gives 0x3);
 // "unload", "keypress" and "releaseout" do not also count as "load", "press" and "release".

@@ -119,8 +119,12 @@ std::int32_t MovieClipBin::Insert(std::uint32_t index, ControlRecord& record) {
     if (records_.size() >= kMaxRecords) return -1;
     if (index == kAtCursor) index = cursor_;
     index = std::min(index, RecordCount());
+    // Growth by half the capacity keeps a long timeline linear to build.
     try {
-        records_.reserve(records_.size() + 1);
+        if (records_.size() == records_.capacity()) {
+            records_.reserve(std::min<std::size_t>(
+                kMaxRecords, std::max<std::size_t>(16, records_.size() + records_.size() / 2)));
+        }
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -289,7 +293,9 @@ std::int32_t MovieClipBin::ShowFrame() {
         return inside;
     }
     try {
-        frames_.reserve(frames_.size() + 1);
+        if (frames_.size() == frames_.capacity()) {
+            frames_.reserve(std::max<std::size_t>(16, frames_.size() + frames_.size() / 2));
+        }
     } catch (const std::bad_alloc&) {
         return -1;
     }

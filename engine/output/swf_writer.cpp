@@ -5,6 +5,7 @@
 
 #include "engine/core/movie_dictionary.h"
 #include "engine/movie/bitmap_bin.h"
+#include "engine/movie/button_bin.h"
 #include "engine/movie/font_bin.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/native_bin.h"
@@ -118,7 +119,8 @@ int SwfWriter::WriteAudioRecord(const ControlRecord& record) {
 }
 
 bool SwfWriter::IsDefined(std::int32_t id) const {
-    return std::find(definedIds_.rbegin(), definedIds_.rend(), id) != definedIds_.rend();
+    return id >= 0 && static_cast<std::size_t>(id) < definedIds_.size() &&
+           definedIds_[static_cast<std::size_t>(id)];
 }
 
 int SwfWriter::DefineCharacter(std::int32_t id) {
@@ -133,7 +135,10 @@ int SwfWriter::DefineCharacter(std::int32_t id) {
         const DictionaryEntry* entry = dictionary_->FindById(dependency);
         if (entry == nullptr) continue;
         if (!WriteDefinition(*entry)) return 0;
-        if (dependency < kFirstInternalId) definedIds_.push_back(dependency);
+        if (dependency >= 0 && dependency < kFirstInternalId) {
+            definedIds_.resize(kFirstInternalId);
+            definedIds_[static_cast<std::size_t>(dependency)] = true;
+        }
     }
     return 1;
 }
@@ -144,6 +149,7 @@ int SwfWriter::WriteDefinition(const DictionaryEntry& entry) {
     if (bin->Kind() == BinKind::kScript) {
         static_cast<ScriptBin*>(bin)->codePageMode_ = static_cast<std::int32_t>(targetEncoding_);
     }
+    if (bin->Kind() == BinKind::kFont) SetFontEncoding(static_cast<FontBin&>(*bin));
     if (bin->Prepare() < 0) return 0;
     const std::uint32_t id = SwfId(bin->Id());
     int result = 1;
@@ -176,8 +182,11 @@ int SwfWriter::WriteDefinition(const DictionaryEntry& entry) {
         case BinKind::kTextField:
             result = WriteTextField(static_cast<TextFieldBin&>(*bin));
             break;
+        case BinKind::kButton:
+            result = WriteButton(static_cast<ButtonBin&>(*bin));
+            break;
         default:
-            // Sound and button tags join here.
+            // Sound tags join here.
             break;
     }
     if (result == 0) return 0;

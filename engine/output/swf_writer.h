@@ -19,6 +19,7 @@
 namespace quenvar {
 
 class BitmapBin;
+class ButtonBin;
 class FontBin;
 class MovieClipBin;
 class NativeBin;
@@ -83,11 +84,15 @@ private:
     int WriteFont(FontBin& font);             // swf_writer_text.cpp
     int WriteText(TextBin& text);             // swf_writer_text.cpp
     int WriteTextField(TextFieldBin& field);  // swf_writer_text.cpp
+    int WriteButton(ButtonBin& button);       // swf_writer_button.cpp
+    // Hands the font the text encoding of the movie's version before it is prepared
+    // (swf_writer_text.cpp).
+    void SetFontEncoding(FontBin& font) const;
     void WritePendingInitActions();
     void WriteHeader();
 
     SwfTagStream stream_;
-    std::vector<std::int32_t> definedIds_;
+    std::vector<bool> definedIds_;  // by public id: written already
     std::vector<MovieClipBin*> pendingInitClips_;
     std::uint32_t framesWritten_ = 0;
     std::uint32_t imageQuality_ = kNoImageQuality;

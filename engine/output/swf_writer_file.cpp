@@ -8,6 +8,7 @@
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
 #include "engine/movie/movie_clip_bin.h"
+#include "engine/output/swf_bitmap_tags.h"
 #include "engine/output/swf_writer.h"
 
 namespace quenvar {
@@ -80,6 +81,10 @@ int SwfWriter::Configure(CompileState& state) {
     if (!Reset()) return 0;
     ReadCommonSettings(state, true);
     ReadSwfSettings(state.Variables());
+    // The movie's most common JPEG quality gets the shared tables.
+    if (const int common = FindCommonImageQuality(*dictionary_); common >= 0) {
+        imageQuality_ = static_cast<std::uint32_t>(common);
+    }
     if (imageQuality_ <= kMaxJpegQuality) {
         stream_.SetJpegTablesQuality(static_cast<std::uint8_t>(imageQuality_));
     }

@@ -3,6 +3,10 @@
 // when a tool is missing, the test that needs it skips.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +57,17 @@ inline std::string RunCommand(const std::string& command, int* status) {
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
     *status = pclose(pipe);
+    return output;
+}
+
+// Runs the player with the given arguments (movie, image and options). One player runs at a time
+// across all test processes: several headless browsers at once starve each other into timeouts.
+inline std::string RunPlayer(const std::string& arguments, int* status) {
+    const std::string lockPath = "/tmp/quenvar-swfplay-" + std::to_string(getuid()) + ".lock";
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    std::string output = RunCommand(ToolPath("swfplay") + " " + arguments, status);
+    if (lock >= 0) close(lock);
     return output;
 }
 

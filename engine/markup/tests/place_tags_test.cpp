@@ -7,45 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/compile_state.h"
-#include "engine/core/movie_dictionary.h"
-#include "engine/markup/media_compile.h"
+#include "engine/markup/tests/markup_fixture.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/shape_bin.h"
 
 namespace quenvar {
 namespace {
 
-class PlaceTags : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(CreateRootClip(dictionary_), 1);
-        root_ = RootClip(dictionary_);
-    }
-
-    int Compile(const std::u16string& markup) {
-        return ParseMMLMedia(1, markup.c_str(), u"*/test", nullptr, kHostIncludeFlags, nullptr,
-                             20.0, 0, nullptr, dictionary_, state_);
-    }
-
-    std::vector<const ControlRecord*> Records(ControlType type) const {
-        std::vector<const ControlRecord*> out;
-        for (const ControlRecord& record : root_->Records()) {
-            if (record.type == type) out.push_back(&record);
-        }
-        return out;
-    }
-
-    std::vector<std::int32_t> Codes() const {
-        std::vector<std::int32_t> codes;
-        for (const auto& message : state_.Messages()) codes.push_back(message.code);
-        return codes;
-    }
-
-    CompileState state_;
-    MovieDictionary dictionary_;
-    MovieClipBin* root_ = nullptr;
-};
+class PlaceTags : public MarkupCompileTest {};
 
 TEST_F(PlaceTags, ShapeIsDefinedAndPlaced) {
     ASSERT_EQ(Compile(u"<mml><shape id='box' pos='10,20' alpha='50'>"

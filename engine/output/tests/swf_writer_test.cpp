@@ -518,9 +518,7 @@ TEST_F(SwfWriterTest, PlayerShowsShapesInPlace) {
     const auto png = swf_tools::ScratchFile("writer", "player.png");
     swf_tools::WriteFile(swf, movie);
     int status = 0;
-    swf_tools::RunCommand(swf_tools::ToolPath("swfplay") + " " + swf.string() + " " + png.string() +
-                              " --width 400 --height 300",
-                          &status);
+    swf_tools::RunPlayer(swf.string() + " " + png.string() + " --width 400 --height 300", &status);
     ASSERT_EQ(status, 0);
     const std::string rgb =
         swf_tools::RunCommand("/usr/bin/convert " + png.string() + " -depth 8 rgb:-", &status);

@@ -182,10 +182,9 @@ TEST(ScriptPlayer, ScriptsPrintTheirTraces) {
     const auto movie = script_test::ScratchFile("player.swf");
     script_test::WriteFile(movie, script_test::MakeActionMovie(ActionLists(rows)));
     int status = 0;
-    const std::string output =
-        script_test::RunCommand(swf_tools::ToolPath("swfplay") + " " + movie.string() + " " +
-                                    script_test::ScratchFile("player.png").string() + " --ms 1000",
-                                &status);
+    const std::string output = swf_tools::RunPlayer(
+        movie.string() + " " + script_test::ScratchFile("player.png").string() + " --ms 1000",
+        &status);
     ASSERT_EQ(status, 0) << output;
 
     // The trace lines of each row, found behind its marker.

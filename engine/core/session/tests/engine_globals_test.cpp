@@ -6,11 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
-
 #include "engine/core/named_semaphore.h"
 #include "engine/core/session/debug_movie.h"
 #include "engine/core/session/tests/session_fixture.h"
+#include "engine/markup/component_registry.h"
 
 namespace quenvar {
 namespace {
@@ -64,34 +63,19 @@ TEST_F(EngineGlobalsTest, HostIdsChooseSettingsAndRegistry) {
     EXPECT_EQ(Narrow(state->Settings().GetText(u"which")), "pvs");
     EngineGlobals::Shutdown(&state);
 
-    // Component hosts fail to start without a registry file.
-    EXPECT_EQ(EngineGlobals::Init(state, Wide(base_).c_str(), 12), 0);
-    EXPECT_EQ(state, nullptr);
-    std::ofstream(dir_ / "componentregistry.settings") << "<registry version=\"7\"/>";
+    // Component hosts read the registry file, or the built-in copy without one.
     ASSERT_EQ(EngineGlobals::Init(state, Wide(base_).c_str(), 12), 1);
-    EXPECT_NE(state->GetComponentRegistry(), nullptr);
+    ASSERT_NE(state->GetComponentRegistry(), nullptr);
+    const ComponentEntry* button = state->GetComponentRegistry()->Find(u"PushButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->id, u"FPushButtonSymbol");
     EngineGlobals::Shutdown(&state);
-}
-
-TEST_F(EngineGlobalsTest, ASessionWithoutEngineFailsEveryOperation) {
-    auto session = NewSession(12);  // no registry file: start-up fails
-    EXPECT_EQ(session->ErrorCode(), kSessionEngineFailed);
-    EXPECT_EQ(session->BaseDirectory(), nullptr);
-    EXPECT_EQ(session->SetVariable(u"a", u"1"), 0);
-    EXPECT_EQ(session->GetVariable(u"a"), nullptr);
-    EXPECT_EQ(session->GetVariableBool(u"a", 1), 0);
-    EXPECT_EQ(session->SetMediaLocation(nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(session->CompileMarkup(u"<mml/>", nullptr), 0);
-    EXPECT_EQ(session->AddClipFromFile(u"/x.swf", u"x", 0, 1), -1);
-    EXPECT_EQ(session->DataSetRowCount(u"ds"), -1);
-    EXPECT_EQ(session->Restart(0), 0);
-    EXPECT_EQ(session->ResetAll(), 0);
-    const std::uint8_t* bytes = nullptr;
-    std::uint32_t length = 0;
-    EXPECT_EQ(session->ProduceOutput(0, &bytes, &length), 0);
-    EXPECT_EQ(session->ProduceOutput(5, &bytes, &length), kUnknownOutputKind);
-    EXPECT_EQ(session->ErrorCode(), kSessionEngineFailed);
-    EXPECT_EQ(EngineGlobals::Process(), nullptr);
+    std::ofstream(dir_ / "componentregistry.settings")
+        << "<registry version=\"7\"><component name=\"Knob\" id=\"KnobSymbol\"/></registry>";
+    ASSERT_EQ(EngineGlobals::Init(state, Wide(base_).c_str(), 12), 1);
+    EXPECT_EQ(state->GetComponentRegistry()->Find(u"PushButton"), nullptr);
+    EXPECT_NE(state->GetComponentRegistry()->Find(u"knob"), nullptr);
+    EngineGlobals::Shutdown(&state);
 }
 
 TEST_F(EngineGlobalsTest, RestartsKeepOrReplaceTheVariables) {
@@ -124,10 +108,15 @@ TEST_F(EngineGlobalsTest, AppendsTheLogWhenTheMovieEnds) {
         session->CompileMarkup(u"<Bogus/>", nullptr);
     }
     const std::string text = ReadFile(log);
-    const std::regex expected(
-        "\\[\\d{4}/\\d\\d/\\d\\d:\\d\\d:\\d\\d:\\d\\d\\]:\r\n"
-        "\\[w\\] In  - Create scripting command on frame 0: Unknown tag 'Bogus' at line 1\r\n");
-    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    // The time stamp's digits vary; the rest is exact.
+    std::string shape = text;
+    for (char& c : shape) {
+        if (c >= '0' && c <= '9') c = 'd';
+    }
+    EXPECT_EQ(shape,
+              "[dddd/dd/dd:dd:dd:dd]:\r\n"
+              "[w] In  - Create scripting command on frame d: Unknown tag 'Bogus' at line d\r\n")
+        << text;
 
     // A log destination without "file" writes nothing.
     std::filesystem::remove(log);

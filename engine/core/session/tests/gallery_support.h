@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,12 +32,16 @@ inline std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 // Compiles a gallery file (name without ".mml"); the movie's path. mmlc must succeed and print
-// exactly `expectedMessages` on its error output.
-inline fs::path CompileGallery(const std::string& name, const std::string& expectedMessages = "") {
-    const fs::path movie = swf_tools::ScratchFile("gallery", name + ".swf");
-    const fs::path errors = swf_tools::ScratchFile("gallery", name + ".err");
-    const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + kGallery + name + ".mml -o " +
-                                movie.string() + " 2>" + errors.string();
+// exactly `expectedMessages` on its error output. `arguments` go to mmlc before the input (such
+// as "--var k=v"); each set of arguments gets a movie of its own.
+inline fs::path CompileGallery(const std::string& name, const std::string& expectedMessages = "",
+                               const std::string& arguments = "") {
+    const std::string stem =
+        arguments.empty() ? name : name + "_" + std::to_string(std::hash<std::string>{}(arguments));
+    const fs::path movie = swf_tools::ScratchFile("gallery", stem + ".swf");
+    const fs::path errors = swf_tools::ScratchFile("gallery", stem + ".err");
+    const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + arguments + " " + kGallery +
+                                name + ".mml -o " + movie.string() + " 2>" + errors.string();
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
     std::ifstream in(errors);
@@ -69,10 +74,8 @@ inline constexpr std::array<int, 3> kRed{255, 0, 0};
 inline std::vector<std::string> Play(const fs::path& movie, int milliseconds = 1500) {
     const fs::path image = fs::path(movie).replace_extension(".png");
     int status = 0;
-    const std::string out =
-        swf_tools::RunCommand(swf_tools::ToolPath("swfplay") + " " + movie.string() + " " +
-                                  image.string() + " --ms " + std::to_string(milliseconds),
-                              &status);
+    const std::string out = swf_tools::RunPlayer(
+        movie.string() + " " + image.string() + " --ms " + std::to_string(milliseconds), &status);
     EXPECT_EQ(status, 0) << movie;
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -1,0 +1,80 @@
+// Markup of placed shapes in clips compiled into an SWF movie, as every chart edit does: the
+// markup compiler builds the movie, the SWF writer writes it. The arguments are the shape count
+// and the clip count; the time per shape must stay flat as the count grows.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/compile_state.h"
+#include "engine/core/movie_dictionary.h"
+#include "engine/markup/media_compile.h"
+#include "engine/movie/movie_clip_bin.h"
+#include "engine/output/swf_writer.h"
+
+namespace quenvar {
+namespace {
+
+std::u16string Widen(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// `shapes` shapes, each defined and placed once, spread over `clips` clips.
+std::u16string ChartMarkup(int shapes, int clips) {
+    std::string mml = "<mml>\n<media size=\"800,600\" color=\"#ffffff\" version=\"6\"/>\n";
+    const int perClip = shapes / clips;
+    for (int clip = 0; clip < clips; ++clip) {
+        mml += "<MovieClip id=\"series" + std::to_string(clip) + "\" pos=\"" +
+               std::to_string(clip * 40) + ",0\">\n";
+        for (int i = 0; i < perClip; ++i) {
+            const int n = clip * perClip + i;
+            mml += "<shape id=\"bar" + std::to_string(n) + "\" pos=\"0," + std::to_string(i * 5) +
+                   "\"><lineclear/><fillcolor color=\"#" + std::to_string(100000 + n % 800000) +
+                   "\"/><rect size=\"" + std::to_string(10 + i % 30) + ",4\"/></shape>\n";
+        }
+        mml += "</MovieClip>\n";
+    }
+    mml += "</mml>\n";
+    return Widen(mml);
+}
+
+void CompileChart(benchmark::State& state) {
+    const std::u16string markup =
+        ChartMarkup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::uint32_t length = 0;
+    for (auto _ : state) {
+        CompileState compileState;
+        compileState.SetDirectories(u"/nonexistent/bench/", nullptr);
+        MovieDictionary dictionary;
+        CreateRootClip(dictionary);
+        if (!ParseMMLMedia(1, markup.c_str(), u"*/bench", nullptr, kHostIncludeFlags, nullptr, 20.0,
+                           0, nullptr, dictionary, compileState)) {
+            state.SkipWithError("the markup did not compile");
+            break;
+        }
+        SwfWriter writer;
+        writer.SetDictionary(&dictionary);
+        writer.AttachRoot(dictionary.RootEntry());
+        writer.Configure(compileState);
+        writer.WriteAll();
+        writer.Finish();
+        benchmark::DoNotOptimize(writer.TakeOutput(&length));
+    }
+    state.counters["bytes"] = length;
+    state.counters["shapes"] = static_cast<double>(state.range(0));
+}
+// 2,000 shapes in 20 clips is the chart of every edit; all shapes on one timeline shows that a
+// long timeline stays linear too.
+BENCHMARK(CompileChart)
+    ->Args({1000, 20})
+    ->Args({2000, 20})
+    ->Args({4000, 20})
+    ->Args({4000, 1})
+    ->Args({8000, 1})
+    ->Args({16000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quenvar
+
+BENCHMARK_MAIN();

@@ -1,0 +1,287 @@
+// <PublishVar> and <PublishDataSet>: compile-time variables and data sets carried into the movie
+// as generated scripts of assignments.
+//
+// Values come from chart data, so everything taken from the store is written as an escaped
+// string literal or reduced to an identifier: no value, cell or column name can end a literal
+// or add a statement.
+#include <array>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/core/char_case.h"
+#include "engine/core/compile_state.h"
+#include "engine/core/data_set.h"
+#include "engine/core/data_set_fields.h"
+#include "engine/core/formatter.h"
+#include "engine/core/movie_dictionary.h"
+#include "engine/core/variable_store.h"
+#include "engine/markup/mml_media_input.h"
+#include "engine/markup/script_tags.h"
+#include "engine/movie/movie_clip_bin.h"
+#include "engine/script/script_compiler.h"
+
+namespace quenvar {
+namespace {
+
+constexpr std::int32_t kPublishMinimumVersion = 5;
+// Longest array and data-set name taken from an attribute, in units.
+constexpr std::size_t kMaxAttributeNameUnits = 51;
+
+void AppendNumber(std::u16string& out, std::uint32_t value) {
+    std::array<char16_t, 16> text{};
+    const int length = SPrintfW(text, u"%u", value);
+    if (length > 0) out.append(text.data(), static_cast<std::size_t>(length));
+}
+
+// The text as the inside of a quoted script literal.
+void AppendEscaped(std::u16string& out, std::u16string_view text) {
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (const char16_t c : text) {
+        switch (c) {
+            case u'"':
+            case u'\'':
+            case u'\\':
+                out.push_back(u'\\');
+                out.push_back(c);
+                break;
+            case u'\n':
+                out.append(u"\\n");
+                break;
+            case u'\r':
+                out.append(u"\\r");
+                break;
+            case u'\t':
+                out.append(u"\\t");
+                break;
+            default:
+                if (c < 0x20) {
+                    out.append(u"\\x");
+                    out.push_back(kHex[c >> 4]);
+                    out.push_back(kHex[c & 0xF]);
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+}
+
+// The name as a script identifier: every unit that cannot be part of one (".", "$", "[", "]"
+// among them) becomes "_".
+std::u16string ScriptForm(std::u16string_view name) {
+    std::u16string form(name);
+    for (char16_t& c : form) {
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!letter && !digit && c != u'_' && c < 0x80) c = u'_';
+        if (c >= 0x80 && c < 0xA0) c = u'_';
+    }
+    return form;
+}
+
+// The text value of a published variable or cell: a reference of at most the variable-name
+// length to an existing variable that holds text; null otherwise.
+const char16_t* PublishedValue(VariableStore& variables, std::u16string_view name) {
+    if (name.size() > kMaxVariableNameUnits || !variables.IsReference(name, 1)) return nullptr;
+    variables.UpdateDynamicVariable(name);
+    return variables.GetText(name);
+}
+
+void AppendValue(std::u16string& out, const char16_t* value) {
+    AppendEscaped(out, value);
+    out.append(u"\";");
+}
+
+// The trimmed attribute cut to the name length, or empty when absent.
+std::u16string NameAttribute(MmlMediaInput& input, const char16_t* name) {
+    std::u16string value = input.Reader().GetAttributeTrimmed(name).value_or(u"");
+    if (value.size() > kMaxAttributeNameUnits) value.resize(kMaxAttributeNameUnits);
+    return value;
+}
+
+// "A=new Array();" for the array the assignments go into; its name (A, else N, else empty).
+std::u16string OpenArray(MmlMediaInput& input, std::u16string& out, std::u16string& namedArray) {
+    std::u16string array = NameAttribute(input, u"array");
+    namedArray = array.empty() ? NameAttribute(input, u"namedarray") : std::u16string();
+    const std::u16string& target = array.empty() ? namedArray : array;
+    if (!target.empty()) {
+        out.append(target);
+        out.append(u"=new Array();");
+    }
+    return array;
+}
+
+// The rows of the data set in [first, last] that hold at least one cell, in order. Rows without
+// cells publish nothing, so a huge row count costs no more than the store's size.
+std::set<std::uint32_t> RowsWithCells(VariableStore& variables, std::u16string_view dataSet,
+                                      std::int32_t first, std::int32_t last) {
+    std::set<std::uint32_t> rows;
+    variables.ForEach([&](const VariableEntry& entry) {
+        const std::u16string_view name = entry.Name();
+        if (name.size() <= dataSet.size() + 1 || name[dataSet.size()] != u'$') return;
+        for (std::size_t i = 0; i < dataSet.size(); ++i) {
+            if (CharToLowerW(name[i]) != CharToLowerW(dataSet[i])) return;
+        }
+        const std::size_t dot = name.rfind(u'.');
+        if (dot == std::u16string_view::npos || dot + 1 >= name.size()) return;
+        std::uint32_t row = 0;
+        for (const char16_t c : name.substr(dot + 1)) {
+            if (c < u'0' || c > u'9' || row > 100000000u) return;
+            row = row * 10 + static_cast<std::uint32_t>(c - u'0');
+        }
+        if (row >= static_cast<std::uint32_t>(first) && row <= static_cast<std::uint32_t>(last)) {
+            rows.insert(row);
+        }
+    });
+    return rows;
+}
+
+// Compiles a generated script and makes it a frame action of the target clip.
+int AddPublishedScript(MmlMediaInput& input, const std::u16string& text,
+                       const MarkupMessage& makeFailed, const MarkupMessage& addFailed) {
+    auto script = std::make_unique<ScriptBin>();
+    script->standaloneMark_ = 0;
+    CompileState& state = *input.State();
+    const std::int32_t version = ScriptTargetVersion(state.Variables(), kPublishMinimumVersion);
+    if (!script->SetCompileContext(&state, 0, nullptr)) {
+        input.ReportMessage(makeFailed);
+        return 0;
+    }
+    if (CompileScript(*script, text.c_str(), version) < 0) return 0;
+    std::int32_t id = kDrawInternalId;
+    if (input.Dictionary()->AddBin(script, 0, &id) != kAddBinAdded ||
+        !input.TargetClip()->AddRefAtEnd(static_cast<std::uint32_t>(id))) {
+        input.ReportMessage(addFailed);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void AppendPublishedVar(VariableStore& variables, std::u16string& out, std::u16string_view name,
+                        std::u16string_view arrayName, std::u16string_view namedArray,
+                        std::uint32_t index) {
+    name = TrimBlanks(name);
+    const char16_t* value = PublishedValue(variables, name);
+    if (value == nullptr) return;
+    if (!arrayName.empty()) {
+        out.append(arrayName);
+        out.push_back(u'[');
+        AppendNumber(out, index);
+        out.append(u"]=\"");
+    } else if (!namedArray.empty()) {
+        out.append(namedArray);
+        out.append(u"['");
+        out.append(ScriptForm(name));
+        out.append(u"']=\"");
+    } else {
+        out.append(ScriptForm(name));
+        out.append(u"=\"");
+    }
+    AppendValue(out, value);
+}
+
+void AppendPublishedCell(VariableStore& variables, std::u16string& out,
+                         std::u16string_view cellName, std::u16string_view columnName,
+                         std::u16string_view arrayName, std::u16string_view namedArray,
+                         std::uint32_t row, std::uint32_t column) {
+    cellName = TrimBlanks(cellName);
+    const char16_t* value = PublishedValue(variables, cellName);
+    if (value == nullptr) return;
+    const std::u16string_view array = arrayName.empty() ? namedArray : arrayName;
+    if (array.empty()) {
+        out.append(ScriptForm(cellName));
+        out.append(u"=\"");
+        AppendValue(out, value);
+        return;
+    }
+    if (column == 0) {
+        out.append(array);
+        out.push_back(u'[');
+        AppendNumber(out, row);
+        out.append(u"] = new Array();");
+    }
+    out.append(array);
+    out.push_back(u'[');
+    AppendNumber(out, row);
+    out.append(u"][");
+    if (!arrayName.empty()) {
+        AppendNumber(out, column);
+    } else {
+        out.push_back(u'\'');
+        AppendEscaped(out, columnName);
+        out.push_back(u'\'');
+    }
+    out.append(u"]=\"");
+    AppendValue(out, value);
+}
+
+int BuildPublishVarScript(MmlMediaInput& input, std::u16string& out) {
+    const std::u16string names = input.Reader().GetAttributeTrimmed(u"name").value_or(u"");
+    if (names.empty()) {
+        input.ReportMessage(kMsgPublishVarName);
+        return 0;
+    }
+    std::u16string namedArray;
+    const std::u16string array = OpenArray(input, out, namedArray);
+    VariableStore& variables = input.State()->Variables();
+    std::uint32_t index = 0;
+    for (std::size_t start = 0;; ++index) {
+        const std::size_t comma = names.find(u',', start);
+        const std::u16string_view piece = std::u16string_view(names).substr(
+            start, comma == std::u16string::npos ? std::u16string::npos : comma - start);
+        AppendPublishedVar(variables, out, piece, array, namedArray, index);
+        if (comma == std::u16string::npos) break;
+        start = comma + 1;
+    }
+    return 1;
+}
+
+int BuildPublishDataSetScript(MmlMediaInput& input, std::u16string& out) {
+    const std::u16string request = NameAttribute(input, u"dataset");
+    if (request.empty()) {
+        input.ReportMessage(kMsgPublishDataSetName);
+        return 0;
+    }
+    VariableStore& variables = input.State()->Variables();
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::u16string dataSet;
+    if (ParseDataSetRange(variables, request, first, last, &dataSet) != 1) {
+        input.ReportMessage(kMsgPublishDataSetNotFound);
+        return 0;
+    }
+    std::u16string namedArray;
+    const std::u16string array = OpenArray(input, out, namedArray);
+    std::vector<std::u16string> columns;
+    const int columnCount = variables.GetListLength(dataSet);
+    for (int c = 0; c < columnCount; ++c) {
+        std::u16string column;
+        if (variables.GetListItem(dataSet, c, column) != 1) break;
+        columns.push_back(std::move(column));
+    }
+    for (const std::uint32_t row : RowsWithCells(variables, dataSet, first, last)) {
+        for (std::uint32_t c = 0; c < columns.size(); ++c) {
+            const auto cell = DataSetCellName(dataSet, columns[c], static_cast<std::int32_t>(row));
+            if (!cell) continue;
+            AppendPublishedCell(variables, out, *cell, columns[c], array, namedArray, row, c);
+        }
+    }
+    return 1;
+}
+
+int PublishVar(MmlMediaInput& input) {
+    std::u16string text;
+    if (!BuildPublishVarScript(input, text)) return 0;
+    return AddPublishedScript(input, text, kMsgOutOfMemoryPublishVar1, kMsgOutOfMemoryPublishVar2);
+}
+
+int PublishDataSet(MmlMediaInput& input) {
+    std::u16string text;
+    if (!BuildPublishDataSetScript(input, text)) return 0;
+    return AddPublishedScript(input, text, kMsgOutOfMemoryPublishDataSet1,
+                              kMsgOutOfMemoryPublishDataSet2);
+}
+
+}  // namespace quenvar

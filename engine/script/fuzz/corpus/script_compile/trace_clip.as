@@ -1,0 +1,2 @@
+trace("label " + _currentframe);
+gotoAndStop("target"); gotoAndPlay(5); stop(); play();
