@@ -15,8 +15,6 @@
 namespace quenvar {
 namespace {
 
-// Level at and below which text boxes keep their old fixed size.
-constexpr std::int32_t kFixedTextBoxLevel = 70432;
 constexpr std::size_t kMaxSourceNameUnits = 259;
 
 MovieClipBin* ClipOf(DictionaryEntry* entry) {
@@ -74,7 +72,7 @@ void MediaInput::SetTextDefaults(const TextDefaults* parent) {
     }
     double width = unitScale_ * 440;
     double height = unitScale_ * 320;
-    if (state_->CompatibilityLevel() > kFixedTextBoxLevel) {
+    if (state_->CompatibilityLevel() > kTextBoxCompatibilityLevel) {
         double value = 0;
         if (ReadNumber(variables, u"media.width", value)) width = Floor(value);
         if (ReadNumber(variables, u"media.height", value)) height = Floor(value);

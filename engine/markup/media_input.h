@@ -10,6 +10,10 @@
 
 namespace quenvar {
 
+// Above this compatibility level the default text box sizes text columns and fields; at and
+// below it text boxes keep their old fixed size.
+inline constexpr std::int32_t kTextBoxCompatibilityLevel = 70432;
+
 class CompileState;
 class MovieClipBin;
 class MovieDictionary;

@@ -26,7 +26,6 @@ std::int32_t TextBoxSide(std::int32_t frameSide) {
     return static_cast<std::int32_t>(std::int64_t{frameSide} * 4 / 10);
 }
 
-constexpr std::int32_t kFixedTextBoxLevel = 70432;
 constexpr std::size_t kNumberUnits = 64;
 
 bool Contains(const std::u16string& text, const char16_t* word) {
@@ -66,7 +65,7 @@ int MmlMediaInput::ParseMedia() {
         if (version > Floor(current)) variables.SetText(u"media.flash.version", FormatInt(version));
     }
     const bool sizeText =
-        state_->CompatibilityLevel() > kFixedTextBoxLevel && !textDefaults_.inherited;
+        state_->CompatibilityLevel() > kTextBoxCompatibilityLevel && !textDefaults_.inherited;
     auto setWidth = [&](float width) {
         frameRect_.xmin = 0;
         frameRect_.xmax = TruncateToInt32(Round(width * unitScale_));
@@ -116,7 +115,7 @@ int MmlMediaInput::ParseMedia() {
             }
         }
     }
-    placedDepths_.clear();
+    placedDepths_.Clear();
     depthNames_.clear();
     maskDepths_.clear();
     return 1;

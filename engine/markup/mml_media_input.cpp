@@ -54,7 +54,7 @@ int MmlMediaInput::Reset() {
     if (ownedReader_) ownedReader_->FreeText();
     button_.reset();
     buttonStates_ = 0;
-    placedDepths_.clear();
+    placedDepths_.Clear();
     depthNames_.clear();
     maskDepths_.clear();
     targetClip_->SyncDepthCounter();

@@ -6,10 +6,12 @@
 // ReportMessage, which adds the line (and the #line source) to the text.
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,28 @@ struct AutoLayoutState {
     std::int32_t startY = 0;
     std::int32_t alignH = -1;  // -1 left, 0 centre, 1 right
     std::int32_t alignV = -1;  // -1 top, 0 centre, 1 bottom
+};
+
+// The depths placed since the last clear, in placement order, each once: a clip's end removes them
+// last first. Membership is a set so that thousands of placements stay linear.
+class PlacedDepthList {
+public:
+    void Add(std::int32_t depth) {
+        if (members_.insert(depth).second) order_.push_back(depth);
+    }
+    void Remove(std::int32_t depth) {
+        if (members_.erase(depth) != 0)
+            order_.erase(std::find(order_.begin(), order_.end(), depth));
+    }
+    void Clear() {
+        members_.clear();
+        order_.clear();
+    }
+    const std::vector<std::int32_t>& InOrder() const { return order_; }
+
+private:
+    std::unordered_set<std::int32_t> members_;
+    std::vector<std::int32_t> order_;
 };
 
 class MmlMediaInput : public MediaInput {
@@ -90,7 +114,7 @@ public:
     std::int32_t& OriginX() { return originX_; }
     std::int32_t& OriginY() { return originY_; }
     std::vector<std::pair<std::int32_t, std::int32_t>>& OriginStack() { return originStack_; }
-    std::vector<std::int32_t>& PlacedDepths() { return placedDepths_; }
+    PlacedDepthList& PlacedDepths() { return placedDepths_; }
     std::vector<std::int32_t>& MaskDepths() { return maskDepths_; }
     std::vector<std::int32_t>& BaseDepths() { return baseDepths_; }
     AutoLayoutState& ClipLayout() { return clipLayout_; }
@@ -139,7 +163,7 @@ private:
     std::int32_t originX_ = 0;
     std::int32_t originY_ = 0;
     std::vector<std::pair<std::int32_t, std::int32_t>> originStack_;
-    std::vector<std::int32_t> placedDepths_;
+    PlacedDepthList placedDepths_;
     std::vector<std::int32_t> maskDepths_;
     std::vector<std::int32_t> baseDepths_;
     std::vector<std::pair<std::uint32_t, std::int32_t>> depthNames_;

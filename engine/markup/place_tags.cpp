@@ -67,16 +67,6 @@ int ReadDepthReference(MmlMediaInput& input, std::int32_t& depth) {
     return input.FindDepthName(text->c_str(), depth) ? 1 : 0;
 }
 
-void AddPlacedDepth(MmlMediaInput& input, std::int32_t depth) {
-    auto& depths = input.PlacedDepths();
-    if (std::find(depths.begin(), depths.end(), depth) == depths.end()) depths.push_back(depth);
-}
-
-void RemovePlacedDepth(MmlMediaInput& input, std::int32_t depth) {
-    auto& depths = input.PlacedDepths();
-    depths.erase(std::remove(depths.begin(), depths.end(), depth), depths.end());
-}
-
 // Automatic depths and depth bases belong to the button being defined, else to the target clip.
 std::int32_t NextFreeDepth(MmlMediaInput& input) {
     if (ButtonBin* button = CurrentButton(input)) {
@@ -366,7 +356,7 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
                    &colorTransform, instanceName ? instanceName->c_str() : nullptr,
                    static_cast<std::uint32_t>(std::clamp(ratio, 0, 0xffff)),
                    static_cast<std::uint32_t>(std::max(clipDepth, 0)), &actions);
-    AddPlacedDepth(input, depth);
+    input.PlacedDepths().Add(depth);
     return 1;
 }
 
@@ -474,14 +464,14 @@ int ParseRemove(MmlMediaInput& input) {
             }
         }
         clip->AddRemove(static_cast<std::uint32_t>(depth), hasId, id);
-        RemovePlacedDepth(input, depth);
+        input.PlacedDepths().Remove(depth);
         return 1;
     }
-    auto& depths = input.PlacedDepths();
+    const auto& depths = input.PlacedDepths().InOrder();
     for (auto it = depths.rbegin(); it != depths.rend(); ++it) {
         clip->AddRemove(static_cast<std::uint32_t>(*it), 0, 0);
     }
-    depths.clear();
+    input.PlacedDepths().Clear();
     AutoLayoutState& layout = input.ClipLayout();
     layout.cursorX = layout.startX;
     layout.cursorY = layout.startY;

@@ -32,9 +32,6 @@ int ReadTextSource(MmlMediaInput& input, std::u16string& text);
 
 // --- shared by the text tag files ------------------------------------------------------------
 
-// Above this compatibility level the default text box sizes text columns and fields.
-inline constexpr std::int32_t kTextBoxCompatibilityLevel = 70432;
-
 // The font of a text: the registered font with the content key of (name, style, charset), else
 // a new one bound on the engine's font server and registered (warning 11 when another family
 // stands in, unless the name begins "_"). Null after error 10, or when it cannot be registered

@@ -320,7 +320,9 @@ std::uint32_t FontBin::ToTargetCode(std::uint16_t code) const {
 }
 
 std::int32_t FontBin::BuildCodeTable(int withKerning) {
-    if (codeTableBuilt_ != 0) return 1;
+    // A table built for another encoding (an SWF of another version, or a PDF first) is stale.
+    if (codeTableBuilt_ != 0 && codeTableEncoding_ == targetEncoding) return 1;
+    codeTableEncoding_ = targetEncoding;
     wideCodesUsed_ = 0;
     codeTable_.clear();
     codeIndex_.clear();

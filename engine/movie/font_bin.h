@@ -154,6 +154,7 @@ private:
     std::vector<std::uint32_t> kerningUse_;
     int unicodeUsed_ = 0;
     int codeTableBuilt_ = 0;
+    FontTargetEncoding codeTableEncoding_ = FontTargetEncoding::kUnicode;
     int wideCodesUsed_ = 0;
 };
 

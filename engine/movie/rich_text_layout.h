@@ -18,7 +18,7 @@ class MovieDictionary;
 class TextBin;
 
 // Code of the warning about a character that neither the font nor its default glyph serves.
-inline constexpr std::int32_t kMissingGlyphWarningCode = 12;
+inline constexpr std::int32_t kMissingGlyphWarningCode = 1099;
 
 // Width of a line that no rectangle bounds.
 inline constexpr std::int32_t kUnboundedLineWidth = 0x7fffffff;

@@ -5,22 +5,16 @@
 #include <string>
 
 #include "engine/core/byte_buffer.h"
+#include "tests/support/fuzz_input.h"
 
 namespace {
 
-class Input {
+class Input : public quenvar::FuzzInput {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    using FuzzInput::FuzzInput;
 
-    bool Done() const { return offset_ >= size_; }
-    std::uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
     // Small sizes and offsets, mostly around the few hundred bytes a buffer holds.
-    std::size_t Amount() { return (std::size_t{Byte()} << 8 | Byte()) % 700; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
+    std::size_t Amount() { return U16() % 700; }
 };
 
 void Check(const quenvar::ByteBuffer& buffer) {

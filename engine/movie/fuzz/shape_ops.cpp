@@ -10,18 +10,16 @@
 #include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/shape_bin.h"
 #include "engine/movie/shape_fill.h"
+#include "tests/support/fuzz_input.h"
 
 namespace {
 
-class Input {
+class Input : public quenvar::FuzzInput {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    using FuzzInput::FuzzInput;
 
-    bool Done() const { return offset_ >= size_; }
-    std::uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
     std::int32_t Int() {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
+        const std::uint32_t value = U32();
         // Mostly small values, sometimes the raw 32 bits.
         return (value & 0x80000000u) != 0 ? static_cast<std::int32_t>(value)
                                           : static_cast<std::int32_t>(value % 4001) - 2000;
@@ -32,11 +30,6 @@ public:
         std::memcpy(&value, &raw, sizeof value);
         return (Byte() & 1) != 0 ? value : static_cast<float>(raw % 1000);
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
 };
 
 // Returns false after transforming edges (which may leave the clamp window on purpose).

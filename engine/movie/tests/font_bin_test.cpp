@@ -205,6 +205,11 @@ TEST_F(FontBinTest, CodeTableInTargetEncodings) {
         EXPECT_EQ(font.CodeTable()[1].targetCode, c.hiragana);
         EXPECT_EQ(font.WideCodesUsed(), 1);
     }
+
+    // A table built for one output is rebuilt when the next output wants another encoding.
+    font.targetEncoding = FontTargetEncoding::kShiftJis;
+    ASSERT_EQ(font.BuildCodeTable(0), 2);
+    EXPECT_EQ(font.CodeTable()[1].targetCode, 0x82A0u);
 }
 
 TEST_F(FontBinTest, Measuring) {

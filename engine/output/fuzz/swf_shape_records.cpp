@@ -10,22 +10,16 @@
 #include "engine/output/swf_edge_pieces.h"
 #include "engine/output/swf_shape_encoder.h"
 #include "engine/output/swf_tag_stream.h"
+#include "tests/support/fuzz_input.h"
 
 namespace {
 
 using namespace quenvar;
 
-class Input {
+class Input : public FuzzInput {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    using FuzzInput::FuzzInput;
 
-    bool Done() const { return offset_ >= size_; }
-    std::uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-    std::uint32_t U32() {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
-        return value;
-    }
     // Mostly small coordinates, some beyond a shape's window, rarely any int32 (such edges
     // cost tens of thousands of records each).
     std::int32_t Coordinate() {
@@ -34,11 +28,6 @@ public:
         if (kind < 0xFC) return static_cast<std::int32_t>(U32() % (1u << 25)) - (1 << 24);
         return static_cast<std::int32_t>(U32());
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
 };
 
 void CheckPieces(const std::vector<SwfEdgePiece>& pieces, std::int32_t x, std::int32_t y) {

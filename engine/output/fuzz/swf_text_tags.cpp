@@ -13,19 +13,16 @@
 #include "engine/movie/text_bin.h"
 #include "engine/movie/text_field_bin.h"
 #include "engine/output/swf_text_encoder.h"
+#include "tests/support/fuzz_input.h"
 
 namespace {
 
 using namespace quenvar;
 
-class Input {
+class Input : public FuzzInput {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    using FuzzInput::FuzzInput;
 
-    bool Done() const { return offset_ >= size_; }
-    std::uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-    std::uint32_t U16() { return static_cast<std::uint32_t>(Byte()) << 8 | Byte(); }
-    std::uint32_t U32() { return U16() << 16 | U16(); }
     // Mostly glyph-sized values, sometimes any int32.
     std::int32_t Value() {
         const std::uint8_t kind = Byte();
@@ -44,11 +41,6 @@ public:
         for (char16_t& c : text) c = Char();
         return text;
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
 };
 
 void AddGlyphs(Input& in, FontBin& font) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -38,8 +39,10 @@ inline fs::path CompileGallery(const std::string& name, const std::string& expec
                                const std::string& arguments = "") {
     const std::string stem =
         arguments.empty() ? name : name + "_" + std::to_string(std::hash<std::string>{}(arguments));
-    const fs::path movie = swf_tools::ScratchFile("gallery", stem + ".swf");
-    const fs::path errors = swf_tools::ScratchFile("gallery", stem + ".err");
+    // A folder per test process: tests running in parallel compile the same files.
+    const std::string folder = "gallery-" + std::to_string(getpid());
+    const fs::path movie = swf_tools::ScratchFile(folder, stem + ".swf");
+    const fs::path errors = swf_tools::ScratchFile(folder, stem + ".err");
     const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + arguments + " " + kGallery +
                                 name + ".mml -o " + movie.string() + " 2>" + errors.string();
     const int status = std::system(command.c_str());
