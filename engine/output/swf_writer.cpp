@@ -171,19 +171,19 @@ int SwfWriter::WriteDefinition(const DictionaryEntry& entry) {
             result = WriteNative(static_cast<NativeBin&>(*bin));
             break;
         case BinKind::kBitmap:
-            result = WriteBitmap(static_cast<BitmapBin&>(*bin));
+            result = WriteBitmap(id, static_cast<BitmapBin&>(*bin));
             break;
         case BinKind::kFont:
             result = WriteFont(static_cast<FontBin&>(*bin));
             break;
         case BinKind::kText:
-            result = WriteText(static_cast<TextBin&>(*bin));
+            result = WriteText(id, static_cast<TextBin&>(*bin));
             break;
         case BinKind::kTextField:
-            result = WriteTextField(static_cast<TextFieldBin&>(*bin));
+            result = WriteTextField(id, static_cast<TextFieldBin&>(*bin));
             break;
         case BinKind::kButton:
-            result = WriteButton(static_cast<ButtonBin&>(*bin));
+            result = WriteButton(id, static_cast<ButtonBin&>(*bin));
             break;
         default:
             // Sound tags join here.

@@ -80,11 +80,12 @@ private:
     int WriteScript(ScriptBin& script);
     int WriteNative(const NativeBin& native);
     // Kinds whose tags live in files of their own: 1 written, 0 failed.
-    int WriteBitmap(BitmapBin& bitmap);       // swf_writer_bitmap.cpp
-    int WriteFont(FontBin& font);             // swf_writer_text.cpp
-    int WriteText(TextBin& text);             // swf_writer_text.cpp
-    int WriteTextField(TextFieldBin& field);  // swf_writer_text.cpp
-    int WriteButton(ButtonBin& button);       // swf_writer_button.cpp
+    // `id` is the character id as the movie writes it.
+    int WriteBitmap(std::uint32_t id, BitmapBin& bitmap);       // swf_writer_bitmap.cpp
+    int WriteFont(FontBin& font);                               // swf_writer_text.cpp
+    int WriteText(std::uint32_t id, TextBin& text);             // swf_writer_text.cpp
+    int WriteTextField(std::uint32_t id, TextFieldBin& field);  // swf_writer_text.cpp
+    int WriteButton(std::uint32_t id, ButtonBin& button);       // swf_writer_button.cpp
     // Hands the font the text encoding of the movie's version before it is prepared
     // (swf_writer_text.cpp).
     void SetFontEncoding(FontBin& font) const;

@@ -4,12 +4,11 @@
 
 namespace quenvar {
 
-int SwfWriter::WriteBitmap(BitmapBin& bitmap) {
+int SwfWriter::WriteBitmap(std::uint32_t id, BitmapBin& bitmap) {
     const BitmapParams& params = bitmap.Params();
     const bool jpeg = (params.encodeFlags & kEncodeJpeg) != 0;
     const bool lossless = (params.encodeFlags & kEncodeLossless) != 0;
     const std::uint32_t quality = params.encodeQuality & 0xFF;
-    const auto id = static_cast<std::uint32_t>(bitmap.Id());
     const int level = ZlibLevel();
     SwfBitmapTags tags(stream_);
     int result = 0;

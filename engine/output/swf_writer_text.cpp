@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "engine/core/movie_dictionary.h"
 #include "engine/movie/font_bin.h"
 #include "engine/movie/text_bin.h"
@@ -28,13 +26,11 @@ int SwfWriter::WriteFont(FontBin& font) {
     return SwfTextEncoder(stream_).WriteDefineFont2(id, font, true, true);
 }
 
-int SwfWriter::WriteText(TextBin& text) {
-    const auto id = static_cast<std::uint32_t>(std::clamp<std::int32_t>(text.Id(), 0, kSwfMaxId));
+int SwfWriter::WriteText(std::uint32_t id, TextBin& text) {
     return SwfTextEncoder(stream_).WriteDefineText(id, text);
 }
 
-int SwfWriter::WriteTextField(TextFieldBin& field) {
-    const auto id = static_cast<std::uint32_t>(std::clamp<std::int32_t>(field.Id(), 0, kSwfMaxId));
+int SwfWriter::WriteTextField(std::uint32_t id, TextFieldBin& field) {
     // Before version 6 the initial text follows the encoding of the field's font.
     const FontBin* font = nullptr;
     if (stream_.Version() < 6 && !field.FontIds().empty()) {
