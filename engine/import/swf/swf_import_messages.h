@@ -5,12 +5,12 @@
 
 namespace quenvar {
 
-inline constexpr std::int32_t kSwfMsgShape = 2;             // "Error loading shape"
-inline constexpr std::int32_t kSwfMsgMorphShape = 3;        // "Error loading morph shape"
+inline constexpr std::int32_t kSwfMsgShape = 2;       // "Error loading shape"
+inline constexpr std::int32_t kSwfMsgMorphShape = 3;  // "Error loading morph shape"
 inline constexpr std::int32_t kSwfMsgJpegTables = 5;
-inline constexpr std::int32_t kSwfMsgJpegMissingTables = 7; // "Error reading embedded JPEG"
-inline constexpr std::int32_t kSwfMsgJpeg = 8;              // "Unsupported embedded JPEG"
-inline constexpr std::int32_t kSwfMsgZlib = 9;              // "Unsupported embedded ZLIB"
+inline constexpr std::int32_t kSwfMsgJpegMissingTables = 7;  // "Error reading embedded JPEG"
+inline constexpr std::int32_t kSwfMsgJpeg = 8;               // "Unsupported embedded JPEG"
+inline constexpr std::int32_t kSwfMsgZlib = 9;               // "Unsupported embedded ZLIB"
 // Our own codes: faults of the movie that end or skip a part of the import.
 inline constexpr std::int32_t kSwfMsgTagPastEnd = 1100;
 inline constexpr std::int32_t kSwfMsgOutOfIds = 1101;

@@ -116,32 +116,55 @@ int SwfImporter::ReadTags(bool oneFrame) {
 
 int SwfImporter::Dispatch(Tag& tag) {
     switch (tag.code) {
-        case 2: return ReadDefineShape(tag, 1);
-        case 22: return ReadDefineShape(tag, 2);
-        case 32: return ReadDefineShape(tag, 3);
-        case 46: return ReadDefineMorphShape(tag);
-        case 4: return ReadPlaceObject(tag, 1);
-        case 26: return ReadPlaceObject(tag, 2);
-        case 5: return ReadRemoveObject(tag, 1);
-        case 28: return ReadRemoveObject(tag, 2);
-        case 6: return ReadDefineBits(tag, 1);
-        case 21: return ReadDefineBits(tag, 2);
-        case 35: return ReadDefineBits(tag, 3);
-        case 8: return ReadJpegTables(tag);
-        case 20: return ReadDefineBitsLossless(tag, 1);
-        case 36: return ReadDefineBitsLossless(tag, 2);
-        case 7: return ReadDefineButton(tag, 1);
-        case 34: return ReadDefineButton(tag, 2);
-        case 23: return ReadDefineButtonCxform(tag);
-        case 9: return ReadSetBackgroundColor(tag);
-        case 12: return ReadDoAction(tag, false);
-        case 59: return ReadDoAction(tag, true);
+        case 2:
+            return ReadDefineShape(tag, 1);
+        case 22:
+            return ReadDefineShape(tag, 2);
+        case 32:
+            return ReadDefineShape(tag, 3);
+        case 46:
+            return ReadDefineMorphShape(tag);
+        case 4:
+            return ReadPlaceObject(tag, 1);
+        case 26:
+            return ReadPlaceObject(tag, 2);
+        case 5:
+            return ReadRemoveObject(tag, 1);
+        case 28:
+            return ReadRemoveObject(tag, 2);
+        case 6:
+            return ReadDefineBits(tag, 1);
+        case 21:
+            return ReadDefineBits(tag, 2);
+        case 35:
+            return ReadDefineBits(tag, 3);
+        case 8:
+            return ReadJpegTables(tag);
+        case 20:
+            return ReadDefineBitsLossless(tag, 1);
+        case 36:
+            return ReadDefineBitsLossless(tag, 2);
+        case 7:
+            return ReadDefineButton(tag, 1);
+        case 34:
+            return ReadDefineButton(tag, 2);
+        case 23:
+            return ReadDefineButtonCxform(tag);
+        case 9:
+            return ReadSetBackgroundColor(tag);
+        case 12:
+            return ReadDoAction(tag, false);
+        case 59:
+            return ReadDoAction(tag, true);
         case 39:
             // Sprites do not nest.
             return current_ == target_ ? ReadDefineSprite(tag) : 1;
-        case 43: return ReadFrameLabel(tag);
-        case 56: return ReadExportAssets(tag);
-        default: return ReadRawTag(tag);
+        case 43:
+            return ReadFrameLabel(tag);
+        case 56:
+            return ReadExportAssets(tag);
+        default:
+            return ReadRawTag(tag);
     }
 }
 
@@ -166,15 +189,20 @@ bool SwfImporter::IdsExhausted(std::int32_t id) {
 
 std::int32_t SwfImporter::NewCharacterId(std::uint32_t movieId) {
     const auto own = static_cast<std::int32_t>(movieId & 0xFFFFu);
-    const bool keep = options_.keepMovieIds && own >= kFirstPublicId && own <= kMaxPublicId &&
-                      dictionary_.FindById(own) == nullptr;
+    const auto taken = [this](std::int32_t id) {
+        return handedIds_[static_cast<std::size_t>(id)] || dictionary_.FindById(id) != nullptr;
+    };
+    if (handedIds_.empty()) handedIds_.resize(kMaxPublicId + 1);
+    const bool keep =
+        options_.keepMovieIds && own >= kFirstPublicId && own <= kMaxPublicId && !taken(own);
     std::int32_t id = own;
     if (!keep) {
         // Ids the movie kept for itself are skipped.
         do {
             id = dictionary_.NextId();
-        } while (options_.keepMovieIds && id >= 0 && dictionary_.FindById(id) != nullptr);
+        } while (options_.keepMovieIds && id >= 0 && taken(id));
     }
+    if (id >= 0) handedIds_[static_cast<std::size_t>(id)] = true;
     if (IdsExhausted(id)) return -1;
     idMap_.emplace_back(static_cast<std::uint16_t>(movieId), id);
     return id;
@@ -195,8 +223,7 @@ void SwfImporter::RemapId(std::uint32_t movieId, std::int32_t id) {
     }
 }
 
-bool SwfImporter::RegisterShared(std::unique_ptr<Bin> bin, std::uint32_t movieId,
-                                 std::int32_t id) {
+bool SwfImporter::RegisterShared(std::unique_ptr<Bin> bin, std::uint32_t movieId, std::int32_t id) {
     std::int32_t used = id;
     const int result = dictionary_.AddBin(bin, 1, &used);
     if (result == kAddBinShared) {

@@ -85,8 +85,8 @@ private:
     };
     struct Tag {
         std::uint16_t code = 0;
-        std::size_t start = 0;        // of the record header in the movie
-        std::size_t headerSize = 0;   // 2 or 6
+        std::size_t start = 0;       // of the record header in the movie
+        std::size_t headerSize = 0;  // 2 or 6
         SwfCursor body;
     };
 
@@ -155,6 +155,7 @@ private:
     MovieClipBin* root_ = nullptr;
     std::vector<std::pair<std::uint16_t, std::int32_t>> idMap_;
     std::vector<ExportRecord> exports_;
+    std::vector<bool> handedIds_;  // public ids this import gave out, by id
     std::vector<std::uint8_t> jpegTables_;
     int jpegTablesQuality_ = -1;
     std::uint32_t initScriptCounter_ = 0;

@@ -15,10 +15,10 @@
 namespace quenvar {
 namespace {
 
-// Some producers put an empty JPEG (EOI, SOI) before the image.
+// Some producers put an empty JPEG before the image: EOI SOI, or SOI EOI.
 std::span<const std::uint8_t> SkipEmptyJpegPrefix(std::span<const std::uint8_t> jpeg) {
-    if (jpeg.size() >= 4 && jpeg[0] == 0xFF && jpeg[1] == 0xD9 && jpeg[2] == 0xFF &&
-        jpeg[3] == 0xD8) {
+    if (jpeg.size() >= 4 && jpeg[0] == 0xFF && jpeg[2] == 0xFF &&
+        ((jpeg[1] == 0xD9 && jpeg[3] == 0xD8) || (jpeg[1] == 0xD8 && jpeg[3] == 0xD9))) {
         return jpeg.subspan(4);
     }
     return jpeg;
@@ -76,9 +76,9 @@ int SwfImporter::ReadDefineBits(Tag& tag, int variant) {
     }
     auto bitmap = std::make_unique<BitmapBin>();
     const int adopted =
-        variant == 1 ? bitmap->Pixels().AdoptJpegData(jpegTables_, jpegTablesQuality_, false,
-                                                      jpeg, {})
-                     : bitmap->Pixels().AdoptJpegData(jpeg, 255, false, jpeg, alpha);
+        variant == 1
+            ? bitmap->Pixels().AdoptJpegData(jpegTables_, jpegTablesQuality_, false, jpeg, {})
+            : bitmap->Pixels().AdoptJpegData(jpeg, 255, false, jpeg, alpha);
     if (adopted != 1) {
         Report(kMessageError, kSwfMsgJpeg, u"Unsupported embedded JPEG");
         return 1;
@@ -137,8 +137,8 @@ bool SwfImporter::ReadButtonRecords(SwfCursor& in, ButtonBin& button, int varian
                 }
             }
         }
-        if (!button.AddPlaceRecord(flags & 0x0Fu, static_cast<std::uint32_t>(id), character,
-                                   depth, &matrix, variant == 2 ? &cxform : nullptr)) {
+        if (!button.AddPlaceRecord(flags & 0x0Fu, static_cast<std::uint32_t>(id), character, depth,
+                                   &matrix, variant == 2 ? &cxform : nullptr)) {
             return false;
         }
     }
@@ -169,7 +169,8 @@ int SwfImporter::ReadDefineButton(Tag& tag, int variant) {
         for (;;) {
             const std::uint32_t size = in.U16();
             if (in.Overrun()) break;
-            SwfCursor record = size != 0 && size >= 2 ? in.Child(size - 2) : in.Child(in.Remaining());
+            SwfCursor record =
+                size != 0 && size >= 2 ? in.Child(size - 2) : in.Child(in.Remaining());
             const std::uint32_t conditions = record.U16();
             std::span<const std::uint8_t> code;
             if (!TakeActionList(record, code)) code = {};

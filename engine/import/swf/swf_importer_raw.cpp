@@ -15,23 +15,52 @@ namespace quenvar {
 namespace {
 
 enum class RawKind {
-    kDefinition,  // defines the character of its first u16
-    kReference,   // names a character in its first u16 (or elsewhere, see IdOffsets)
-    kControl,     // a timeline tag of the clip being read
-    kPlain,       // names no character
-    kUnsupported, // names characters where we cannot patch them
+    kDefinition,   // defines the character of its first u16
+    kReference,    // names a character in its first u16 (or elsewhere, see IdOffsets)
+    kControl,      // a timeline tag of the clip being read
+    kPlain,        // names no character
+    kUnsupported,  // names characters where we cannot patch them
 };
 
 RawKind KindOf(std::uint16_t code) {
     switch (code) {
-        case 10: case 11: case 14: case 33: case 37: case 48: case 60: case 75: case 83:
-        case 84: case 87: case 90: case 91:
+        case 10:
+        case 11:
+        case 14:
+        case 33:
+        case 37:
+        case 48:
+        case 60:
+        case 75:
+        case 83:
+        case 84:
+        case 87:
+        case 90:
+        case 91:
             return RawKind::kDefinition;
-        case 3: case 13: case 17: case 40: case 57: case 62: case 73: case 74: case 78: case 88:
+        case 3:
+        case 13:
+        case 17:
+        case 40:
+        case 57:
+        case 62:
+        case 73:
+        case 74:
+        case 78:
+        case 88:
             return RawKind::kReference;
-        case 15: case 18: case 19: case 45: case 61: case 66:
+        case 15:
+        case 18:
+        case 19:
+        case 45:
+        case 61:
+        case 66:
             return RawKind::kControl;
-        case 70: case 72: case 76: case 82: case 89:
+        case 70:
+        case 72:
+        case 76:
+        case 82:
+        case 89:
             return RawKind::kUnsupported;
         default:
             return RawKind::kPlain;

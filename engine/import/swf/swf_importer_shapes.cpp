@@ -16,10 +16,14 @@ FillType MapFillType(std::uint8_t type) {
         return (type & 0x0F) == 0 ? FillType::kLinearGradient : FillType::kRadialGradient;
     }
     switch (type & 0x03) {
-        case 0: return FillType::kBitmapTiled;
-        case 1: return FillType::kBitmapClipped;
-        case 2: return FillType::kBitmapTiledHard;
-        default: return FillType::kBitmapClippedHard;
+        case 0:
+            return FillType::kBitmapTiled;
+        case 1:
+            return FillType::kBitmapClipped;
+        case 2:
+            return FillType::kBitmapTiledHard;
+        default:
+            return FillType::kBitmapClippedHard;
     }
 }
 

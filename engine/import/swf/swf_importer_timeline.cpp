@@ -107,7 +107,10 @@ int SwfImporter::ReadPlaceObject(Tag& tag, int variant) {
         if ((swfFlags & 0x80) != 0) {
             const bool wide = header_.version >= 6;
             in.U16();  // reserved
-            if (wide) in.U32(); else in.U16();  // all events
+            if (wide)
+                in.U32();
+            else
+                in.U16();  // all events
             actions = std::make_unique<ClipActions>();
             while (!in.Overrun()) {
                 const std::uint32_t events = wide ? in.U32() : in.U16();
@@ -132,8 +135,7 @@ int SwfImporter::ReadPlaceObject(Tag& tag, int variant) {
         return 1;
     }
     Bin* character = (swfFlags & 0x02) != 0 ? dictionary_.FindBin(id) : nullptr;
-    if (character != nullptr && current_->CurrentFrame() == 0 &&
-        IsVisualKind(character->Kind())) {
+    if (character != nullptr && current_->CurrentFrame() == 0 && IsVisualKind(character->Kind())) {
         auto& visual = static_cast<VisualBin&>(*character);
         Rect bounds = visual.GetBounds();
         if (!IsRectEmpty(bounds) && !visual.IsBoundsDegenerate()) {

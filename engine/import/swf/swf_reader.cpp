@@ -143,7 +143,8 @@ ColorTransform SwfCursor::ReadCxform(bool withAlpha) {
     if (hasAdd) {
         cxform.flags |= kColorTransformAdd;
         for (int i = 0; i < channels; ++i) {
-            cxform.terms[static_cast<std::size_t>(i)].add = static_cast<std::int16_t>(SignedBits(n));
+            cxform.terms[static_cast<std::size_t>(i)].add =
+                static_cast<std::int16_t>(SignedBits(n));
         }
     }
     AlignBits();
@@ -188,10 +189,9 @@ bool SwfReader::Inflate() {
         error_ = SwfOpenError::kNotSwf;
         return false;
     }
-    const std::uint32_t length = static_cast<std::uint32_t>(data_[4]) |
-                                 (static_cast<std::uint32_t>(data_[5]) << 8) |
-                                 (static_cast<std::uint32_t>(data_[6]) << 16) |
-                                 (static_cast<std::uint32_t>(data_[7]) << 24);
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(data_[4]) | (static_cast<std::uint32_t>(data_[5]) << 8) |
+        (static_cast<std::uint32_t>(data_[6]) << 16) | (static_cast<std::uint32_t>(data_[7]) << 24);
     if (length < 8 || length > kMaxSwfInflatedSize) {
         error_ = SwfOpenError::kBadCompressedLength;
         return false;
@@ -202,8 +202,8 @@ bool SwfReader::Inflate() {
     std::size_t inputSize = data_.size() - 8;
     std::size_t room = length - 8;
     // A body that inflates to less than the header says is cut short.
-    if (room > 0 && (!InflateBuffer(data_.data() + 8, inputSize, inflated.data() + 8, room) ||
-                     room != 0)) {
+    if (room > 0 &&
+        (!InflateBuffer(data_.data() + 8, inputSize, inflated.data() + 8, room) || room != 0)) {
         error_ = SwfOpenError::kBadCompressedData;
         return false;
     }

@@ -22,11 +22,13 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes Tag(std::uint16_t code, const Bytes& body, bool longHeader = false) {
     Bytes out;
     const bool isLong = longHeader || body.size() >= 0x3F;
-    const std::uint16_t header = static_cast<std::uint16_t>((code << 6) | (isLong ? 0x3F : body.size()));
+    const std::uint16_t header =
+        static_cast<std::uint16_t>((code << 6) | (isLong ? 0x3F : body.size()));
     out.push_back(static_cast<std::uint8_t>(header));
     out.push_back(static_cast<std::uint8_t>(header >> 8));
     if (isLong) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(body.size() >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(body.size() >> (8 * i)));
     }
     out.insert(out.end(), body.begin(), body.end());
     return out;
@@ -59,15 +61,35 @@ Bytes RedSquare(std::uint8_t gradientCountByte = 0) {
     auto put = [&bits](std::uint32_t value, int n) {
         for (int i = n - 1; i >= 0; --i) bits.push_back((value >> i) & 1);
     };
-    put(0, 1); put(0x03, 5); put(1, 5); put(0, 1); put(0, 1); put(1, 1);  // move, fill0
+    put(0, 1);
+    put(0x03, 5);
+    put(1, 5);
+    put(0, 1);
+    put(0, 1);
+    put(1, 1);        // move, fill0
     const int n = 9;  // 100 needs 8 bits signed
     auto line = [&](int dx, int dy) {
-        put(1, 1); put(1, 1); put(n - 2, 4);
-        if (dx != 0 && dy != 0) { put(1, 1); put(dx, n); put(dy, n); }
-        else if (dx == 0) { put(0, 1); put(1, 1); put(static_cast<std::uint32_t>(dy), n); }
-        else { put(0, 1); put(0, 1); put(static_cast<std::uint32_t>(dx), n); }
+        put(1, 1);
+        put(1, 1);
+        put(n - 2, 4);
+        if (dx != 0 && dy != 0) {
+            put(1, 1);
+            put(dx, n);
+            put(dy, n);
+        } else if (dx == 0) {
+            put(0, 1);
+            put(1, 1);
+            put(static_cast<std::uint32_t>(dy), n);
+        } else {
+            put(0, 1);
+            put(0, 1);
+            put(static_cast<std::uint32_t>(dx), n);
+        }
     };
-    line(100, 0); line(0, 100); line(-100, 0); line(0, -100);
+    line(100, 0);
+    line(0, 100);
+    line(-100, 0);
+    line(0, -100);
     put(0, 6);  // end record
     while (bits.size() % 8 != 0) bits.push_back(0);
     for (std::size_t i = 0; i < bits.size(); i += 8) {
@@ -91,7 +113,9 @@ struct Imported {
     VerbatimMovie movie;
     bool ok = false;
 
-    explicit Imported(const Bytes& bytes) { ok = ImportSwfVerbatim(bytes, dictionary, state, movie); }
+    explicit Imported(const Bytes& bytes) {
+        ok = ImportSwfVerbatim(bytes, dictionary, state, movie);
+    }
     MovieClipBin& Root() { return *RootClip(dictionary); }
     // The root's records of one type, in order.
     std::vector<const ControlRecord*> Records(ControlType type) {
@@ -154,10 +178,11 @@ TEST(SwfReaderTest, CompressedLengthsAreChecked) {
         std::size_t keep;
         SwfOpenError error;
     };
-    for (const Case& c : {Case{7, 1 << 20, SwfOpenError::kBadCompressedLength},
-                          Case{kMaxSwfInflatedSize + 1, 1 << 20, SwfOpenError::kBadCompressedLength},
-                          Case{length + 100, 1 << 20, SwfOpenError::kBadCompressedData},
-                          Case{length, 10, SwfOpenError::kBadCompressedData}}) {
+    for (const Case& c :
+         {Case{7, 1 << 20, SwfOpenError::kBadCompressedLength},
+          Case{kMaxSwfInflatedSize + 1, 1 << 20, SwfOpenError::kBadCompressedLength},
+          Case{length + 100, 1 << 20, SwfOpenError::kBadCompressedData},
+          Case{length, 10, SwfOpenError::kBadCompressedData}}) {
         EXPECT_FALSE(reader.OpenMemory(Compressed(movie, c.announced, c.keep))) << c.announced;
         EXPECT_EQ(reader.LastError(), c.error) << c.announced;
     }
@@ -184,7 +209,8 @@ TEST(SwfImportTest, FramesShapesAndPlacementsBecomeTheModel) {
 TEST(SwfImportTest, TwoEqualShapesShareOneCharacter) {
     Bytes second = RedSquare();
     second[2] = 2;  // movie id 2
-    Imported imported(Movie(Join({RedSquare(), second, PlaceFirst(), Tag(26, {0x02, 2, 0, 2, 0})})));
+    Imported imported(
+        Movie(Join({RedSquare(), second, PlaceFirst(), Tag(26, {0x02, 2, 0, 2, 0})})));
     ASSERT_TRUE(imported.ok);
     const auto places = imported.Records(ControlType::kPlace);
     ASSERT_EQ(places.size(), 2u);
