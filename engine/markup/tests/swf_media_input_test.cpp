@@ -62,6 +62,26 @@ TEST_F(SwfMediaInputTest, LibrariesDefineWithoutPlacingAndKeepTheirSettings) {
     EXPECT_EQ(Variable(u"media.flash.version"), u"");  // 4 is the floor assumed
 }
 
+TEST_F(SwfMediaInputTest, ExportedSpritesOfALibraryKeepTheirInitScripts) {
+    Bytes tags = Tag(39, {1, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});  // sprite 1: one frame
+    for (const Bytes& tag :
+         {Tag(59, {1, 0, 0x96, 0x06, 0x00, 0x00, 'i', 'n', 'i', 't', 0x00, 0x26, 0x00}),
+          Tag(56, {1, 0, 1, 0, 'l', 'i', 'b', 0}), Tag(26, {0x02, 1, 0, 5, 0})}) {
+        tags.insert(tags.end(), tag.begin(), tag.end());
+    }
+    ASSERT_EQ(Import(swf_tools::WrapMovie(tags, 6), kHostIncludeFlags | kIncludeDefinitionsOnly),
+              1);
+    // Placements are dropped; the unplaced export is defined where the movie exported it.
+    EXPECT_TRUE(Places().empty());
+    DictionaryEntry* entry = dictionary_.FindByAlias("lib");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->bin->Kind(), BinKind::kMovieClip);
+    const auto refs = Records(ControlType::kRef);
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(static_cast<std::int32_t>(refs[0]->characterId), entry->bin->Id());
+    EXPECT_NE(static_cast<MovieClipBin*>(entry->bin)->GetInitScript(nullptr), nullptr);
+}
+
 TEST_F(SwfMediaInputTest, BrokenMoviesFailWithMessages) {
     const Bytes truncated = {'C', 'W', 'S', 6, 4, 0, 0, 0};
     EXPECT_EQ(Import(truncated, kHostIncludeFlags), 0);
