@@ -9,6 +9,7 @@
 #include "engine/core/movie_dictionary.h"
 #include "engine/import/swf/swf_reader.h"
 #include "engine/import/swf/swf_verbatim_import.h"
+#include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/script_bin.h"
 #include "engine/movie/shape_bin.h"
@@ -98,6 +99,62 @@ Bytes RedSquare(std::uint8_t gradientCountByte = 0) {
         body.push_back(byte);
     }
     return Tag(2, body);
+}
+
+// Shape records of a square of `side` twips drawn from (0, 0): style change (move, and with
+// `styles` fill0 1 and line 1), four straight edges, end. One fill bit and one line bit.
+Bytes SquareRecords(int side, bool styles) {
+    std::vector<int> bits;
+    auto put = [&bits](std::uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) bits.push_back((value >> i) & 1);
+    };
+    put(1, 4);  // NumFillBits
+    put(1, 4);  // NumLineBits
+    put(0, 1);
+    put(styles ? 0x0B : 0x01, 5);  // line style, fill0, move
+    put(1, 5);
+    put(0, 1);
+    put(0, 1);
+    if (styles) {
+        put(1, 1);  // fill0
+        put(1, 1);  // line
+    }
+    const int n = 10;
+    auto line = [&](int dx, int dy) {
+        put(1, 1);
+        put(1, 1);
+        put(n - 2, 4);
+        put(0, 1);
+        put(dx == 0 ? 1 : 0, 1);
+        put(static_cast<std::uint32_t>(dx == 0 ? dy : dx), n);
+    };
+    line(side, 0);
+    line(0, side);
+    line(-side, 0);
+    line(0, -side);
+    put(0, 6);
+    while (bits.size() % 8 != 0) bits.push_back(0);
+    Bytes out;
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
+        std::uint8_t byte = 0;
+        for (int k = 0; k < 8; ++k) byte = static_cast<std::uint8_t>(byte << 1 | bits[i + k]);
+        out.push_back(byte);
+    }
+    return out;
+}
+
+// DefineMorphShape (id 1): a red square of 100 twips growing into a blue one of 200, with a
+// line 20 twips wide at the start and 41 at the end.
+Bytes GrowingSquare() {
+    Bytes body = {1, 0, 0x00, 0x00};        // id, two empty RECTs
+    body.insert(body.end(), {0, 0, 0, 0});  // offset of the end edges (not needed)
+    body.insert(body.end(), {1, 0x00, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF});    // one solid fill
+    body.insert(body.end(), {1, 20, 0, 41, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF});  // one line style
+    const Bytes start = SquareRecords(100, true);
+    const Bytes end = SquareRecords(200, false);
+    body.insert(body.end(), start.begin(), start.end());
+    body.insert(body.end(), end.begin(), end.end());
+    return Tag(46, body);
 }
 
 // PlaceObject2 of character 1 at depth 1.
@@ -204,6 +261,26 @@ TEST(SwfImportTest, FramesShapesAndPlacementsBecomeTheModel) {
     const Rect& bounds = static_cast<ShapeBin*>(place.character)->EdgeBounds();
     EXPECT_EQ(bounds.xmax - bounds.xmin, 100);
     EXPECT_EQ(imported.movie.header.version, 6);
+}
+
+TEST(SwfImportTest, MorphShapesPairTheirStylesAndGrowByTheWidestLine) {
+    Imported imported(Movie(Join({GrowingSquare(), Tag(26, {0x12, 1, 0, 1, 0, 0x00, 0x80})})));
+    ASSERT_TRUE(imported.ok);
+    const auto places = imported.Records(ControlType::kPlace);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0]->ratio, 0x8000u);
+    ASSERT_NE(places[0]->character, nullptr);
+    ASSERT_EQ(places[0]->character->Kind(), BinKind::kMorphShape);
+    auto& morph = static_cast<MorphShapeBin&>(*places[0]->character);
+    EXPECT_EQ(morph.StartShape().Palette(0).fills[0].color, 0xFFFF0000u);
+    EXPECT_EQ(morph.EndShape().Palette(0).fills[0].color, 0xFF0000FFu);
+    EXPECT_EQ(morph.StartShape().EdgeCount(), morph.EndShape().EdgeCount() + 2);  // + styles
+    // (41 + 1) / 2 = 21 twips on every side of each shape's edges.
+    const Rect& start = morph.StartShape().GetBounds();
+    EXPECT_EQ(start.xmin, -21);
+    EXPECT_EQ(start.xmax, 121);
+    const Rect& end = morph.EndShape().GetBounds();
+    EXPECT_EQ(end.xmax, 221);
 }
 
 TEST(SwfImportTest, TwoEqualShapesShareOneCharacter) {
