@@ -11,6 +11,7 @@
 #include "engine/import/swf/swf_verbatim_import.h"
 #include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/movie_clip_bin.h"
+#include "engine/movie/native_bin.h"
 #include "engine/movie/script_bin.h"
 #include "engine/movie/shape_bin.h"
 #include "tests/support/swf_tools.h"
@@ -347,6 +348,36 @@ TEST(SwfImportTest, ActionListsAreBoundedAndConvertedToUtf8) {
     EXPECT_TRUE(runaway.HasMessage(1103));
     EXPECT_TRUE(runaway.Root().Records().empty() ||
                 runaway.Root().Records()[0].type != ControlType::kRef);
+}
+
+TEST(SwfImportTest, RawTagsNameTheirCharactersByDictionaryIds) {
+    // A font of movie id 0 (the dictionary gives it 1), its info, and a text using it.
+    const Bytes font = Tag(10, {0, 0, 2, 0, 0x10, 0x00});
+    Bytes info = {0, 0, 10};
+    for (char c : std::string("NoSuchFont")) info.push_back(static_cast<std::uint8_t>(c));
+    info.insert(info.end(), {0x00, 'A'});
+    const Bytes text = Tag(11, {4, 0, 0x00, 0x00, 1, 1, 0x88, 0, 0, 240, 0, 0x01, 0x00, 0x00});
+    Imported imported(Movie(Join({font, Tag(13, info), text, Tag(26, {0x02, 1, 0, 4, 0})})));
+    ASSERT_TRUE(imported.ok);
+    const auto* fontBin = dynamic_cast<NativeBin*>(imported.dictionary.FindBin(1));
+    ASSERT_NE(fontBin, nullptr);
+    EXPECT_EQ(fontBin->BinType(), 10u);
+    const auto* textBin = dynamic_cast<NativeBin*>(imported.dictionary.FindBin(4));
+    ASSERT_NE(textBin, nullptr);
+    ASSERT_EQ(textBin->Data().size(), text.size());
+    EXPECT_EQ(textBin->Data()[2 + 7], 1);  // the style record's font
+    ASSERT_EQ(textBin->IdReferences().size(), 1u);
+    EXPECT_EQ(textBin->IdReferences()[0], 1u);
+    // The font info is kept beside the font and names it.
+    bool infoFound = false;
+    for (std::size_t i = 0; i < imported.dictionary.EntryCount(); ++i) {
+        const auto* native = dynamic_cast<NativeBin*>(imported.dictionary.EntryAt(i)->bin);
+        if (native == nullptr || native->BinType() != 13) continue;
+        infoFound = true;
+        EXPECT_EQ(native->Data()[2], 1);
+        EXPECT_EQ(imported.dictionary.EntryAt(i)->outputMask, 1u);  // SWF output only
+    }
+    EXPECT_TRUE(infoFound);
 }
 
 TEST(SwfImportTest, UnpatchableTagsAreSkippedWithAWarning) {
