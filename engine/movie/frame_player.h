@@ -64,7 +64,7 @@ public:
     // composed with the root's own matrix and colour transform; 1, 0 when there is no root.
     int BuildFrameItems();
 
-    // The items of the last BuildFrameItems, valid until the next one.
+    // The items of the last BuildFrameItems, valid until the next one (or SetRoot, ClearRoot).
     std::span<const FrameItem> Items() const { return items_; }
 
     SpriteInstanceState* Root() { return root_.get(); }
