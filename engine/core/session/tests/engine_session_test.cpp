@@ -195,7 +195,7 @@ TEST_F(EngineSessionTest, OutputFailures) {
     EXPECT_EQ(Produce(0), "movie 5 11000");
 
     // Without writers of a kind the production fails with error 20.
-    session_->SetWriterFactory(CreateMediaOutput);
+    session_->SetWriterFactory([](OutputKind) { return std::unique_ptr<MediaOutput>(); });
     session_->SetVariable(u"x", u"1");
     EXPECT_EQ(Produce(2, 0), "");
     EXPECT_EQ(session_->ErrorCode(), kSessionOutOfMemory);

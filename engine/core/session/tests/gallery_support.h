@@ -35,13 +35,15 @@ inline std::size_t Count(const std::string& text, const std::string& what) {
 // Compiles a gallery file (name without ".mml"); the movie's path. mmlc must succeed and print
 // exactly `expectedMessages` on its error output. `arguments` go to mmlc before the input (such
 // as "--var k=v"); each set of arguments gets a movie of its own.
-inline fs::path CompileGallery(const std::string& name, const std::string& expectedMessages = "",
-                               const std::string& arguments = "") {
+// `extension` picks the output kind as mmlc does (".swf", ".txt").
+inline fs::path CompileGalleryAs(const std::string& name, const std::string& extension,
+                                 const std::string& expectedMessages = "",
+                                 const std::string& arguments = "") {
     const std::string stem =
         arguments.empty() ? name : name + "_" + std::to_string(std::hash<std::string>{}(arguments));
     // A folder per test process: tests running in parallel compile the same files.
     const std::string folder = "gallery-" + std::to_string(getpid());
-    const fs::path movie = swf_tools::ScratchFile(folder, stem + ".swf");
+    const fs::path movie = swf_tools::ScratchFile(folder, stem + extension);
     const fs::path errors = swf_tools::ScratchFile(folder, stem + ".err");
     const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + arguments + " " + kGallery +
                                 name + ".mml -o " + movie.string() + " 2>" + errors.string();
@@ -51,6 +53,11 @@ inline fs::path CompileGallery(const std::string& name, const std::string& expec
     const std::string messages((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(messages, expectedMessages) << name;
     return movie;
+}
+
+inline fs::path CompileGallery(const std::string& name, const std::string& expectedMessages = "",
+                               const std::string& arguments = "") {
+    return CompileGalleryAs(name, ".swf", expectedMessages, arguments);
 }
 
 // The independent parser's listing of the movie (one JSON line per tag); `actions` decodes
