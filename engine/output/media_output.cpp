@@ -7,6 +7,7 @@
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
+#include "engine/output/pdf_writer.h"
 #include "engine/output/swf_writer.h"
 
 namespace quenvar {
@@ -76,6 +77,7 @@ int MediaOutput::IncludesCharacter(std::int32_t id) const {
 std::unique_ptr<MediaOutput> CreateMediaOutput(OutputKind kind) {
     // The PDF and listing writers join here as they are built.
     if (kind == OutputKind::kSwf) return std::make_unique<SwfWriter>();
+    if (kind == OutputKind::kPdf) return std::make_unique<PdfWriter>();
     return nullptr;
 }
 

@@ -119,13 +119,9 @@ void PdfFontWriter::WriteSubfont(const FontBin& font, std::uint32_t fontObject,
     out.Put("]\n>>\nendobj\n");
 }
 
-void PdfFontWriter::WriteResources(PdfText& out, std::int32_t fontId) const {
+std::uint32_t PdfFontWriter::FirstSubfont(std::int32_t fontId) const {
     const auto found = fonts_.find(fontId);
-    if (found == fonts_.end()) return;
-    for (std::uint32_t a = 0; a < found->second.count; ++a) {
-        const std::uint32_t n = found->second.first + a;
-        out.Printf("/F%u %u 0 R ", n, n);
-    }
+    return found == fonts_.end() ? 0 : found->second.first;
 }
 
 bool PdfFontWriter::SlotOfCode(std::int32_t fontId, std::uint16_t code, PdfGlyphSlot& slot) const {

@@ -31,8 +31,8 @@ public:
                  std::int32_t level, const PdfSecurityHandler* security);
 
     bool HasFont(std::int32_t fontId) const { return fonts_.contains(fontId); }
-    // Appends "/F<n> n 0 R " for every subfont of the font (nothing for an unknown font).
-    void WriteResources(PdfText& out, std::int32_t fontId) const;
+    // The Font object of the font's subfont 0 (subfont a is that plus a); 0 for an unknown font.
+    std::uint32_t FirstSubfont(std::int32_t fontId) const;
     // The subfont and byte code of a character (the font's default glyph when it lacks the
     // character); false for a font that was not added.
     bool SlotOfCode(std::int32_t fontId, std::uint16_t code, PdfGlyphSlot& slot) const;

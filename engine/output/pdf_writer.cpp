@@ -92,6 +92,10 @@ int PdfWriter::Reset() {
     if (MediaOutput::Reset() == 0) return 0;
     MovieClipBin* root = RootClip();
     if (root == nullptr || player_.SetRoot(root, nullptr, nullptr) == nullptr) return 0;
+    // Native tags keep their outline whatever writers their entry names.
+    player_.SetPlaceFilter([this](const Bin& bin) {
+        return bin.Kind() == BinKind::kNative || IncludesCharacter(bin.Id()) != 0;
+    });
     fontWriter_ = std::make_unique<PdfFontWriter>();
     return 1;
 }
