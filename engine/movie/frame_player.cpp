@@ -57,7 +57,8 @@ int FramePlayer::GoToFrame(std::uint32_t frame) {
 int FramePlayer::BuildFrameItems() {
     items_.clear();
     if (root_ == nullptr) return 0;
-    FlattenState(*root_, Matrix{}, ColorTransform{}, 0);
+    // The matrix and colour transform given to SetRoot place the whole movie.
+    FlattenState(*root_, root_->GetMatrix(), root_->GetColorTransform(), 0);
     return 1;
 }
 

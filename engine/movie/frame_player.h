@@ -60,8 +60,8 @@ public:
     // Rewind, then n + 1 Advances: the tree shows frame n (a looping root wraps). The AND of
     // the advances.
     int GoToFrame(std::uint32_t frame);
-    // Flattens the tree into the item array (replacing the last frame's items); 1, 0 when
-    // there is no root.
+    // Flattens the tree into the item array (replacing the last frame's items), every item
+    // composed with the root's own matrix and colour transform; 1, 0 when there is no root.
     int BuildFrameItems();
 
     // The items of the last BuildFrameItems, valid until the next one.

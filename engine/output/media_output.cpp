@@ -7,7 +7,11 @@
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
+<<<<<<< HEAD
 #include "engine/output/pdf_writer.h"
+=======
+#include "engine/output/listing_writer.h"
+>>>>>>> player
 #include "engine/output/swf_writer.h"
 
 namespace quenvar {
@@ -78,6 +82,7 @@ std::unique_ptr<MediaOutput> CreateMediaOutput(OutputKind kind) {
     // The PDF and listing writers join here as they are built.
     if (kind == OutputKind::kSwf) return std::make_unique<SwfWriter>();
     if (kind == OutputKind::kPdf) return std::make_unique<PdfWriter>();
+    if (kind == OutputKind::kListing) return std::make_unique<ListingWriter>();
     return nullptr;
 }
 

@@ -1,12 +1,15 @@
-// The SWF writer over a movie of 10,000 shapes, each placed once on the root timeline.
+// The SWF writer over a movie of 10,000 shapes, each placed once on the root timeline, and the
+// listing of a frame of 2,000 items.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/movie/bench/moving_clips.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/shape_bin.h"
+#include "engine/output/listing_writer.h"
 #include "engine/output/swf_writer.h"
 
 namespace quenvar {
@@ -51,6 +54,25 @@ void WriteMovie(benchmark::State& state) {
     state.counters["bytes"] = length;
 }
 BENCHMARK(WriteMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The listing of a one-frame root whose 20 clips show 2,000 squares.
+void WriteListing(benchmark::State& state) {
+    MovieDictionary dictionary;
+    bench::BuildMovingClips(dictionary);
+    CompileState compileState;
+    std::uint32_t length = 0;
+    for (auto _ : state) {
+        ListingWriter writer;
+        writer.SetDictionary(&dictionary);
+        writer.AttachRoot(dictionary.RootEntry());
+        writer.Configure(compileState);
+        writer.WriteAll();
+        writer.Finish();
+        benchmark::DoNotOptimize(writer.TakeOutput(&length));
+    }
+    state.counters["bytes"] = length;
+}
+BENCHMARK(WriteListing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quenvar
