@@ -7,11 +7,8 @@
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
-<<<<<<< HEAD
-#include "engine/output/pdf_writer.h"
-=======
 #include "engine/output/listing_writer.h"
->>>>>>> player
+#include "engine/output/pdf_writer.h"
 #include "engine/output/swf_writer.h"
 
 namespace quenvar {
