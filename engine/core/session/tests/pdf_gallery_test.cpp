@@ -209,6 +209,50 @@ TEST(PdfGallery, FontOfThreeHundredGlyphsSpansTwoSubfonts) {
     EXPECT_EQ(status, 0);
 }
 
+TEST(PdfGallery, FontProgramsFollowTheFontFiles) {
+    const std::string markup =
+        "<mml>\n<media size=\"400,200\"/>\n"
+        "<text font=\"Bitstream Vera Sans\" size=\"40\" pos=\"10,10\">@AOW gq</text>\n"
+        "<text font=\"Bitstream Vera Sans\" style=\"bold\" size=\"40\" pos=\"10,60\">@AOW</text>\n"
+        "<text font=\"Bitstream Vera Sans\" fontstyle=\"italic\" size=\"40\" pos=\"10,110\">@AOW</text>\n"
+        "</mml>\n";
+    const fs::path source = Scratch("vera.mml");
+    std::ofstream(source) << markup;
+    const fs::path pdf = Scratch("vera.pdf");
+    int status = 0;
+    const std::string messages = CompilePdf(source, pdf, "", &status);
+    ASSERT_EQ(status, 0) << messages;
+    const std::string document = ReadAll(pdf);
+    const std::regex program(R"(/Length (\d+) /Length1 \d+ /Length2 \d+ /Length3 0>>\nstream\n)");
+    const std::string vera = "/usr/share/fonts/truetype/ttf-bitstream-vera/";
+    int programs = 0;
+    for (auto it = std::sregex_iterator(document.begin(), document.end(), program);
+         it != std::sregex_iterator(); ++it, ++programs) {
+        const std::size_t start = static_cast<std::size_t>(it->position() + it->length());
+        const fs::path file = Scratch("vera" + std::to_string(programs) + ".t1");
+        std::ofstream(file, std::ios::binary) << document.substr(start, std::stoul((*it)[1]));
+        const fs::path listing = fs::path(file).replace_extension(".txt");
+        Shell("t1disasm " + file.string() + " " + listing.string(), &status);
+        ASSERT_EQ(status, 0);
+        // Outlines within 1.5 units per 1000 em of the TrueType glyphs they come from.
+        const std::string matched =
+            Shell("/usr/bin/python3 " + std::string(QV_SOURCE_DIR) +
+                      "/engine/core/session/tests/type1_outlines_match.py " + listing.string() +
+                      " 1.5 " + vera + "Vera.ttf " + vera + "VeraBd.ttf " + vera + "VeraIt.ttf",
+                  &status);
+        EXPECT_EQ(status, 0) << matched;
+        // The program runs as PostScript and defines its font.
+        const fs::path script = fs::path(file).replace_extension(".ps");
+        std::ofstream(script) << "(" << file.string() << ") run\ncurrentdict /FontName known "
+                              << "{(stray) print} if (defined) print\n";
+        const std::string ran = Shell(
+            "gs -q -dNOPAUSE -dBATCH -dNOSAFER -sDEVICE=nullpage " + script.string(), &status);
+        EXPECT_EQ(status, 0) << ran;
+        EXPECT_EQ(ran, "defined");
+    }
+    EXPECT_EQ(programs, 3);
+}
+
 TEST(PdfGallery, StandardSecurity) {
     const std::string arguments = kPasswords +
                                   " --var \"media.pdf.permissions=NOPRINTING noCommenting\""
