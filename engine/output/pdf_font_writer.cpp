@@ -25,12 +25,13 @@ void PdfFontWriter::AddFont(std::int32_t fontId, const FontBin& font, PdfText& o
     Entry entry;
     entry.font = &font;
     entry.first = nextObject;
-    entry.count = std::max<std::uint32_t>(1, (glyphs + kPdfGlyphsPerSubfont - 1) /
-                                                 kPdfGlyphsPerSubfont);
+    entry.count =
+        std::max<std::uint32_t>(1, (glyphs + kPdfGlyphsPerSubfont - 1) / kPdfGlyphsPerSubfont);
     nextObject += entry.count;  // the Font objects of all subfonts are numbered first
     for (std::uint32_t a = 0; a < entry.count; ++a) {
         const std::uint32_t firstGlyph = a * kPdfGlyphsPerSubfont;
-        const std::uint32_t count = std::min(kPdfGlyphsPerSubfont, glyphs - std::min(glyphs, firstGlyph));
+        const std::uint32_t count =
+            std::min(kPdfGlyphsPerSubfont, glyphs - std::min(glyphs, firstGlyph));
         WriteSubfont(font, entry.first + a, firstGlyph, count, out, nextObject, level, security);
     }
     fonts_.emplace(fontId, entry);
@@ -46,7 +47,8 @@ void PdfFontWriter::WriteSubfont(const FontBin& font, std::uint32_t fontObject,
     for (std::uint32_t k = 0; k < glyphCount; ++k) {
         builder.AddGlyph(firstGlyph + k, font);
         const GlyphRecord* glyph = font.Glyphs().At(firstGlyph + k);
-        widths.Printf("%.2f ", static_cast<double>(static_cast<float>(glyph->advance) * kUnitScale));
+        widths.Printf("%.2f ",
+                      static_cast<double>(static_cast<float>(glyph->advance) * kUnitScale));
     }
     if (glyphCount == 0) widths.Put("0 ");  // the .notdef at code 0
     if (!builder.Build(name)) out.MarkLost();
@@ -129,7 +131,8 @@ bool PdfFontWriter::SlotOfCode(std::int32_t fontId, std::uint16_t code, PdfGlyph
     if (found == fonts_.end()) return false;
     const std::int32_t position = std::max(0, found->second.font->FindGlyph(code, 1));
     const auto p = static_cast<std::uint32_t>(position);
-    slot.subfont = found->second.first + std::min(p / kPdfGlyphsPerSubfont, found->second.count - 1);
+    slot.subfont =
+        found->second.first + std::min(p / kPdfGlyphsPerSubfont, found->second.count - 1);
     slot.code = static_cast<std::uint8_t>(p % kPdfGlyphsPerSubfont);
     return true;
 }

@@ -25,13 +25,23 @@ constexpr float kFixed = 1.0f / 65536.0f;
 constexpr float kThird = 0.33333334f;
 constexpr float kUnitScale = 0.9765625f;
 
-double Pt(std::int32_t twips) { return static_cast<double>(static_cast<float>(twips) * kTwip); }
-double PtY(std::int32_t twips) { return static_cast<double>(-static_cast<float>(twips) * kTwip); }
-double Pt(float twips) { return static_cast<double>(twips * kTwip); }
-double PtY(float twips) { return static_cast<double>(-twips * kTwip); }
+double Pt(std::int32_t twips) {
+    return static_cast<double>(static_cast<float>(twips) * kTwip);
+}
+double PtY(std::int32_t twips) {
+    return static_cast<double>(-static_cast<float>(twips) * kTwip);
+}
+double Pt(float twips) {
+    return static_cast<double>(twips * kTwip);
+}
+double PtY(float twips) {
+    return static_cast<double>(-twips * kTwip);
+}
 
 // A twip coordinate of a curve control point, rounded half up.
-float RoundTwips(float v) { return std::floor(v + 0.5f); }
+float RoundTwips(float v) {
+    return std::floor(v + 0.5f);
+}
 
 // a' or d' of a matrix: tiny scales keep four decimals and never print as zero.
 float SmallScale(float v, bool& precise) {
@@ -83,15 +93,17 @@ void PathSegment(PdfText& out, const EdgeRecord& edge, std::int32_t& penX, std::
 // Moves the pen to the end of a move or segment without drawing it.
 void AdvancePen(const EdgeRecord& edge, std::int32_t& penX, std::int32_t& penY) {
     const int first = edge.type == EdgeType::kMove || edge.type == EdgeType::kLine ? 0
-                      : edge.type == EdgeType::kCurve2                            ? 2
-                      : edge.type == EdgeType::kCurve3                            ? 4
-                                                                                  : -1;
+                      : edge.type == EdgeType::kCurve2                             ? 2
+                      : edge.type == EdgeType::kCurve3                             ? 4
+                                                                                   : -1;
     if (first < 0) return;
     penX = edge.values[static_cast<std::size_t>(first)];
     penY = edge.values[static_cast<std::size_t>(first) + 1];
 }
 
-std::uint8_t ClampChannel(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+std::uint8_t ClampChannel(std::int32_t v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
 
 }  // namespace
 
@@ -102,7 +114,8 @@ void PdfWriter::WriteItemMatrix(PdfText& out, const Matrix& m) const {
     const double b = -static_cast<double>(static_cast<float>(m.b) * kFixed);
     const double c = -static_cast<double>(static_cast<float>(m.c) * kFixed);
     const double tx = Pt(m.tx);
-    const double ty = static_cast<double>(static_cast<float>(height_ - static_cast<std::int64_t>(m.ty)) * kTwip);
+    const double ty =
+        static_cast<double>(static_cast<float>(height_ - static_cast<std::int64_t>(m.ty)) * kTwip);
     out.Printf(precise ? "%.4g %.2g %.2g %.4g %.2g %.2g" : "%.2g %.2g %.2g %.2g %.2g %.2g",
                static_cast<double>(a), b, c, static_cast<double>(d), tx, ty);
 }
@@ -137,7 +150,8 @@ std::uint32_t PdfWriter::TransformColor(std::uint32_t rgb) const {
 void PdfWriter::WriteColor(PdfText& out, std::uint32_t rgb) const {
     const std::uint32_t c = TransformColor(rgb);
     constexpr float kChannel = 1.0f / 255.0f;
-    out.Printf("%.2f %.2f %.2f", static_cast<double>(static_cast<float>((c >> 16) & 0xFF) * kChannel),
+    out.Printf("%.2f %.2f %.2f",
+               static_cast<double>(static_cast<float>((c >> 16) & 0xFF) * kChannel),
                static_cast<double>(static_cast<float>((c >> 8) & 0xFF) * kChannel),
                static_cast<double>(static_cast<float>(c & 0xFF) * kChannel));
 }
@@ -241,7 +255,8 @@ bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {
     if (IsGradientFill(fill.type)) {
         // Painted flat in the average of the records' colours.
         std::uint32_t r = 0, g = 0, b = 0;
-        const std::uint32_t count = std::min<std::uint32_t>(fill.gradientCount, kMaxGradientRecords);
+        const std::uint32_t count =
+            std::min<std::uint32_t>(fill.gradientCount, kMaxGradientRecords);
         for (std::uint32_t k = 0; k < count; ++k) {
             r += (fill.gradient[k].color >> 16) & 0xFF;
             g += (fill.gradient[k].color >> 8) & 0xFF;
@@ -300,9 +315,9 @@ void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
                     drawn = false;
                 }
                 const std::int32_t index = edge.values[0];
-                const std::vector<LineStyle>& lines =
-                    palette < shape.PaletteCount() ? shape.Palette(palette).lines
-                                                   : shape.Palette(0).lines;
+                const std::vector<LineStyle>& lines = palette < shape.PaletteCount()
+                                                          ? shape.Palette(palette).lines
+                                                          : shape.Palette(0).lines;
                 lineActive = index >= 0 && static_cast<std::size_t>(index) < lines.size();
                 if (lineActive) {
                     const LineStyle& line = lines[static_cast<std::size_t>(index)];
@@ -386,8 +401,9 @@ void PdfWriter::DrawText(PdfText& out, const TextBin& text) {
                             static_cast<std::int64_t>(static_cast<float>(laid) * kUnitScale);
                     }
                     if (std::llabs(w) > 1) {
-                        out.Printf("%02x>%i<", static_cast<unsigned>(slot.code),
-                                   static_cast<int>(std::clamp<std::int64_t>(w, INT32_MIN, INT32_MAX)));
+                        out.Printf(
+                            "%02x>%i<", static_cast<unsigned>(slot.code),
+                            static_cast<int>(std::clamp<std::int64_t>(w, INT32_MIN, INT32_MAX)));
                     } else {
                         out.Printf("%02x", static_cast<unsigned>(slot.code));
                     }

@@ -7,7 +7,6 @@ constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-
 PdfText::PdfText(std::uint32_t initialSize) : buffer_(initialSize, initialSize, 2.0f) {
     if (buffer_.Allocate() == nullptr) lost_ = true;
 }
@@ -24,7 +23,8 @@ void PdfText::Put(std::span<const std::uint8_t> bytes) {
 
 void PdfText::Put(const PdfText& other) {
     const std::uint32_t base = Size();
-    for (const auto& [number, offset] : other.objects_) objects_.emplace_back(number, base + offset);
+    for (const auto& [number, offset] : other.objects_)
+        objects_.emplace_back(number, base + offset);
     Put(other.Bytes());
     if (other.lost_) lost_ = true;
 }

@@ -33,9 +33,7 @@ public:
     // "n 0 obj\n", recording where object n starts.
     void BeginObject(std::uint32_t number);
     // (object number, offset) of every object begun in this text or appended to it.
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Objects() const {
-        return objects_;
-    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Objects() const { return objects_; }
 
     void Clear() {
         buffer_.Clear();

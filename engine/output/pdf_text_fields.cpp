@@ -18,7 +18,9 @@ constexpr std::uint32_t kMultiLineField = 4096;
 constexpr std::uint32_t kPasswordField = 8192;
 constexpr float kTwip = 0.05f;
 
-double Pt(std::int64_t twips) { return static_cast<double>(static_cast<float>(twips) * kTwip); }
+double Pt(std::int64_t twips) {
+    return static_cast<double>(static_cast<float>(twips) * kTwip);
+}
 
 }  // namespace
 
@@ -69,8 +71,7 @@ void PdfWriter::WriteTextField(TextFieldBin& field) {
         if (border) out.Put("/MK << /BC [0 0 0] /BG [1 1 1] >>\n");
         // Opening the page re-assigns the value, so the viewer rebuilds the look from /V.
         out.Put("/AA << /PO << /Type /Action /S /JavaScript /JS ");
-        WriteByteString(out,
-                        "var f = this.getField(\"" + name + "\"); f.value = f.value;",
+        WriteByteString(out, "var f = this.getField(\"" + name + "\"); f.value = f.value;",
                         annotation);
         out.Put(" >> >>\n");
         if (!password) {

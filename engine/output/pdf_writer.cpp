@@ -64,9 +64,8 @@ PdfIdentifier RandomPdfIdentifier() {
         if (got <= 0) {
             if (got < 0 && errno == EINTR) continue;
             // No random source at all: mix the clock in, never leave the identifier fixed.
-            const std::uint64_t ticks = GetTickCountMs() ^ (static_cast<std::uint64_t>(
-                                                                GetCurrentThreadIdValue())
-                                                            << 32);
+            const std::uint64_t ticks =
+                GetTickCountMs() ^ (static_cast<std::uint64_t>(GetCurrentThreadIdValue()) << 32);
             for (std::size_t k = filled; k < id.size(); ++k) {
                 id[k] = static_cast<std::uint8_t>(ticks >> (8 * (k % 8)));
             }
@@ -81,7 +80,9 @@ PdfWriter::PdfWriter() : MediaOutput(OutputKind::kPdf) {}
 
 PdfWriter::~PdfWriter() = default;
 
-int PdfWriter::AttachRoot(DictionaryEntry* rootEntry) { return AttachRootBin(rootEntry); }
+int PdfWriter::AttachRoot(DictionaryEntry* rootEntry) {
+    return AttachRootBin(rootEntry);
+}
 
 MovieClipBin* PdfWriter::RootClip() const {
     if (rootBin_ == nullptr || rootBin_->Kind() != BinKind::kMovieClip) return nullptr;
@@ -104,9 +105,9 @@ bool PdfWriter::ReadSettings(CompileState& state) {
     ReadCommonSettings(state, false);
     VariableStore& variables = state.Variables();
     settings_ = &variables;
-    const std::pair<const char16_t*, std::u16string*> texts[] = {
-        {u"media.pdf.subject", &subject_}, {u"media.pdf.author", &author_},
-        {u"media.pdf.title", &title_}};
+    const std::pair<const char16_t*, std::u16string*> texts[] = {{u"media.pdf.subject", &subject_},
+                                                                 {u"media.pdf.author", &author_},
+                                                                 {u"media.pdf.title", &title_}};
     for (const auto& [name, target] : texts) {
         const char16_t* value = variables.GetText(name);
         *target = value != nullptr ? value : u"";
@@ -142,7 +143,8 @@ bool PdfWriter::ReadSettings(CompileState& state) {
     security_.reset();
     if (!passwords[0].empty() || !passwords[1].empty()) {
         const PdfIdentifier id = identifierSource_ ? identifierSource_() : RandomPdfIdentifier();
-        security_ = std::make_unique<PdfSecurityHandler>(passwords[1], passwords[0], permissions, id);
+        security_ =
+            std::make_unique<PdfSecurityHandler>(passwords[1], passwords[0], permissions, id);
     }
     return true;
 }
@@ -302,7 +304,8 @@ void PdfWriter::WritePageObject(std::uint32_t contentObject) {
                    static_cast<double>(static_cast<float>(height_) * kTwip), contentObject);
     if (!pageAnnotations_.empty()) {
         output_.Put("/Annots [");
-        for (const std::uint32_t annotation : pageAnnotations_) output_.Printf("%u 0 R ", annotation);
+        for (const std::uint32_t annotation : pageAnnotations_)
+            output_.Printf("%u 0 R ", annotation);
         output_.Put("] ");
     }
     const auto writeList = [this](const std::map<std::string, std::uint32_t>& list) {
@@ -355,9 +358,11 @@ int PdfWriter::Finish() {
 void PdfWriter::WriteInfo(std::uint32_t info) {
     output_.BeginObject(info);
     output_.Put("<<");
-    const std::pair<const char*, std::u16string_view> entries[] = {
-        {"/Creator ", kPdfProducer}, {"/Producer ", kPdfProducer}, {"/Subject ", subject_},
-        {"/Title ", title_},         {"/Author ", author_}};
+    const std::pair<const char*, std::u16string_view> entries[] = {{"/Creator ", kPdfProducer},
+                                                                   {"/Producer ", kPdfProducer},
+                                                                   {"/Subject ", subject_},
+                                                                   {"/Title ", title_},
+                                                                   {"/Author ", author_}};
     for (const auto& [key, value] : entries) {
         output_.Put(key);
         WriteTextString(output_, value, info);

@@ -77,10 +77,9 @@ void Type1FontBuilder::WriteNumber(std::int32_t v, ByteBuffer& buffer) {
         buffer.WriteU8(static_cast<std::uint32_t>((-v - 108) % 256));
     } else {
         const auto u = static_cast<std::uint32_t>(v);
-        const std::uint8_t bytes[5] = {255, static_cast<std::uint8_t>(u >> 24),
-                                       static_cast<std::uint8_t>(u >> 16),
-                                       static_cast<std::uint8_t>(u >> 8),
-                                       static_cast<std::uint8_t>(u)};
+        const std::uint8_t bytes[5] = {
+            255, static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
+            static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)};
         buffer.WriteBytes(bytes, sizeof bytes);
     }
 }
@@ -132,18 +131,18 @@ std::uint32_t Type1FontBuilder::AddGlyph(std::uint32_t index, const FontBin& fon
                     const float cx = static_cast<float>(v[0]), cy = static_cast<float>(v[1]);
                     const float ex = static_cast<float>(v[2]), ey = static_cast<float>(v[3]);
                     const float px = static_cast<float>(at.x), py = static_cast<float>(at.y);
-                    const PointF points[3] = {
-                        {(px + 2 * cx) * kThird, (py + 2 * cy) * kThird},
-                        {(2 * cx + ex) * kThird, (2 * cy + ey) * kThird},
-                        {ex, ey}};
+                    const PointF points[3] = {{(px + 2 * cx) * kThird, (py + 2 * cy) * kThird},
+                                              {(2 * cx + ex) * kThird, (2 * cy + ey) * kThird},
+                                              {ex, ey}};
                     pen.Segment(kT1RRCurveTo, points);
                     at = points[2];
                     break;
                 }
                 case EdgeType::kCurve3: {
-                    const PointF points[3] = {{static_cast<double>(v[0]), static_cast<double>(v[1])},
-                                              {static_cast<double>(v[2]), static_cast<double>(v[3])},
-                                              {static_cast<double>(v[4]), static_cast<double>(v[5])}};
+                    const PointF points[3] = {
+                        {static_cast<double>(v[0]), static_cast<double>(v[1])},
+                        {static_cast<double>(v[2]), static_cast<double>(v[3])},
+                        {static_cast<double>(v[4]), static_cast<double>(v[5])}};
                     pen.Segment(kT1RRCurveTo, points);
                     at = points[2];
                     break;
@@ -169,7 +168,8 @@ bool Type1FontBuilder::Build(std::string_view nameView) {
     const char* n = name.c_str();
     program_.Clear();
     program_.Printf("%%!FontType1-1.0: %s 001.000\n", n);
-    program_.WriteTextA("11 dict begin\n/FontInfo 9 dict dup begin\n/version (001.000) readonly def\n");
+    program_.WriteTextA(
+        "11 dict begin\n/FontInfo 9 dict dup begin\n/version (001.000) readonly def\n");
     program_.WriteTextA("/Notice (Outlines converted from the movie font) readonly def\n");
     program_.Printf("/FullName (%s) readonly def\n/FamilyName (F%s) readonly def\n", n, n);
     program_.Printf("/Weight (Medium) readonly def\n/ItalicAngle %i def\n", 0);

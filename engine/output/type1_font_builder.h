@@ -47,9 +47,7 @@ public:
     static void WriteNumber(std::int32_t value, ByteBuffer& buffer);
     static void WriteCommand(std::uint32_t command, ByteBuffer& buffer);
 
-    std::span<const std::uint8_t> Program() const {
-        return {program_.Data(), program_.UsedSize()};
-    }
+    std::span<const std::uint8_t> Program() const { return {program_.Data(), program_.UsedSize()}; }
     std::uint32_t ClearLength() const { return clearLength_; }
     std::uint32_t EncryptedLength() const { return encryptedLength_; }
     std::uint32_t GlyphCount() const { return glyphCount_; }

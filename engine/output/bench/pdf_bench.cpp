@@ -12,7 +12,9 @@
 namespace quenvar {
 namespace {
 
-std::u16string Widen(const std::string& text) { return {text.begin(), text.end()}; }
+std::u16string Widen(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 std::u16string PageMarkup() {
     std::string markup = "<mml>\n<media size=\"1000,1000\" color=\"#ffffff\"/>\n";
@@ -54,11 +56,15 @@ void WritePdfPage(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["bytes"] = length;
-    state.counters["shapes/s"] =
-        benchmark::Counter(2000.0 * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["shapes/s"] = benchmark::Counter(
+        2000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(WritePdfPage)->Arg(0)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(WritePdfPage)
+    ->Arg(0)
+    ->Arg(6)
+    ->Arg(9)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace quenvar

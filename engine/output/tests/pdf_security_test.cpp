@@ -64,7 +64,8 @@ TEST(PdfSecurityHandler, PasswordsArePaddedToThirtyTwoBytes) {
     EXPECT_EQ(ab[1], 'b');
     EXPECT_EQ(ab[2], 0x28);
     const std::string exact(32, 'x');
-    EXPECT_EQ(PdfSecurityHandler::PadPassword(exact), PdfSecurityHandler::PadPassword(exact + "yz"));
+    EXPECT_EQ(PdfSecurityHandler::PadPassword(exact),
+              PdfSecurityHandler::PadPassword(exact + "yz"));
 }
 
 TEST(PdfSecurityHandler, EntriesAndObjectKeys) {

@@ -37,10 +37,9 @@ protected:
     }
 
     void Place(std::int32_t id, std::uint32_t depth, const ColorTransform* tint = nullptr) {
-        root_->AddPlace(kPlaceHasCharacter | (tint != nullptr ? kPlaceHasColorTransform : 0),
-                        depth, static_cast<std::uint32_t>(id), dictionary_.FindBin(id), nullptr,
-                        tint, nullptr,
-                        0, 0, nullptr);
+        root_->AddPlace(kPlaceHasCharacter | (tint != nullptr ? kPlaceHasColorTransform : 0), depth,
+                        static_cast<std::uint32_t>(id), dictionary_.FindBin(id), nullptr, tint,
+                        nullptr, 0, 0, nullptr);
     }
 
     std::string Write(int expectedFrames = 1) {

@@ -99,8 +99,8 @@ TEST(Type1FontBuilder, ProgramDecodesAndRunsAsPostScript) {
     ASSERT_NE(q, std::string::npos);
     int sumX = 0, sumY = 0;
     for (std::size_t at = listing.find("rrcurveto", q), start = listing.rfind('\t', at);
-         at < listing.find("} ND", q); at = listing.find("rrcurveto", at + 1),
-                     start = listing.rfind('\t', at)) {
+         at < listing.find("} ND", q);
+         at = listing.find("rrcurveto", at + 1), start = listing.rfind('\t', at)) {
         int v[6];
         ASSERT_EQ(std::sscanf(listing.c_str() + start, "%d %d %d %d %d %d", &v[0], &v[1], &v[2],
                               &v[3], &v[4], &v[5]),

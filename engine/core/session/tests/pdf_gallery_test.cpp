@@ -36,8 +36,8 @@ std::string ReadAll(const fs::path& path) {
 std::string CompilePdf(const fs::path& source, const fs::path& pdf, const std::string& arguments,
                        int* status) {
     return Shell(std::string(QV_BIN_DIR) + "/mmlc " + arguments + " " + source.string() + " -o " +
-                   pdf.string(),
-               status);
+                     pdf.string(),
+                 status);
 }
 
 fs::path Scratch(const std::string& name) {
@@ -104,7 +104,8 @@ TEST(PdfGallery, DocumentLayout) {
     EXPECT_EQ(packed.rfind("%PDF-1.5\n", 0), 0u);
     EXPECT_NE(packed.find("/Filter /FlateDecode"), std::string::npos);
     // Out-of-range levels and versions are clamped, never left to break the streams.
-    const fs::path clamped = GalleryPdf("shape_styles", "--var media.compress=42 --var media.pdf.version=12");
+    const fs::path clamped =
+        GalleryPdf("shape_styles", "--var media.compress=42 --var media.pdf.version=12");
     EXPECT_EQ(ReadAll(clamped).rfind("%PDF-1.7\n", 0), 0u);
     int status = 0;
     Shell("qpdf --check " + clamped.string(), &status);
@@ -135,19 +136,26 @@ void ProbePage(const fs::path& pdf, const std::vector<gallery::Probe>& probes) {
 TEST(PdfGallery, PagesShowWhatThePlayerShows) {
     // Where the player shows the same colours (probed in the SWF galleries).
     ProbePage(GalleryPdf("shape_styles", "--var media.compress=6"),
-              {{50, 50, gallery::kRed}, {5, 5, gallery::kWhite}, {270, 70, {255, 255, 0}},
+              {{50, 50, gallery::kRed},
+               {5, 5, gallery::kWhite},
+               {270, 70, {255, 255, 0}},
                {110, 50, {0, 0, 0}},
                // A gradient is painted flat in its records' average (the player blends).
                {150, 50, {0, 127, 127}}});
     ProbePage(GalleryPdf("image_pictures", "--var media.compress=6"),
-              {{15, 15, gallery::kRed}, {35, 35, {255, 255, 0}}, {80, 30, gallery::kRed},
-               {80, 70, {0, 0, 255}}, {170, 110, gallery::kRed}, {210, 150, {255, 255, 0}},
+              {{15, 15, gallery::kRed},
+               {35, 35, {255, 255, 0}},
+               {80, 30, gallery::kRed},
+               {80, 70, {0, 0, 255}},
+               {170, 110, gallery::kRed},
+               {210, 150, {255, 255, 0}},
                {240, 110, gallery::kRed},
                // No transparency: the key colour stays red where the player shows magenta.
                {255, 15, gallery::kRed}});
-    ProbePage(GalleryPdf("text_static", "--var media.compress=6"),
-              {{30, 30, gallery::kRed}, {90, 50, gallery::kRed}, {110, 30, gallery::kWhite},
-               {130, 30, {0, 160, 0}}});
+    ProbePage(GalleryPdf("text_static", "--var media.compress=6"), {{30, 30, gallery::kRed},
+                                                                    {90, 50, gallery::kRed},
+                                                                    {110, 30, gallery::kWhite},
+                                                                    {130, 30, {0, 160, 0}}});
 }
 
 TEST(PdfGallery, FontsAreEmbeddedAndTextComesBack) {
@@ -168,11 +176,14 @@ TEST(PdfGallery, FontsAreEmbeddedAndTextComesBack) {
     const fs::path boxes = fs::path(pdf).replace_extension(".html");
     Shell("pdftotext -bbox " + pdf.string() + " " + boxes.string(), &status);
     const std::string html = ReadAll(boxes);
-    const std::regex word(R"#(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]+)</word>)#");
+    const std::regex word(
+        R"#(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]+)</word>)#");
     std::vector<std::array<double, 4>> found;
     std::vector<std::string> words;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
-        found.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        found.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
         words.push_back((*it)[5]);
     }
     ASSERT_GE(words.size(), 3u);
@@ -188,13 +199,16 @@ TEST(PdfGallery, FontsAreEmbeddedAndTextComesBack) {
 
 TEST(PdfGallery, FontOfThreeHundredGlyphsSpansTwoSubfonts) {
     // Box glyphs for 300 characters from U+0100, and a text using characters of both halves.
-    std::string markup = "<mml>\n<media size=\"400,100\" color=\"#ffffff\"/>\n"
-                         "<font font=\"Many\" ascent=\"800\" descent=\"224\">\n";
+    std::string markup =
+        "<mml>\n<media size=\"400,100\" color=\"#ffffff\"/>\n"
+        "<font font=\"Many\" ascent=\"800\" descent=\"224\">\n";
     for (int k = 0; k < 300; ++k) {
         markup += "<glyph unicode=\"" + std::to_string(0x100 + k) +
                   "\" advance=\"1024\"><rect pos=\"0,-800\" size=\"800,800\"/></glyph>\n";
     }
-    markup += "</font>\n<text font=\"Many\" size=\"20\" pos=\"10,10\">&#x101;&#x102;&#x220;&#x221;&#x103;</text>\n</mml>\n";
+    markup +=
+        "</font>\n<text font=\"Many\" size=\"20\" "
+        "pos=\"10,10\">&#x101;&#x102;&#x220;&#x221;&#x103;</text>\n</mml>\n";
     const fs::path source = Scratch("many.mml");
     std::ofstream(source) << markup;
     const fs::path pdf = Scratch("many.pdf");
@@ -214,7 +228,8 @@ TEST(PdfGallery, FontProgramsFollowTheFontFiles) {
         "<mml>\n<media size=\"400,200\"/>\n"
         "<text font=\"Bitstream Vera Sans\" size=\"40\" pos=\"10,10\">@AOW gq</text>\n"
         "<text font=\"Bitstream Vera Sans\" style=\"bold\" size=\"40\" pos=\"10,60\">@AOW</text>\n"
-        "<text font=\"Bitstream Vera Sans\" fontstyle=\"italic\" size=\"40\" pos=\"10,110\">@AOW</text>\n"
+        "<text font=\"Bitstream Vera Sans\" fontstyle=\"italic\" size=\"40\" "
+        "pos=\"10,110\">@AOW</text>\n"
         "</mml>\n";
     const fs::path source = Scratch("vera.mml");
     std::ofstream(source) << markup;
@@ -259,11 +274,13 @@ TEST(PdfGallery, StandardSecurity) {
                                   " --var media.pdf.title=Hello --var media.compress=6";
     const fs::path pdf = GalleryPdf("text_fields", arguments);
     int status = 0;
-    const std::string shown = Shell("qpdf --show-encryption --password=user " + pdf.string(), &status);
+    const std::string shown =
+        Shell("qpdf --show-encryption --password=user " + pdf.string(), &status);
     EXPECT_NE(shown.find("R = 2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("P = -40"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Supplied password is user password"), std::string::npos) << shown;
-    const std::string owner = Shell("qpdf --show-encryption --password=owner " + pdf.string(), &status);
+    const std::string owner =
+        Shell("qpdf --show-encryption --password=owner " + pdf.string(), &status);
     EXPECT_NE(owner.find("Supplied password is owner password"), std::string::npos) << owner;
     Shell("qpdf --check --password=nobody " + pdf.string(), &status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
@@ -292,8 +309,8 @@ TEST(PdfGallery, StandardSecurity) {
 TEST(PdfGallery, PasswordOutsideWindows1252FailsWithTheSettingNamed) {
     const fs::path pdf = Scratch("bad_password.pdf");
     int status = 0;
-    const std::string messages =
-        CompilePdf(kGallery + "shape_styles.mml", pdf, "--var media.pdf.userpassword=\xC4\x80x", &status);
+    const std::string messages = CompilePdf(kGallery + "shape_styles.mml", pdf,
+                                            "--var media.pdf.userpassword=\xC4\x80x", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(messages.find("media.pdf.userpassword"), std::string::npos) << messages;
 }
