@@ -17,6 +17,7 @@ packages=(
   # independent checkers and fixture makers used by the tests
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
+  t1utils ghostscript
   # a comma-decimal locale, to prove that number text never follows the locale
   locales
 )

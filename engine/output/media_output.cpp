@@ -8,6 +8,7 @@
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
 #include "engine/output/listing_writer.h"
+#include "engine/output/pdf_writer.h"
 #include "engine/output/swf_writer.h"
 
 namespace quenvar {
@@ -77,6 +78,7 @@ int MediaOutput::IncludesCharacter(std::int32_t id) const {
 std::unique_ptr<MediaOutput> CreateMediaOutput(OutputKind kind) {
     // The PDF and listing writers join here as they are built.
     if (kind == OutputKind::kSwf) return std::make_unique<SwfWriter>();
+    if (kind == OutputKind::kPdf) return std::make_unique<PdfWriter>();
     if (kind == OutputKind::kListing) return std::make_unique<ListingWriter>();
     return nullptr;
 }

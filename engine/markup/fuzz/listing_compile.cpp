@@ -1,13 +1,16 @@
-// Markup compiled whatever it holds, then played frame by frame into a text listing.
+// Markup compiled whatever it holds, then played frame by frame into a text listing and into
+// PDF documents, plain and password-protected.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/markup/media_compile.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/output/listing_writer.h"
+#include "engine/output/pdf_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     quenvar::CompileState state;
@@ -26,5 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* text = writer.GetOutput(&length);
     // A listing that reports success is whole: it ends with its 0 byte.
     if (written && finished && (text == nullptr || text[length] != 0)) __builtin_trap();
+
+    for (const bool protect : {false, true}) {
+        if (protect) state.Variables().SetText(u"media.pdf.userpassword", u"fuzz");
+        quenvar::PdfWriter pdf;
+        pdf.SetDictionary(&dictionary);
+        if (!pdf.AttachRoot(dictionary.RootEntry()) || !pdf.Configure(state)) continue;
+        if (!pdf.WriteAll() || !pdf.Finish()) continue;
+        // A document that reports success ends with its end marker.
+        const std::uint8_t* document = pdf.GetOutput(&length);
+        const std::string_view bytes(reinterpret_cast<const char*>(document), length);
+        if (!bytes.ends_with("%%EOF")) __builtin_trap();
+    }
     return 0;
 }

@@ -140,10 +140,10 @@ TEST_F(EngineGlobalsTest, DebugWindowFollowsTheSettings) {
     EXPECT_TRUE(session->GetCompileState().Messages().empty());
 
     // With debug on the window is tried even for an empty log; failing to add it leaves the
-    // error code of the production alone.
+    // production alone: the PDF document is still written.
     session->SetVariable(u"media.debug", u"1");
-    session->ProduceOutput(1, &bytes, &length);
-    EXPECT_EQ(session->ErrorCode(), kSessionOutOfMemory);
+    EXPECT_EQ(session->ProduceOutput(1, &bytes, &length), 1);
+    EXPECT_EQ(session->ErrorCode(), kSessionOk);
     EXPECT_EQ(Narrow(session->GetVariable(kLogTextVariable)), "");
 }
 

@@ -194,7 +194,7 @@ TEST_F(EngineSessionTest, OutputFailures) {
     // The failures left the movie dirty, so the next production writes.
     EXPECT_EQ(Produce(0), "movie 5 11000");
 
-    // Without writers of a kind the production fails with error 20.
+    // Without a writer of the kind the production fails with error 20.
     session_->SetWriterFactory([](OutputKind) { return std::unique_ptr<MediaOutput>(); });
     session_->SetVariable(u"x", u"1");
     EXPECT_EQ(Produce(2, 0), "");
