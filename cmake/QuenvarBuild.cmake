@@ -65,10 +65,12 @@ function(qv_tests name)
 endfunction()
 
 # A fuzz target over one input format. With QV_FUZZ it is a libFuzzer binary and a test
-# "fuzz.<name>" runs it for QV_FUZZ_SECONDS on a copy of its seed corpus. Without it the same
+# "fuzz.<name>" replays its seed corpus and then runs QV_FUZZ_RUNS mutations from a seed fixed
+# by the target's name (QV_FUZZ_SECONDS caps the time). Without it the same
 # entry point is linked to a replay driver, and a test feeds it every seed and every past crash
 # (files under <corpus>), so the ordinary test run keeps them fixed.
-set(QV_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz test runs in the fuzz build")
+set(QV_FUZZ_SECONDS 240 CACHE STRING "The most time each fuzz test may take in the fuzz build")
+set(QV_FUZZ_RUNS 10000 CACHE STRING "How many mutated inputs each fuzz test runs in the fuzz build")
 function(qv_fuzzer name source corpus)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     add_executable(${name} ${source})
@@ -77,9 +79,14 @@ function(qv_fuzzer name source corpus)
     if(QV_FUZZ)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        # The same seed for a target in every run, different between targets.
+        string(MD5 seed_hash ${name})
+        string(SUBSTRING ${seed_hash} 0 7 seed_hex)
+        math(EXPR seed "0x${seed_hex} + 1")
         add_test(NAME fuzz.${name}
             COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work -DSECONDS=${QV_FUZZ_SECONDS}
+                    -DSEED=${seed} -DRUNS=${QV_FUZZ_RUNS}
                     -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
         set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900
             ENVIRONMENT "${QV_TEST_ENVIRONMENT}")

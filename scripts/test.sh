@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the tree three ways and runs every test:
 # the release build, the same tests under AddressSanitizer and UBSan, and the fuzz targets
-# (libFuzzer, clang) for a short run each. Set QV_FUZZ_SECONDS to change how long each fuzzer runs.
+# (libFuzzer, clang): each replays its corpus and past findings, then runs a fixed number of
+# mutations (QV_FUZZ_RUNS) from a fixed seed, so the same tree always gives the same result.
+# Long random fuzzing for development is scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -36,7 +38,7 @@ done
 
 echo "== fuzz build"
 scripts/build.sh fuzz
-cmake -S . -B build/fuzz -DQV_FUZZ_SECONDS="${QV_FUZZ_SECONDS:-60}" >/dev/null
+cmake -S . -B build/fuzz -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-10000}" >/dev/null
 echo "== fuzz tests"
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -L fuzz --no-tests=ignore || status=1
 

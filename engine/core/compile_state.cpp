@@ -1,6 +1,13 @@
 #include "engine/core/compile_state.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
@@ -15,6 +22,8 @@ namespace {
 
 constexpr std::u16string_view kPseudoNamePrefix = u"*/";
 constexpr std::u16string_view kHttpScheme = u"http://";
+constexpr std::int32_t kIncludeBudgetCode = 1006;
+constexpr std::int32_t kExpansionBudgetCode = 1007;
 
 void CutTo(std::u16string& text, std::size_t units) {
     if (text.size() > units) text.resize(units);
@@ -31,6 +40,22 @@ std::u16string DirectoryText(const char16_t* text, bool slashWhenEmpty) {
 
 bool IsPseudoName(std::u16string_view name) {
     return name.starts_with(kPseudoNamePrefix);
+}
+
+std::u16string NumberText(std::uint64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+
+// The device and inode of a file, {0, 0} when there is none.
+FileIdentity IdentityOf(std::u16string_view name) {
+    if (name.empty() || IsPseudoName(name)) return {0, 0};
+    std::unique_ptr<char, MemDeleter> path(WideToUTF8Dup(std::u16string(name).c_str()));
+    struct stat info {};
+    if (!path || ::stat(path.get(), &info) != 0) return {0, 0};
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 // The folder of an include name with '/' at its end; empty for a bare file name.
@@ -59,6 +84,11 @@ void CompileState::Reset() {
     DeleteTempFiles();
     messages_.clear();
     includes_.clear();
+    includeFiles_.clear();
+    includesCounted_ = 0;
+    expandedBytes_ = 0;
+    includeBudgetReported_ = false;
+    expansionBudgetReported_ = false;
     libraryDirectory_.clear();
     baseDirectory_.clear();
 }
@@ -83,12 +113,14 @@ void CompileState::SetMediaUrlDirectory(std::u16string_view folder) {
 }
 
 int CompileState::PushInclude(std::u16string_view name) {
+    includeFiles_.push_back(IdentityOf(name));
     includes_.emplace_back(name);
     return 1;
 }
 
 void CompileState::PopInclude() {
     if (!includes_.empty()) includes_.pop_back();
+    if (!includeFiles_.empty()) includeFiles_.pop_back();
 }
 
 int CompileState::IsIncluded(const char16_t* name) const {
@@ -96,7 +128,33 @@ int CompileState::IsIncluded(const char16_t* name) const {
     for (const std::u16string& included : includes_) {
         if (StrEqualNoCaseW(included.c_str(), name)) return 1;
     }
+    const FileIdentity identity = IdentityOf(name);
+    if (identity == FileIdentity{0, 0}) return 0;
+    for (const FileIdentity& included : includeFiles_) {
+        if (included == identity) return 1;
+    }
     return 0;
+}
+
+std::uint64_t CompileState::BudgetSetting(const char16_t* name, std::uint64_t fallback) {
+    double value = 0;
+    if (!variables_.GetNumber(name, value) || !(value >= 0)) return fallback;
+    return value >= 1.8e19 ? UINT64_MAX : static_cast<std::uint64_t>(std::floor(value));
+}
+
+int CompileState::CountInclude(const char16_t* name) {
+    const std::uint64_t budget = BudgetSetting(u"system.includebudget", kDefaultIncludeBudget);
+    if (includesCounted_ >= budget) {
+        // One message per compile: every later include is refused the same way.
+        if (std::exchange(includeBudgetReported_, true)) return 0;
+        ReportError(kMessageError, -1, kIncludeBudgetCode,
+                    u"Too many includes: '%ls' would pass the budget of %ls includes of one "
+                    u"compile",
+                    name != nullptr ? name : u"", NumberText(budget).c_str());
+        return 0;
+    }
+    ++includesCounted_;
+    return 1;
 }
 
 int CompileState::CurrentIncludeDirectory(std::u16string& folder) const {
@@ -208,7 +266,24 @@ int CompileState::ResolvePath(const char16_t* reference, std::u16string& out,
 }
 
 int CompileState::ExpandText(std::u16string_view text, ByteBuffer& out, int keepTerminator) {
-    return variables_.ExpandText(text, out, dropUnknown_, keepTerminator);
+    const std::uint64_t budget = BudgetSetting(u"system.expansionbudget", kDefaultExpansionBudget);
+    const std::uint64_t left = expandedBytes_ < budget ? budget - expandedBytes_ : 0;
+    const std::size_t before = out.Position();
+    variables_.SetExpansionLimit(
+        static_cast<std::size_t>(std::min<std::uint64_t>(left / 2, SIZE_MAX)));
+    const int expanded = variables_.ExpandText(text, out, dropUnknown_, keepTerminator);
+    variables_.SetExpansionLimit(SIZE_MAX);
+    if (variables_.ExpansionLimitReached()) {
+        // One message per compile: every later expansion fails the same way.
+        if (!std::exchange(expansionBudgetReported_, true)) {
+            ReportError(kMessageError, -1, kExpansionBudgetCode,
+                        u"Expanded text passes the budget of %ls bytes of one compile",
+                        NumberText(budget).c_str());
+        }
+        return 0;
+    }
+    if (out.Position() > before) expandedBytes_ += out.Position() - before;
+    return expanded;
 }
 
 std::optional<std::u16string> CompileState::IncludeChain() const {

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/data_set.h"
@@ -34,6 +35,10 @@ inline constexpr std::size_t kMaxUrlUnits = 2083;
 inline constexpr std::size_t kMaxMessageUnits = 4094;
 // Compatibility level when nothing asks for older behaviour.
 inline constexpr std::int32_t kCompatibilityCurrent = INT_MAX;
+
+// Budgets of one compile, unless the settings say otherwise.
+inline constexpr std::uint64_t kDefaultIncludeBudget = 10000;
+inline constexpr std::uint64_t kDefaultExpansionBudget = 256u << 20;
 
 // MessageKind bits.
 inline constexpr std::uint8_t kMessageError = 1;
@@ -78,8 +83,13 @@ public:
     // Include stack, outermost first.
     int PushInclude(std::u16string_view name);
     void PopInclude();
-    // 1 when a name on the stack equals `name` without case.
+    // 1 when a name on the stack equals `name` without case, or names the same file (device and
+    // inode), however it was reached (links, "./", other spellings).
     int IsIncluded(const char16_t* name) const;
+    // Counts one include of a markup or script file against the budget of a compile (the setting
+    // "system.includebudget", kDefaultIncludeBudget when unset); 1, or 0 after an error naming
+    // `name` once the budget is spent.
+    int CountInclude(const char16_t* name);
     std::span<const std::u16string> Includes() const { return includes_; }
     // The folder (with '/' at its end) of the innermost / outermost name that does not begin
     // with "*/": 1, or 0 (folder emptied) when there is none.
@@ -100,7 +110,9 @@ public:
     // the current include directory. 1, or 0 when a download fails or a movie-relative
     // address has no media URL directory.
     int ResolvePath(const char16_t* reference, std::u16string& out, const char16_t* baseFolder);
-    // The store's text expansion with this state's drop flag.
+    // The store's text expansion with this state's drop flag. All expansions of a compile
+    // together may write at most "system.expansionbudget" bytes (kDefaultExpansionBudget when
+    // unset); past that an error is reported and the expansion fails (0).
     int ExpandText(std::u16string_view text, ByteBuffer& out, int keepTerminator);
 
     // Records a message (text formatted by the engine's UTF-16 formatter, kMaxMessageUnits at
@@ -146,10 +158,18 @@ private:
 
     int ResolveDownload(std::u16string_view reference, std::u16string& out);
     std::optional<std::u16string> IncludeChain() const;
+    // A whole number of the settings, `fallback` when unset or not a number >= 0.
+    std::uint64_t BudgetSetting(const char16_t* name, std::uint64_t fallback);
     void DeleteTempFiles();
 
     std::deque<TempFile> tempFiles_;  // a deque, so handed-out paths never move
     std::vector<std::u16string> includes_;
+    // The device and inode of each name on the include stack ({0, 0}: no such file).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> includeFiles_;
+    std::uint64_t includesCounted_ = 0;
+    std::uint64_t expandedBytes_ = 0;
+    bool includeBudgetReported_ = false;
+    bool expansionBudgetReported_ = false;
     std::vector<MessageRecord> messages_;
     std::u16string mediaUrlDirectory_;
     VariableStore variables_;

@@ -1,12 +1,15 @@
 #include "engine/core/file_printf.h"
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/code_pages.h"
 #include "engine/core/files.h"
 #include "engine/core/format_core.h"
+#include "engine/core/log_file.h"
+#include "engine/core/memory.h"
 
 namespace quenvar {
 namespace {
@@ -61,12 +64,10 @@ int AppendTextFileFormatW(const char16_t* path, const char16_t* format, ...) {
     va_start(args, format);
     FormatText(sink, FormatFamily::kCLibrary, format, args);
     va_end(args);
-    std::FILE* file = FileOpenW(path, u"a");
-    if (file == nullptr) return 0;
-    const int written =
-        sink.Overflowed() ? -1 : WriteAll(file, FileBytes(sink.Text(), true), sink.Text().size());
-    FileClose(file);
-    return written > 0 ? 1 : 0;
+    if (path == nullptr || sink.Overflowed()) return 0;
+    std::unique_ptr<char, MemDeleter> utf8(WideToUTF8Dup(path));
+    if (!utf8) return 0;
+    return AppendLogEntry(utf8.get(), FileBytes(sink.Text(), true));
 }
 
 }  // namespace quenvar

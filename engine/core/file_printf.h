@@ -14,9 +14,9 @@ int FilePrintfA(std::FILE* file, const char* format, ...);
 int FileVPrintfA(std::FILE* file, const char* format, std::va_list args);
 // Writes the formatted UTF-16 text as 8-bit text; returns the characters written, or -1.
 int FileVPrintfW(std::FILE* file, const char16_t* format, std::va_list args);
-// Opens the file for appending text, writes the formatted text with each line feed as CR LF
-// (the log's line ends on every platform) and closes it. 1 when more than 0 characters were
-// written, 0 otherwise or when the file cannot be opened.
+// Appends the formatted text with each line feed as CR LF (the log's line ends on every
+// platform) to the log file at `path` as one entry (AppendLogEntry). 1 when more than 0
+// characters were written, 0 otherwise or when the file cannot be opened.
 int AppendTextFileFormatW(const char16_t* path, const char16_t* format, ...);
 
 }  // namespace quenvar

@@ -1,12 +1,15 @@
 #include "engine/core/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -232,10 +235,47 @@ int RemoveFileW(const char16_t* path) {
 
 // A name handed out for later creation could be taken over by another user in between, so the
 // file is created here, exclusively, in a folder nobody else can write to.
+namespace {
+
+constexpr std::string_view kTempPrefix = "____tmp";
+
+}  // namespace
+
+// Temporary files carry their process's id, so that those left by a process that was killed
+// before it could delete them are found and removed by the next process.
+void RemoveStaleTempFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kTempPrefix)) continue;
+        const std::string_view rest = name.substr(kTempPrefix.size());
+        const std::size_t mark = rest.find('_');
+        if (mark == 0 || mark == std::string_view::npos) continue;
+        long pid = 0;
+        bool digits = true;
+        for (const char c : rest.substr(0, mark)) {
+            if (c < '0' || c > '9' || pid > 99999999) {
+                digits = false;
+                break;
+            }
+            pid = pid * 10 + (c - '0');
+        }
+        if (!digits || pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
 char* TempFileNameA() {
     const std::string folder = PrivateTempFolder();
     if (folder.empty()) return nullptr;
-    std::string pattern = folder + "/____tmpXXXXXX";
+    static std::once_flag cleaned;
+    std::call_once(cleaned, [&] { RemoveStaleTempFiles(folder); });
+    std::string pattern =
+        folder + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "_XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return nullptr;
     ::close(fd);

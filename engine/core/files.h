@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace quenvar {
 
@@ -56,9 +57,13 @@ int FileExistsW(const char16_t* path);
 // 1 on success, 0 on failure.
 int RemoveFileA(const char* path);
 int RemoveFileW(const char16_t* path);
-// Creates a new empty file "____tmp…" (mode 0600) in a folder private to the user and returns
-// its name (free with MemFree); null on failure. The file exists when the name is returned.
+// Creates a new empty file "____tmp<process id>_…" (mode 0600) in a folder private to the user
+// and returns its name (free with MemFree); null on failure. The file exists when the name is
+// returned. The first call of a process removes the files that processes no longer running
+// left there (killed before they could delete them).
 char* TempFileNameA();
+// Removes the files "____tmp<process id>_…" of `folder` whose process is no longer running.
+void RemoveStaleTempFiles(const std::string& folder);
 
 // Name buffer of DirListNext, in units, with the terminator.
 inline constexpr std::size_t kDirNameUnits = 260;

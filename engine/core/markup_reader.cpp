@@ -210,6 +210,9 @@ void MarkupReader::FreeText() {
     text_.shrink_to_fit();
     lastDoubleQuote_ = -1;
     lastSingleQuote_ = -1;
+    lineBreaks_.clear();
+    lineBreaks_.shrink_to_fit();
+    lineBreaksFound_ = false;
 }
 
 int MarkupReader::PushCursor(const MarkupCursor* cursor) {
@@ -260,15 +263,20 @@ int MarkupReader::CurrentLine() const {
 
 int MarkupReader::LineAt(std::int32_t offset) const {
     if (offset < 0 || static_cast<std::size_t>(offset) >= text_.size()) return 0;
-    int lines = 0;
-    for (std::int32_t i = 0; i < offset; ++i) {
-        const char16_t c = text_[i];
-        if (c != u'\r' && c != u'\n') continue;
-        ++lines;
-        const char16_t pair = c == u'\r' ? u'\n' : u'\r';
-        if (i + 1 < offset && text_[i + 1] == pair) ++i;
+    if (!lineBreaksFound_) {
+        lineBreaks_.clear();
+        const auto size = static_cast<std::int32_t>(text_.size());
+        for (std::int32_t i = 0; i < size; ++i) {
+            const char16_t c = text_[i];
+            if (c != u'\r' && c != u'\n') continue;
+            lineBreaks_.push_back(i);
+            const char16_t pair = c == u'\r' ? u'\n' : u'\r';
+            if (i + 1 < size && text_[i + 1] == pair) ++i;
+        }
+        lineBreaksFound_ = true;
     }
-    return lines;
+    return static_cast<int>(std::lower_bound(lineBreaks_.begin(), lineBreaks_.end(), offset) -
+                            lineBreaks_.begin());
 }
 
 std::int32_t MarkupReader::FindTagStart(std::int32_t pos, std::u16string_view wanted) const {

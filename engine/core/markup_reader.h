@@ -137,6 +137,10 @@ private:
     // Offsets of the last '"' and '\'' of the text: a quote after them never closes.
     std::int32_t lastDoubleQuote_ = -1;
     std::int32_t lastSingleQuote_ = -1;
+    // Offsets where each line break begins (a CR LF or LF CR pair once), found on the first
+    // question about lines, so that every line number after it is a binary search.
+    mutable std::vector<std::int32_t> lineBreaks_;
+    mutable bool lineBreaksFound_ = false;
     std::deque<MarkupCursor> cursors_;
 };
 

@@ -81,6 +81,7 @@ public:
 
     // The next public id, or -1 once all of 1..kMaxPublicId have been handed out.
     std::int32_t NextId();
+    bool PublicIdsUsedUp() const { return nextPublicId_ > kMaxPublicId; }
     // The next internal id, or -1 once the int32 range is used up.
     std::int32_t NextInternalId();
 

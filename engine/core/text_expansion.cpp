@@ -135,6 +135,7 @@ int VariableStore::ExpandExpression(std::u16string_view text, ByteBuffer& out, i
 
 int VariableStore::ExpandText(std::u16string_view text, ByteBuffer& out, int dropUndefined,
                               int keepTerminator) {
+    expansionLimitReached_ = false;
     const std::u16string source(text);
     const char16_t* const base = source.c_str();
     std::u16string expanded;
@@ -161,7 +162,12 @@ int VariableStore::ExpandText(std::u16string_view text, ByteBuffer& out, int dro
             expanded.append(candidate);
         }
         copied = close + 1;
+        if (expanded.size() > expansionLimit_) break;
         found = StrFindUnescapedCharW(base + copied, u'{');
+    }
+    if (expanded.size() + (source.size() - copied) > expansionLimit_) {
+        expansionLimitReached_ = true;
+        return 0;
     }
     expanded.append(source, copied);
     // Only what this call wrote is unescaped: text written earlier was unescaped by its own call.

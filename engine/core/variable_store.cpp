@@ -23,6 +23,10 @@ bool IsSettingsBlank(char16_t unit) {
     return unit <= 32;
 }
 
+constexpr std::int32_t kNoEntry = -1;
+constexpr std::int32_t kErasedEntry = -2;
+constexpr std::size_t kFirstIndexSlots = 1024;
+
 std::u16string_view TrimBlanks(std::u16string_view text) {
     while (!text.empty() && IsSettingsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsSettingsBlank(text.back())) text.remove_suffix(1);
@@ -37,7 +41,7 @@ const char16_t* VariableEntry::Text() const {
 }
 
 VariableStore::VariableStore() {
-    buckets_.fill(-1);
+    index_.assign(kFirstIndexSlots, kNoEntry);
     SetRandomSource(nullptr);
     SetLocalTimeSource(nullptr);
 }
@@ -47,11 +51,11 @@ VariableStore::~VariableStore() = default;
 int VariableStore::CopyFrom(const VariableStore& other) {
     if (&other == this) return 1;
     entries_.clear();
-    buckets_.fill(-1);
+    freeEntries_.clear();
+    RebuildIndex(kFirstIndexSlots);
     try {
         for (const VariableEntry& source : other.entries_) {
             VariableEntry& copy = entries_.emplace_back();
-            copy.next_ = source.next_;
             copy.nameLength_ = source.nameLength_;
             copy.name_ = source.name_;
             if (!source.value_) continue;
@@ -61,42 +65,93 @@ int VariableStore::CopyFrom(const VariableStore& other) {
             copy.length_ = source.length_;
             std::memcpy(copy.value_.get(), source.value_.get(), source.capacity_);
         }
+        index_ = other.index_;
+        indexUsed_ = other.indexUsed_;
+        freeEntries_ = other.freeEntries_;
     } catch (const std::bad_alloc&) {
         entries_.clear();
+        freeEntries_.clear();
+        RebuildIndex(kFirstIndexSlots);
         return 0;
     }
-    buckets_ = other.buckets_;
     return 1;
+}
+
+std::uint64_t VariableStore::IndexHash(std::u16string_view name) {
+    // FNV-1a over the lower-cased units: names that differ in one digit spread well.
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char16_t unit : name) {
+        hash = (hash ^ CharToLowerW(unit)) * 0x100000001B3ull;
+    }
+    return hash ^ (hash >> 29);
 }
 
 std::int32_t VariableStore::FindIndex(std::u16string_view name) const {
     if (name.empty() || name.size() > kMaxVariableNameUnits) return -1;
-    std::int32_t index = buckets_[NameHash(name, kVariableBucketCount)];
-    while (index >= 0) {
-        const VariableEntry& entry = entries_[index];
-        if (!entry.IsFree() && EqualNoCase(entry.Name(), name)) return index;
-        index = entry.next_;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = IndexHash(name) & mask;; slot = (slot + 1) & mask) {
+        const std::int32_t at = index_[slot];
+        if (at == kNoEntry) return -1;
+        if (at >= 0 && EqualNoCase(entries_[at].Name(), name)) return at;
     }
-    return -1;
+}
+
+void VariableStore::IndexInsert(std::int32_t entry) {
+    // At most half the slots in use keeps every probe short and one slot always empty.
+    if ((indexUsed_ + 1) * 2 > index_.size()) {
+        std::size_t live = 0;
+        for (const std::int32_t at : index_) live += at >= 0 ? 1 : 0;
+        std::size_t slots = index_.size();
+        while ((live + 1) * 4 > slots) slots *= 2;
+        RebuildIndex(slots);
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = IndexHash(entries_[entry].Name()) & mask;
+    while (index_[slot] >= 0) slot = (slot + 1) & mask;
+    if (index_[slot] == kNoEntry) ++indexUsed_;
+    index_[slot] = entry;
+}
+
+void VariableStore::IndexErase(std::int32_t entry) {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = IndexHash(entries_[entry].Name()) & mask; index_[slot] != kNoEntry;
+         slot = (slot + 1) & mask) {
+        if (index_[slot] == entry) {
+            index_[slot] = kErasedEntry;
+            return;
+        }
+    }
+}
+
+void VariableStore::RebuildIndex(std::size_t slotCount) {
+    std::vector<std::int32_t> previous = std::move(index_);
+    index_.assign(slotCount, kNoEntry);
+    indexUsed_ = 0;
+    const std::size_t mask = slotCount - 1;
+    for (const std::int32_t at : previous) {
+        if (at < 0) continue;
+        std::size_t slot = IndexHash(entries_[at].Name()) & mask;
+        while (index_[slot] != kNoEntry) slot = (slot + 1) & mask;
+        index_[slot] = at;
+        ++indexUsed_;
+    }
 }
 
 int VariableStore::Set(std::u16string_view name, const void* value, std::size_t length) {
     if (name.empty() || name.size() > kMaxVariableNameUnits) return 0;
     if (length > kMaxVariableValueBytes || (!value && length > 0)) return 0;
-    std::int32_t* link = &buckets_[NameHash(name, kVariableBucketCount)];
-    VariableEntry* target = nullptr;
-    VariableEntry* firstFree = nullptr;
-    while (*link >= 0) {
-        VariableEntry& entry = entries_[*link];
-        if (entry.IsFree()) {
-            if (!firstFree) firstFree = &entry;
-        } else if (EqualNoCase(entry.Name(), name)) {
-            target = &entry;
-            break;
+    const std::uint32_t bucket = NameHash(name, kVariableBucketCount);
+    const std::int32_t found = FindIndex(name);
+    VariableEntry* target = found >= 0 ? &entries_[found] : nullptr;
+    auto firstFree = freeEntries_.end();
+    if (!target) {
+        firstFree = freeEntries_.lower_bound({bucket, 0});
+        if (firstFree != freeEntries_.end() && firstFree->first == bucket) {
+            target = &entries_[firstFree->second];
+        } else {
+            firstFree = freeEntries_.end();
         }
-        link = &entry.next_;
     }
-    if (!target) target = firstFree;
 
     // Room for the value first, so that a failure leaves the store as it was.
     std::unique_ptr<char16_t[]> block;
@@ -109,13 +164,16 @@ int VariableStore::Set(std::u16string_view name, const void* value, std::size_t 
         block[capacity / 2 - 1] = 0;  // an odd length leaves no stray byte
         if (bytes > 0) std::memcpy(block.get(), value, bytes);
     }
-    if (!target) {
+    std::int32_t position = found;
+    if (firstFree != freeEntries_.end()) {
+        position = firstFree->second;
+    } else if (!target) {
         try {
             target = &entries_.emplace_back();
         } catch (const std::bad_alloc&) {
             return 0;
         }
-        *link = static_cast<std::int32_t>(entries_.size() - 1);
+        position = static_cast<std::int32_t>(entries_.size() - 1);
     }
     if (fits) {
         // The value may be this variable's own bytes.
@@ -129,6 +187,16 @@ int VariableStore::Set(std::u16string_view name, const void* value, std::size_t 
         target->name_.fill(0);
         std::copy(name.begin(), name.end(), target->name_.begin());
         target->nameLength_ = static_cast<std::uint32_t>(name.size());
+        if (firstFree != freeEntries_.end()) freeEntries_.erase(firstFree);
+        try {
+            IndexInsert(position);
+        } catch (const std::bad_alloc&) {
+            // Without its index slot the entry cannot be found: it is freed again.
+            target->nameLength_ = 0;
+            target->name_.fill(0);
+            freeEntries_.insert({bucket, position});
+            return 0;
+        }
     }
     return 1;
 }
@@ -166,6 +234,12 @@ int VariableStore::Remove(std::u16string_view name) {
     const std::int32_t index = FindIndex(name);
     if (index < 0) return 0;
     VariableEntry& entry = entries_[index];
+    try {
+        freeEntries_.insert({NameHash(entry.Name(), kVariableBucketCount), index});
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    IndexErase(index);
     entry.nameLength_ = 0;
     entry.name_.fill(0);
     entry.value_.reset();

@@ -16,8 +16,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quenvar {
 
@@ -27,6 +30,8 @@ class ByteBuffer;
 inline constexpr std::size_t kMaxVariableNameUnits = 51;
 // Longest value, in bytes.
 inline constexpr std::size_t kMaxVariableValueBytes = 0x7FFFFFFE;
+// Buckets of the names' NameHash: a free entry is taken again only by a name of its bucket, which
+// fixes the table order that ForEach shows.
 inline constexpr std::uint32_t kVariableBucketCount = 513;
 
 // Results of VariableStore::EvaluateExpression.
@@ -60,7 +65,6 @@ private:
 
     bool IsFree() const { return nameLength_ == 0; }
 
-    std::int32_t next_ = -1;             // next entry of the same bucket, -1 at the end
     std::uint32_t length_ = 0;           // value length in bytes
     std::uint32_t capacity_ = 0;         // bytes the value block holds
     std::unique_ptr<char16_t[]> value_;  // null: no value block yet
@@ -122,6 +126,10 @@ public:
     // cannot grow.
     int ExpandText(std::u16string_view text, ByteBuffer& out, int dropUndefined,
                    int keepTerminator);
+    // The most units one ExpandText may produce (no limit by default): past it the call writes
+    // nothing, fails (0) and ExpansionLimitReached tells why until the next call.
+    void SetExpansionLimit(std::size_t units) { expansionLimit_ = units; }
+    bool ExpansionLimitReached() const { return expansionLimitReached_; }
     // The value of one reference ("{name}", "{&name}", "&name", "name"); 1 when the variable
     // exists.
     int ExpandReference(std::u16string_view text, ByteBuffer& out, int dropUndefined,
@@ -146,6 +154,12 @@ public:
 
 private:
     std::int32_t FindIndex(std::u16string_view name) const;
+    // The lookup index: open addressing over entry positions, grown with the table so that
+    // lookups stay cheap however many variables there are.
+    static std::uint64_t IndexHash(std::u16string_view name);
+    void IndexInsert(std::int32_t entry);
+    void IndexErase(std::int32_t entry);
+    void RebuildIndex(std::size_t slotCount);
     int UpdateTimeVariable(std::u16string_view rest);
     int UpdateRandomVariable(std::u16string_view name, std::u16string_view rest);
     std::u16string DrawSixDigits();
@@ -155,9 +169,15 @@ private:
 
     std::u16string fixedDigits_;
     std::deque<VariableEntry> entries_;
-    std::array<std::int32_t, kVariableBucketCount> buckets_;
+    // Entry positions, kNoEntry or kErasedEntry; its size is a power of two.
+    std::vector<std::int32_t> index_;
+    std::size_t indexUsed_ = 0;  // slots holding an entry or an erased mark
+    // Free entries by (bucket, position): Set takes the first one of the name's bucket.
+    std::set<std::pair<std::uint32_t, std::int32_t>> freeEntries_;
     RandomSource random_;
     LocalTimeSource localTime_;
+    std::size_t expansionLimit_ = SIZE_MAX;
+    bool expansionLimitReached_ = false;
 };
 
 }  // namespace quenvar

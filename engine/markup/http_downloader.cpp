@@ -31,10 +31,11 @@ int Fail(int base, int error) {
 }
 
 // One TCP connection with a receive buffer. Every wait ends `timeout` after the last step that
-// made progress.
+// made progress, and at the latest at the download's deadline.
 class Connection {
 public:
-    explicit Connection(int timeoutSeconds) : timeout_(std::chrono::seconds(timeoutSeconds)) {}
+    Connection(int timeoutSeconds, Clock::time_point downloadDeadline)
+        : timeout_(std::chrono::seconds(timeoutSeconds)), downloadDeadline_(downloadDeadline) {}
     ~Connection() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -137,7 +138,7 @@ public:
     }
 
 private:
-    void Progress() { deadline_ = Clock::now() + timeout_; }
+    void Progress() { deadline_ = std::min(Clock::now() + timeout_, downloadDeadline_); }
 
     // 0 when the socket is ready, else the system error (ETIMEDOUT after the time-out).
     int WaitFor(short events) {
@@ -154,6 +155,7 @@ private:
 
     int fd_ = -1;
     std::chrono::seconds timeout_;
+    Clock::time_point downloadDeadline_;
     Clock::time_point deadline_;
     char buffer_[kPieceBytes];
     std::size_t begin_ = 0;
@@ -169,6 +171,7 @@ int HttpDownloader::DownloadUrlToFile(const char16_t* url, const char16_t* local
         lastError_ = kHttpCannotCreateFile;
         return 0;
     }
+    deadline_ = Clock::now() + std::chrono::seconds(deadlineSeconds_);
     std::unique_ptr<char, MemDeleter> url8(url != nullptr ? WideToCP1252Dup(url) : nullptr);
     const int result = url8 ? Download(url8.get(), file) : kHttpBadUrl;
     FileClose(file);
@@ -201,7 +204,7 @@ int HttpDownloader::Download(std::string_view url, std::FILE* file) {
 
 // 1 when the body was written, 2 with `redirect` set for a redirect, else a negative code.
 int HttpDownloader::Request(const HttpUrl& url, std::FILE* file, std::string& redirect) {
-    Connection connection(timeoutSeconds_);
+    Connection connection(timeoutSeconds_, deadline_);
     if (const int opened = connection.Open(url); opened != 0) return opened;
     if (const int sent = connection.SendAll(BuildHttpRequest(url)); sent != 0) {
         return Fail(kHttpConnectFailed, sent);
@@ -239,7 +242,7 @@ int HttpDownloader::Request(const HttpUrl& url, std::FILE* file, std::string& re
         if (received < 0) return Fail(kHttpBodyFailed, static_cast<int>(-received));
         if (received == 0) break;
         total += static_cast<std::uint64_t>(received);
-        if (total > kMaxHttpBodyBytes) return Fail(kHttpBodyFailed, EFBIG);
+        if (total > maxBodyBytes_) return Fail(kHttpBodyFailed, EFBIG);
         if (FileWrite(file, piece, static_cast<std::size_t>(received)) != received) {
             return kHttpWriteFailed;
         }

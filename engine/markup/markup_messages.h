@@ -28,6 +28,11 @@ inline constexpr MarkupMessage kMsgErrorOpeningReader{1003, kMessageError, u"Err
 // Generated sources that keep including themselves.
 inline constexpr MarkupMessage kMsgIncludeTooDeep{
     1005, kMessageError, u"Includes nested deeper than %i levels at '%ls'"};
+// A tag that stops the compile without a word of its own.
+inline constexpr MarkupMessage kMsgTagFailed{1008, kMessageError,
+                                             u"The <%ls> tag failed; the compile stops here"};
+inline constexpr MarkupMessage kMsgOutOfIds{
+    1009, kMessageError, u"No character ids left: a movie holds at most %i characters"};
 
 // Reader and dispatch.
 inline constexpr MarkupMessage kMsgUnknownTag{30, kMessageWarning, u"Unknown tag '%ls'"};

@@ -38,7 +38,7 @@ public:
     IncludeScope& operator=(const IncludeScope&) = delete;
 
     // Pushes the name; 0 after a message when it is already being read (unless `tested` is
-    // false) or the nesting is too deep.
+    // false), the nesting is too deep or the compile's include budget is spent.
     int Enter(const char16_t* name, bool tested) {
         if (tested && state_.IsIncluded(name)) {
             Report(state_, kMsgAlreadyIncluded, name);
@@ -49,6 +49,8 @@ public:
                                kMsgIncludeTooDeep.text, static_cast<int>(kMaxIncludeDepth), name);
             return 0;
         }
+        // Files count against the compile's budget; inline content and generated text do not.
+        if (tested && !state_.CountInclude(name)) return 0;
         pushed_ = state_.PushInclude(name) != 0;
         return 1;
     }

@@ -331,8 +331,13 @@ std::unique_ptr<ShapeBin> MakeBackgroundShape(const char* description, const Rec
     if (hasBorder)
         shape->SetLineStyle(border, static_cast<std::uint16_t>(std::clamp(borderWidth, 0, 0xFFFF)),
                             1);
-    shape->Rectangle(bounds.xmin - left, bounds.ymin - top, bounds.xmax + right,
-                     bounds.ymax + bottom, 1);
+    // Margins of any size only reach the coordinate range's ends.
+    const auto widen = [](std::int32_t edge, std::int64_t by) {
+        return SaturateToInt32(std::int64_t{edge} + by);
+    };
+    shape->Rectangle(widen(bounds.xmin, -std::int64_t{left}),
+                     widen(bounds.ymin, -std::int64_t{top}), widen(bounds.xmax, right),
+                     widen(bounds.ymax, bottom), 1);
     return shape;
 }
 

@@ -187,10 +187,24 @@ int MmlMediaInput::ParseMovieClip() {
         SNPrintfW(name, 96, u"%lsInside <MovieClip> tag (line %u)", u"*/",
                   static_cast<unsigned>(reader_->CurrentLine() + 1));
         reader_->PushCursor();
+        const bool tooDeep = state_->Includes().size() >= kMaxIncludeDepth;
         if (!IncludeMediaReader(*reader_, name, u"/movieclip", 0x10005 | nativeSize, &textDefaults_,
                                 unitScale_, startFrame, entry, *dictionary_, *state_)) {
-            ReportMessage(kMsgMovieClipContents);
+            // Past the nesting limit the include reported it; its whole subtree is skipped, so
+            // deeper levels neither compile nor report again.
+            if (!tooDeep) ReportMessage(kMsgMovieClipContents);
             reader_->DropCursor();
+            MarkupCursor clipTag;
+            if (tooDeep && reader_->PopCursor(&clipTag)) {
+                MarkupCursor end = clipTag;
+                if (!reader_->FindEndTag(end)) {
+                    // Unclosed: the subtree runs to the end of the text.
+                    end = MarkupCursor{};
+                    end.tagStart_ = end.attributesStart_ =
+                        static_cast<std::int32_t>(reader_->Text().size());
+                }
+                reader_->PushCursor(&end);
+            }
         } else {
             // The MovieClip tag comes back on top for the placement; the cursor after
             // </MovieClip> below it is where reading goes on.

@@ -13,6 +13,7 @@
 #include "engine/core/formatter.h"
 #include "engine/core/math_util.h"
 #include "engine/core/memory.h"
+#include "engine/core/movie_dictionary.h"
 #include "engine/core/reference_syntax.h"
 #include "engine/core/strings.h"
 #include "engine/core/text_file.h"
@@ -195,8 +196,19 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
     const std::uint32_t startFrame = targetClip_->CurrentFrame();
     std::u16string name;
     while (reader_->SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr) {
+        const std::size_t messagesBefore = state_->Messages().size();
         const int result = DispatchMmlTag(name);
-        if (result < 0) return -1;
+        if (result < 0) {
+            // A failure always says why, and where.
+            if (state_->Messages().size() == messagesBefore) {
+                if (dictionary_ != nullptr && dictionary_->PublicIdsUsedUp()) {
+                    ReportMessage(kMsgOutOfIds, static_cast<int>(kMaxPublicId));
+                } else {
+                    ReportMessage(kMsgTagFailed, name.c_str());
+                }
+            }
+            return -1;
+        }
         if (result == kTagStop) break;
         if (result == kTagUnknown && warnUnknownTags_) ReportMessage(kMsgUnknownTag, name.c_str());
         if (!skipToLabel_.empty()) continue;

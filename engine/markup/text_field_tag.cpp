@@ -220,7 +220,15 @@ int ParseTextField(MmlMediaInput& input) {
     }
     ReadFieldLayout(input, *field);
     field->SetBounds(FieldBounds(input));
+    // The player lays the text out with every font the field uses (an HTML field's b, i and
+    // font runs too): each needs its advances in the movie.
     font.font->flags |= kFontFlagNeedsLayout;
+    for (const std::uint32_t fontId : field->FontIds()) {
+        if (Bin* bin =
+                input.Dictionary()->FindBin(static_cast<std::int32_t>(fontId), BinKind::kFont)) {
+            static_cast<FontBin*>(bin)->flags |= kFontFlagNeedsLayout;
+        }
+    }
 
     std::int32_t id = -1;
     if (input.Dictionary()->AddBin(field, 0, &id) != kAddBinAdded) {

@@ -175,10 +175,18 @@ VarDecl
     ;
 
 FunctDecl
-    : FUNCTION IDENTIFIER '(' FunctFormalList ')' '{' '}'
-        { $$ = EmitFunction(CTX, $2, $4, nullptr); }
-    | FUNCTION IDENTIFIER '(' FunctFormalList ')' '{' FunctDeclStmts '}'
-        { $$ = EmitFunction(CTX, $2, $4, $7); }
+    : FUNCTION IDENTIFIER '(' FunctFormalList ')' '{' FunctBodyStart '}'
+        { CTX.LeaveFunctionBody(); $$ = EmitFunction(CTX, $2, $4, nullptr); }
+    | FUNCTION IDENTIFIER '(' FunctFormalList ')' '{' FunctBodyStart FunctDeclStmts '}'
+        { CTX.LeaveFunctionBody(); $$ = EmitFunction(CTX, $2, $4, $8); }
+    ;
+
+FunctBodyStart
+    : %empty { CTX.EnterFunctionBody(); }
+    ;
+
+ForInBodyStart
+    : %empty { CTX.EnterForInBody(); }
     ;
 
 FunctDeclStmts
@@ -211,9 +219,10 @@ ObjectInitArgList
     ;
 
 AnonymFunctDecl
-    : FUNCTION '(' FunctFormalList ')' '{' '}' { $$ = EmitFunction(CTX, nullptr, $3, nullptr); }
-    | FUNCTION '(' FunctFormalList ')' '{' FunctDeclStmts '}'
-        { $$ = EmitFunction(CTX, nullptr, $3, $6); }
+    : FUNCTION '(' FunctFormalList ')' '{' FunctBodyStart '}'
+        { CTX.LeaveFunctionBody(); $$ = EmitFunction(CTX, nullptr, $3, nullptr); }
+    | FUNCTION '(' FunctFormalList ')' '{' FunctBodyStart FunctDeclStmts '}'
+        { CTX.LeaveFunctionBody(); $$ = EmitFunction(CTX, nullptr, $3, $7); }
     ;
 
 BuiltInVoidFunct
@@ -346,9 +355,10 @@ CaseStmt
 IterStmt
     : WHILE '(' Expression ')' Stmt { $$ = EmitWhile(CTX, $3, $5); }
     | DO Stmt WHILE '(' Expression ')' { $$ = EmitDoWhile(CTX, $2, $5); }
-    | FOR '(' IDENTIFIER IN AssignmentExpression ')' Stmt { $$ = EmitForIn(0, $3, $5, $7, CTX); }
-    | FOR '(' VAR IDENTIFIER IN AssignmentExpression ')' Stmt
-        { $$ = EmitForIn(1, $4, $6, $8, CTX); }
+    | FOR '(' IDENTIFIER IN AssignmentExpression ')' ForInBodyStart Stmt
+        { CTX.LeaveForInBody(); $$ = EmitForIn(0, $3, $5, $8, CTX); }
+    | FOR '(' VAR IDENTIFIER IN AssignmentExpression ')' ForInBodyStart Stmt
+        { CTX.LeaveForInBody(); $$ = EmitForIn(1, $4, $6, $9, CTX); }
     | FOR '(' VarStmtInFor ';' OptionalExpression ';' OptionalExpression ')' Stmt
         { $$ = CTX.Join($3, EmitLoop($5, $7, $9, CTX)); }
     | FOR '(' OptionalExpression ';' OptionalExpression ';' OptionalExpression ')' Stmt

@@ -44,6 +44,12 @@ void ScriptParseContext::ReportCodeError(const char* message) {
 
 void ScriptParseContext::CheckJumpsResolved(const ActionAssembler& code) {
     if (code.PendingJumpCount() != 0) ReportCodeError(kStrayJumpMessage);
+    // A string, jump or block past the 16-bit fields of SWF actions: named by the script and the
+    // line where its statement ends, once.
+    if ((code.Errors() & kAssemblerTooLarge) != 0 && !tooLargeReported_) {
+        tooLargeReported_ = true;
+        ReportCodeError("script too large");
+    }
 }
 
 ActionAssembler* ScriptParseContext::NewFragment(std::uint32_t initialSize) {

@@ -107,8 +107,21 @@ public:
     // still unresolved there has no loop or switch around it: a code error.
     void AppendStatementCode(ActionAssembler* code);
     void AppendFunctionCode(ActionAssembler* code);
-    // Reports a code error when the code still holds a `break` or `continue` marker.
+    // Reports a code error when the code still holds a `break` or `continue` marker or is too
+    // large for SWF actions.
     void CheckJumpsResolved(const ActionAssembler& code);
+
+    // The for..in loops around the code being parsed, counted within the innermost function: a
+    // `return` pops the enumeration of every one it leaves.
+    void EnterFunctionBody() { forInDepths_.push_back(0); }
+    void LeaveFunctionBody() {
+        if (forInDepths_.size() > 1) forInDepths_.pop_back();
+    }
+    void EnterForInBody() { ++forInDepths_.back(); }
+    void LeaveForInBody() {
+        if (forInDepths_.back() > 0) --forInDepths_.back();
+    }
+    int ForInDepth() const { return forInDepths_.back(); }
 
 private:
     ScriptBin& bin_;
@@ -123,6 +136,8 @@ private:
     std::vector<CaseList*> freeCaseLists_;
     bool codeError_ = false;
     bool outOfMemory_ = false;
+    bool tooLargeReported_ = false;
+    std::vector<int> forInDepths_{0};  // one count per function being parsed, the script first
 };
 
 // Runs the generated parser over the context: 0 accepted, 1 rejected, 2 out of parser stack.

@@ -142,6 +142,8 @@ int PreprocessPass::Include(std::size_t mark) {
     if (state_ == nullptr || !state_->ResolvePath(name.c_str(), path, nullptr)) {
         return Fail(kErrorIncludeAccess, u"Could not access '%ls' for #include", name.c_str());
     }
+    // Scripts that include the same file many times at every level grow without bound.
+    if (!state_->CountInclude(path.c_str())) return 0;
     std::size_t units = 0;
     std::unique_ptr<char16_t, MemDeleter> fileText(LoadTextFileW(path.c_str(), &units));
     if (!fileText) return Fail(kErrorIncludeRead, u"Could not #include file '%ls'", name.c_str());

@@ -37,6 +37,15 @@ constexpr int kResolveContinues = 0;
 constexpr int kKeepContinues = 1;
 constexpr int kNeutraliseReturns = 1;
 constexpr int kExpandReturns = 0;
+constexpr std::int64_t kEnumerationPopSize = 11;
+
+// Pops the values of the innermost for..in enumeration, down to and with its null.
+void AppendEnumerationPop(ActionAssembler& code, std::int32_t version) {
+    PushEmptyValue(code, kPushNull);
+    code.AppendOpcode(EqualsOpcode(version));
+    code.AppendOpcode(kActionNot);
+    AppendBranch(code, kActionIf, -kEnumerationPopSize);
+}
 
 }  // namespace
 
@@ -149,7 +158,6 @@ ActionAssembler* EmitForIn(int declared, const char* name, ActionAssembler* obje
     assign->AppendOpcode(declared != 0 ? kActionDefineLocal : kActionSetVariable);
 
     const bool leaves = body != nullptr && body->PendingJumpCount() != 0;
-    constexpr std::int64_t kCleanUpSize = 11;
     ActionAssembler* code = object != nullptr ? object : context.NewFragment(kReferenceFragment);
     code->AppendOpcode(kActionEnumerate2);
     const std::uint32_t loopStart = code->Length();
@@ -158,19 +166,14 @@ ActionAssembler* EmitForIn(int declared, const char* name, ActionAssembler* obje
     code->CloseRecord();
     PushEmptyValue(*code, kPushNull);
     code->AppendOpcode(EqualsOpcode(version));
-    AppendBranch(*code, kActionIf,
-                 std::int64_t{assign->Length()} + LengthOf(body) + 5 + (leaves ? kCleanUpSize : 0));
+    AppendBranch(
+        *code, kActionIf,
+        std::int64_t{assign->Length()} + LengthOf(body) + 5 + (leaves ? kEnumerationPopSize : 0));
     code = context.Join(code, assign);
     code = context.Join(code, body);
     AppendBranchBack(*code, kActionJump, loopStart);
     const std::uint32_t loopEnd = code->Length();
-    if (leaves) {
-        // Pops what is left of the enumeration, down to its null.
-        PushEmptyValue(*code, kPushNull);
-        code->AppendOpcode(EqualsOpcode(version));
-        code->AppendOpcode(kActionNot);
-        AppendBranch(*code, kActionIf, -kCleanUpSize);
-    }
+    if (leaves) AppendEnumerationPop(*code, version);  // what the loop left behind
     code->ResolvePseudoOps(loopStart, loopEnd, kResolveContinues, kExpandReturns, version);
     return code;
 }
@@ -250,6 +253,14 @@ ActionAssembler* EmitContinue(ScriptParseContext& context) {
 
 ActionAssembler* EmitReturn(ActionAssembler* value, ScriptParseContext& context) {
     ActionAssembler* code = context.NewFragment(kReferenceFragment);
+    if (const int loops = context.ForInDepth(); loops > 0) {
+        // Inside for..in loops the return leaves every one of them: each enumeration's values
+        // are popped, the innermost first, so that nothing of them reaches the caller.
+        for (int i = 0; i < loops; ++i) AppendEnumerationPop(*code, context.TargetVersion());
+        code = context.Join(code, value);
+        code->AppendOpcode(kActionReturn);
+        return code;
+    }
     // The count is never read back; it only has to fit its field.
     const std::uint32_t count = std::min<std::uint32_t>(LengthOf(value) + 1, 0xFFFF);
     code->AppendReturnGroup(static_cast<std::uint16_t>(count));

@@ -6,6 +6,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/data_set.h"
 #include "engine/core/file_printf.h"
+#include "engine/core/log_file.h"
 #include "engine/core/math_util.h"
 #include "engine/core/path_text.h"
 #include "engine/core/session/engine_globals.h"
@@ -44,8 +45,21 @@ std::u16string IntText(std::int32_t value) {
     return digits;
 }
 
-int DownloadOverHttp(const char16_t* url, const char16_t* localPath) {
+// A download within the limits of the settings "system.downloadbytes" (the body's size) and
+// "system.downloadseconds" (the whole download), the built-in ones where they are unset.
+int DownloadOverHttp(VariableStore& settings, const char16_t* url, const char16_t* localPath) {
     HttpDownloader downloader;
+    double value = 0;
+    if (settings.GetNumber(u"system.downloadbytes", value) && value >= 0) {
+        downloader.SetMaxBodyBytes(value >= static_cast<double>(kMaxHttpBodyBytes)
+                                       ? kMaxHttpBodyBytes
+                                       : static_cast<std::uint64_t>(value));
+    }
+    if (settings.GetNumber(u"system.downloadseconds", value) && value > 0) {
+        constexpr int kLongestDeadline = 86400;
+        downloader.SetDeadlineSeconds(value >= kLongestDeadline ? kLongestDeadline
+                                                                : static_cast<int>(value));
+    }
     return downloader.DownloadUrlToFile(url, localPath);
 }
 
@@ -95,7 +109,13 @@ void EngineSession::FlushLog() {
     logBuffer_.Clear();
     compileState_.WriteLogLines(logBuffer_);
     if (logBuffer_.UsedSize() > 0 && logBuffer_.WriteU16(0) != 0) {
-        const std::u16string path = compileState_.BaseDirectory() + kLogFileName;
+        // An installed program's folder is not writable: the log goes to the user's state.
+        const std::u16string folder = LogFolderFor(compileState_.BaseDirectory());
+        if (folder.empty()) {
+            logBuffer_.Clear();
+            return;
+        }
+        const std::u16string path = folder + kLogFileName;
         AppendTextFileFormatW(path.c_str(), u"%hs:\n%ls", LogTimeStamp().c_str(),
                               reinterpret_cast<const char16_t*>(logBuffer_.Data()));
     }
@@ -122,7 +142,9 @@ int EngineSession::BeginMovie(int copySettings) {
     compileState_.SetDirectories(globals_->BaseDirectory().c_str(), nullptr);
     compileState_.SetFontServer(globals_->GetFontServer());
     compileState_.SetComponentRegistry(globals_->GetComponentRegistry());
-    compileState_.SetUrlDownloader(DownloadOverHttp);
+    compileState_.SetUrlDownloader([this](const char16_t* url, const char16_t* localPath) {
+        return DownloadOverHttp(compileState_.Variables(), url, localPath);
+    });
     if (copySettings && !compileState_.Variables().CopyFrom(globals_->Settings())) {
         errorCode_ = kSessionOutOfMemory;
         return 0;

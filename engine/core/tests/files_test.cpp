@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -246,6 +247,31 @@ TEST_F(Files, TempFolderPlantedByAnotherIsRefused) {
     // A folder others may write to is not private either.
     fs::permissions(ours, fs::perms::others_write, fs::perm_options::add);
     EXPECT_EQ(TempFileNameA(), nullptr);
+}
+
+TEST_F(Files, TempFilesOfDeadProcessesAreRemoved) {
+    // A process killed before it could delete its download, one still running (the parent of
+    // this one), and files that are not ours to judge.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const fs::path dead = dir_ / ("____tmp" + std::to_string(child) + "_abcdef");
+    const fs::path alive = dir_ / ("____tmp" + std::to_string(::getppid()) + "_abcdef");
+    const fs::path older = dir_ / "____tmpabcdef";
+    const fs::path other = dir_ / "notes.txt";
+    for (const fs::path& path : {dead, alive, older, other}) WriteBytes(path, "x");
+    RemoveStaleTempFiles(dir_.string());
+    EXPECT_FALSE(fs::exists(dead));
+    for (const fs::path& path : {alive, older, other}) EXPECT_TRUE(fs::exists(path)) << path;
+
+    // The files of this process carry its id; its first one cleaned the folder (above).
+    Bytes name(reinterpret_cast<std::uint8_t*>(TempFileNameA()));
+    ASSERT_NE(name, nullptr);
+    const fs::path made(reinterpret_cast<char*>(name.get()));
+    EXPECT_EQ(made.filename().string().rfind("____tmp" + std::to_string(::getpid()) + "_", 0), 0u);
+    fs::remove(made);
 }
 
 TEST_F(Files, FolderListing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -270,6 +271,20 @@ TEST(MarkupReaderTest, LinesAndLongNames) {
     ASSERT_NE(reader.NextElement(&name, 1, -1), nullptr);  // its end tag still closes it
     EXPECT_EQ(name, u"z");
     EXPECT_EQ(reader.CursorCount(), 1u);
+}
+
+TEST(MarkupReaderTest, LineOfEveryTagInALargeDocumentIsCheap) {
+    // Each line number used to recount the text from its start: 100,000 tags took hours.
+    constexpr int kTags = 100000;
+    std::string text;
+    for (int i = 0; i < kTags; ++i) text += i % 2 == 0 ? "<u a='1'/>\r\n" : "<u/>\n";
+    MarkupReader reader = Load(text.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTags; ++i) {
+        ASSERT_NE(reader.SeekTag(nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+        ASSERT_EQ(reader.CurrentLine(), i);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(MarkupReaderTest, StackOperationsAndBadCursorsAreSafe) {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/byte_buffer.h"
+#include "engine/core/checksum.h"
 
 namespace quenvar {
 namespace {
@@ -18,6 +21,10 @@ std::string Narrow(std::u16string_view text) {
     std::string out;
     for (char16_t unit : text) out.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
     return out;
+}
+
+std::u16string Widen(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
 }
 
 std::u16string Text(VariableStore& store, std::u16string_view name) {
@@ -86,6 +93,50 @@ TEST(VariableStore, RemovedNamesStayGoneAndTheirEntriesAreReused) {
     int count = 0;
     store.ForEach([&](const VariableEntry&) { ++count; });
     EXPECT_EQ(count, 2);
+}
+
+TEST(VariableStore, ManyVariablesStayCheapAndKeepTheirTableOrder) {
+    // 400,000 names used to share 513 fixed chains (nearly a minute); the index now grows.
+    // What shows stays: a removed entry is taken again only by a name of its NameHash bucket,
+    // the first such entry first, so the table order is the same as with fixed chains.
+    constexpr int kNames = 400000;
+    const auto nameOf = [](int i) {
+        return u"row" + std::u16string(1, u'A' + i % 7) + std::u16string(Widen(std::to_string(i)));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    VariableStore store;
+    std::vector<std::u16string> model;  // the table order
+    for (int i = 0; i < kNames; ++i) {
+        ASSERT_EQ(store.SetText(nameOf(i), u"v"), 1);
+        model.push_back(nameOf(i));
+    }
+    std::map<std::uint32_t, std::deque<int>> freeByBucket;
+    for (int i = 0; i < kNames; i += 3) {
+        ASSERT_EQ(store.Remove(nameOf(i)), 1);
+        model[i].clear();
+        freeByBucket[NameHash(nameOf(i), kVariableBucketCount)].push_back(i);
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const std::u16string name = u"new" + Widen(std::to_string(i));
+        ASSERT_EQ(store.SetText(name, u"n"), 1);
+        std::deque<int>& free = freeByBucket[NameHash(name, kVariableBucketCount)];
+        if (!free.empty()) {
+            model[free.front()] = name;
+            free.pop_front();
+        } else {
+            model.push_back(name);
+        }
+    }
+    for (int i = 0; i < kNames; ++i) {
+        ASSERT_EQ(store.GetText(nameOf(i)) != nullptr, i % 3 != 0) << i;
+    }
+    std::vector<std::u16string> order;
+    store.ForEach([&](const VariableEntry& entry) { order.emplace_back(entry.Name()); });
+    std::erase_if(model, [](const auto& held) { return held.empty(); });
+    EXPECT_EQ(order, model);
+    // A bound far above the growing index's time (even under the sanitizers), far below the
+    // fixed chains' minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(VariableStore, RefusesNamesOutsideOneTo51Units) {

@@ -159,6 +159,16 @@ int ProbeBmpFile(const char16_t* path, ImageProbeInfo& info) {
     BmpHeader header;
     const int result = ReadHeader(file.get(), header);
     if (result != kImageOk) return result;
+    // Rows without compression have a known size: a file cut short inside them is damaged, and
+    // is said so here, where the picture is read, not when the movie is written.
+    if (header.compression == kCompressionNone || header.compression == kCompressionBitFields) {
+        const std::uint64_t rowBytes =
+            (std::uint64_t{header.width} * header.bitCount + 31) / 32 * 4;
+        const std::uint64_t needed = std::uint64_t{header.dataOffset} + rowBytes * header.height;
+        if (FileSeek(file.get(), 0, 2) != 1) return kImageBadData;
+        const std::int64_t size = FileTell(file.get());
+        if (size < 0 || static_cast<std::uint64_t>(size) < needed) return kImageBadData;
+    }
     info.width = header.width;
     info.height = header.height;
     info.bits = header.bitCount <= 8 ? 8 : 24;

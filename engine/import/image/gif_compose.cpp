@@ -81,10 +81,13 @@ std::unique_ptr<BitmapPixels> GifDecoder::ComposeNext(std::uint32_t index) {
         }
     }
 
-    if (frame.width != 0 && frame.height != 0) {
+    // A frame that lies wholly off the screen draws nothing: it is not decoded at all, since its
+    // size alone can ask for far more work than the screen is worth.
+    const bool onScreen =
+        frame.width != 0 && frame.height != 0 && frame.x < screenWidth_ && frame.y < screenHeight_;
+    if (onScreen) {
         BitmapPixels picture;
         if (DecodeFrame(index, picture) != kGifOk || picture.EnsurePixels() != 1) return nullptr;
-        // Nothing is drawn of a frame that lies wholly off the screen.
         canvas->BlendRect(frame.x, frame.y, frame.width, frame.height, picture, 0, 0);
     }
     return canvas;

@@ -7,77 +7,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/fake_http_server.h"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A one-thread HTTP server on 127.0.0.1 that answers each connection with the next canned
-// response (the text "{port}" replaced by its port) and keeps the requests it read.
-class FakeServer {
-public:
-    explicit FakeServer(std::vector<std::string> responses) : responses_(std::move(responses)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 8);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~FakeServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-
-    int Port() const { return port_; }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    const std::vector<std::string>& Requests() const { return requests_; }
-
-private:
-    void Serve() {
-        for (std::string response : responses_) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            std::string request;
-            char buffer[512];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            requests_.push_back(request);
-            if (const auto at = response.find("{port}"); at != std::string::npos) {
-                response.replace(at, 6, std::to_string(port_));
-            }
-            if (response == "<silent>") {
-                ::usleep(1500 * 1000);
-            } else {
-                ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-            }
-            ::close(client);
-        }
-    }
-
-    std::vector<std::string> responses_;
-    std::vector<std::string> requests_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
+using test_support::FakeServer;
 
 std::u16string Wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
@@ -204,6 +150,42 @@ TEST_F(HttpDownload, ASilentServerTimesOut) {
     downloader.SetTimeoutSeconds(1);
     EXPECT_EQ(Download(server.Url("/x"), downloader), 0);
     EXPECT_EQ(downloader.LastError(), -(kHttpHeadFailed + ETIMEDOUT));
+}
+
+TEST_F(HttpDownload, AnEndlessBodyStopsAtTheCap) {
+    EXPECT_EQ(kDefaultHttpBodyBytes, 256u << 20);
+    FakeServer server({"<endless>"});
+    HttpDownloader downloader;
+    downloader.SetMaxBodyBytes(1 << 20);
+    EXPECT_EQ(Download(server.Url("/x"), downloader), 0);
+    EXPECT_EQ(downloader.LastError(), -(kHttpBodyFailed + EFBIG));
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(HttpDownload, ASlowServerMeetsTheDeadline) {
+    // One byte at a time keeps every step alive; the deadline of the whole download ends it,
+    // in the head as in the body.
+    EXPECT_EQ(kDefaultHttpDeadlineSeconds, 60);
+    struct Case {
+        std::string response;
+        int code;
+        int deadline;
+    };
+    const Case cases[] = {
+        {"<drip>HTTP/1.0 200 OK\r\nX-Slow: yes", kHttpHeadFailed, 2},
+        {"<drip>HTTP/1.0 200 OK\r\n\r\n", kHttpBodyFailed, 6},  // the head takes 3.8 s
+    };
+    for (const auto& [response, code, deadline] : cases) {
+        FakeServer server({response});
+        HttpDownloader downloader;
+        downloader.SetTimeoutSeconds(1);
+        downloader.SetDeadlineSeconds(deadline);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Download(server.Url("/x"), downloader), 0);
+        EXPECT_EQ(downloader.LastError(), -(code + ETIMEDOUT));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_FALSE(fs::exists(path_));
+    }
 }
 
 }  // namespace

@@ -301,6 +301,9 @@ TEST_F(ImageTags, MaskRectanglesShowPartsOfThePicture) {
               0);
     EXPECT_EQ(dictionary_.FindByAlias("after"), nullptr);
     EXPECT_EQ(Records(ControlType::kPlace).size(), 1u);
+    // It says so, with the tag and its line (it used to stop without a word).
+    ASSERT_FALSE(Codes().empty());
+    EXPECT_EQ(Codes().back(), 1008);
 }
 
 TEST_F(ImageTags, FreeWritesAFreeCharacterTag) {

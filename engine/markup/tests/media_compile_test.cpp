@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -217,6 +218,62 @@ TEST_F(MarkupCompile, IncludesAndTheIncludeStack) {
     EXPECT_EQ(state_.Includes().size(), 1u);
 }
 
+TEST_F(MarkupCompile, IncludeRecursionIsFoundThroughLinks) {
+    // "loop" points back at its own folder: every spelling of the path differs, the file is one.
+    const std::filesystem::path folder = dir_ / "linked";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(".", folder / "loop");
+    std::ofstream(folder / "in.mml") << "<Include src='loop/in.mml'/>";
+    const std::u16string path = Wide((folder / "in.mml").string());
+    EXPECT_EQ(
+        IncludeMediaFile(path.c_str(), 0x10001, nullptr, 20.0, 0, nullptr, dictionary_, state_), 1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{16, 94}));
+}
+
+TEST_F(MarkupCompile, IncludesOfACompileHaveABudget) {
+    // Eight files each including the next ten times: 10^8 includes without a budget.
+    for (int i = 0; i < 8; ++i) {
+        std::string text;
+        for (int k = 0; k < 10; ++k)
+            text += i < 7 ? "<Include src='bomb" + std::to_string(i + 1) + ".mml'/>" : " ";
+        WriteFile("bomb" + std::to_string(i) + ".mml", text);
+    }
+    state_.Variables().SetText(u"system.includebudget", u"500");
+    const std::u16string first = Wide((dir_ / "bomb0.mml").string());
+    EXPECT_EQ(
+        IncludeMediaFile(first.c_str(), 0x10001, nullptr, 20.0, 0, nullptr, dictionary_, state_),
+        1);
+    const std::vector<std::int32_t> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 1006), 1);
+    const auto budget = std::find(codes.begin(), codes.end(), 1006);
+    ASSERT_NE(budget, codes.end());
+    EXPECT_NE(Narrow(state_.Messages()[budget - codes.begin()].text).find("bomb"),
+              std::string::npos);
+    EXPECT_LT(codes.size(), 200u);  // the refused includes report, then stop
+    EXPECT_TRUE(state_.Includes().empty());
+
+    // The next compile starts with a whole budget.
+    state_.Reset();
+    EXPECT_EQ(state_.CountInclude(u"x"), 1);
+    EXPECT_EQ(kDefaultIncludeBudget, 10000u);
+}
+
+TEST_F(MarkupCompile, ExpandedTextOfACompileHasABudget) {
+    // A 1 MB variable expanded eight times in a document that each include expands again.
+    state_.Variables().SetText(u"b", std::u16string(1 << 19, u'x'));
+    state_.Variables().SetText(u"system.expansionbudget", u"4000000");
+    EXPECT_EQ(Compile(u"<Label name='{b}{b}{b}{b}{b}{b}{b}{b}'/>"), 0);
+    ASSERT_EQ(Codes(), std::vector<std::int32_t>{1007});
+    EXPECT_NE(LastText().find("4000000 bytes"), std::string::npos) << LastText();
+    // Another expansion past what is left fails too, without a second message.
+    EXPECT_EQ(Compile(u"<Label name='{b}{b}{b}{b}{b}{b}{b}{b}'/>"), 0);
+    EXPECT_EQ(Codes(), std::vector<std::int32_t>{1007});
+    state_.Reset();
+    EXPECT_EQ(Compile(u"<Label name='{b}'/>"), 1);
+    EXPECT_EQ(kDefaultExpansionBudget, 256u << 20);
+}
+
 TEST_F(MarkupCompile, InlineMovieClipsCompileIntoTheirOwnClip) {
     const std::size_t before = dictionary_.EntryCount();
     ASSERT_EQ(Compile(u"<MovieClip id='m' depth='3'>\n<Label name='in'/>\n<MovieClip>"
@@ -241,6 +298,46 @@ TEST_F(MarkupCompile, InlineMovieClipsCompileIntoTheirOwnClip) {
     ASSERT_EQ(Compile(u"<MovieClip flags='merge'><Label name='merged'/></MovieClip>"), 1);
     EXPECT_EQ(RootLabels(), (std::vector<std::string>{"out", "merged"}));
     EXPECT_EQ(dictionary_.EntryCount(), before + 2);
+}
+
+TEST_F(MarkupCompile, InlineClipsPastTheNestingLimitReportOnceAndAreSkipped) {
+    // 100,000 levels: each level past the limit used to report again with the whole chain.
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed);
+        CompileState state;
+        MovieDictionary dictionary;
+        ASSERT_EQ(CreateRootClip(dictionary), 1);
+        constexpr int kLevels = 100000;
+        std::u16string markup;
+        for (int i = 0; i < kLevels; ++i) markup += u"<MovieClip>\n";
+        if (closed) {
+            for (int i = 0; i < kLevels; ++i) markup += u"</MovieClip>";
+        }
+        markup += u"<Label name='after'/>";
+        ASSERT_EQ(ParseMMLMedia(1, markup.c_str(), u"*/t", nullptr, kHostIncludeFlags, nullptr,
+                                20.0, 0, nullptr, dictionary, state),
+                  1);
+        std::vector<std::int32_t> codes;
+        for (const MessageRecord& m : state.Messages()) codes.push_back(m.code);
+        EXPECT_EQ(codes, std::vector<std::int32_t>{1005});
+        EXPECT_LE(dictionary.EntryCount(), kMaxIncludeDepth + 2);
+        // Reading goes on after the skipped subtree.
+        EXPECT_EQ(Labels(*RootClip(dictionary)),
+                  closed ? std::vector<std::string>{"after"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(MarkupCompile, RunningOutOfCharacterIdsSaysSo) {
+    // Each shape differs, so none is shared: the 65,001st has no id left.
+    std::u16string markup;
+    for (int i = 1; i <= kMaxPublicId + 1; ++i) {
+        const std::string size = std::to_string(i % 400 + 1) + "," + std::to_string(i / 400 + 1);
+        markup += u"<shape><rect size='" + Wide(size) + u"'/></shape>";
+    }
+    EXPECT_EQ(Compile(markup.c_str()), 0);
+    ASSERT_FALSE(Codes().empty());
+    EXPECT_EQ(Codes().back(), 1009);
+    EXPECT_NE(LastText().find("65000"), std::string::npos) << LastText();
 }
 
 TEST_F(MarkupCompile, MovieClipFromFileThatIncludesItselfFails) {

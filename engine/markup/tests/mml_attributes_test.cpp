@@ -165,6 +165,12 @@ TEST(MmlAttributes, ImageEffectsAndBackgrounds) {
     EXPECT_EQ(shape->GetBounds().ymin, -40);
     EXPECT_EQ(shape->GetBounds().xmax, 260);
     EXPECT_EQ(shape->GetBounds().ymax, 180);
+    // Huge margins stop at the ends of the coordinate range (they used to overflow).
+    for (const char* description : {"space(200000000)", "border(#000000,2) space(-200000000)"}) {
+        shape = MakeBackgroundShape(description, bounds, 20.0);
+        ASSERT_NE(shape, nullptr) << description;
+        EXPECT_LE(shape->GetBounds().xmin, shape->GetBounds().xmax) << description;
+    }
 }
 
 }  // namespace

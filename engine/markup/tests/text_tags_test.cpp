@@ -381,6 +381,10 @@ TEST_F(TextTags, HtmlTextFieldRegistersItsFonts) {
     EXPECT_EQ(std::u16string(fields[0]->Text()), u"A<b>x</b> &amp;");
     EXPECT_EQ(fields[0]->FontIds().size(), 2u);
     EXPECT_EQ(Bins<FontBin>(BinKind::kFont).size(), 2u);
+    // The bold run's font is laid out by the player as well: it gets advances, not only the
+    // field's own font.
+    for (FontBin* font : Bins<FontBin>(BinKind::kFont))
+        EXPECT_NE(font->flags & kFontFlagNeedsLayout, 0u) << font->Descriptor().style;
 }
 
 TEST_F(TextTags, TextFieldDefaultBoxes) {

@@ -103,14 +103,16 @@ TEST(ScriptCompiler, VersionsStatesAndContext) {
 
 // SWF actions have 16-bit lengths and offsets: a longer string or jump fails the compile.
 TEST(ScriptCompiler, ScriptTooLarge) {
-    const std::string longString = "a = \"" + std::string(70000, 'x') + "\";";
-    const std::string longJump = "if (c) { b = \"" + std::string(40000, 'x') + "\"; }";
-    for (const std::string& script : {longString, longJump}) {
+    // The message names the line, as every other message of a script does.
+    const std::string longString = "a = 1;\na = \"" + std::string(70000, 'x') + "\";";
+    const std::string longJump = "if (c) {\n b = \"" + std::string(40000, 'x') + "\";\n} d = 1;";
+    for (const auto& [script, message] : {std::pair{longString, "Line 2: script too large"},
+                                          std::pair{longJump, "Line 3: script too large"}}) {
         const script_test::CompiledScript compiled = script_test::CompileText(script);
         EXPECT_EQ(compiled.result, kScriptParseFailed);
         EXPECT_TRUE(compiled.code.empty());
         ASSERT_EQ(compiled.messages.size(), 1u);
-        EXPECT_EQ(compiled.messages[0], "script too large");
+        EXPECT_EQ(compiled.messages[0], message);
     }
     const std::string fits = "a = \"" + std::string(60000, 'x') + "\";";
     EXPECT_EQ(script_test::CompileText(fits).result, kScriptCompiled);

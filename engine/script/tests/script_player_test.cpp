@@ -67,6 +67,16 @@ const std::vector<PlayerCase>& PlayerCases() {
          "function firstKey(ob) { for (var q in ob) return 'got'; return 'none'; }"
          "trace(firstKey(o)); trace(firstKey({}));",
          {"6", "2", "got", "none"}},
+        {"return out of nested for..in",
+         // Every enumeration the return leaves is popped, else the caller's expression takes
+         // what is left of the outer one.
+         "o = {a: 1, b: 2}; function nf() { for (var p in o) { for (var q in o) return 'x'; } }"
+         "r = [nf(), 'z']; trace(r.join('+'));"
+         "function wf() { for (var p in o) { while (true) { return 'w'; } } }"
+         "r = [wf(), 'z']; trace(r.join('+'));"
+         "function sf(v) { for (var p in o) { switch (v) { case 1: return 's'; } } return 'n'; }"
+         "r = [sf(1), sf(2), 'z']; trace(r.join('+'));",
+         {"x+z", "w+z", "s+n+z"}},
         {"recursion",
          "function fact(n) { if (n < 2) return 1; return n * fact(n - 1); } trace(fact(10));"
          "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); } trace(fib(15));",

@@ -1,18 +1,22 @@
 // mmlc: compiles one markup file with the engine and writes the movie as SWF, PDF or a listing.
 //
-//   mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o
-//   OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt mmlc INPUT.swf -o OUTPUT.swf
+//   mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o OUTPUT.swf|.pdf|.txt
+//   mmlc INPUT.swf -o OUTPUT.swf
 //
 // An SWF input is read as it is (no markup, no variables) and written again. The host id
 // (default 0) chooses the host the engine serves; hosts 10 to 14 get the component registry.
 //
 // Every message of the compile goes to stderr as a log line. Exit status: 0 compiled and
-// written, 1 the compile or the output failed (what the engine produced is written all the
-// same), 2 usage or file errors.
+// written, 1 an error was reported or the output was not written (what the engine produced is
+// written all the same, and a failed write leaves the old output file as it was), 2 usage or an
+// unreadable input.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +27,7 @@
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
+#include "engine/core/file_replace.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/movie_dictionary.h"
@@ -52,7 +57,8 @@ void PrintUsage() {
     std::fputs(
         "usage: mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o "
         "OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt\n"
-        "       mmlc INPUT.swf -o OUTPUT.swf\n",
+        "       mmlc INPUT.swf -o OUTPUT.swf\n"
+        "exit status: 0 done, 1 errors reported or output not written, 2 usage\n",
         stderr);
 }
 
@@ -116,12 +122,11 @@ void PrintMessages(EngineSession& session) {
     if (text) std::fputs(text.get(), stderr);
 }
 
-int WriteOutput(const std::string& path, const std::uint8_t* bytes, std::uint32_t length) {
-    std::FILE* file = quenvar::FileOpenA(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    const bool written = quenvar::FileWrite(file, bytes, length) == static_cast<long>(length);
-    quenvar::FileClose(file);
-    return written ? 1 : 0;
+bool AnyErrorReported(EngineSession& session) {
+    const auto messages = session.GetCompileState().Messages();
+    return std::any_of(messages.begin(), messages.end(), [](const quenvar::MessageRecord& m) {
+        return (m.kind & quenvar::kMessageError) != 0;
+    });
 }
 
 bool IsMovieFile(const std::string& path) {
@@ -166,9 +171,10 @@ int RunMovie(const Options& options) {
         std::fprintf(stderr, "mmlc: no output produced\n");
         return kExitFailed;
     }
-    if (!WriteOutput(options.output, output.get(), size)) {
-        std::fprintf(stderr, "mmlc: cannot write '%s'\n", options.output.c_str());
-        return kExitUsage;
+    if (const int error = quenvar::ReplaceFileContents(options.output.c_str(), {output.get(), size})) {
+        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),
+                     std::strerror(error));
+        return kExitFailed;
     }
     return imported ? kExitCompiled : kExitFailed;
 }
@@ -210,16 +216,20 @@ int Run(const Options& options, int kind) {
     PrintMessages(session);
     if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
-    } else if (!WriteOutput(options.output, bytes, size)) {
-        std::fprintf(stderr, "mmlc: cannot write '%s'\n", options.output.c_str());
-        return kExitUsage;
+    } else if (const int error =
+                   quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
+        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),
+                     std::strerror(error));
+        return kExitFailed;
     }
-    return compiled && produced == 1 ? kExitCompiled : kExitFailed;
+    return compiled && produced == 1 && !AnyErrorReported(session) ? kExitCompiled : kExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails (and is reported) instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::optional<Options> options = ParseArguments(argc, argv);
     const std::optional<int> kind = options ? OutputKindOf(options->output) : std::nullopt;
     if (!options || !kind) {

@@ -33,9 +33,9 @@ inline std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 // Compiles a gallery file (name without ".mml"); the movie's path. mmlc must succeed and print
-// exactly `expectedMessages` on its error output. `arguments` go to mmlc before the input (such
-// as "--var k=v"); each set of arguments gets a movie of its own.
-// `extension` picks the output kind as mmlc does (".swf", ".txt").
+// exactly `expectedMessages` on its error output (exit status 1 with an error among them).
+// `arguments` go to mmlc before the input (such as "--var k=v"); each set of arguments gets a movie
+// of its own. `extension` picks the output kind as mmlc does (".swf", ".txt").
 inline fs::path CompileGalleryAs(const std::string& name, const std::string& extension,
                                  const std::string& expectedMessages = "",
                                  const std::string& arguments = "") {
@@ -48,10 +48,13 @@ inline fs::path CompileGalleryAs(const std::string& name, const std::string& ext
     const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + arguments + " " + kGallery +
                                 name + ".mml -o " + movie.string() + " 2>" + errors.string();
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
     std::ifstream in(errors);
     const std::string messages((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(messages, expectedMessages) << name;
+    // An error message makes the exit status 1; the movie is written all the same.
+    const bool errorReported =
+        messages.starts_with("[e") || messages.find("\n[e") != std::string::npos;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (errorReported ? 1 : 0)) << name;
     return movie;
 }
 

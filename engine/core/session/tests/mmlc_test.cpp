@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/core/session/tests/session_fixture.h"
@@ -17,9 +20,11 @@ struct MmlcRun {
 
 class Mmlc : public SessionTest {
 protected:
-    MmlcRun Invoke(const std::string& arguments) {
+    // `shellPrefix` runs first in the same shell (such as a ulimit).
+    MmlcRun Invoke(const std::string& arguments, const std::string& shellPrefix = "") {
         const std::string errors = (dir_ / "stderr.txt").string();
-        const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + arguments + " 2>" + errors;
+        const std::string command =
+            shellPrefix + std::string(QV_BIN_DIR) + "/mmlc " + arguments + " 2>" + errors;
         const int status = std::system(command.c_str());
         MmlcRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -45,6 +50,9 @@ TEST_F(Mmlc, ReportsUsageAndFileErrors) {
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
+    EXPECT_NE(Invoke("").errors.find("exit status: 0 done, 1 errors reported or output not "
+                                     "written, 2 usage"),
+              std::string::npos);
 }
 
 TEST_F(Mmlc, CompilesWithTheInstallationData) {
@@ -58,6 +66,54 @@ TEST_F(Mmlc, CompilesWithTheInstallationData) {
     // The program directory's data is the default base: its settings log to the file only.
     EXPECT_NE(ReadFile(std::string(QV_BIN_DIR) + "/system.settings").find("system.logto = file"),
               std::string::npos);
+}
+
+TEST_F(Mmlc, ReportedErrorsExitOneWithTheMovieWritten) {
+    std::ofstream(dir_ / "in.mml") << "<mml><include src='missing.mml'/><Text>t</Text></mml>";
+    const std::string out = (dir_ / "out.swf").string();
+    const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("missing.mml"), std::string::npos) << run.errors;
+    EXPECT_GT(std::filesystem::file_size(out), 0u);
+}
+
+TEST_F(Mmlc, AFailedWriteKeepsTheOldOutputAndExitsOne) {
+    std::string markup = "<mml>";
+    for (int i = 0; i < 200; ++i) markup += "<Text>t</Text>";
+    std::ofstream(dir_ / "in.mml") << markup << "</mml>";
+    const std::string in = (dir_ / "in.mml").string();
+    const std::filesystem::path old = dir_ / "old.swf";
+    const auto writeOld = [&] { std::ofstream(old) << "old movie"; };
+    const auto temporaryFiles = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            count += entry.path().filename().string().find(".tmp") != std::string::npos ? 1 : 0;
+        return count;
+    };
+
+    // A file-size limit (512 bytes: room for the messages, not the movie) stops the writes; a
+    // link to a full device fails them.
+    writeOld();
+    MmlcRun run = Invoke("--base " + base_ + " " + in + " -o " + old.string(), "ulimit -f 1; ");
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("cannot write"), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadFile(old.string()), "old movie");
+    EXPECT_EQ(temporaryFiles(), 0);
+
+    const std::filesystem::path full = dir_ / "full.swf";
+    std::filesystem::create_symlink("/dev/full", full);
+    run = Invoke("--base " + base_ + " " + in + " -o " + full.string());
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("No space left"), std::string::npos) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(full));
+
+    // A successful write replaces the file through the link that names it.
+    const std::filesystem::path link = dir_ / "link.swf";
+    std::filesystem::create_symlink(old, link);
+    run = Invoke("--base " + base_ + " " + in + " -o " + link.string());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(old.string()).substr(1, 2), "WS");
 }
 
 }  // namespace

@@ -288,6 +288,25 @@ TEST(GifDecoderTest, CompositionClipsAndRestores) {
     EXPECT_EQ(Bytes(third.begin() + corner, third.begin() + corner + 4), Bytes({120, 10, 20, 255}));
 }
 
+TEST(GifDecoderTest, FramesOffTheScreenAreNotDecoded) {
+    // Frame 1 lies wholly beyond the 2 x 2 screen with a huge size and data that cannot be
+    // decoded: it draws nothing, so the composition goes on without it.
+    GifDecoder decoder;
+    const std::string path = GifBuilder(2, 2)
+                                 .Image(0, 0, 2, 2, LiteralLzw({1, 1, 1, 1}, 2))
+                                 .Image(2, 0, 65535, 65535, {0xFF, 0xFF})
+                                 .Image(0, 2, 1, 1, {0xFF, 0xFF})
+                                 .Write("offscreen.gif");
+    ASSERT_EQ(decoder.Open(U16(path).c_str()), kGifOk);
+    ASSERT_EQ(decoder.ScanFrames(kGifAllFrames), kGifOk);
+    const Bytes first = RgbaOf(*decoder.ComposeFrame(0));
+    for (std::uint32_t index : {1u, 2u}) {
+        BitmapPixels* composed = decoder.ComposeFrame(index);
+        ASSERT_NE(composed, nullptr) << index;
+        EXPECT_EQ(RgbaOf(*composed), first) << index;
+    }
+}
+
 TEST(GifDecoderTest, BadFilesFailWithTheirCodes) {
     GifDecoder decoder;
     EXPECT_EQ(decoder.Open(u"/nonexistent/x.gif"), kGifCannotOpen);

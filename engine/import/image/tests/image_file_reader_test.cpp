@@ -157,6 +157,16 @@ TEST(ImageFileReaderTest, ProbesReportSizeDepthAndKind) {
         EXPECT_EQ(info.extra, 0u);
         EXPECT_EQ(info.quality, c.mediaType == MediaTypeJPEG ? 85 : 255);
     }
+    // A BMP whose rows are cut short is damaged already when probed (it used to fail only when
+    // the movie was written, stopping the whole output without naming the picture).
+    for (const char* file : {"bmp24.bmp", "bmp32_fields.bmp"}) {
+        SCOPED_TRACE(file);
+        const Bytes whole = ReadBytes(FixturePath(file));
+        ImageProbeInfo info;
+        EXPECT_EQ(ProbeImageFile(U16(WriteTemp("whole.bmp", whole)).c_str(), info), kImageOk);
+        const std::string cut = WriteTemp("cut.bmp", Bytes(whole.begin(), whole.end() - 8));
+        EXPECT_EQ(ProbeImageFile(U16(cut).c_str(), info), kImageBadData);
+    }
 }
 
 TEST(ImageFileReaderTest, ProbeModeKeepsThePathUntilPixelsAreNeeded) {

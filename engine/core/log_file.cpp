@@ -1,0 +1,115 @@
+#include "engine/core/log_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/code_pages.h"
+#include "engine/core/memory.h"
+
+namespace quenvar {
+namespace {
+
+// Closes the descriptor (and so drops its lock) when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int OpenLog(const std::string& path) {
+    return ::open(path.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                  0644);
+}
+
+bool WriteWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string Utf8(const std::u16string& text) {
+    std::unique_ptr<char, MemDeleter> utf8(WideToUTF8Dup(text.c_str()));
+    return utf8 ? std::string(utf8.get()) : std::string();
+}
+
+std::u16string Wide(const std::string& text) {
+    std::unique_ptr<char16_t, MemDeleter> wide(UTF8ToWideDup(text.c_str()));
+    return wide ? std::u16string(wide.get()) : std::u16string();
+}
+
+// Creates each missing folder of `path` private to the user; true when the last one exists.
+bool MakeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int AppendLogEntry(const std::string& path, std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    // Another process may move the log away between our open and our lock: then the entry goes
+    // to the new file, found by opening again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const Descriptor log(OpenLog(path));
+        if (log.get() < 0) return 0;
+        struct stat opened {};
+        if (::fstat(log.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return 0;
+        if (::flock(log.get(), LOCK_EX) != 0) return 0;
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || named.st_ino != opened.st_ino ||
+            named.st_dev != opened.st_dev) {
+            continue;
+        }
+        if (opened.st_size > 0 &&
+            static_cast<std::uint64_t>(opened.st_size) + bytes.size() > kMaxLogFileBytes) {
+            // Moved aside under the lock; the entry goes to a new file.
+            if (::rename(path.c_str(), (path + ".1").c_str()) != 0) return 0;
+            continue;
+        }
+        return WriteWhole(log.get(), bytes) ? 1 : 0;
+    }
+    return 0;
+}
+
+std::u16string LogFolderFor(const std::u16string& baseDirectory) {
+    const std::string base = Utf8(baseDirectory);
+    if (!base.empty() && ::access(base.c_str(), W_OK) == 0) return baseDirectory;
+    std::string state;
+    if (const char* home = std::getenv("XDG_STATE_HOME"); home != nullptr && home[0] == '/') {
+        state = home;
+    } else if (const char* user = std::getenv("HOME"); user != nullptr && user[0] == '/') {
+        state = std::string(user) + "/.local/state";
+    } else {
+        return {};
+    }
+    while (state.size() > 1 && state.back() == '/') state.pop_back();
+    const std::string folder = state + "/quenvar";
+    if (!MakeFolders(folder)) return {};
+    return Wide(folder + "/");
+}
+
+}  // namespace quenvar
