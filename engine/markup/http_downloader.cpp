@@ -191,11 +191,9 @@ int HttpDownloader::Download(std::string_view url, std::FILE* file) {
         if (result <= 0) return result;
         if (result == 1) return 1;
         HttpUrl next;
-        const int nextParsed = ParseHttpUrl(redirect, next);
+        const int nextParsed = ResolveHttpRedirect(target, redirect, next);
         if (nextParsed == kUrlRefusedScheme) return kHttpRefusedScheme;
         if (nextParsed != kUrlParsed) return kHttpBadUrl;
-        // A target that is only a path stays on the same host.
-        if (next.host.empty()) next.host = target.host;
         target = std::move(next);
     }
     return kHttpTooManyRedirects;
@@ -230,7 +228,9 @@ int HttpDownloader::Request(const HttpUrl& url, std::FILE* file, std::string& re
         }
     }
     if (status >= 300 && status <= 399) return hasLocation ? 2 : -status;
-    if (status >= 400 && status <= 599) return -status;
+    // Only a success brings a body; 204 is a success with an empty one.
+    if (status < 200 || status > 299) return status < 100 ? Fail(kHttpHeadFailed, EPROTO) : -status;
+    if (status == 204) return FileFlush(file) ? 1 : kHttpWriteFailed;
 
     char piece[kPieceBytes];
     std::uint64_t total = 0;

@@ -59,9 +59,38 @@ int ParseHttpUrl(std::string_view url, HttpUrl& out) {
     }
     parsed.host = hostPort;
     parsed.path = path;
-    std::replace(parsed.path.begin(), parsed.path.end(), ' ', '+');
+    // A space in a path is "%20": a '+' would name another file.
+    for (std::size_t at = parsed.path.find(' '); at != std::string::npos;
+         at = parsed.path.find(' ', at + 3)) {
+        parsed.path.replace(at, 1, "%20");
+    }
+    if (parsed.path.size() > kMaxUrlPartBytes) return kUrlMalformed;
     out = std::move(parsed);
     return kUrlParsed;
+}
+
+int ResolveHttpRedirect(const HttpUrl& base, std::string_view location, HttpUrl& out) {
+    std::string absolute;
+    if (!StartsWithNoCase(location, "http://") && !StartsWithNoCase(location, "https://") &&
+        !StartsWithNoCase(location, "ftp://")) {
+        // A path, or a path relative to the folder of the current one: same host and port.
+        if (location.starts_with("/")) {
+            absolute = location;
+        } else {
+            const std::size_t folderEnd = base.path.rfind('/');
+            absolute = (folderEnd == std::string::npos ? std::string("/")
+                                                       : base.path.substr(0, folderEnd + 1)) +
+                       std::string(location);
+        }
+        HttpUrl next;
+        const int parsed = ParseHttpUrl(absolute, next);
+        if (parsed != kUrlParsed) return parsed;
+        next.host = base.host;
+        next.port = base.port;
+        out = std::move(next);
+        return kUrlParsed;
+    }
+    return ParseHttpUrl(location, out);
 }
 
 std::string BuildHttpRequest(const HttpUrl& url) {

@@ -26,8 +26,12 @@ inline constexpr int kUrlRefusedScheme = 0;  // secure HTTP or FTP
 inline constexpr int kUrlMalformed = -1;     // a part too long, or a port that is no port
 
 // An optional "http://" (any case), then host[:port] and the path from the first '/'
-// ("/" when there is none); spaces of the path become '+'. A port of 0 or none means 80.
+// ("/" when there is none); spaces of the path become "%20". A port of 0 or none means 80.
 int ParseHttpUrl(std::string_view url, HttpUrl& out);
+
+// The target of a redirect's Location: an absolute address as it is; a path, or a path relative
+// to the folder of the current one, on the current host and port.
+int ResolveHttpRedirect(const HttpUrl& base, std::string_view location, HttpUrl& out);
 
 // The exact bytes of the GET request for the address.
 std::string BuildHttpRequest(const HttpUrl& url);

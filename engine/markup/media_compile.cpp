@@ -15,6 +15,7 @@
 #include "engine/core/text_file.h"
 #include "engine/markup/auto_media_input.h"
 #include "engine/markup/markup_messages.h"
+#include "engine/markup/swf_media_input.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -99,13 +100,32 @@ int Run(MediaInput& input, MovieClipBin& clip, IncludeFlags flags, std::uint32_t
     return 1;
 }
 
-// Reads a file's markup or reports why not; a SWF movie has no reader in this build.
+// Reads an SWF movie into the target clip, from a file or from memory.
+int IncludeMovie(const char16_t* path, std::span<const std::uint8_t> data, IncludeFlags flags,
+                 const TextDefaults* parent, std::u16string_view name, std::uint32_t startFrame,
+                 DictionaryEntry* target, MovieDictionary& dictionary, CompileState& state) {
+    MovieClipBin* clip = TargetClipOf(target, dictionary, state);
+    if (clip == nullptr) return 0;
+    SwfMediaInput input;
+    Attach(input, flags, parent, 1.0, name, target, dictionary, state);
+    const int opened =
+        input.Reset() &&
+        (path != nullptr
+             ? input.OpenFile(path)
+             : input.OpenMemoryA(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!opened) {
+        Report(state, path != nullptr ? kMsgErrorOpeningMedia : kMsgErrorOpeningMediaFromMemory);
+        return 0;
+    }
+    return Run(input, *clip, flags, startFrame);
+}
+
+// Reads a file's markup or movie, or reports why not.
 int IncludeMarkupFile(const char16_t* path, bool isMovie, IncludeFlags flags,
                       const TextDefaults* parent, double scale, std::uint32_t startFrame,
                       DictionaryEntry* target, MovieDictionary& dictionary, CompileState& state) {
     if (isMovie) {
-        Report(state, kMsgErrorOpeningMedia);
-        return 0;
+        return IncludeMovie(path, {}, flags, parent, path, startFrame, target, dictionary, state);
     }
     std::unique_ptr<MmlMediaInput> input = NewMarkupInput(flags);
     MovieClipBin* clip = TargetClipOf(target, dictionary, state);
@@ -188,8 +208,8 @@ int IncludeMediaData(std::span<const std::uint8_t> data, const char16_t* name, I
     IncludeScope scope(state);
     if (!scope.Enter(name, false)) return 0;
     if (IsMovie(SniffMediaType(data, MediaClassMovie))) {
-        Report(state, kMsgErrorOpeningMediaFromMemory);
-        return 0;
+        return IncludeMovie(nullptr, data, flags, parent, SourceNameOf(name), startFrame, target,
+                            dictionary, state);
     }
     std::unique_ptr<MmlMediaInput> input = NewMarkupInput(flags);
     MovieClipBin* clip = TargetClipOf(target, dictionary, state);

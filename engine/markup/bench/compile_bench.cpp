@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/import/swf/swf_verbatim_import.h"
 #include "engine/markup/media_compile.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/output/swf_writer.h"
@@ -63,6 +65,51 @@ void CompileChart(benchmark::State& state) {
     state.counters["bytes"] = length;
     state.counters["shapes"] = static_cast<double>(state.range(0));
 }
+// The movie of ChartMarkup as the SWF writer writes it (empty when it does not compile).
+std::vector<std::uint8_t> ChartMovie(int shapes, int clips) {
+    const std::u16string markup = ChartMarkup(shapes, clips);
+    CompileState compileState;
+    compileState.SetDirectories(u"/nonexistent/bench/", nullptr);
+    MovieDictionary dictionary;
+    CreateRootClip(dictionary);
+    if (!ParseMMLMedia(1, markup.c_str(), u"*/bench", nullptr, kHostIncludeFlags, nullptr, 20.0, 0,
+                       nullptr, dictionary, compileState)) {
+        return {};
+    }
+    SwfWriter writer;
+    writer.SetDictionary(&dictionary);
+    writer.AttachRoot(dictionary.RootEntry());
+    writer.Configure(compileState);
+    writer.WriteAll();
+    writer.Finish();
+    std::uint32_t length = 0;
+    const OutputBytes bytes = writer.TakeOutput(&length);
+    return bytes ? std::vector<std::uint8_t>(bytes.get(), bytes.get() + length)
+                 : std::vector<std::uint8_t>();
+}
+
+// The preview reads the compiled movie back on every edit: the verbatim import of the movie.
+void ImportChartMovie(benchmark::State& state) {
+    const std::vector<std::uint8_t> movie =
+        ChartMovie(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (movie.empty()) {
+        state.SkipWithError("the markup did not compile");
+        return;
+    }
+    for (auto _ : state) {
+        CompileState compileState;
+        MovieDictionary dictionary;
+        VerbatimMovie header;
+        if (!ImportSwfVerbatim(movie, dictionary, compileState, header)) {
+            state.SkipWithError("the movie did not import");
+            break;
+        }
+        benchmark::DoNotOptimize(dictionary.EntryCount());
+    }
+    state.counters["bytes"] = static_cast<double>(movie.size());
+}
+BENCHMARK(ImportChartMovie)->Args({2000, 20})->Unit(benchmark::kMillisecond);
+
 // 2,000 shapes in 20 clips is the chart of every edit; all shapes on one timeline shows that a
 // long timeline stays linear too.
 BENCHMARK(CompileChart)

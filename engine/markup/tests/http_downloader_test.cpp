@@ -116,7 +116,7 @@ TEST_F(HttpDownload, WritesTheBodyOfTheAnswer) {
     EXPECT_EQ(FileText(), "hello body");
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0],
-              "GET /dir/a+b.swf HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+              "GET /dir/a%20b.swf HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
                   "\r\nAccept: */*\r\nUser-Agent: Mozilla/4.0 (compatible; Flash Quenvar "
                   "6.0)\r\n\r\n");
 }
@@ -155,11 +155,28 @@ TEST_F(HttpDownload, FailuresDeleteTheFile) {
         EXPECT_FALSE(fs::exists(path_)) << c.response;
     }
 
-    // Status 204 and 600 count as success and keep whatever follows.
-    FakeServer server({"HTTP/1.0 600 Odd\r\n\r\nodd"});
+    // Only 2xx succeeds: 1xx and 600 fail, 204 gives an empty file.
+    for (const char* odd : {"HTTP/1.0 600 Odd\r\n\r\nodd", "HTTP/1.0 101 Switch\r\n\r\nodd"}) {
+        FakeServer server({odd});
+        HttpDownloader downloader;
+        EXPECT_EQ(Download(server.Url("/x"), downloader), 0) << odd;
+        EXPECT_FALSE(fs::exists(path_)) << odd;
+    }
+    FakeServer server({"HTTP/1.0 204 No Content\r\n\r\nstray"});
     HttpDownloader downloader;
     EXPECT_EQ(Download(server.Url("/x"), downloader), 1);
-    EXPECT_EQ(FileText(), "odd");
+    EXPECT_EQ(FileText(), "");
+}
+
+TEST_F(HttpDownload, RedirectsByPathStayOnTheHostAndPort) {
+    FakeServer server({"HTTP/1.0 302 Found\r\nLocation: /dir/a.swf\r\n\r\n",
+                       "HTTP/1.0 302 Found\r\nLocation: b c.swf\r\n\r\n", kOk});
+    HttpDownloader downloader;
+    ASSERT_EQ(Download(server.Url("/start"), downloader), 1);
+    EXPECT_EQ(FileText(), "hello body");
+    ASSERT_EQ(server.Requests().size(), 3u);
+    EXPECT_EQ(server.Requests()[1].substr(0, 19), "GET /dir/a.swf HTTP");
+    EXPECT_EQ(server.Requests()[2].substr(0, 22), "GET /dir/b%20c.swf HTT");
 }
 
 TEST_F(HttpDownload, RefusesWithoutConnecting) {

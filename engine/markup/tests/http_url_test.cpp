@@ -15,7 +15,7 @@ TEST(HttpUrl, ParsesAddresses) {
     };
     const Case cases[] = {
         {"http://example.com", kUrlParsed, "example.com", "/", 80},
-        {"HTTP://h:8080/a b.swf", kUrlParsed, "h", "/a+b.swf", 8080},
+        {"HTTP://h:8080/a b.swf", kUrlParsed, "h", "/a%20b.swf", 8080},
         {"h:0/x", kUrlParsed, "h", "/x", 80},
         {"/only/path", kUrlParsed, "", "/only/path", 80},
         {"http://h:/x", kUrlParsed, "h", "/x", 80},
@@ -40,10 +40,35 @@ TEST(HttpUrl, BuildsTheRequest) {
     HttpUrl url;
     ASSERT_EQ(ParseHttpUrl("http://h:8080/a b.swf", url), kUrlParsed);
     EXPECT_EQ(BuildHttpRequest(url),
-              "GET /a+b.swf HTTP/1.0\r\nHost: h:8080\r\nAccept: */*\r\n"
+              "GET /a%20b.swf HTTP/1.0\r\nHost: h:8080\r\nAccept: */*\r\n"
               "User-Agent: Mozilla/4.0 (compatible; Flash Quenvar 6.0)\r\n\r\n");
     ASSERT_EQ(ParseHttpUrl("h", url), kUrlParsed);
     EXPECT_EQ(BuildHttpRequest(url).substr(0, 30), "GET / HTTP/1.0\r\nHost: h\r\nAccep");
+}
+
+TEST(HttpUrl, ResolvesRedirectTargets) {
+    HttpUrl base;
+    ASSERT_EQ(ParseHttpUrl("http://h:8080/dir/start.swf", base), kUrlParsed);
+    struct Case {
+        const char* location;
+        const char* host;
+        const char* path;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"/next.swf", "h", "/next.swf", 8080},             // a path keeps host and port
+        {"other b.swf", "h", "/dir/other%20b.swf", 8080},  // relative to the folder
+        {"http://g/x", "g", "/x", 80},
+    };
+    for (const Case& c : cases) {
+        HttpUrl url;
+        ASSERT_EQ(ResolveHttpRedirect(base, c.location, url), kUrlParsed) << c.location;
+        EXPECT_EQ(url.host, c.host) << c.location;
+        EXPECT_EQ(url.path, c.path) << c.location;
+        EXPECT_EQ(url.port, c.port) << c.location;
+    }
+    HttpUrl url;
+    EXPECT_EQ(ResolveHttpRedirect(base, "https://g/x", url), kUrlRefusedScheme);
 }
 
 TEST(HttpUrl, ReadsTheResponseHead) {

@@ -1,12 +1,17 @@
 // mmlc: compiles one markup file with the engine and writes the movie as SWF, PDF or a listing.
 //
-//   mmlc [--base DIR] [--var NAME=VALUE]... INPUT.mml -o OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt
+//   mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o
+//   OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt mmlc INPUT.swf -o OUTPUT.swf
+//
+// An SWF input is read as it is (no markup, no variables) and written again. The host id
+// (default 0) chooses the host the engine serves; hosts 10 to 14 get the component registry.
 //
 // Every message of the compile goes to stderr as a log line. Exit status: 0 compiled and
 // written, 1 the compile or the output failed (what the engine produced is written all the
 // same), 2 usage or file errors.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,9 +25,12 @@
 #include "engine/core/code_pages.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
+#include "engine/core/movie_dictionary.h"
 #include "engine/core/session/engine_globals.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/text_file.h"
+#include "engine/import/swf/swf_verbatim_import.h"
+#include "engine/output/swf_writer.h"
 
 namespace {
 
@@ -37,12 +45,14 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> variables;
     std::string input;
     std::string output;
+    int host = 0;
 };
 
 void PrintUsage() {
     std::fputs(
-        "usage: mmlc [--base DIR] [--var NAME=VALUE]... INPUT.mml -o "
-        "OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt\n",
+        "usage: mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o "
+        "OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt\n"
+        "       mmlc INPUT.swf -o OUTPUT.swf\n",
         stderr);
 }
 
@@ -59,6 +69,11 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             if (equals == std::string_view::npos || equals == 0) return std::nullopt;
             options.variables.emplace_back(assignment.substr(0, equals),
                                            assignment.substr(equals + 1));
+        } else if (arg == "--host" && hasValue) {
+            const std::string_view id = argv[++i];
+            const auto [end, error] =
+                std::from_chars(id.data(), id.data() + id.size(), options.host);
+            if (error != std::errc() || end != id.data() + id.size()) return std::nullopt;
         } else if (arg == "-o" && hasValue) {
             options.output = argv[++i];
         } else if (!arg.starts_with("-") && options.input.empty()) {
@@ -109,7 +124,60 @@ int WriteOutput(const std::string& path, const std::uint8_t* bytes, std::uint32_
     return written ? 1 : 0;
 }
 
+bool IsMovieFile(const std::string& path) {
+    std::FILE* file = quenvar::FileOpenA(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char signature[3] = {};
+    const bool read = quenvar::FileRead(file, signature, 3) == 3;
+    quenvar::FileClose(file);
+    return read && (signature[0] == 'F' || signature[0] == 'C') && signature[1] == 'W' &&
+           signature[2] == 'S';
+}
+
+// Reads the movie verbatim and writes it again.
+int RunMovie(const Options& options) {
+    std::size_t length = 0;
+    std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
+        quenvar::ReadWholeFileW(Wide(options.input).c_str(), &length));
+    if (!bytes) {
+        std::fprintf(stderr, "mmlc: cannot read '%s'\n", options.input.c_str());
+        return kExitUsage;
+    }
+    quenvar::MovieDictionary dictionary;
+    quenvar::CompileState state;
+    quenvar::VerbatimMovie movie;
+    const bool imported =
+        quenvar::ImportSwfVerbatim({bytes.get(), length}, dictionary, state, movie);
+    quenvar::SetVerbatimSettings(movie, state.Variables());
+    quenvar::SwfWriter writer;
+    writer.SetDictionary(&dictionary);
+    std::uint32_t size = 0;
+    const bool written = writer.AttachRoot(dictionary.RootEntry()) && writer.Configure(state) &&
+                         writer.WriteAll() && writer.Finish();
+    const quenvar::OutputBytes output = written ? writer.TakeOutput(&size) : nullptr;
+    quenvar::ByteBuffer lines;
+    state.WriteLogLines(lines, quenvar::kAllMessageKinds);
+    if (lines.UsedSize() != 0 && lines.WriteU16(0) != 0) {
+        std::unique_ptr<char, quenvar::MemDeleter> text(
+            quenvar::WideToUTF8Dup(reinterpret_cast<const char16_t*>(lines.Data())));
+        if (text) std::fputs(text.get(), stderr);
+    }
+    if (!output) {
+        std::fprintf(stderr, "mmlc: no output produced\n");
+        return kExitFailed;
+    }
+    if (!WriteOutput(options.output, output.get(), size)) {
+        std::fprintf(stderr, "mmlc: cannot write '%s'\n", options.output.c_str());
+        return kExitUsage;
+    }
+    return imported ? kExitCompiled : kExitFailed;
+}
+
 int Run(const Options& options, int kind) {
+    if (IsMovieFile(options.input)) {
+        if (kind != static_cast<int>(quenvar::OutputKind::kSwf)) return kExitUsage;
+        return RunMovie(options);
+    }
     std::error_code error;
     const std::filesystem::path input = std::filesystem::absolute(options.input, error);
     std::size_t length = 0;
@@ -121,7 +189,7 @@ int Run(const Options& options, int kind) {
     }
 
     const std::u16string base = Wide(options.base.empty() ? ProgramDirectory() : options.base);
-    EngineSession session(base.c_str(), 0);
+    EngineSession session(base.c_str(), options.host);
     if (session.ErrorCode() != quenvar::kSessionOk) {
         std::fprintf(stderr, "mmlc: the engine cannot start (error %d)\n", session.ErrorCode());
         return kExitFailed;

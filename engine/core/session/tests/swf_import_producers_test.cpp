@@ -1,0 +1,125 @@
+// Movies of other producers imported and played: ffmpeg's bitmap and video movies, and a
+// version-5 movie made by a small tag builder whose action strings are Windows-1252 and hold a
+// variable reference.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/session/tests/gallery_support.h"
+
+namespace quenvar {
+namespace {
+
+using namespace gallery;
+using Bytes = swf_tools::Bytes;
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Mmlc() {
+    return std::string(QV_BIN_DIR) + "/mmlc ";
+}
+
+fs::path Scratch(const std::string& name) {
+    return swf_tools::ScratchFile("producers-" + std::to_string(getpid()), name);
+}
+
+bool FfmpegAvailable() {
+    return Shell("ffmpeg -version >/dev/null 2>&1") == 0 &&
+           Shell("ffprobe -version >/dev/null 2>&1") == 0;
+}
+
+TEST(SwfImportProducers, FfmpegBitmapMovieImportsInItsColours) {
+    if (!FfmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
+    const fs::path movie = Scratch("ff_jpeg.swf");
+    ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i color=c=red:size=64x48:rate=2 -t 1 -c:v mjpeg "
+                    "-f swf " +
+                    movie.string()),
+              0);
+    const fs::path again = Scratch("ff_jpeg.again.swf");
+    ASSERT_EQ(Shell(Mmlc() + movie.string() + " -o " + again.string()), 0);
+    if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
+    EXPECT_EQ(Count(Dump(again), "\"mediaType\":\"image/jpeg\""), 1u);
+    if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    PlayAndProbe(again, {{20, 20, kRed}, {40, 30, kRed}});
+}
+
+TEST(SwfImportProducers, FfmpegVideoAndSoundStreamsSurvive) {
+    if (!FfmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
+    const fs::path movie = Scratch("ff_video.swf");
+    ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=5 -f lavfi -i "
+                    "sine=frequency=440:sample_rate=22050 -t 1 -c:v flv1 -c:a libmp3lame -ar 22050 "
+                    "-f swf " +
+                    movie.string()),
+              0);
+    const fs::path again = Scratch("ff_video.again.swf");
+    ASSERT_EQ(Shell(Mmlc() + movie.string() + " -o " + again.string()), 0);
+    int status = 0;
+    const std::string streams = swf_tools::RunCommand(
+        "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + again.string(), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(streams.find("flv1"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("mp3"), std::string::npos) << streams;
+}
+
+Bytes Push(const std::string& text) {
+    Bytes out;
+    out.reserve(text.size() + 5);
+    for (const std::uint8_t byte : {0x96, static_cast<int>(text.size() + 2), 0x00, 0x00}) {
+        out.push_back(byte);
+    }
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    out.push_back(0x26);  // trace
+    return out;
+}
+
+// A version-5 movie: a jump over a Windows-1252 string that grows as UTF-8, then traces of
+// "café", "Hello {who}" and "end".
+fs::path ScriptMovie() {
+    const Bytes skipped = Push("caf\xE9 skipped");
+    Bytes code;
+    code.reserve(256);
+    for (const std::uint8_t byte : {0x99, 0x02, 0x00, static_cast<int>(skipped.size()), 0x00}) {
+        code.push_back(byte);
+    }
+    code.insert(code.end(), skipped.begin(), skipped.end());
+    for (const char* text : {"caf\xE9", "Hello {who}", "end"}) {
+        const Bytes push = Push(text);
+        code.insert(code.end(), push.begin(), push.end());
+    }
+    code.push_back(0x00);
+    Bytes tag;
+    tag.reserve(code.size() + 6);
+    tag.push_back(static_cast<std::uint8_t>((12 << 6) | 0x3F));
+    tag.push_back(static_cast<std::uint8_t>(12 >> 2));
+    for (int i = 0; i < 4; ++i) tag.push_back(static_cast<std::uint8_t>(code.size() >> (8 * i)));
+    tag.insert(tag.end(), code.begin(), code.end());
+    const fs::path movie = Scratch("script5.swf");
+    swf_tools::WriteFile(movie, swf_tools::WrapMovie(tag, 5));
+    return movie;
+}
+
+TEST(SwfImportProducers, ActionStringsBecomeUtf8WithVariablesFilledIn) {
+    const fs::path movie = ScriptMovie();
+    const fs::path markup = Scratch("script5.mml");
+    std::ofstream(markup) << "<MovieClip src=\"script5.swf\" flags=\"merge\"/>\n";
+    const fs::path imported = Scratch("script5.imported.swf");
+    ASSERT_EQ(Shell(Mmlc() + "--var who=World " + markup.string() + " -o " + imported.string()), 0);
+    const fs::path verbatim = Scratch("script5.verbatim.swf");
+    ASSERT_EQ(Shell(Mmlc() + movie.string() + " -o " + verbatim.string()), 0);
+    if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    const std::vector<std::string> expected = {"café", "Hello World", "end"};
+    const std::vector<std::string> lines = Play(imported);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(),
+                                       lines.begin() + std::min<std::size_t>(3, lines.size())),
+              expected);
+    const std::vector<std::string> plain = Play(verbatim);
+    ASSERT_GE(plain.size(), 2u);
+    EXPECT_EQ(plain[1], "Hello {who}");
+}
+
+}  // namespace
+}  // namespace quenvar
