@@ -1,0 +1,72 @@
+// Paints the flattened items of a frame (FramePlayer::Items) with cairo: shapes and morph
+// shapes with solid, gradient and bitmap fills and their lines, static texts from their glyph
+// outlines, colour transforms on colours and bitmap pixels, and masks as clips. The preview
+// panel, swfrender and rendshot draw movies with it.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/render/bitmap_surface.h"
+#include "app/render/shape_outline.h"
+#include "engine/core/rect.h"
+#include "engine/movie/frame_player.h"
+
+namespace quenvar {
+class MovieDictionary;
+class MorphShapeBin;
+class ShapeBin;
+class TextBin;
+struct StylePalette;
+}  // namespace quenvar
+
+namespace plotvane {
+
+// The transformation of "show all": the stage (twips) scaled uniformly to fit `width` ×
+// `height` pixels and centred. An empty stage maps one pixel to 20 twips.
+cairo_matrix_t ShowAllMatrix(const quenvar::Rect& stage, int width, int height);
+
+class FrameRenderer {
+public:
+    // Bitmap fills find their bitmaps in `dictionary`, which must outlive the renderer's use.
+    explicit FrameRenderer(const quenvar::MovieDictionary& dictionary);
+
+    // Paints the items in order onto `cr`, whose transformation maps twips to the device.
+    // The state of `cr` is kept.
+    void DrawItems(cairo_t* cr, std::span<const quenvar::FrameItem> items);
+    // Forgets the outlines and bitmap surfaces made so far (the dictionary changed).
+    void ClearCaches();
+
+private:
+    // Adds the item's outline (fills, or glyphs for a text) to the current path, in device
+    // coordinates: what a mask clips to.
+    void AddItemClipPath(cairo_t* cr, const quenvar::FrameItem& item,
+                         const cairo_matrix_t& toDevice);
+    void DrawItem(cairo_t* cr, const quenvar::FrameItem& item, const cairo_matrix_t& toDevice);
+    void DrawOutline(cairo_t* cr, const ShapeOutline& outline,
+                     std::span<const quenvar::StylePalette> palettes,
+                     const quenvar::FrameItem& item, const cairo_matrix_t& toDevice);
+    void DrawText(cairo_t* cr, const quenvar::TextBin& text, const quenvar::FrameItem& item,
+                  const cairo_matrix_t& toDevice, bool clipOnly);
+    // Sets the fill style as the source; false when it paints nothing (a missing bitmap).
+    bool SetFillSource(cairo_t* cr, const quenvar::StylePalette& palette, std::int32_t style,
+                       const quenvar::FrameItem& item, const cairo_matrix_t& toDevice);
+
+    const ShapeOutline& OutlineOf(const quenvar::ShapeBin& shape);
+
+    const quenvar::MovieDictionary& dictionary_;
+    std::unordered_map<const quenvar::ShapeBin*, ShapeOutline> outlines_;
+    BitmapSurfaceCache bitmaps_;
+};
+
+// A blank ARGB32 surface of the size painted with `background` (0xRRGGBB), then the items
+// under ShowAllMatrix(stage). Null when the surface cannot be made.
+SurfacePtr RenderItems(FrameRenderer& renderer, std::span<const quenvar::FrameItem> items,
+                       const quenvar::Rect& stage, int width, int height, std::uint32_t background);
+
+}  // namespace plotvane

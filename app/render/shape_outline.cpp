@@ -1,0 +1,198 @@
+#include "app/render/shape_outline.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace plotvane {
+
+using quenvar::EdgeRecord;
+using quenvar::EdgeType;
+
+OutlineSegment OutlineSegment::Reversed() const {
+    OutlineSegment reversed = *this;
+    reversed.from = to;
+    reversed.to = from;
+    if (type == EdgeType::kCurve3) {
+        reversed.c1 = c2;
+        reversed.c2 = c1;
+    }
+    return reversed;
+}
+
+namespace {
+
+std::uint64_t PointKey(const OutlinePoint& point) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(point.x)) << 32) |
+           static_cast<std::uint32_t>(point.y);
+}
+
+// Chains segments into contours: from each unused segment, follow unused segments that start
+// where the contour ends, until it closes or nothing follows. Linear in the segment count.
+std::vector<OutlineContour> ChainSegments(std::vector<OutlineSegment> segments) {
+    // Segments still to take, by start point; each list is used from its back.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byStart;
+    byStart.reserve(segments.size());
+    for (std::size_t i = segments.size(); i > 0; --i) {
+        byStart[PointKey(segments[i - 1].from)].push_back(i - 1);
+    }
+    std::vector<bool> used(segments.size(), false);
+    const auto takeFrom = [&](const OutlinePoint& point) -> std::ptrdiff_t {
+        const auto found = byStart.find(PointKey(point));
+        if (found == byStart.end()) return -1;
+        std::vector<std::size_t>& candidates = found->second;
+        while (!candidates.empty()) {
+            const std::size_t index = candidates.back();
+            candidates.pop_back();  // every entry is looked at once, used or not
+            if (!used[index]) return static_cast<std::ptrdiff_t>(index);
+        }
+        return -1;
+    };
+
+    std::vector<OutlineContour> contours;
+    for (std::size_t start = 0; start < segments.size(); ++start) {
+        if (used[start]) continue;
+        used[start] = true;
+        OutlineContour contour;
+        contour.segments.push_back(segments[start]);
+        const OutlinePoint origin = segments[start].from;
+        while (contour.segments.back().to != origin) {
+            const std::ptrdiff_t next = takeFrom(contour.segments.back().to);
+            if (next < 0) break;
+            used[static_cast<std::size_t>(next)] = true;
+            contour.segments.push_back(segments[static_cast<std::size_t>(next)]);
+        }
+        contour.closed = contour.segments.back().to == origin;
+        contours.push_back(std::move(contour));
+    }
+    return contours;
+}
+
+// Segments collected per (palette, style) while the edges are walked.
+struct LayerSegments {
+    std::map<std::int32_t, std::vector<OutlineSegment>> fills;
+    std::map<std::int32_t, std::vector<std::vector<OutlineSegment>>> lineRuns;
+};
+
+// The segment an edge draws from the pen, or false for records that draw nothing.
+bool SegmentOf(const EdgeRecord& edge, const OutlinePoint& pen, OutlineSegment& out) {
+    const auto& v = edge.values;
+    out = OutlineSegment{};
+    out.type = edge.type;
+    out.from = pen;
+    switch (edge.type) {
+        case EdgeType::kLine:
+            out.to = {v[0], v[1]};
+            return true;
+        case EdgeType::kCurve2:
+            out.c1 = {v[0], v[1]};
+            out.to = {v[2], v[3]};
+            return true;
+        case EdgeType::kCurve3:
+            out.c1 = {v[0], v[1]};
+            out.c2 = {v[2], v[3]};
+            out.to = {v[4], v[5]};
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+ShapeOutline BuildShapeOutline(std::span<const EdgeRecord> edges) {
+    std::map<std::uint32_t, LayerSegments> layers;
+    std::uint32_t palette = 0;
+    std::int32_t fill0 = -1;
+    std::int32_t fill1 = -1;
+    std::int32_t line = -1;
+    bool lineRunOpen = false;
+    OutlinePoint pen;
+    layers[0];
+
+    for (const EdgeRecord& edge : edges) {
+        switch (edge.type) {
+            case EdgeType::kMove:
+                pen = {edge.values[0], edge.values[1]};
+                lineRunOpen = false;
+                continue;
+            case EdgeType::kStyleLine:
+                line = edge.values[0];
+                lineRunOpen = false;
+                continue;
+            case EdgeType::kStyleFill:
+                (edge.values[1] == quenvar::kFillSideRight ? fill1 : fill0) = edge.values[0];
+                continue;
+            case EdgeType::kPalette:
+                // A new palette starts without styles, as a new SWF style array does.
+                palette = static_cast<std::uint32_t>(edge.values[0]);
+                layers[palette];
+                fill0 = fill1 = line = -1;
+                lineRunOpen = false;
+                continue;
+            default:
+                break;
+        }
+        OutlineSegment segment;
+        if (!SegmentOf(edge, pen, segment)) continue;
+        pen = segment.to;
+        LayerSegments& layer = layers[palette];
+        // The fill on the right follows the edge's direction; the left one runs against it, so
+        // that every contour of a fill turns the same way.
+        if (fill1 >= 0) layer.fills[fill1].push_back(segment);
+        if (fill0 >= 0 && fill0 != fill1) layer.fills[fill0].push_back(segment.Reversed());
+        if (line >= 0) {
+            auto& runs = layer.lineRuns[line];
+            if (!lineRunOpen || runs.empty()) runs.emplace_back();
+            runs.back().push_back(segment);
+            lineRunOpen = true;
+        }
+    }
+
+    ShapeOutline outline;
+    for (auto& [index, segments] : layers) {
+        OutlineLayer layer;
+        layer.palette = index;
+        for (auto& [style, fillSegments] : segments.fills) {
+            layer.fills.push_back({style, ChainSegments(std::move(fillSegments))});
+        }
+        for (auto& [style, runs] : segments.lineRuns) {
+            StyledContours lines{style, {}};
+            for (auto& run : runs) {
+                OutlineContour contour;
+                contour.closed = run.front().from == run.back().to;
+                contour.segments = std::move(run);
+                lines.contours.push_back(std::move(contour));
+            }
+            layer.lines.push_back(std::move(lines));
+        }
+        if (!layer.fills.empty() || !layer.lines.empty())
+            outline.layers.push_back(std::move(layer));
+    }
+    return outline;
+}
+
+std::vector<OutlineContour> BuildGlyphContours(std::span<const EdgeRecord> edges) {
+    std::vector<OutlineContour> contours;
+    OutlinePoint pen;
+    bool open = false;
+    for (const EdgeRecord& edge : edges) {
+        if (edge.type == EdgeType::kMove) {
+            pen = {edge.values[0], edge.values[1]};
+            open = false;
+            continue;
+        }
+        OutlineSegment segment;
+        if (!SegmentOf(edge, pen, segment)) continue;
+        pen = segment.to;
+        if (!open) contours.emplace_back();
+        open = true;
+        contours.back().segments.push_back(segment);
+    }
+    for (OutlineContour& contour : contours) {
+        contour.closed = contour.segments.front().from == contour.segments.back().to;
+    }
+    return contours;
+}
+
+}  // namespace plotvane

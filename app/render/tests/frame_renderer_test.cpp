@@ -1,0 +1,148 @@
+#include <cstdlib>
+#include <fstream>
+
+#include "app/render/shape_outline.h"
+#include "app/render/tests/render_support.h"
+
+namespace plotvane {
+namespace {
+
+using namespace plotvane::testing;
+using quenvar::EdgeRecord;
+using quenvar::EdgeType;
+
+const std::string kGallery = std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/";
+
+EdgeRecord Edge(EdgeType type, std::int32_t a = 0, std::int32_t b = 0) {
+    return {type, {a, b, 0, 0, 0, 0}};
+}
+
+TEST(ShapeOutline, SharedEdgeClosesBothFills) {
+    // Two squares side by side drawn as one path, each turning clockwise: the middle edge has
+    // the left square (fill 0) on its right and the right square (fill 1) on its left.
+    const std::vector<EdgeRecord> edges = {
+        Edge(EdgeType::kStyleFill, 0, quenvar::kFillSideRight),
+        Edge(EdgeType::kMove, 0, 0),
+        Edge(EdgeType::kLine, 10, 0),
+        Edge(EdgeType::kStyleFill, 1, quenvar::kFillSideLeft),
+        Edge(EdgeType::kLine, 10, 10),
+        Edge(EdgeType::kStyleFill, -1, quenvar::kFillSideLeft),
+        Edge(EdgeType::kLine, 0, 10),
+        Edge(EdgeType::kLine, 0, 0),
+        Edge(EdgeType::kStyleFill, 1, quenvar::kFillSideRight),
+        Edge(EdgeType::kMove, 10, 0),
+        Edge(EdgeType::kLine, 20, 0),
+        Edge(EdgeType::kLine, 20, 10),
+        Edge(EdgeType::kLine, 10, 10),
+    };
+    const ShapeOutline outline = BuildShapeOutline(edges);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    ASSERT_EQ(outline.layers[0].fills.size(), 2u);
+    for (const StyledContours& fill : outline.layers[0].fills) {
+        ASSERT_EQ(fill.contours.size(), 1u) << "fill " << fill.style;
+        EXPECT_TRUE(fill.contours[0].closed) << "fill " << fill.style;
+        EXPECT_EQ(fill.contours[0].segments.size(), 4u) << "fill " << fill.style;
+    }
+}
+
+TEST(ShapeOutline, LinesBreakAtMovesAndPalettesStartBare) {
+    const std::vector<EdgeRecord> edges = {
+        Edge(EdgeType::kStyleLine, 0), Edge(EdgeType::kLine, 10, 0),  Edge(EdgeType::kLine, 10, 10),
+        Edge(EdgeType::kMove, 50, 50), Edge(EdgeType::kLine, 60, 50), Edge(EdgeType::kPalette, 1),
+        Edge(EdgeType::kLine, 70, 70),  // no style in the new palette: draws nothing
+    };
+    const ShapeOutline outline = BuildShapeOutline(edges);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    ASSERT_EQ(outline.layers[0].lines.size(), 1u);
+    const auto& runs = outline.layers[0].lines[0].contours;
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].segments.size(), 2u);
+    EXPECT_EQ(runs[1].segments.size(), 1u);
+}
+
+struct Probe {
+    int x;
+    int y;
+    std::array<int, 3> rgb;
+};
+
+constexpr std::array<int, 3> kWhite{255, 255, 255};
+constexpr std::array<int, 3> kRed{255, 0, 0};
+
+void ExpectProbes(cairo_surface_t* surface, const std::string& name,
+                  const std::vector<Probe>& probes) {
+    ASSERT_NE(surface, nullptr) << name;
+    for (const Probe& probe : probes) {
+        const auto rgb = PixelAt(surface, probe.x, probe.y);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(rgb[static_cast<std::size_t>(i)], probe.rgb[static_cast<std::size_t>(i)], 8)
+                << name << " at " << probe.x << "," << probe.y << ": " << rgb[0] << "," << rgb[1]
+                << "," << rgb[2];
+        }
+    }
+}
+
+// The gallery's own probes, which the real player passes, hold for the renderer too.
+TEST(FrameRenderer, GalleryProbes) {
+    struct Case {
+        const char* name;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"place_layout",
+         {{20, 20, kRed},
+          {75, 45, kRed},
+          {110, 20, {255, 128, 128}},
+          {140, 20, {0, 0, 255}},
+          {182, 30, kRed},
+          {178, 22, kWhite},
+          {30, 80, {0, 255, 0}},
+          {60, 80, kWhite}}},
+        {"shape_styles",
+         {{50, 50, kRed}, {5, 5, kWhite}, {270, 70, {255, 255, 0}}, {230, 30, kWhite}}},
+    };
+    for (const Case& c : cases) {
+        const CompiledMovie movie = CompileFile(kGallery + c.name + ".mml");
+        const SurfacePtr surface = RenderFrame(movie);
+        ExpectProbes(surface.get(), c.name, c.probes);
+    }
+}
+
+// Compares the renderer's picture of each movie with the real player's: the mean difference per
+// channel, and the share of pixels that differ a lot (edges anti-aliased differently differ a
+// little; a missing or misplaced element differs a lot).
+TEST(FrameRenderer, AgreesWithThePlayer) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    for (const char* name : {"place_layout", "shape_styles", "text_static", "image_pictures",
+                             "image_shared", "button_states", "clip_nested"}) {
+        const CompiledMovie movie = CompileFile(kGallery + name + ".mml");
+        const SurfacePtr surface = RenderFrame(movie);
+        ASSERT_NE(surface, nullptr) << name;
+        const fs::path ours = quenvar::swf_tools::ScratchFile("render", std::string(name) + ".png");
+        const fs::path theirs =
+            quenvar::swf_tools::ScratchFile("render", std::string(name) + "-player.png");
+        const fs::path swf = quenvar::swf_tools::ScratchFile("render", std::string(name) + ".swf");
+        std::ofstream(swf, std::ios::binary) << movie.swf;
+        ASSERT_EQ(cairo_surface_write_to_png(surface.get(), ours.c_str()), CAIRO_STATUS_SUCCESS);
+        int status = 0;
+        quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --width " +
+                                          std::to_string(movie.stage.xmax / 20) + " --height " +
+                                          std::to_string(movie.stage.ymax / 20),
+                                      &status);
+        ASSERT_EQ(status, 0) << name;
+        const std::string compare =
+            "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1";
+        const std::string mae = quenvar::swf_tools::RunCommand(compare, &status);
+        double normalised = 1.0;
+        ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << name << ": " << mae;
+        EXPECT_LT(normalised * 255.0, 4.0) << name;
+        const std::string far = quenvar::swf_tools::RunCommand(
+            "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
+            &status);
+        const double pixels = (movie.stage.xmax / 20.0) * (movie.stage.ymax / 20.0);
+        EXPECT_LT(std::atof(far.c_str()) / pixels, 0.02) << name;
+    }
+}
+
+}  // namespace
+}  // namespace plotvane

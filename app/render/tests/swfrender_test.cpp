@@ -1,0 +1,51 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/render/tests/render_support.h"
+
+namespace plotvane {
+namespace {
+
+using namespace plotvane::testing;
+
+int RunSwfRender(const std::string& arguments) {
+    const std::string command =
+        std::string(QV_BIN_DIR) + "/swfrender " + arguments + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// swfrender reads the movie back through the importer and draws what the renderer draws from
+// the compiled movie itself; damaged movies give a message and exit 1, never a picture.
+TEST(SwfRender, DrawsImportedMoviesAndRefusesDamagedOnes) {
+    const CompiledMovie movie =
+        CompileFile(std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/place_layout.mml");
+    const fs::path swf = quenvar::swf_tools::ScratchFile("swfrender", "place_layout.swf");
+    std::ofstream(swf, std::ios::binary) << movie.swf;
+    const fs::path png = quenvar::swf_tools::ScratchFile("swfrender", "place_layout.png");
+    ASSERT_EQ(RunSwfRender(swf.string() + " " + png.string()), 0);
+
+    cairo_surface_t* drawn = cairo_image_surface_create_from_png(png.c_str());
+    const SurfacePtr expected = RenderFrame(movie);
+    ASSERT_EQ(cairo_surface_status(drawn), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(drawn), cairo_image_surface_get_width(expected.get()));
+    for (const auto& [x, y] : {std::pair{20, 20}, {75, 45}, {110, 20}, {140, 20}, {30, 80}}) {
+        EXPECT_EQ(PixelAt(drawn, x, y), PixelAt(expected.get(), x, y)) << x << "," << y;
+    }
+    cairo_surface_destroy(drawn);
+
+    const fs::path cut = quenvar::swf_tools::ScratchFile("swfrender", "cut.swf");
+    std::ofstream(cut, std::ios::binary) << movie.swf.substr(0, movie.swf.size() / 2);
+    const fs::path none = quenvar::swf_tools::ScratchFile("swfrender", "none.png");
+    std::filesystem::remove(none);
+    EXPECT_EQ(RunSwfRender(cut.string() + " " + none.string()), 1);
+    EXPECT_EQ(RunSwfRender(png.string() + " " + none.string()), 1);  // not a movie
+    EXPECT_FALSE(std::filesystem::exists(none));
+    EXPECT_EQ(RunSwfRender(swf.string()), 2);
+    EXPECT_EQ(RunSwfRender(swf.string() + " " + none.string() + " --size 0x10"), 2);
+}
+
+}  // namespace
+}  // namespace plotvane

@@ -1,0 +1,165 @@
+// swfrender: draws one frame of a movie into a PNG file with the chart builder's renderer (a
+// development and test tool).
+//
+//   swfrender MOVIE OUT.png [--ms N | --last] [--size WxH] [--background RRGGBB]
+//
+// The movie is read by the verbatim importer and played by the frame player: --ms N shows the
+// frame the movie reaches after N milliseconds at its frame rate (default 0, the first frame),
+// --last its last frame. The picture is the stage at its own size unless --size is given,
+// scaled to show all of it, on the movie's background (white when it sets none) unless
+// --background is given.
+// Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/render/frame_renderer.h"
+#include "engine/core/byte_buffer.h"
+#include "engine/core/code_pages.h"
+#include "engine/core/compile_state.h"
+#include "engine/core/files.h"
+#include "engine/core/memory.h"
+#include "engine/core/movie_dictionary.h"
+#include "engine/import/swf/swf_verbatim_import.h"
+#include "engine/movie/frame_player.h"
+#include "engine/movie/movie_clip_bin.h"
+
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+// Pictures larger than this on either side are refused (a typing slip, not a chart).
+constexpr int kMaxSide = 16384;
+
+struct Options {
+    std::string movie;
+    std::string output;
+    long milliseconds = 0;
+    bool last = false;
+    int width = 0;  // 0: the stage's own size
+    int height = 0;
+    long background = -1;
+};
+
+int Usage() {
+    std::fputs(
+        "usage: swfrender MOVIE OUT.png [--ms N | --last] [--size WxH] [--background RRGGBB]\n"
+        "exit codes: 0 written, 1 movie unreadable or picture not written, 2 usage\n",
+        stderr);
+    return kExitUsage;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--last") {
+            options.last = true;
+        } else if (argument == "--ms" && hasValue) {
+            char* end = nullptr;
+            options.milliseconds = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || options.milliseconds < 0) return false;
+        } else if (argument == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
+                options.width <= 0 || options.height <= 0 || options.width > kMaxSide ||
+                options.height > kMaxSide) {
+                return false;
+            }
+        } else if (argument == "--background" && hasValue) {
+            char* end = nullptr;
+            options.background = std::strtol(argv[++i], &end, 16);
+            if (*end != '\0' || options.background < 0 || options.background > 0xffffff) {
+                return false;
+            }
+        } else if (argument.starts_with("--")) {
+            return false;
+        } else if (positional == 0) {
+            options.movie = argument;
+            ++positional;
+        } else if (positional == 1) {
+            options.output = argument;
+            ++positional;
+        } else {
+            return false;
+        }
+    }
+    return positional == 2;
+}
+
+void PrintMessages(quenvar::CompileState& state) {
+    quenvar::ByteBuffer lines;
+    state.WriteLogLines(lines, quenvar::kAllMessageKinds);
+    if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
+    std::unique_ptr<char, quenvar::MemDeleter> text(
+        quenvar::WideToUTF8Dup(reinterpret_cast<const char16_t*>(lines.Data())));
+    if (text) std::fputs(text.get(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return Usage();
+
+    std::size_t length = 0;
+    const std::unique_ptr<char16_t, quenvar::MemDeleter> path(
+        quenvar::UTF8ToWideDup(options.movie.c_str()));
+    std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
+        path ? quenvar::ReadWholeFileW(path.get(), &length) : nullptr);
+    if (!bytes) {
+        std::fprintf(stderr, "swfrender: cannot read '%s'\n", options.movie.c_str());
+        return kExitFailed;
+    }
+    quenvar::MovieDictionary dictionary;
+    quenvar::CompileState state;
+    quenvar::VerbatimMovie movie;
+    const bool imported =
+        quenvar::ImportSwfVerbatim({bytes.get(), length}, dictionary, state, movie);
+    PrintMessages(state);
+    if (!imported || dictionary.RootEntry() == nullptr) {
+        std::fprintf(stderr, "swfrender: '%s' is not a readable movie\n", options.movie.c_str());
+        return kExitFailed;
+    }
+
+    quenvar::FramePlayer player;
+    player.SetRoot(static_cast<quenvar::MovieClipBin*>(dictionary.RootEntry()->bin), nullptr,
+                   nullptr);
+    const std::uint32_t frames = player.FrameCount();
+    std::uint32_t frame = 0;
+    if (options.last) {
+        frame = frames > 0 ? frames - 1 : 0;
+    } else if (movie.header.frameRate > 0) {
+        frame = static_cast<std::uint32_t>(std::floor(
+            options.milliseconds * static_cast<double>(movie.header.frameRate) / 1000.0));
+        if (frames > 0) frame = std::min(frame, frames - 1);
+    }
+    player.GoToFrame(frame);
+    player.BuildFrameItems();
+
+    const quenvar::Rect& stage = movie.header.frame;
+    const int width =
+        options.width > 0 ? options.width : std::max(1, (stage.xmax - stage.xmin) / 20);
+    const int height =
+        options.height > 0 ? options.height : std::max(1, (stage.ymax - stage.ymin) / 20);
+    const std::uint32_t background =
+        options.background >= 0 ? static_cast<std::uint32_t>(options.background)
+        : movie.background >= 0 ? static_cast<std::uint32_t>(movie.background)
+                                : 0xffffffu;
+    plotvane::FrameRenderer renderer(dictionary);
+    const plotvane::SurfacePtr surface =
+        plotvane::RenderItems(renderer, player.Items(), stage, std::min(width, kMaxSide),
+                              std::min(height, kMaxSide), background);
+    if (!surface ||
+        cairo_surface_write_to_png(surface.get(), options.output.c_str()) != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "swfrender: cannot write '%s'\n", options.output.c_str());
+        return kExitFailed;
+    }
+    return kExitWritten;
+}
