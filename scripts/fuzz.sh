@@ -15,8 +15,8 @@ mapfile -t tests < <(ctest --test-dir build/fuzz -N -L fuzz | sed -n 's/^ *Test 
 if [ $# -gt 0 ]; then tests=("$@"); fi
 status=0
 for name in "${tests[@]}"; do
-  binary=$(find build/fuzz/engine -type f -name "$name" -perm -u+x | head -n 1)
-  corpus=$(find engine -type d -path "*/fuzz/corpus/$name" | head -n 1)
+  binary=$(find build/fuzz/engine build/fuzz/app -type f -name "$name" -perm -u+x | head -n 1)
+  corpus=$(find engine app -type d -path "*/fuzz/corpus/$name" | head -n 1)
   if [ -z "$binary" ] || [ -z "$corpus" ]; then
     echo "fuzz: no target $name" >&2; status=2; continue
   fi
