@@ -13,9 +13,14 @@ endif()
 set(QV_TEST_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 
-# Our own code builds warning-free; third-party headers come in as system includes.
+# Our own code builds warning-free; third-party headers come in as system includes. Warnings
+# stop the development and CI flavours; the plain Release type, as packagers and users build it
+# with whatever compiler they have, only reports them.
 function(qv_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # GCC 12 reports false overlaps inside std::basic_string when optimising (its bug 105329).
         target_compile_options(${target} PRIVATE -Wno-restrict)

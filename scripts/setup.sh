@@ -9,7 +9,7 @@ packages=(
   # test frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the engine and the window link against
-  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libfontconfig-dev
+  zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libfontconfig-dev
   libcairo2-dev libwxgtk3.2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # fonts the system font layer resolves

@@ -36,6 +36,11 @@ for flavour in release asan; do
   ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE fuzz --repeat until-pass:2 || status=1
 done
 
+# The plain Release type (-O3), as packagers and users build it, must build too.
+echo "== Release build type"
+cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCHMARKS=OFF >/dev/null
+cmake --build build/plain || status=1
+
 echo "== fuzz build"
 scripts/build.sh fuzz
 cmake -S . -B build/fuzz -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-10000}" >/dev/null

@@ -41,9 +41,15 @@ std::array<char16_t, kMarkupNameUnits> CutName(std::u16string_view name) {
     return cut;
 }
 
+// CharToLowerW with the ASCII letters of tag and attribute names done in place.
+char16_t FoldUnit(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
+    return CharToLowerW(c);
+}
+
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) {
-               return CharToLowerW(x) == CharToLowerW(y);
+               return FoldUnit(x) == FoldUnit(y);
            });
 }
 
@@ -63,6 +69,10 @@ void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
 // Entities are decoded only outside CDATA sections, so an escaped "&lt;!--" in user text stays
 // text and a CDATA section keeps its content exactly as written.
 std::u16string DecodeMarkupText(std::u16string_view text) {
+    // Most values hold no reference, comment or CDATA section (nor a 0 unit, which would end
+    // the decoded text): they are their own decoding.
+    constexpr std::u16string_view kSpecial(u"&<\0", 3);
+    if (text.find_first_of(kSpecial) == std::u16string_view::npos) return std::u16string(text);
     std::u16string out;
     std::size_t plainStart = 0;
     std::size_t pos = 0;
@@ -206,6 +216,7 @@ int MarkupReader::LoadFile(const char16_t* path) {
 }
 
 void MarkupReader::FreeText() {
+    ForgetAttributeIndex();
     text_.clear();
     text_.shrink_to_fit();
     lastDoubleQuote_ = -1;
@@ -447,25 +458,52 @@ bool MarkupReader::IsUsable(const MarkupCursor& cursor) const {
            cursor.attributesStart_ >= cursor.tagStart_ && cursor.attributesStart_ <= end;
 }
 
-int MarkupReader::FindAttribute(const MarkupCursor& cursor, const char16_t* name,
-                                std::int32_t* valueStart, std::int32_t* valueEnd) const {
-    if (name == nullptr || *name == 0 || !IsUsable(cursor) || cursor.tagLength_ == 0) return 0;
+void MarkupReader::IndexAttributes(const MarkupCursor& cursor) const {
+    if (cursor.tagStart_ == indexedTagStart_ && cursor.tagLength_ == indexedTagLength_ &&
+        cursor.attributesStart_ == indexedAttributesStart_) {
+        return;
+    }
+    attributeIndex_.clear();
+    indexNames_.clear();
     const std::u16string_view text = text_;
-    const std::u16string_view wanted = name;
-    bool found = false;
     WalkAttributes(text, cursor.attributesStart_, lastDoubleQuote_, lastSingleQuote_,
                    [&](const AttributeSpan& span) {
                        // Only the tag itself is read, up to its closing '>'.
                        if (span.nameStart >= cursor.TagEnd()) return true;
-                       const std::u16string_view attribute =
-                           text.substr(span.nameStart, span.nameEnd - span.nameStart);
-                       if (!EqualNoCase(attribute, wanted)) return false;
-                       *valueStart = span.valueStart;
-                       *valueEnd = std::min(span.valueEnd, cursor.TagEnd());
-                       found = true;
-                       return true;
+                       IndexedAttribute entry;
+                       entry.nameOffset = static_cast<std::uint32_t>(indexNames_.size());
+                       entry.nameLength = static_cast<std::uint32_t>(span.nameEnd - span.nameStart);
+                       entry.valueStart = span.valueStart;
+                       entry.valueEnd = std::min(span.valueEnd, cursor.TagEnd());
+                       for (std::int32_t i = span.nameStart; i < span.nameEnd; ++i) {
+                           indexNames_.push_back(FoldUnit(text[i]));
+                       }
+                       attributeIndex_.push_back(entry);
+                       return false;
                    });
-    return found ? 1 : 0;
+    indexedTagStart_ = cursor.tagStart_;
+    indexedTagLength_ = cursor.tagLength_;
+    indexedAttributesStart_ = cursor.attributesStart_;
+}
+
+int MarkupReader::FindAttribute(const MarkupCursor& cursor, const char16_t* name,
+                                std::int32_t* valueStart, std::int32_t* valueEnd) const {
+    if (name == nullptr || *name == 0 || !IsUsable(cursor) || cursor.tagLength_ == 0) return 0;
+    IndexAttributes(cursor);
+    const std::u16string_view wanted = name;
+    // The first attribute of the name counts, as when reading the tag in order.
+    for (const IndexedAttribute& entry : attributeIndex_) {
+        if (entry.nameLength != wanted.size()) continue;
+        const char16_t* folded = indexNames_.data() + entry.nameOffset;
+        if (!std::equal(wanted.begin(), wanted.end(), folded,
+                        [](char16_t c, char16_t f) { return FoldUnit(c) == f; })) {
+            continue;
+        }
+        *valueStart = entry.valueStart;
+        *valueEnd = entry.valueEnd;
+        return 1;
+    }
+    return 0;
 }
 
 std::vector<std::u16string> MarkupReader::AttributeNames() const {

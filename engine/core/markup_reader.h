@@ -12,6 +12,10 @@
 // Values are handed out as copies the caller owns (std::nullopt when there is none), so they
 // stay valid whatever the reader does next. Cursor pointers stay valid until that cursor is
 // popped.
+//
+// Attribute look-ups read a tag once into an index of its attributes (names folded to lower case)
+// and answer later look-ups on the same tag from it, so a reader is not for concurrent use, even
+// through its const members.
 #pragma once
 
 #include <array>
@@ -133,7 +137,25 @@ private:
     bool IsUsable(const MarkupCursor& cursor) const;
     std::optional<std::u16string> Slice(std::int32_t start, std::int32_t end, int decode) const;
 
+    // One attribute of the indexed tag: its folded name inside indexNames_ and its value's span.
+    struct IndexedAttribute {
+        std::uint32_t nameOffset = 0;
+        std::uint32_t nameLength = 0;
+        std::int32_t valueStart = 0;
+        std::int32_t valueEnd = 0;
+    };
+    // Makes the index describe the cursor's tag, walking its attributes when it describes another.
+    void IndexAttributes(const MarkupCursor& cursor) const;
+    void ForgetAttributeIndex() const { indexedTagStart_ = -1; }
+
     std::u16string text_;
+    // The attribute index of the tag last looked into (tagStart_ -1: none); its storage is
+    // reused from tag to tag.
+    mutable std::int32_t indexedTagStart_ = -1;
+    mutable std::int32_t indexedTagLength_ = 0;
+    mutable std::int32_t indexedAttributesStart_ = 0;
+    mutable std::vector<IndexedAttribute> attributeIndex_;
+    mutable std::u16string indexNames_;
     // Offsets of the last '"' and '\'' of the text: a quote after them never closes.
     std::int32_t lastDoubleQuote_ = -1;
     std::int32_t lastSingleQuote_ = -1;

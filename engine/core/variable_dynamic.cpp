@@ -1,5 +1,6 @@
 // The computed "time." and "random." variables of the store.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -80,12 +81,38 @@ std::u16string VariableStore::DrawSixDigits() {
 
 int VariableStore::UpdateDynamicVariable(std::u16string_view name) {
     if (name.empty()) return 0;
+    if (!lateTexts_.empty() && UpdateLateText(name)) return 1;
     const char16_t first = CharToLowerW(name.front());
     if (first == u't' && StartsNoCase(name, u"time.")) return UpdateTimeVariable(name.substr(5));
     if (first == u'r' && StartsNoCase(name, u"random.")) {
         return UpdateRandomVariable(name, name.substr(7));
     }
     return 0;
+}
+
+void VariableStore::SetLateText(std::u16string_view name, std::function<std::u16string()> text) {
+    std::u16string lower(name);
+    for (char16_t& c : lower) c = CharToLowerW(c);
+    std::erase_if(lateTexts_, [&](const auto& late) { return late.first == lower; });
+    lateTexts_.emplace_back(std::move(lower), std::move(text));
+}
+
+bool VariableStore::IsLateText(std::u16string_view name) const {
+    return FindIndex(name) < 0 &&
+           std::any_of(lateTexts_.begin(), lateTexts_.end(),
+                       [&](const auto& late) { return EqualsNoCase(name, late.first); });
+}
+
+int VariableStore::UpdateLateText(std::u16string_view name) {
+    const auto late = std::find_if(lateTexts_.begin(), lateTexts_.end(), [&](const auto& entry) {
+        return EqualsNoCase(name, entry.first);
+    });
+    if (late == lateTexts_.end()) return 0;
+    const std::u16string lateName = std::move(late->first);
+    const std::function<std::u16string()> text = std::move(late->second);
+    lateTexts_.erase(late);
+    if (FindIndex(name) < 0) SetText(lateName, text());
+    return 1;
 }
 
 int VariableStore::UpdateTimeVariable(std::u16string_view rest) {

@@ -50,6 +50,7 @@ VariableStore::~VariableStore() = default;
 
 int VariableStore::CopyFrom(const VariableStore& other) {
     if (&other == this) return 1;
+    lateTexts_ = other.lateTexts_;
     entries_.clear();
     freeEntries_.clear();
     RebuildIndex(kFirstIndexSlots);

@@ -98,9 +98,15 @@ public:
     // 1 removed, 0 absent. The value block is freed.
     int Remove(std::u16string_view name);
 
-    // Computes and stores a "time." or "random." variable; 1 when the name is one (also when
-    // storing failed), else 0.
+    // Computes and stores a "time." or "random." variable, or a late text (SetLateText); 1 when
+    // the name is one (also when storing failed), else 0.
     int UpdateDynamicVariable(std::u16string_view name);
+
+    // A text worked out on the first read of the name while it is not stored: for a default that
+    // is costly to find and often never read. Storing the name first makes it moot.
+    void SetLateText(std::u16string_view name, std::function<std::u16string()> text);
+    // Whether the name waits for its late text (reading it would work the text out).
+    bool IsLateText(std::u16string_view name) const;
 
     // Reads "name = value" lines; 1, 0 when a value could not be stored.
     int LoadSettingsText(std::u16string_view text);
@@ -163,6 +169,7 @@ private:
     int UpdateTimeVariable(std::u16string_view rest);
     int UpdateRandomVariable(std::u16string_view name, std::u16string_view rest);
     std::u16string DrawSixDigits();
+    int UpdateLateText(std::u16string_view name);
     // The expansion of one reference or expression appended to `out`; 1 found or evaluated.
     int AppendReference(std::u16string& out, std::u16string_view text, int dropUndefined);
     int AppendExpression(std::u16string& out, std::u16string_view text, int dropUndefined);
@@ -178,6 +185,8 @@ private:
     LocalTimeSource localTime_;
     std::size_t expansionLimit_ = SIZE_MAX;
     bool expansionLimitReached_ = false;
+    // Names (lower case) with their late texts.
+    std::vector<std::pair<std::u16string, std::function<std::u16string()>>> lateTexts_;
 };
 
 }  // namespace quenvar

@@ -1,10 +1,55 @@
 #include "engine/core/zlib_helpers.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quenvar {
 namespace {
+
+// zlib's level for -1, the default.
+constexpr int kDefaultDeflateLevel = 6;
+// Below this size zlib is as quick and packs tighter (libdeflate's block headers weigh more).
+constexpr std::size_t kLibdeflateMinBytes = 16 * 1024;
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
+};
+
+// libdeflate writes the same zlib format two to four times faster than zlib at an equal ratio.
+// Its compressor holds large match-finding tables, so each thread keeps the last one it made
+// and makes a new one only when the level changes. Null when memory runs out.
+libdeflate_compressor* CompressorForLevel(int level) {
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+    thread_local int compressorLevel = -1;
+    if (compressor == nullptr || compressorLevel != level) {
+        compressor.reset(libdeflate_alloc_compressor(level));
+        compressorLevel = level;
+    }
+    return compressor.get();
+}
+
+// Stored blocks (level 0) and small blocks stay with zlib.
+std::unique_ptr<std::uint8_t[], MemDeleter> DeflateWithZlib(std::span<const std::uint8_t> input,
+                                                            std::size_t& compressedSize,
+                                                            int level) {
+    const std::size_t size = input.size();
+    // Room for data that does not compress; compressBound covers what zlib may add.
+    const std::size_t capacity =
+        std::max<std::size_t>(size + size / 100 + 12, compressBound(static_cast<uLong>(size)));
+    std::unique_ptr<std::uint8_t[], MemDeleter> block(
+        static_cast<std::uint8_t*>(MemAlloc(capacity)));
+    if (block == nullptr) return nullptr;
+    uLongf length = static_cast<uLongf>(capacity);
+    if (compress2(block.get(), &length, input.data(), static_cast<uLong>(size), level) != Z_OK)
+        return nullptr;
+    compressedSize = length;
+    return block;
+}
 
 int InflateInit(z_stream& stream) {
     stream = z_stream{};  // null allocators: zlib's own
@@ -67,18 +112,20 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::u
                                                           std::size_t& compressedSize, int level) {
     compressedSize = 0;
     const std::size_t size = input.size();
-    if (size > std::numeric_limits<uLong>::max() / 2) return nullptr;
-    // Room for data that does not compress; compressBound covers what zlib may add.
-    const std::size_t capacity =
-        std::max<std::size_t>(size + size / 100 + 12, compressBound(static_cast<uLong>(size)));
+    if (size > std::numeric_limits<uLong>::max() / 2 || level < -1 || level > 9) return nullptr;
+    if (level == 0 || size < kLibdeflateMinBytes)
+        return DeflateWithZlib(input, compressedSize, level);
+    libdeflate_compressor* compressor =
+        CompressorForLevel(level == -1 ? kDefaultDeflateLevel : level);
+    if (compressor == nullptr) return nullptr;
+    const std::size_t capacity = libdeflate_zlib_compress_bound(compressor, size);
     std::unique_ptr<std::uint8_t[], MemDeleter> block(
         static_cast<std::uint8_t*>(MemAlloc(capacity)));
     if (block == nullptr) return nullptr;
-    uLongf length = static_cast<uLongf>(capacity);
-    if (compress2(block.get(), &length, input.data(), static_cast<uLong>(size), level) != Z_OK)
-        return nullptr;
-    compressedSize = length;
-    return block;
+    compressedSize =
+        libdeflate_zlib_compress(compressor, input.data(), size, block.get(), capacity);
+    // The bound always suffices, so no output means the compressor failed.
+    return compressedSize != 0 ? std::move(block) : nullptr;
 }
 
 }  // namespace quenvar

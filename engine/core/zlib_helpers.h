@@ -1,5 +1,5 @@
-// One-shot and streaming zlib calls. zlib does the work; these wrappers fix how it is set up and
-// what counts as failure.
+// One-shot and streaming zlib calls. zlib inflates; libdeflate deflates whole blocks. These
+// wrappers fix how they are set up and what counts as failure.
 #pragma once
 
 #include <zlib.h>
@@ -36,8 +36,9 @@ void InflateFinish(z_stream& stream);
 int InflateBuffer(const std::uint8_t* input, std::size_t& inputSize, std::uint8_t* output,
                   std::size_t& outputSize);
 
-// Compresses `input` into a new MemAlloc block with compress2 at the level (-1 to 9), storing its
-// length in `compressedSize`. Null on a zlib error or when memory runs out.
+// Compresses `input` into a new MemAlloc block as a zlib stream at the level (-1 to 9, zlib's
+// scale), storing its length in `compressedSize`. Null for another level, on an encoder error or
+// when memory runs out.
 std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::uint8_t> input,
                                                           std::size_t& compressedSize, int level);
 

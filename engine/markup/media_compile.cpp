@@ -171,12 +171,13 @@ int ParseMMLMedia(int expand, const char16_t* markup, const char16_t* name, cons
                   CompileState& state) {
     if (markup == nullptr) return 0;
     MarkupReader reader;
-    if (expand) {
+    // Markup without a '{' holds no reference: it expands to itself.
+    if (expand && std::u16string_view(markup).find(u'{') != std::u16string_view::npos) {
         ByteBuffer buffer;
         if (!state.ExpandText(markup, buffer, 0)) return 0;
         const std::u16string_view text(reinterpret_cast<const char16_t*>(buffer.Data()),
                                        buffer.Position() / 2);
-        if (!reader.LoadText(std::u16string(text))) return 0;
+        if (!reader.LoadText(text)) return 0;
     } else if (!reader.LoadText(markup)) {
         return 0;
     }

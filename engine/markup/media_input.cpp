@@ -52,6 +52,33 @@ void MediaInput::SetTarget(DictionaryEntry* entry) {
     targetClip_ = ClipOf(entry);
 }
 
+namespace {
+
+// The "system.fontname" setting, else the font server's default family, else "Arial".
+std::u16string FontNameSetting(CompileState& state) {
+    std::u16string fontName;
+    if (const char16_t* name = state.Variables().GetText(u"system.fontname"); name != nullptr) {
+        fontName = name;
+    } else if (const FontServer* server = state.GetFontServer();
+               server != nullptr && server->GetDefaultFamily(0) != nullptr) {
+        fontName = server->GetDefaultFamily(0);
+    } else {
+        fontName = u"Arial";
+    }
+    if (fontName.size() > kMaxDefaultFontUnits) fontName.resize(kMaxDefaultFontUnits);
+    return fontName;
+}
+
+}  // namespace
+
+const std::u16string& MediaInput::DefaultFontName() {
+    if (textDefaults_.fontNameLate && state_ != nullptr) {
+        textDefaults_.fontName = FontNameSetting(*state_);
+        textDefaults_.fontNameLate = false;
+    }
+    return textDefaults_.fontName;
+}
+
 void MediaInput::SetTextDefaults(const TextDefaults* parent) {
     if (parent != nullptr) {
         textDefaults_ = *parent;
@@ -81,16 +108,11 @@ void MediaInput::SetTextDefaults(const TextDefaults* parent) {
         height = unitScale_ * 150;
     }
     defaults.box = Rect{0, TruncateToInt32(width), 0, TruncateToInt32(height)};
-    if (const char16_t* name = variables.GetText(u"system.fontname"); name != nullptr) {
-        defaults.fontName = name;
-    } else if (const FontServer* server = state_->GetFontServer();
-               server != nullptr && server->GetDefaultFamily(0) != nullptr) {
-        defaults.fontName = server->GetDefaultFamily(0);
+    if (variables.IsLateText(u"system.fontname")) {
+        defaults.fontNameLate = true;
     } else {
-        defaults.fontName = u"Arial";
+        defaults.fontName = FontNameSetting(*state_);
     }
-    if (defaults.fontName.size() > kMaxDefaultFontUnits)
-        defaults.fontName.resize(kMaxDefaultFontUnits);
     double value = 0;
     if (ReadNumber(variables, u"system.fontsize", value))
         defaults.size = TruncateToInt32(Floor(value));

@@ -39,6 +39,8 @@ struct TextDefaults {
     std::int32_t inherited = 0;
     std::uint32_t color = 0xFF000000u;  // ARGB
     std::u16string fontName;
+    // The font name is still to be worked out (MediaInput::DefaultFontName).
+    bool fontNameLate = false;
     std::uint32_t style = 0;  // 1 bold, 2 italic
     std::int32_t size = 320;  // twips
     std::int32_t charset = -1;
@@ -85,6 +87,9 @@ public:
     DictionaryEntry* RootEntry() const { return rootEntry_; }
     MovieClipBin* RootClip() const { return rootClip_; }
     TextDefaults& Defaults() { return textDefaults_; }
+    // The default font name of texts, worked out on first use when the settings leave it to the
+    // font server.
+    const std::u16string& DefaultFontName();
     IncludeFlags Flags() const { return includeFlags_; }
     Rect& FrameRect() { return frameRect_; }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/char_case.h"
@@ -78,6 +79,15 @@ int MmlMediaInput::Reset() {
 }
 
 int MmlMediaInput::ExpandInto(std::u16string_view text, std::u16string& out) {
+    // Text without a '{' holds no reference: it expands to itself.
+    if (text.find(u'{') == std::u16string_view::npos) {
+        try {
+            out.assign(text);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        return 1;
+    }
     ByteBuffer buffer;
     if (!state_->ExpandText(text, buffer, 0)) return 0;
     out.assign(buffer.Position() / 2, u'\0');

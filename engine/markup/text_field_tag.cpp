@@ -171,7 +171,7 @@ int ParseTextField(MmlMediaInput& input) {
     const auto skipContent = [&] { SkipToEndTag(reader, u"/textfield"); };
 
     const std::u16string name =
-        GetAttributeEither(reader, u"font", u"face").value_or(defaults.fontName);
+        GetAttributeEither(reader, u"font", u"face").value_or(input.DefaultFontName());
     std::int32_t height = defaults.size;
     if (double size = 0.0; ReadDoubleAttribute(reader, u"fontsize", size) == 1)
         height = ShapeUnitsToTwips(size, scale);

@@ -70,9 +70,9 @@ std::int32_t ClampHeight(std::int32_t height) {
 }
 
 // The run font of a text: the first name of a font list.
-std::u16string TextFontName(const MarkupReader& reader, const TextDefaults& defaults) {
+std::u16string TextFontName(const MarkupReader& reader, MediaInput& input) {
     const auto name = GetAttributeEither(reader, u"font", u"face");
-    if (!name) return defaults.fontName;
+    if (!name) return input.DefaultFontName();
     std::u16string_view first = *name;
     first = first.substr(0, first.find(u','));
     while (!first.empty() && IsBlank(first.front())) first.remove_prefix(1);
@@ -194,6 +194,7 @@ int ParseDefaultText(MmlMediaInput& input) {
     const double scale = input.UnitScale();
     if (const auto name = GetAttributeEither(reader, u"font", u"face")) {
         defaults.fontName = name->substr(0, kMaxDefaultFontUnits);
+        defaults.fontNameLate = false;
     }
     defaults.style = ReadFontStyleAttribute(reader, defaults.style);
     std::int32_t size = 0;
@@ -223,8 +224,7 @@ int ParseText(MmlMediaInput& input) {
     ReadIntAttribute(reader, u"charset", charset);
     std::uint32_t color = defaults.color;
     ReadTextColor(reader, color);
-    const TextFont font =
-        FindOrCreateTextFont(input, TextFontName(reader, defaults), style, charset);
+    const TextFont font = FindOrCreateTextFont(input, TextFontName(reader, input), style, charset);
     if (font.failed) return 0;
     if (font.font == nullptr) {
         endTag();

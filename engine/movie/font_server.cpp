@@ -55,8 +55,32 @@ void FontServer::Reset() {
     ResetNameTables();
 }
 
+void FontServer::SetDefaultFamilyLater(int slot, const char16_t* list) {
+    if (slot < 0 || slot >= kFontSlotCount) return;
+    const std::lock_guard lock(laterLock_);
+    laterFamilies_[slot] = list != nullptr ? list : kBuiltInFamilies[slot];
+    familiesLater_ = true;
+}
+
+void FontServer::ResolveLaterFamilies() const {
+    if (!familiesLater_.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(laterLock_);
+    // The resolution itself asks ResolveName, which comes back here on this thread.
+    if (resolvingLater_ || !familiesLater_) return;
+    resolvingLater_ = true;
+    // Slot by slot in order, as SetDefaultFamily at start-up would have set them.
+    auto* self = const_cast<FontServer*>(this);
+    for (int slot = 0; slot < kFontSlotCount; ++slot) {
+        const std::optional<std::u16string> list = std::exchange(self->laterFamilies_[slot], {});
+        if (list) self->SetDefaultFamily(slot, list->c_str());
+    }
+    resolvingLater_ = false;
+    familiesLater_.store(false, std::memory_order_release);
+}
+
 int FontServer::SetDefaultFamily(int slot, const char16_t* list) {
     if (slot < 0 || slot >= kFontSlotCount) return 0;
+    ResolveLaterFamilies();
     std::u16string_view rest = list != nullptr ? list : kBuiltInFamilies[slot];
     while (true) {
         const std::size_t bar = rest.find(u'|');
@@ -74,6 +98,7 @@ int FontServer::SetDefaultFamily(int slot, const char16_t* list) {
 }
 
 const char16_t* FontServer::GetDefaultFamily(int slot) const {
+    ResolveLaterFamilies();
     if (slot < 0 || slot >= kFontSlotCount) slot = kFontSlotSans;
     return defaultFamily_[slot].empty() ? nullptr : defaultFamily_[slot].c_str();
 }
@@ -87,6 +112,7 @@ bool FontServer::BackendServes(const char16_t* name, std::uint32_t style,
 int FontServer::ResolveName(const char16_t* name, std::uint32_t style, std::int32_t charset,
                             std::u16string* outName, bool remember) {
     if (name == nullptr || name[0] == 0) return kFontNotServed;
+    ResolveLaterFamilies();
     const std::u16string requestedKey = FormatFontKey(name, style, charset);
     std::u16string serving;
     bool cached = false;

@@ -8,10 +8,12 @@
 // the writer lock. Records are addressed by index and looked up again after each change of lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -89,6 +91,10 @@ public:
     // installed under its own name. 1, or 0 when none is or the slot is above 2 (the slot keeps
     // its name). For start-up, before the server is shared between threads.
     int SetDefaultFamily(int slot, const char16_t* list);
+    // Keeps the list for SetDefaultFamily to work through on the first use of the server's
+    // names: asking the system for installed families starts its font backend, which movies
+    // without text never need. For start-up, before the server is shared between threads.
+    void SetDefaultFamilyLater(int slot, const char16_t* list);
     // The name of slot 0, 1 or 2 (other slots read slot 0); null when it has none.
     const char16_t* GetDefaultFamily(int slot) const;
 
@@ -151,6 +157,8 @@ private:
     using ReadLock = std::shared_lock<std::shared_mutex>;
     using WriteLock = std::unique_lock<std::shared_mutex>;
 
+    // Sets the default families kept by SetDefaultFamilyLater, once, whichever thread asks first.
+    void ResolveLaterFamilies() const;
     bool ValidRecord(std::int32_t record) const;
     // Backend family check, serialised by the caller's writer lock.
     bool BackendServes(const char16_t* name, std::uint32_t style, std::int32_t charset) const;
@@ -170,6 +178,13 @@ private:
     Clock clock_;
     std::uint32_t flags_;
     std::u16string defaultFamily_[kFontSlotCount];
+    // Lists kept by SetDefaultFamilyLater.
+    std::optional<std::u16string> laterFamilies_[kFontSlotCount];
+    // Guards the resolution of the later families; it may reach ResolveName again on its own
+    // thread, hence recursive.
+    mutable std::recursive_mutex laterLock_;
+    mutable std::atomic<bool> familiesLater_{false};
+    mutable bool resolvingLater_ = false;
     std::vector<FontRecord> records_;
     std::u16string fontDirectory_;
     // Requested font key to the font key of the family that serves it.

@@ -105,9 +105,9 @@ int EngineGlobals::LoadSettings(const std::u16string& baseDirectory,
     std::unique_ptr<char16_t, MemDeleter> text(LoadTextFileW(file.c_str(), &length));
     if (text) store->LoadSettingsText(std::u16string_view(text.get(), length));
 
-    fonts->SetDefaultFamily(kFontSlotSans, store->GetText(u"system.fontmapsans"));
-    fonts->SetDefaultFamily(kFontSlotSerif, store->GetText(u"system.fontmapserif"));
-    fonts->SetDefaultFamily(kFontSlotTypewriter, store->GetText(u"system.fontmaptypewriter"));
+    fonts->SetDefaultFamilyLater(kFontSlotSans, store->GetText(u"system.fontmapsans"));
+    fonts->SetDefaultFamilyLater(kFontSlotSerif, store->GetText(u"system.fontmapserif"));
+    fonts->SetDefaultFamilyLater(kFontSlotTypewriter, store->GetText(u"system.fontmaptypewriter"));
 
     fontServer = std::move(fonts);
     registry = std::move(components);

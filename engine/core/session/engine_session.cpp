@@ -2,6 +2,7 @@
 #include "engine/core/session/engine_session.h"
 
 #include <optional>
+#include <string>
 
 #include "engine/core/clock.h"
 #include "engine/core/data_set.h"
@@ -186,9 +187,17 @@ void EngineSession::ApplyDefaultSettings() {
     setIfMissing(u"system.imagepixelresample", u"0");
     setIfMissing(u"system.imagesmooth", u"0");
     setIfMissing(u"system.imageresamplemethod", u"2");
-    const FontServer* fonts = globals_->GetFontServer();
-    const char16_t* family = fonts != nullptr ? fonts->DefaultFamily(kFontSlotSans) : nullptr;
-    setIfMissing(u"system.fontname", family != nullptr ? family : u"Arial");
+    // Finding the default family starts the system font backend: only a read of the setting
+    // (a text without a font of its own) asks for it.
+    if (!variables.IsLateText(u"system.fontname") &&
+        variables.Find(u"system.fontname") == nullptr) {
+        const FontServer* fonts = globals_->GetFontServer();
+        variables.SetLateText(u"system.fontname", [fonts] {
+            const char16_t* family =
+                fonts != nullptr ? fonts->DefaultFamily(kFontSlotSans) : nullptr;
+            return std::u16string(family != nullptr ? family : u"Arial");
+        });
+    }
     setIfMissing(u"system.fontsize", u"320");
     setIfMissing(u"system.fontstyle", u"");
     setIfMissing(u"system.fontcolor", u"#ff000000");

@@ -114,6 +114,31 @@ TEST(MarkupReaderTest, ReadsAttributesInOrderAndSkipsQuotedValues) {
     }
 }
 
+// Look-ups answer from an index of the tag last read: it must follow the cursor from tag to tag
+// and the document from load to load, even when a new document puts a tag at the same offsets.
+TEST(MarkupReaderTest, AttributeLookupsFollowTheTagAndTheDocument) {
+    MarkupReader reader = Load("<a Size=\"1\" pos=2/><b SIZE=3 pos=\"4\"/>");
+    const MarkupCursor* first = reader.SeekTag(nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    const MarkupCursor a = *first;
+    EXPECT_EQ(reader.GetAttribute(u"SIZE"), u"1");
+    EXPECT_EQ(reader.GetAttribute(u"pos"), u"2");
+    ASSERT_NE(reader.SeekTag(nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(reader.GetAttribute(u"size"), u"3");
+    EXPECT_EQ(reader.GetAttribute(u"Pos"), u"4");
+    EXPECT_EQ(reader.GetAttribute(u"po"), std::nullopt);
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    ASSERT_EQ(reader.FindAttribute(a, u"pos", &start, &end), 1);
+    EXPECT_EQ(reader.Text().substr(start, end - start), u"2");
+    EXPECT_EQ(reader.GetAttribute(u"pos"), u"4");
+
+    ASSERT_EQ(reader.LoadText(u"<a Size=\"7\" pos=8/>"), 1);
+    ASSERT_NE(reader.SeekTag(nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(reader.GetAttribute(u"size"), u"7");
+    EXPECT_EQ(reader.GetAttribute(u"pos"), u"8");
+}
+
 TEST(MarkupReaderTest, TagEndsAfterQuotedGreaterThan) {
     MarkupReader reader = Load("<a t=\"x>y\" u='>'><b/></a>");
     std::u16string name;

@@ -51,6 +51,33 @@ TEST_F(FontServerTest, DefaultFamilies) {
     EXPECT_EQ(server->GetDefaultFamily(9), server->GetDefaultFamily(kFontSlotSans));
 }
 
+// Families kept for later are worked out on first use exactly as SetDefaultFamily would have
+// set them at start-up; a family set afterwards still wins.
+TEST_F(FontServerTest, DefaultFamiliesLater) {
+    FontServer server(kFontServerDefaultFlags, [this] { return now_.load(); });
+    server.SetDefaultFamilyLater(kFontSlotSans, nullptr);
+    server.SetDefaultFamilyLater(kFontSlotSerif, nullptr);
+    server.SetDefaultFamilyLater(kFontSlotTypewriter, u"Nope|  Bitstream Vera Sans |Arial");
+    server.SetDefaultFamilyLater(3, u"Arial");
+    ASSERT_NE(server.GetDefaultFamily(kFontSlotSans), nullptr);
+    EXPECT_EQ(std::u16string(server.GetDefaultFamily(kFontSlotSans)), u"Arial");
+    EXPECT_EQ(server.GetDefaultFamily(kFontSlotSerif), nullptr);
+    EXPECT_EQ(std::u16string(server.GetDefaultFamily(kFontSlotTypewriter)), u"Bitstream Vera Sans");
+
+    FontServer overridden(kFontServerDefaultFlags, [this] { return now_.load(); });
+    overridden.SetDefaultFamilyLater(kFontSlotTypewriter, u"Arial");
+    EXPECT_EQ(overridden.SetDefaultFamily(kFontSlotTypewriter, u"Bitstream Vera Sans"), 1);
+    EXPECT_EQ(std::u16string(overridden.GetDefaultFamily(kFontSlotTypewriter)),
+              u"Bitstream Vera Sans");
+    // A fallback of ResolveName reads the later family too.
+    FontServer fallback(kFontServerDefaultFlags, [this] { return now_.load(); });
+    fallback.SetDefaultFamilyLater(kFontSlotSans, nullptr);
+    std::u16string serving;
+    EXPECT_EQ(fallback.ResolveName(u"No Such Family", 0, -1, &serving, false),
+              kFontServedBySubstitute);
+    EXPECT_EQ(serving, u"Arial");
+}
+
 TEST_F(FontServerTest, ResolveName) {
     auto server = MakeServer();
     server->SetDefaultFamily(kFontSlotTypewriter, u"Bitstream Vera Sans");

@@ -1,6 +1,8 @@
 // Byte-exact action code of expressions, statements and built-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -16,9 +18,10 @@ using script_test::Hex;
 std::string Str(std::string_view text) {
     std::vector<std::uint8_t> bytes = {0x96};
     script_test::AppendU16(bytes, static_cast<std::uint32_t>(text.size() + 2));
-    bytes.push_back(0);
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
+    // Sized first and copied into: GCC 12 at -O3 takes growing the vector from a char range
+    // for an overflow (stringop-overflow).
+    bytes.resize(bytes.size() + text.size() + 2, 0);
+    std::copy(text.begin(), text.end(), bytes.end() - 1 - static_cast<std::ptrdiff_t>(text.size()));
     return Hex(bytes);
 }
 

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Measures how fast mmlc compiles four kinds of movie, all at compression level 9: one rectangle
+# (start-up), 10,000 shapes on one frame, 20 pictures of 320x240 (10 PNG, 10 JPEG) and 2,000
+# lines of frame script in 10 frames. For each it prints the median wall time and CPU time of
+# several runs, the peak memory, and the instruction count under callgrind, which stays steady
+# on a busy machine. Then it checks that the cost per shape stays flat from 1k to 64k shapes.
+# Not part of the test run.
+#
+# Usage: scripts/bench.sh [MMLC] [RUNS]   (defaults: build/release/bin/mmlc, 7 runs)
+# Needs valgrind and ImageMagick's convert (installed by scripts/setup.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mmlc=$(realpath "${1:-build/release/bin/mmlc}")
+runs=${2:-7}
+[ -x "$mmlc" ] || { echo "bench: no mmlc at $mmlc (run scripts/build.sh release)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+media='<media size="800,600" color="#ffffff" version="8" compress="9"/>'
+
+rectangle_movie() {
+  printf '<mml>\n%s\n<shape pos="10,10"><lineclear/><fillcolor color="#3366cc"/><rect size="100,50"/></shape>\n</mml>\n' "$media"
+}
+
+# $1 shapes, each defined and placed once on the first frame.
+shapes_movie() {
+  awk -v n="$1" -v media="$media" 'BEGIN {
+    print "<mml>"; print media
+    for (i = 0; i < n; i++)
+      printf "<shape id=\"bar%d\" pos=\"%d,%d\"><linestyle width=\"1\" color=\"#000000\"/><fillcolor color=\"#%06x\"/><rect size=\"%d,4\"/></shape>\n", i, (i % 40) * 20, int(i / 40) % 150 * 4, (i * 2654435761) % 16777216, 10 + i % 30
+    print "</mml>" }'
+}
+
+pictures_movie() {
+  printf '<mml>\n%s\n' "$media"
+  for i in $(seq 0 9); do
+    printf '<image src="pic%d.png" pos="%d,%d"/>\n' "$i" $((i % 4 * 100)) $((i / 4 * 80))
+    printf '<image src="pic%d.jpg" pos="%d,%d"/>\n' "$i" $((i % 4 * 100 + 400)) $((i / 4 * 80))
+  done
+  printf '</mml>\n'
+}
+
+make_pictures() {
+  for i in $(seq 0 9); do
+    convert -size 320x240 -seed "$((i + 1))" plasma:steelblue-orange "$work/pic$i.png"
+    convert -size 320x240 -seed "$((i + 11))" plasma:darkgreen-wheat -quality 85 "$work/pic$i.jpg"
+  done
+}
+
+# 2,000 lines of script spread over 10 frames.
+script_movie() {
+  awk -v media="$media" 'BEGIN {
+    print "<mml>"; print media
+    for (f = 0; f < 10; f++) {
+      print "<Script>"
+      for (i = 0; i < 40; i++) {
+        k = f * 40 + i
+        printf "var total%d = 0;\n", k
+        printf "for (var i%d = 0; i%d < %d; i%d++) { total%d += i%d * 2; }\n", k, k, k % 7 + 3, k, k, k
+        printf "if (total%d > %d) { trace(\"big \" + total%d); } else { trace(\"small\"); }\n", k, k, k
+        printf "var label%d = \"series\" + %d + \":\" + String(total%d);\n", k, k, k
+        printf "setProperty(\"bar\" + %d, _alpha, total%d %% 100);\n", k, k
+      }
+      print "</Script>"; print "</Frame>"
+    }
+    print "</mml>" }'
+}
+
+# Median of the numbers on stdin.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Prints one line of figures for the movie $1 (a file in $work).
+measure() {
+  local name=$1 input="$work/$1.mml" walls=() cpus=() peak=0
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$mmlc" "$input" -o "$work/$name.swf" 2>/dev/null ||
+      { echo "bench: mmlc failed on $name" >&2; "$mmlc" "$input" -o "$work/$name.swf" >&2 || true; exit 1; }
+    read -r wall user sys kb < "$work/time"
+    walls+=("$wall")
+    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  local instructions
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+    "$mmlc" "$input" -o "$work/$name.cg.swf" >/dev/null 2>"$work/valgrind.log"
+  instructions=$(sed -n 's/^summary: //p' "$work/callgrind.out")
+  printf '%-12s %9.3f %9.3f %9.1f %14s %10d\n' "$name" \
+    "$(printf '%s\n' "${walls[@]}" | median)" "$(printf '%s\n' "${cpus[@]}" | median)" \
+    "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$instructions" "$(stat -c %s "$work/$name.swf")"
+}
+
+rectangle_movie > "$work/rectangle.mml"
+shapes_movie 10000 > "$work/shapes10k.mml"
+make_pictures
+pictures_movie > "$work/pictures.mml"
+script_movie > "$work/script.mml"
+
+echo "mmlc: $mmlc, median of $runs runs"
+printf '%-12s %9s %9s %9s %14s %10s\n' movie wall_s cpu_s peak_MB instructions swf_bytes
+for movie in rectangle shapes10k pictures script; do measure "$movie"; done
+
+echo
+echo "linear growth (instructions per shape; each within 20% of the others)"
+for n in 1000 4000 16000 64000; do
+  shapes_movie "$n" > "$work/grow$n.mml"
+  valgrind --tool=callgrind --callgrind-out-file="$work/grow.out" \
+    "$mmlc" "$work/grow$n.mml" -o "$work/grow$n.swf" >/dev/null 2>&1
+  total=$(sed -n 's/^summary: //p' "$work/grow.out")
+  echo "$n $total"
+done | awk '{ n[NR] = $1; t[NR] = $2 }
+  END {
+    # The start-up cost is the same for every count; the growth is what each shape adds.
+    for (i = 2; i <= NR; i++) {
+      per = (t[i] - t[i - 1]) / (n[i] - n[i - 1])
+      printf "%6d -> %6d shapes: %10.0f instructions per shape\n", n[i - 1], n[i], per
+      if (i == 2 || per < lo) lo = per
+      if (i == 2 || per > hi) hi = per
+    }
+    printf "spread: %.1f%% %s\n", (hi - lo) * 100 / lo, (hi <= lo * 1.2) ? "(linear)" : "(NOT linear)"
+  }'
