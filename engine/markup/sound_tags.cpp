@@ -102,7 +102,9 @@ AudioBin* LoadSound(MmlMediaInput& input, const std::u16string& src, bool& creat
     }
     std::int32_t id = -1;
     DictionaryEntry* entry = nullptr;
-    if (dictionary.AddBin(sound, 0, &id, &entry) != kAddBinAdded) {
+    // Registered with its key, so that later tags naming the same file find it above; a
+    // sound never stands in for another by content.
+    if (dictionary.AddBin(sound, 1, &id, &entry) != kAddBinAdded) {
         input.ReportMessage(kMsgOutOfMemoryAudio2);
         return nullptr;
     }
