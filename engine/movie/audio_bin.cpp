@@ -6,6 +6,7 @@
 #include "engine/core/checksum.h"
 #include "engine/core/files.h"
 #include "engine/core/media_type.h"
+#include "engine/movie/ffmpeg_audio.h"
 #include "engine/movie/mp3_header.h"
 
 namespace quenvar {
@@ -210,7 +211,8 @@ int AudioBin::LoadFile(const char16_t* path) {
     std::FILE* file = FileOpenW(path, u"rb");
     if (file == nullptr) return kAudioCannotOpen;
     int result = kAudioUnsupported;
-    switch (SniffMediaTypeFile(file, MediaClassAll)) {
+    const MediaType type = SniffMediaTypeFile(file, MediaClassAll);
+    switch (type) {
         case MediaTypeWAV:
             result = LoadWav(file);
             break;
@@ -232,12 +234,48 @@ int AudioBin::LoadFile(const char16_t* path) {
             break;
     }
     FileClose(file);
+    // Other formats and other variants go to the movie decoders: AVI and WAV files first to the
+    // AVI decoder, whose answer is final when it succeeds.
+    if (result == kAudioUnsupported && (type == MediaTypeAVI || type == MediaTypeWAV)) {
+        result = LoadWithAviDecoder(path);
+    }
+    if (result == kAudioUnsupported) result = LoadWithQuickTimeDecoder(path);
     if (result < 0) {
         const std::u16string name = sourceName_;
         Clear();
         sourceName_ = name;
     }
     return result;
+}
+
+int AudioBin::LoadWithAviDecoder(const char16_t* path) {
+    return LoadWithDecoder(path, true);
+}
+
+int AudioBin::LoadWithQuickTimeDecoder(const char16_t* path) {
+    return LoadWithDecoder(path, false);
+}
+
+int AudioBin::LoadWithDecoder(const char16_t* path, bool avi) {
+    const std::u16string name = sourceName_;
+    Clear();
+    sourceName_ = name;
+    std::int64_t sourceRate = -1;
+    const int result = DecodeMovieAudio(
+        path, avi ? MovieAudioPersonality::kAvi : MovieAudioPersonality::kQuickTime,
+        [&](const MovieAudioFormat& format) {
+            const int snapped =
+                SetFormat(kAudioEncodingRaw, format.rate, format.bits, format.channels);
+            if (snapped < 0) return kAudioUnsupported;
+            if (snapped > 0) sourceRate = format.rate;
+            return 0;
+        },
+        [&](std::span<const std::uint8_t> pcm) {
+            return AppendData(pcm, sourceRate) < 0 ? kAudioOutOfMemory : 0;
+        });
+    // A file no decoder can read is of a format this engine does not know.
+    if (result == -1) return kAudioUnsupported;
+    return result < 0 ? result : kAudioLoadOk;
 }
 
 int AudioBin::SetOutputEncoding(std::uint32_t encoding) {

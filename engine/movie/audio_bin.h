@@ -99,6 +99,10 @@ public:
     int LoadMp3(std::FILE* file);
     int LoadFlvAudio(std::FILE* file);
     int LoadDeviceSound(std::FILE* file);
+    // The sound track of a movie file through the movie decoders (AVI: 8-bit PCM stays 8-bit;
+    // QuickTime: always 16-bit, a delayed track starts with silence).
+    int LoadWithAviDecoder(const char16_t* path);
+    int LoadWithQuickTimeDecoder(const char16_t* path);
 
     // Raw PCM: raw or ADPCM (any but MP3 and Nellymoser); MP3 and Nellymoser: only their own;
     // device sound: any. kAudioEncodingOwn stores the sound's own encoding. 1 stored, or 0.
@@ -132,6 +136,7 @@ private:
     int CutBlocks(std::uint32_t blockSize, std::uint32_t samples);
     int NextRawBlock(AudioStreamCursor& cursor, AudioBlock& block);
     int NextEncodedBlock(AudioStreamCursor& cursor, AudioBlock& block);
+    int LoadWithDecoder(const char16_t* path, bool avi);
 
     std::vector<std::uint8_t> data_;
     std::vector<AudioFrame> frames_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/session/tests/gallery_support.h"
+#include "engine/movie/audio_bin.h"
 
 namespace quenvar {
 namespace {
@@ -39,6 +40,17 @@ const fs::path& Fixtures() {
                  ff + "sine=f=440:d=1:r=22050 -c:a nellymoser -f flv nelly.flv",
                  ff + "sine=f=440:d=1:r=22050 -c:a pcm_s16le -f flv pcm.flv",
                  ff + "sine=f=440:d=1:r=22050 -c:a libmp3lame -f flv mp3.flv",
+                 ff + "testsrc=d=1:s=64x48:r=10 -f lavfi -i sine=f=440:d=1:r=22050 -c:v mjpeg "
+                      "-c:a pcm_u8 pcm8.avi",
+                 ff + "testsrc=d=1:s=64x48:r=10 -f lavfi -i sine=f=440:d=1:r=44100 -c:v mjpeg "
+                      "-c:a libmp3lame mp3.avi",
+                 ff + "testsrc=d=1:s=64x48:r=10 -f lavfi -i sine=f=440:d=1:r=48000 -c:v libx264 "
+                      "-c:a aac -ac 2 movie.mp4",
+                 ff + "testsrc=d=1:s=64x48:r=10 -itsoffset 0.5 -f lavfi -i "
+                      "sine=f=440:d=0.5:r=44100 -c:v libx264 -c:a aac delayed.mp4",
+                 ff + "sine=f=440:d=1:r=22050 -c:a adpcm_ima_wav ima.wav",
+                 std::string("printf '#EXTM3U\\n#EXTINF:1,\\ntone22k.wav\\n#EXT-X-ENDLIST\\n' "
+                             "> playlist.avi"),
              }) {
             Run(in + command);
         }
@@ -159,6 +171,37 @@ TEST_F(SoundGallery, EncodedSoundsDecodeAtTheirPitch) {
         EXPECT_NEAR(swf.size() / rate, 1.0, 0.1) << c.file << " " << c.type;
         EXPECT_NEAR(Pitch(swf, 1, rate), 440.0, 2.0) << c.file << " " << c.type;
     }
+}
+
+TEST_F(SoundGallery, MovieSoundTracksDecodeAtTheirPitch) {
+    for (const char* file : {"pcm8.avi", "mp3.avi", "movie.mp4", "ima.wav"}) {
+        const std::vector<std::int16_t> swf = Decode(
+            CompileSound("track", std::string("<sound src=\"") + file + "\" type=\"stream\"/>"));
+        const int channels = std::string(file) == "movie.mp4" ? 2 : 1;
+        const double rate =
+            std::string(file) == "pcm8.avi" || std::string(file) == "ima.wav" ? 22050.0 : 44100.0;
+        EXPECT_NEAR(swf.size() / rate / channels, 1.0, 0.1) << file;
+        EXPECT_NEAR(Pitch(swf, channels, rate), 440.0, 2.0) << file;
+    }
+}
+
+TEST_F(SoundGallery, DecoderPersonalities) {
+    AudioBin sound;
+    const std::string avi = (Fixtures() / "pcm8.avi").string();
+    ASSERT_EQ(sound.LoadFile(std::u16string(avi.begin(), avi.end()).c_str()), kAudioLoadOk);
+    EXPECT_EQ(sound.Bits(), 8u);
+    EXPECT_EQ(sound.Rate(), 22050u);
+    ASSERT_EQ(sound.LoadWithQuickTimeDecoder(std::u16string(avi.begin(), avi.end()).c_str()),
+              kAudioLoadOk);
+    EXPECT_EQ(sound.Bits(), 16u);
+    // A track that starts half a second into the movie starts with half a second of silence.
+    const std::string delayed = (Fixtures() / "delayed.mp4").string();
+    ASSERT_EQ(sound.LoadFile(std::u16string(delayed.begin(), delayed.end()).c_str()), kAudioLoadOk);
+    EXPECT_NEAR(sound.TotalDurationUs() / 1e6, 1.0, 0.1);
+    // A playlist posing as a movie opens nothing.
+    const std::string playlist = (Fixtures() / "playlist.avi").string();
+    EXPECT_EQ(sound.LoadFile(std::u16string(playlist.begin(), playlist.end()).c_str()),
+              kAudioUnsupported);
 }
 
 TEST_F(SoundGallery, ParsedBackByAnIndependentReader) {
