@@ -274,4 +274,25 @@ inline constexpr MarkupMessage kMsgOutOfMemoryBitmap1{1000, kMessageError,
 inline constexpr MarkupMessage kMsgOutOfMemoryBitmap2{1000, kMessageError,
                                                       u"Out of Memory (Bitmap2)"};
 
+// Sound tags.
+inline constexpr MarkupMessage kMsgBrokenAudio{102, kMessageError, u"Broken audio format in '%ls'"};
+inline constexpr MarkupMessage kMsgUnknownAudio{103, kMessageError,
+                                                u"Unknown audio format in '%ls'"};
+inline constexpr MarkupMessage kMsgAudioTrackNotAvailable{101, kMessageWarning,
+                                                          u"Audio track not available in '%ls'"};
+inline constexpr MarkupMessage kMsgStreamDeviceSound{
+    108, kMessageWarning, u"Stream type is not possible in Flash Lite audio - using event"};
+inline constexpr MarkupMessage kMsgRawNotSupported{
+    109, kMessageWarning, u"RAW encoding not supported in '%ls' - using native encoding"};
+inline constexpr MarkupMessage kMsgAdpcmNotSupported{
+    110, kMessageWarning, u"ADPCM encoding not supported in '%ls' - using native encoding"};
+inline constexpr MarkupMessage kMsgMp3NotSupported{
+    111, kMessageWarning, u"MP3 encoding not supported in '%ls' - using native encoding"};
+inline constexpr MarkupMessage kMsgStreamInButton{
+    112, kMessageWarning, u"Streaming audio is not possible inside a button"};
+inline constexpr MarkupMessage kMsgOutOfMemoryAudio1{1000, kMessageError,
+                                                     u"Out of memory (ParseAudio1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryAudio2{1000, kMessageError,
+                                                     u"Out of memory (ParseAudio2)"};
+
 }  // namespace quenvar

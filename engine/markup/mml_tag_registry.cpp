@@ -11,6 +11,7 @@
 #include "engine/markup/place_tags.h"
 #include "engine/markup/script_tags.h"
 #include "engine/markup/shape_tag.h"
+#include "engine/markup/sound_tags.h"
 #include "engine/markup/text_tags.h"
 
 namespace quenvar {
@@ -42,6 +43,7 @@ void RegisterTagFiles() {
         RegisterImageTags();
         RegisterButtonTags();
         RegisterScriptTags();
+        RegisterSoundTags();
     });
 }
 

@@ -111,13 +111,6 @@ int SwfWriter::WritePlaceRecord(const ControlRecord& record, bool define) {
     return stream_.WritePlace(record);
 }
 
-int SwfWriter::WriteAudioRecord(const ControlRecord& record) {
-    // Sound tags are written once the sound characters join the writer; a sound that is not
-    // in the dictionary is an error already.
-    if (dictionary_->FindById(static_cast<std::int32_t>(record.characterId)) == nullptr) return 0;
-    return 1;
-}
-
 bool SwfWriter::IsDefined(std::int32_t id) const {
     return id >= 0 && static_cast<std::size_t>(id) < definedIds_.size() &&
            definedIds_[static_cast<std::size_t>(id)];
@@ -185,8 +178,10 @@ int SwfWriter::WriteDefinition(const DictionaryEntry& entry) {
         case BinKind::kButton:
             result = WriteButton(id, static_cast<ButtonBin&>(*bin));
             break;
+        case BinKind::kAudio:
+            result = WriteSound(id, static_cast<AudioBin&>(*bin));
+            break;
         default:
-            // Sound tags join here.
             break;
     }
     if (result == 0) return 0;
@@ -198,6 +193,8 @@ int SwfWriter::WriteDefinition(const DictionaryEntry& entry) {
 
 int SwfWriter::WriteSprite(std::int32_t id, MovieClipBin& clip) {
     if (!stream_.BeginSprite(SwfId(id))) return 0;
+    activeStream_ = &spriteStream_;
+    spriteStream_.soundId = -1;
     // Results inside a sprite's body do not stop the file.
     for (const ControlRecord& record : clip.Records()) {
         switch (record.type) {
@@ -226,6 +223,7 @@ int SwfWriter::WriteSprite(std::int32_t id, MovieClipBin& clip) {
     stream_.WriteShowFrame();
     stream_.WriteEnd();
     stream_.EndSprite();
+    activeStream_ = &rootStream_;
     if (clip.GetInitScript(nullptr) != nullptr) pendingInitClips_.push_back(&clip);
     return 1;
 }

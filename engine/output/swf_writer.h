@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "engine/core/bin.h"
+#include "engine/movie/audio_bin.h"
 #include "engine/movie/font_target_encoding.h"
 #include "engine/output/media_output.h"
 #include "engine/output/swf_tag_stream.h"
 
 namespace quenvar {
 
+class AudioBin;
 class BitmapBin;
 class ButtonBin;
 class FontBin;
@@ -75,7 +77,7 @@ private:
     bool IsDefined(std::int32_t id) const;
     // A PLACE record of a timeline; `define` defines the character first (root frames).
     int WritePlaceRecord(const ControlRecord& record, bool define);
-    int WriteAudioRecord(const ControlRecord& record);
+    int WriteAudioRecord(const ControlRecord& record);  // swf_writer_sound.cpp
     int WriteSprite(std::int32_t id, MovieClipBin& clip);
     int WriteScript(ScriptBin& script);
     int WriteNative(const NativeBin& native);
@@ -86,13 +88,23 @@ private:
     int WriteText(std::uint32_t id, TextBin& text);             // swf_writer_text.cpp
     int WriteTextField(std::uint32_t id, TextFieldBin& field);  // swf_writer_text.cpp
     int WriteButton(std::uint32_t id, ButtonBin& button);       // swf_writer_button.cpp
+    int WriteSound(std::uint32_t id, AudioBin& sound);          // swf_writer_sound.cpp
     // Hands the font the text encoding of the movie's version before it is prepared
     // (swf_writer_text.cpp).
     void SetFontEncoding(FontBin& font) const;
     void WritePendingInitActions();
     void WriteHeader();
 
+    // The sound streamed on a timeline: the root's and that of the sprite being written.
+    struct SoundStream {
+        std::int32_t soundId = -1;
+        AudioStreamCursor cursor;
+    };
+
     SwfTagStream stream_;
+    SoundStream rootStream_;
+    SoundStream spriteStream_;
+    SoundStream* activeStream_ = &rootStream_;
     std::vector<bool> definedIds_;  // by public id: written already
     std::vector<MovieClipBin*> pendingInitClips_;
     std::uint32_t framesWritten_ = 0;

@@ -63,6 +63,8 @@ bool IsDebugPasswordHash(std::u16string_view text) {
 int SwfWriter::Reset() {
     if (!MediaOutput::Reset() || RootClip() == nullptr) return 0;
     framesWritten_ = 0;
+    rootStream_ = SoundStream{};
+    activeStream_ = &rootStream_;
     definedIds_.clear();
     pendingInitClips_.clear();
     if (!stream_.Begin(kOutputInitialSize, kOutputGrowStep, kOutputGrowthFactor)) return 0;

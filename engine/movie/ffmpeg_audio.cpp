@@ -1,0 +1,200 @@
+#include "engine/movie/ffmpeg_audio.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/code_pages.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace quenvar {
+namespace {
+
+// Containers a sound track is read from; playlists and network formats are not among them.
+constexpr char kDemuxers[] =
+    "avi,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpeg,mpegts,asf,wav,mp3,ogg,flac,aac";
+// Longest silence put before a delayed track: one minute.
+constexpr double kMaxLeadSeconds = 60.0;
+// Output frames converted per call.
+constexpr int kChunkFrames = 8192;
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct ResamplerFreer {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+void SilenceLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::string FileUrl(const char16_t* path) {
+    std::size_t units = 0;
+    while (path[units] != 0) ++units;
+    std::string utf8(units * 3 + 1, '\0');
+    const int length = WideToUTF8(utf8.data(), path, utf8.size());
+    utf8.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return "file:" + utf8;
+}
+
+class TrackDecoder {
+public:
+    TrackDecoder(MovieAudioPersonality personality,
+                 const std::function<int(std::span<const std::uint8_t>)>& samples)
+        : personality_(personality), samples_(samples) {}
+
+    int Open(const char16_t* path, MovieAudioFormat& format);
+    int Run();
+
+private:
+    int Deliver(const std::uint8_t* const* input, int frames);
+    int Receive();
+
+    MovieAudioPersonality personality_;
+    const std::function<int(std::span<const std::uint8_t>)>& samples_;
+    std::unique_ptr<AVFormatContext, FormatCloser> container_;
+    std::unique_ptr<AVCodecContext, CodecFreer> codec_;
+    std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
+    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    std::vector<std::uint8_t> out_;
+    int stream_ = -1;
+    int outChannels_ = 0;
+    int bytesPerSample_ = 2;
+    std::uint64_t leadFrames_ = 0;
+};
+
+int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
+    SilenceLog();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+    AVFormatContext* raw = nullptr;
+    const std::string url = FileUrl(path);
+    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return -1;
+    container_.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return -1;
+    const AVCodec* decoder = nullptr;
+    stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream_ < 0 || decoder == nullptr) return -1;
+    const AVStream* stream = raw->streams[stream_];
+    codec_.reset(avcodec_alloc_context3(decoder));
+    if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return -1;
+    codec_->thread_count = 1;
+    if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return -1;
+    const int rate = codec_->sample_rate;
+    const int channels = codec_->ch_layout.nb_channels;
+    if (rate <= 0 || channels <= 0) return -1;
+
+    outChannels_ = std::min(channels, 2);
+    const bool keep8 =
+        personality_ == MovieAudioPersonality::kAvi && codec_->sample_fmt == AV_SAMPLE_FMT_U8;
+    bytesPerSample_ = keep8 ? 1 : 2;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, outChannels_);
+    SwrContext* resampler = nullptr;
+    const int made =
+        swr_alloc_set_opts2(&resampler, &outLayout, keep8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16,
+                            rate, &codec_->ch_layout, codec_->sample_fmt, rate, 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    resampler_.reset(resampler);
+    if (made < 0 || swr_init(resampler) < 0) return -1;
+    frame_.reset(av_frame_alloc());
+    if (!frame_) return -1;
+
+    if (personality_ == MovieAudioPersonality::kQuickTime && stream->start_time != AV_NOPTS_VALUE &&
+        stream->start_time > 0) {
+        const double seconds =
+            std::min(stream->start_time * av_q2d(stream->time_base), kMaxLeadSeconds);
+        leadFrames_ = static_cast<std::uint64_t>(seconds * rate);
+    }
+    format.rate = static_cast<std::uint32_t>(rate);
+    format.bits = keep8 ? 8 : 16;
+    format.channels = static_cast<std::uint32_t>(outChannels_);
+    return 1;
+}
+
+int TrackDecoder::Deliver(const std::uint8_t* const* input, int frames) {
+    const int room = swr_get_out_samples(resampler_.get(), frames);
+    if (room < 0) return -2;
+    out_.resize(static_cast<std::size_t>(std::max(room, kChunkFrames)) * outChannels_ *
+                bytesPerSample_);
+    std::uint8_t* output = out_.data();
+    const int converted = swr_convert(
+        resampler_.get(), &output, static_cast<int>(out_.size()) / outChannels_ / bytesPerSample_,
+        const_cast<const std::uint8_t**>(input), frames);
+    if (converted < 0) return -2;
+    if (converted == 0) return 1;
+    return samples_(std::span<const std::uint8_t>(
+        out_.data(), static_cast<std::size_t>(converted) * outChannels_ * bytesPerSample_));
+}
+
+int TrackDecoder::Receive() {
+    for (;;) {
+        const int got = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 1;
+        if (got < 0) return -2;
+        const int result = Deliver(frame_->extended_data, frame_->nb_samples);
+        av_frame_unref(frame_.get());
+        if (result < 0) return result;
+    }
+}
+
+int TrackDecoder::Run() {
+    // A delayed track starts with silence, so that it stays in step with the pictures.
+    if (leadFrames_ != 0) {
+        const std::uint8_t silence = bytesPerSample_ == 1 ? 128 : 0;
+        std::vector<std::uint8_t> lead(
+            static_cast<std::size_t>(leadFrames_) * outChannels_ * bytesPerSample_, silence);
+        if (const int result = samples_(lead); result < 0) return result;
+    }
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet) return -2;
+    while (av_read_frame(container_.get(), packet.get()) >= 0) {
+        int result = 1;
+        if (packet->stream_index == stream_) {
+            // A packet the decoder refuses is skipped; the rest of the track still plays.
+            if (avcodec_send_packet(codec_.get(), packet.get()) >= 0) result = Receive();
+        }
+        av_packet_unref(packet.get());
+        if (result < 0) return result;
+    }
+    avcodec_send_packet(codec_.get(), nullptr);
+    if (const int result = Receive(); result < 0) return result;
+    // What the resampler still holds.
+    return Deliver(nullptr, 0);
+}
+
+}  // namespace
+
+int DecodeMovieAudio(const char16_t* path, MovieAudioPersonality personality,
+                     const std::function<int(const MovieAudioFormat&)>& start,
+                     const std::function<int(std::span<const std::uint8_t>)>& samples) {
+    TrackDecoder decoder(personality, samples);
+    MovieAudioFormat format;
+    if (decoder.Open(path, format) < 0) return -1;
+    if (const int result = start(format); result < 0) return result;
+    return decoder.Run();
+}
+
+}  // namespace quenvar
