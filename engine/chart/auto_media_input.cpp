@@ -10,6 +10,7 @@
 #include "engine/core/strings.h"
 #include "engine/markup/media_compile.h"
 #include "engine/markup/place_tags.h"
+#include "engine/markup/text_tags.h"
 #include "engine/movie/font_bin.h"
 #include "engine/movie/movie_clip_bin.h"
 
@@ -74,16 +75,10 @@ int AutoMediaInput::CompileGenerated(std::u16string_view markup, const char16_t*
 int AutoMediaInput::CalcTextBounds(const char16_t* fontName, std::uint32_t style,
                                    std::int32_t charset, std::u16string_view text,
                                    std::uint32_t height, Rect& out) {
-    BinKey key;
-    ComputeFontKey(key, fontName, style, charset);
-    FontBin* font = static_cast<FontBin*>(Dictionary()->FindBinByKey(key));
-    if (font == nullptr || font->Kind() != BinKind::kFont) {
-        auto created = std::make_unique<FontBin>(State()->GetFontServer());
-        if (!created->BindFont(fontName, style, charset, 1, State())) return 0;
-        font = created.get();
-        if (Dictionary()->AddBin(created, 0) != kAddBinAdded) return 0;
-    }
-    return MeasureTextBounds(*font, text, height, 1, out);
+    // The same font a text tag of that face would use, so the movie carries it once.
+    const TextFont font = FindOrCreateTextFont(*this, fontName, style, charset);
+    if (font.font == nullptr) return 0;
+    return MeasureTextBounds(*font.font, text, height, 1, out);
 }
 
 int AutoMediaInput::MeasureText(std::u16string_view fontName, std::uint32_t style,
