@@ -205,9 +205,9 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                 here = true;
                 continue;
             }
-            const std::u16string placepoint =
-                rows.NonEmpty(u"_placepoint", row) ? rows.Text(u"_placepoint", row, kTextUnits)
-                                                   : placepointDefault;
+            const std::u16string placepoint = rows.NonEmpty(u"_placepoint", row)
+                                                  ? rows.Text(u"_placepoint", row, kTextUnits)
+                                                  : placepointDefault;
             if (mode == 1) {
                 std::u16string tag = rows.Text(u"_tag", row, kTextUnits);
                 if (tag.empty()) tag = reader.GetAttribute(u"defaulttag").value_or(u"text");
@@ -292,9 +292,8 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                     Append(markup,
                            u"<Place id=\"%ls\" pos=\"%.2f,%.2f\" scale=\"%ls,%ls\" angle=\"%ls\" "
                            u"alpha=\"%ls\" instance=\"%ls\" placepoint=\"%ls\"",
-                           Escaped(id).c_str(), cursor.x, cursor.y, scaleX.c_str(),
-                           scaleY.c_str(), angle.c_str(), alpha.c_str(), inst.c_str(),
-                           point.c_str());
+                           Escaped(id).c_str(), cursor.x, cursor.y, scaleX.c_str(), scaleY.c_str(),
+                           angle.c_str(), alpha.c_str(), inst.c_str(), point.c_str());
                     if (sized) Append(markup, u" size=\"%.2f,%.2f\"", width, height);
                     markup += u"/>";
                 }

@@ -17,11 +17,15 @@
 namespace quenvar {
 namespace {
 
-std::unique_ptr<MmlMediaInput> NewAutoMediaInput() { return std::make_unique<AutoMediaInput>(); }
+std::unique_ptr<MmlMediaInput> NewAutoMediaInput() {
+    return std::make_unique<AutoMediaInput>();
+}
 
 }  // namespace
 
-void InstallChartExpansion() { SetExpandingInputFactory(&NewAutoMediaInput); }
+void InstallChartExpansion() {
+    SetExpandingInputFactory(&NewAutoMediaInput);
+}
 
 int AutoMediaInput::DispatchMmlTag(const std::u16string& name) {
     const int result = MmlMediaInput::DispatchMmlTag(name);

@@ -126,10 +126,9 @@ std::optional<std::u16string> ChartExpander::ReadSection(MarkupReader& file,
         const std::u16string end = u"</" + std::u16string(file.CurrentName());
         const std::u16string_view all = file.Text();
         const std::size_t from = static_cast<std::size_t>(file.TopCursor()->TagEnd());
-        const auto at = std::search(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
-                                    end.begin(), end.end(), [](char16_t a, char16_t b) {
-                                        return CharToLowerW(a) == CharToLowerW(b);
-                                    });
+        const auto at = std::search(
+            all.begin() + static_cast<std::ptrdiff_t>(from), all.end(), end.begin(), end.end(),
+            [](char16_t a, char16_t b) { return CharToLowerW(a) == CharToLowerW(b); });
         MarkupCursor cursor;
         if (at != all.end() &&
             file.ScanTag(static_cast<std::int32_t>(at - all.begin()), nullptr, cursor)) {
@@ -156,8 +155,9 @@ bool ChartExpander::LoadElementFile() {
         if (name.empty() || name[0] == u'/') continue;
         if (NameIs(name, u"elementdef")) {
             if (const auto metatype = file.GetAttribute(u"metatype")) {
-                const char16_t* word = kind == kChartCluster ? u"cluster" : pie ? u"pie"
-                                                                                : u"stacked";
+                const char16_t* word = kind == kChartCluster ? u"cluster"
+                                       : pie                 ? u"pie"
+                                                             : u"stacked";
                 if (StrFindNoCaseW(metatype->c_str(), word) == nullptr) {
                     Report(kMsgMetatypeNotSupported, word);
                     return false;
@@ -207,8 +207,7 @@ bool ChartExpander::LoadFrameFile() {
     const auto src = reader_.GetAttributeTrimmed(u"framesrc");
     if (!src) return true;
     MarkupReader file;
-    if (!FindDefinition(*src, u"chart/frame/", kMsgFrameSrcNotFound, kMsgFrameSrcNotLoaded,
-                        file)) {
+    if (!FindDefinition(*src, u"chart/frame/", kMsgFrameSrcNotFound, kMsgFrameSrcNotLoaded, file)) {
         return false;
     }
     ChartSections& sections = state_.sections;
@@ -252,8 +251,7 @@ bool ChartExpander::LoadFrameFile() {
                 if ((factors & 1) != 0) state_.legendMarginFactor = margin;
                 state_.legendGapFactor = (factors & 2) != 0 ? gap : margin;
             }
-            ReadDoubleAttribute(file, u"legendelementextrafactor",
-                                state_.legendElementExtraFactor);
+            ReadDoubleAttribute(file, u"legendelementextrafactor", state_.legendElementExtraFactor);
             ReadDoubleAttribute(file, u"legendfontsizefactor", state_.legendFontSizeFactor);
             ReadDoublePairAttribute(file, u"threed", state_.threeDAngle, state_.threeDDepth);
             ReadDoubleAttribute(file, u"defaultfontsize", state_.frameFontSize);

@@ -267,9 +267,9 @@ bool ChartExpander::ReadSeries() {
     if (titles && !titles->empty()) {
         const std::vector<std::u16string> items = SplitList(*titles, kTitleUnits);
         for (std::size_t i = 0; i < items.size() && i < state_.series.size(); ++i) {
-            state_.series[i].title =
-                items[i].empty() ? u"Series " + ChartNumberText(static_cast<double>(i + 1))
-                                 : items[i];
+            state_.series[i].title = items[i].empty()
+                                         ? u"Series " + ChartNumberText(static_cast<double>(i + 1))
+                                         : items[i];
         }
     } else {
         for (ValueSeries& series : state_.series) series.title = series.valueColumn;
@@ -389,8 +389,8 @@ bool ChartExpander::ComputeValueAxis() {
     if (kind == kChartStackedPercent) {
         step = NiceAxisStep(100.0);
         maximum = 100.0;
-        const double reference = state_.dualStack ? state_.smallestRowNegative
-                                                  : state_.lowestStackPoint;
+        const double reference =
+            state_.dualStack ? state_.smallestRowNegative : state_.lowestStackPoint;
         minimum = reference < 0.0 ? -100.0 : 0.0;
     } else {
         const bool stacked = kind == kChartStacked;
@@ -465,8 +465,8 @@ bool ChartExpander::ReadAppearance() {
         state_.elementFontSize = (sizes & 2) != 0 ? elementSize : frameSize;
     }
     if (auto style = reader_.GetAttribute(u"fontstyle")) {
-        state_.fontStyle = (HasWord(*style, u"bold") ? 1u : 0u) |
-                           (HasWord(*style, u"italic") ? 2u : 0u);
+        state_.fontStyle =
+            (HasWord(*style, u"bold") ? 1u : 0u) | (HasWord(*style, u"italic") ? 2u : 0u);
     }
     ReadDoubleAttribute(reader_, u"indepangle", state_.indepAngle);
     ReadDoubleAttribute(reader_, u"valueangle", state_.valueAngle);
@@ -570,8 +570,7 @@ void ChartExpander::PublishFrameVariables() {
     if (!pie) SetInteger(u"__chart.value.num", static_cast<std::int32_t>(s.axisMarks));
     SetNumber(u"__chart.unitsize", s.unitSize);
     SetNumber(u"__chart.frame.fontsize", s.frameFontSize * s.unitSize);
-    SetNumber(u"__chart.legend.fontsize",
-              s.legendFontSizeFactor * s.frameFontSize * s.unitSize);
+    SetNumber(u"__chart.legend.fontsize", s.legendFontSizeFactor * s.frameFontSize * s.unitSize);
     SetNumber(u"__chart.element.fontsize", s.elementFontSize * s.unitSize);
     SetNumber(u"__chart.indep.angle", s.indepAngle);
     SetNumber(u"__chart.value.angle", s.valueAngle);
@@ -600,8 +599,8 @@ bool ChartExpander::CompileAndPlace() {
     // Named as a file in the section folder: references in the text resolve there, and the
     // name never equals the folder itself, which may already be on the include stack.
     const std::u16string name = state_.sectionFolder + u"<_Chart> MML";
-    if (!ParseMMLMedia(0, markup_.c_str(), name.c_str(), nullptr, 0, nullptr,
-                       input_.UnitScale(), 0, entry, dictionary, state)) {
+    if (!ParseMMLMedia(0, markup_.c_str(), name.c_str(), nullptr, 0, nullptr, input_.UnitScale(), 0,
+                       entry, dictionary, state)) {
         Report(kMsgChartDefinitionCompile);
         dictionary.DiscardEntryBin(entry);
         return false;

@@ -60,8 +60,8 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
         s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
         s.legendGap = s.legendEntryHeight * s.legendGapFactor;
         const double lw = s.legendEntryWidth + 2.0 * s.legendMargin;
-        const double lh = 2.0 * s.legendMargin + n * (s.legendEntryHeight + s.legendGap) -
-                          s.legendGap;
+        const double lh =
+            2.0 * s.legendMargin + n * (s.legendEntryHeight + s.legendGap) - s.legendGap;
         if ((s.legend & kLegendRight) != 0) {
             s.legendBox.right = s.frame.right;
             s.legendBox.left = s.frame.right - lw;
@@ -130,9 +130,8 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum
                                   : s.axisMaximum;
-        const std::u16string label =
-            FormatAxisNumber(sample, s.precision, s.prefix, s.AxisSuffix(), s.decimalSeparator,
-                             s.thousandSeparator);
+        const std::u16string label = FormatAxisNumber(sample, s.precision, s.prefix, s.AxisSuffix(),
+                                                      s.decimalSeparator, s.thousandSeparator);
         double w = 0.0, h = 0.0;
         LabelRoom(GrownMeasure(measure, s, label, axisFont), axisFont, scale, w, h);
         if (vertical) {
@@ -149,8 +148,10 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
             const Measured one = GrownMeasure(measure, s, cell, axisFont);
             if (!one.any) continue;
             Rect r;
-            r.xmin = static_cast<std::int32_t>(one.xmin), r.xmax = static_cast<std::int32_t>(one.xmax);
-            r.ymin = static_cast<std::int32_t>(one.ymin), r.ymax = static_cast<std::int32_t>(one.ymax);
+            r.xmin = static_cast<std::int32_t>(one.xmin),
+            r.xmax = static_cast<std::int32_t>(one.xmax);
+            r.ymin = static_cast<std::int32_t>(one.ymin),
+            r.ymax = static_cast<std::int32_t>(one.ymax);
             all.Add(r);
         }
         double w = 0.0, h = 0.0;
@@ -233,9 +234,8 @@ void PieGeometry(ChartState& s) {
     const double count = static_cast<double>(s.SeriesCount());
     const double e = s.extraElementFactor;
     const double rings = (count - 1.0) * e + count;
-    s.ringWidth = rings > 0.0 ? (1.0 - (s.outerElementFactor + s.innerElementFactor)) * radius /
-                                    rings
-                              : 0.0;
+    s.ringWidth =
+        rings > 0.0 ? (1.0 - (s.outerElementFactor + s.innerElementFactor)) * radius / rings : 0.0;
     s.holeRadius = radius * s.innerElementFactor;
     s.ringGap = s.ringWidth * e;
     s.originX = s.frame.left + fw / 2.0;

@@ -111,8 +111,8 @@ bool ChartExpander::WriteValueAxis() {
         } else {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.valueSize));
         }
-        std::u16string label = Escaped(FormatAxisNumber(
-            value, s.precision, s.prefix, suffix, s.decimalSeparator, s.thousandSeparator));
+        std::u16string label = Escaped(FormatAxisNumber(value, s.precision, s.prefix, suffix,
+                                                        s.decimalSeparator, s.thousandSeparator));
         if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
         Set(u"__chart.value.text", label);
         SetNumber(u"__chart.value", value);
@@ -179,7 +179,8 @@ void ChartExpander::SetLinkAndTooltip(std::size_t series, std::int32_t row) {
         } else {
             std::u16string link(cell);
             std::int32_t type = 0;
-            if (link.size() >= 5 && StrFindNoCaseW(link.substr(0, 5).c_str(), u"lm://") != nullptr) {
+            if (link.size() >= 5 &&
+                StrFindNoCaseW(link.substr(0, 5).c_str(), u"lm://") != nullptr) {
                 type = 1;
             } else if (link.size() >= 5 &&
                        StrFindNoCaseW(link.substr(0, 5).c_str(), u"gs://") != nullptr) {
@@ -290,8 +291,7 @@ bool ChartExpander::WriteElementLoop() {
                     const double top = std::max(next + nextSum, s.axisMinimum);
                     const double bottom = std::max(nextSum, s.axisMinimum);
                     const double scale = percent ? percentScale(r) : k;
-                    const double nextScale =
-                        percent ? percentScale(r + 1 < rows ? r + 1 : r) : k;
+                    const double nextScale = percent ? percentScale(r + 1 < rows ? r + 1 : r) : k;
                     const double base = percent ? 0.0 : s.baseValue;
                     valueSize = (v - base) * scale;
                     const double nt = (top - base) * nextScale;

@@ -82,8 +82,8 @@ std::u16string FormatAxisNumber(double value, int precision, std::u16string_view
                                 std::u16string_view suffix, char16_t decimalSeparator,
                                 char16_t thousandSeparator) {
     // Rounded first, so that 999.999 at two digits splits as 1000 and .00.
-    std::u16string rounded = precision >= 0 ? Format(u"%.*f", precision, value)
-                                            : FormatChartNumber(value, -1);
+    std::u16string rounded =
+        precision >= 0 ? Format(u"%.*f", precision, value) : FormatChartNumber(value, -1);
     std::u16string text;
     std::u16string_view digits = rounded;
     bool negative = false;
@@ -95,9 +95,9 @@ std::u16string FormatAxisNumber(double value, int precision, std::u16string_view
     const std::u16string_view whole = digits.substr(0, point);
     if (negative) text.push_back(u'-');
     if (whole.size() <= 19) {
-        text += GroupDigits(std::strtoull(std::string(whole.begin(), whole.end()).c_str(),
-                                          nullptr, 10),
-                            thousandSeparator);
+        text +=
+            GroupDigits(std::strtoull(std::string(whole.begin(), whole.end()).c_str(), nullptr, 10),
+                        thousandSeparator);
     } else {
         text.append(whole);  // beyond 64 bits: the digits as they are, ungrouped
     }
@@ -144,7 +144,9 @@ std::u16string ChartNumberText(double value) {
     return Format(u"%.16g", value);
 }
 
-std::u16string ChartColorText(std::uint32_t color) { return Format(u"#%0.8x", color); }
+std::u16string ChartColorText(std::uint32_t color) {
+    return Format(u"#%0.8x", color);
+}
 
 int SetChartInteger(VariableStore& store, std::u16string_view name, std::int32_t value) {
     return store.SetText(name, Format(u"%d", value));
@@ -156,8 +158,8 @@ int SetChartNumber(VariableStore& store, std::u16string_view name, double value)
 
 int SetChartColor(VariableStore& store, std::u16string_view name, std::uint32_t color,
                   bool withAlpha) {
-    return store.SetText(name, withAlpha ? ChartColorText(color)
-                                         : Format(u"#%0.6x", color & 0xFFFFFFu));
+    return store.SetText(name,
+                         withAlpha ? ChartColorText(color) : Format(u"#%0.6x", color & 0xFFFFFFu));
 }
 
 }  // namespace quenvar

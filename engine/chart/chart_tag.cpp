@@ -33,8 +33,8 @@ std::u16string Escaped(const char16_t* text) {
 // The value of a cell: leading units that are not a digit, sign or point skipped; nothing when
 // none is left.
 bool CellValue(const char16_t* cell, double& value) {
-    while (*cell != 0 && !((*cell >= u'0' && *cell <= u'9') || *cell == u'-' || *cell == u'+' ||
-                           *cell == u'.')) {
+    while (*cell != 0 &&
+           !((*cell >= u'0' && *cell <= u'9') || *cell == u'-' || *cell == u'+' || *cell == u'.')) {
         ++cell;
     }
     if (*cell == 0) return false;

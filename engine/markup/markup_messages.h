@@ -325,8 +325,8 @@ inline constexpr MarkupMessage kMsgOutOfMemoryChart1{1000, kMessageError,
                                                      u"Out of memory (Chart1)"};
 inline constexpr MarkupMessage kMsgOutOfMemoryChart2{1000, kMessageError,
                                                      u"Out of memory (Chart2)"};
-inline constexpr MarkupMessage kMsgOutOfMemoryCalcTextBounds{
-    1000, kMessageError, u"Out of Memory (CalcTextBounds)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryCalcTextBounds{1000, kMessageError,
+                                                             u"Out of Memory (CalcTextBounds)"};
 inline constexpr MarkupMessage kMsgAutoMediaCompile{1000, kMessageError,
                                                     u"Error doing ParseMMLMedia"};
 inline constexpr MarkupMessage kMsgChartCompile{1004, kMessageError,
@@ -364,28 +364,25 @@ inline constexpr MarkupMessage kMsgIndepColumnRequired{
     416, kMessageError, u"The IndepColumn attribute must be defined, since axis will be draw"};
 inline constexpr MarkupMessage kMsgExpandingPre{417, kMessageError,
                                                 u"Problems expanding frame <Pre>"};
-inline constexpr MarkupMessage kMsgExpandingBase{418, kMessageError,
-                                                 u"Problems expanding <Base>"};
+inline constexpr MarkupMessage kMsgExpandingBase{418, kMessageError, u"Problems expanding <Base>"};
 inline constexpr MarkupMessage kMsgExpandingBackground{419, kMessageError,
                                                        u"Problems expanding <Background>"};
 inline constexpr MarkupMessage kMsgExpandingIndep{420, kMessageError,
                                                   u"Problems expanding <Indep>"};
-inline constexpr MarkupMessage kMsgExpandingInit{421, kMessageError,
-                                                 u"Problems expanding <Init>"};
+inline constexpr MarkupMessage kMsgExpandingInit{421, kMessageError, u"Problems expanding <Init>"};
 inline constexpr MarkupMessage kMsgExpandingEscaped{
     422, kMessageError, u"Problems expanding <ValueLabelLinkAndTooltip>"};
-inline constexpr MarkupMessage kMsgExpandingLinkAndTooltip{
-    423, kMessageError, u"Problems expanding <LinkAndTooltip>"};
+inline constexpr MarkupMessage kMsgExpandingLinkAndTooltip{423, kMessageError,
+                                                           u"Problems expanding <LinkAndTooltip>"};
 inline constexpr MarkupMessage kMsgExpandingValueLabel{424, kMessageError,
                                                        u"Problems expanding <ValueLabel>"};
 inline constexpr MarkupMessage kMsgExpandingElement{425, kMessageError,
                                                     u"Problems expanding <Element>"};
-inline constexpr MarkupMessage kMsgExpandingPost{426, kMessageError,
-                                                 u"Problems expanding <Post>"};
+inline constexpr MarkupMessage kMsgExpandingPost{426, kMessageError, u"Problems expanding <Post>"};
 inline constexpr MarkupMessage kMsgExpandingLegendBackground{
     427, kMessageError, u"Problems expanding <LegendBackground>"};
-inline constexpr MarkupMessage kMsgExpandingLegendElement{
-    428, kMessageError, u"Problems expanding <LegendElement>"};
+inline constexpr MarkupMessage kMsgExpandingLegendElement{428, kMessageError,
+                                                          u"Problems expanding <LegendElement>"};
 inline constexpr MarkupMessage kMsgPluginSrcNotFound{
     429, kMessageError, u"Location specified on the pluginSrc attribute was not found"};
 inline constexpr MarkupMessage kMsgPluginSrcNotLoaded{430, kMessageError,
@@ -402,7 +399,7 @@ inline constexpr MarkupMessage kMsgChartDefinitionCompile{1004, kMessageError,
                                                           u"Error doing ParseMMLMedia (_Chart)"};
 inline constexpr MarkupMessage kMsgChartPlace{1005, kMessageError, u"Error placing _Chart"};
 // Fault guards of the chart expansion.
-inline constexpr MarkupMessage kMsgAxisMarksCapped{
-    432, kMessageWarning, u"Too many value axis marks: %u used"};
+inline constexpr MarkupMessage kMsgAxisMarksCapped{432, kMessageWarning,
+                                                   u"Too many value axis marks: %u used"};
 
 }  // namespace quenvar

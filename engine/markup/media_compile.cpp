@@ -128,7 +128,9 @@ bool IsMovie(MediaType type) {
 
 }  // namespace
 
-void SetExpandingInputFactory(ExpandingInputFactory factory) { expandingInputFactory = factory; }
+void SetExpandingInputFactory(ExpandingInputFactory factory) {
+    expandingInputFactory = factory;
+}
 
 int IncludeMediaReader(MarkupReader& reader, const char16_t* name, const char16_t* stopTag,
                        IncludeFlags flags, const TextDefaults* parent, double scale,

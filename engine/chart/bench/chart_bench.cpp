@@ -23,8 +23,10 @@ std::u16string ChartMarkup(int series, int rows) {
         columns += (s != 0 ? "," : "") + std::string("v") + std::to_string(s);
         titles += (s != 0 ? "," : "") + std::string("Series ") + std::to_string(s);
     }
-    std::string mml = "<mml><media size='800,600' color='#ffffff' version='6'/>\n"
-                      "<DataSet dataset='d'>\n<d:x," + columns + ">\n";
+    std::string mml =
+        "<mml><media size='800,600' color='#ffffff' version='6'/>\n"
+        "<DataSet dataset='d'>\n<d:x," +
+        columns + ">\n";
     for (int r = 0; r < rows; ++r) {
         mml += "R" + std::to_string(r);
         for (int s = 0; s < series; ++s) mml += "," + std::to_string((r * 37 + s * 11) % 97 - 10);
@@ -49,8 +51,8 @@ void ExpandChart(benchmark::State& state) {
         compileState.SetDirectories(QV_INSTALL_DIR u"/", nullptr);
         MovieDictionary dictionary;
         CreateRootClip(dictionary);
-        if (!ParseMMLMedia(0, markup.c_str(), u"*/bench", nullptr, kHostIncludeFlags, nullptr,
-                           20.0, 0, nullptr, dictionary, compileState) ||
+        if (!ParseMMLMedia(0, markup.c_str(), u"*/bench", nullptr, kHostIncludeFlags, nullptr, 20.0,
+                           0, nullptr, dictionary, compileState) ||
             !compileState.Messages().empty()) {
             state.SkipWithError("the chart did not compile");
             break;

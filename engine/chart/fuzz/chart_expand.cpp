@@ -18,8 +18,8 @@ namespace {
 
 const std::filesystem::path& BaseFolder() {
     static const std::filesystem::path base = [] {
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("chart-fuzz-" + std::to_string(getpid()));
+        auto folder =
+            std::filesystem::temp_directory_path() / ("chart-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "chart/element");
         std::filesystem::create_directories(folder / "chart/frame");
         return folder;

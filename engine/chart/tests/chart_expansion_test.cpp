@@ -14,8 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+std::u16string Widen(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
 
 class ChartExpansionTest : public MarkupCompileTest {
 protected:
@@ -38,8 +42,9 @@ protected:
     }
 
     // Compiles a data set and one _Chart tag with the given attributes (plus the fixture files).
-    int Chart(std::string attributes, const std::string& rows = "A,25,10\nB,50,20\n"
-                                                                 "C,75,30\nD,90,40\n") {
+    int Chart(std::string attributes, const std::string& rows =
+                                          "A,25,10\nB,50,20\n"
+                                          "C,75,30\nD,90,40\n") {
         if (attributes.find("dataSet") == std::string::npos) attributes += " dataSet='d'";
         if (attributes.find("elementSrc") == std::string::npos) {
             attributes += " elementSrc='rect.cml'";
@@ -75,9 +80,9 @@ TEST_F(ChartExpansionTest, ValueAxisFromTheData) {
         const char* marks;
         const char* size;
     } cases[] = {
-        {"A,0,0\n", "", "0", "11", "26"},                    // all zero: 0 to 100 by 10
+        {"A,0,0\n", "", "0", "11", "26"},                               // all zero: 0 to 100 by 10
         {"A,3,0\nB,7,0\nC,12,0\n", "", "0", "4", "86.66666666666667"},  // 0 to 15 by 5
-        {"A,-4,0\nB,12,0\n", "", "-5", "5", "65"},          // -5 to 15
+        {"A,-4,0\nB,12,0\n", "", "-5", "5", "65"},                      // -5 to 15
         {"A,25,0\nB,90,0\n", "valueAxisMarks='1'", "0", "2", "260"},
         {"A,25,0\nB,90,0\n", "valueAxisInterval='30'", "0", "4", "86.66666666666667"},
         // A non-positive interval counts as absent.
@@ -99,8 +104,7 @@ TEST_F(ChartExpansionTest, ValueAxisFromTheData) {
 }
 
 TEST_F(ChartExpansionTest, MarksAreCapped) {
-    ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid' valueAxisMarks='5000000'"),
-              1);
+    ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid' valueAxisMarks='5000000'"), 1);
     EXPECT_EQ(Var(u"__chart.value.num"), "1000");
     EXPECT_EQ(Codes(), std::vector<std::int32_t>{432});
 }

@@ -1,7 +1,7 @@
 // The layout of frame, legend, axes and pie rings, measured with fixed metrics.
-#include <gtest/gtest.h>
-
 #include "engine/chart/chart_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace quenvar {
 namespace {

@@ -50,22 +50,19 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST(ChartMovie, ClusteredBarsStandWhereTheFormulasPutThem) {
-    const fs::path movie = CompileChart(
-        "cluster", Fixture("metatype='cluster(h)' element='element' valueColumn='a' "
-                           "valueAxisPrepender='$' valueAxisPrecision='2'"));
+    const fs::path movie =
+        CompileChart("cluster", Fixture("metatype='cluster(h)' element='element' valueColumn='a' "
+                                        "valueAxisPrepender='$' valueAxisPrecision='2'"));
     if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     const std::vector<std::string> lines = Play(movie);
-    for (const char* line : {"element 0 size 65 flags 2", "element 1 size 130 flags 3",
-                             "element 2 size 195 flags 3", "element 3 size 234 flags 1",
-                             "mark 0 $0.00", "mark 4 $100.00"}) {
+    for (const char* line :
+         {"element 0 size 65 flags 2", "element 1 size 130 flags 3", "element 2 size 195 flags 3",
+          "element 3 size 234 flags 1", "mark 0 $0.00", "mark 4 $100.00"}) {
         EXPECT_TRUE(Has(lines, line)) << line;
     }
     EXPECT_FALSE(Has(lines, "mark 5 $125.00"));
     // Four bars of 90 units from x 20: bar 0 is 65 high, bar 3 234 high.
-    PlayAndProbe(movie, {{60, 270, kRed},
-                         {60, 200, kWhite},
-                         {330, 60, kRed},
-                         {330, 40, kWhite}});
+    PlayAndProbe(movie, {{60, 270, kRed}, {60, 200, kWhite}, {330, 60, kRed}, {330, 40, kWhite}});
 }
 
 TEST(ChartMovie, StackedHorizontalAndPie) {
@@ -75,12 +72,12 @@ TEST(ChartMovie, StackedHorizontalAndPie) {
                            "valueAxisPrecision='2' valueAxisPrepender='x' valueAxisMarks='3'"));
     const fs::path horizontal = CompileChart(
         "horizontal", Fixture("metatype='cluster(v)' element='element' valueColumn='a'"));
-    const fs::path pie =
-        CompileChart("pie", "<mml><media size='400,300' color='#ffffff'/>"
-                            "<DataSet dataset='d'>\n<d:x,a>\nA,25\nB,75\n</DataSet>"
-                            "<_Chart elementSrc='./slice.cml' frame='' element='element' "
-                            "metatype='pie' dataSet='d' valueColumn='a' bounds='400,300' "
-                            "elementBaseColor='#ff0000,#0000ff'/></mml>");
+    const fs::path pie = CompileChart("pie",
+                                      "<mml><media size='400,300' color='#ffffff'/>"
+                                      "<DataSet dataset='d'>\n<d:x,a>\nA,25\nB,75\n</DataSet>"
+                                      "<_Chart elementSrc='./slice.cml' frame='' element='element' "
+                                      "metatype='pie' dataSet='d' valueColumn='a' bounds='400,300' "
+                                      "elementBaseColor='#ff0000,#0000ff'/></mml>");
     if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     // Stacked: 25 + 10 on the first row (axis 0 to 120): the blue part sits on the red.
     const std::vector<std::string> lines = Play(stacked);
@@ -88,7 +85,8 @@ TEST(ChartMovie, StackedHorizontalAndPie) {
     PlayAndProbe(stacked, {{60, 270, kRed}, {60, 220, {0, 0, 255}}, {60, 200, kWhite}});
     // Horizontal: bars grow to the right from x 20, one 90 units tall band per row from the
     // bottom; the first bar (25 of 100) ends at x 110.
-    PlayAndProbe(horizontal, {{100, 270, kRed}, {120, 270, kWhite}, {330, 40, kRed}, {350, 40, kWhite}});
+    PlayAndProbe(horizontal,
+                 {{100, 270, kRed}, {120, 270, kWhite}, {330, 40, kRed}, {350, 40, kWhite}});
     // Pie: a quarter red from 12 o'clock, three quarters blue.
     PlayAndProbe(pie, {{250, 100, kRed}, {150, 200, {0, 0, 255}}, {150, 100, {0, 0, 255}}});
 }
@@ -99,16 +97,22 @@ std::string DocumentMarkup(const std::string& element, const std::string& metaty
                            const std::string& frame, const std::string& plugin,
                            const std::string& legend) {
     const std::string common =
-        "metatype='" + metatype + "' animationSpeed='100' dataSet='d' "
+        "metatype='" + metatype +
+        "' animationSpeed='100' dataSet='d' "
         "valueAxisDecimalSeparator='.' valueAxisThousandSeparator=',' bounds='400,300' "
         "pos='0,0' font='DejaVu Sans' fontSize='10' fontstyle=',' indepColumn='x' "
         "valueColumn='a,b' valueTitle='North,South' elementBaseColor='#FF0000,#0000FF,' "
-        "frameSrc='" + frame + "' elementSrc='" + element + "' pluginSrc='" + plugin + "' ";
+        "frameSrc='" +
+        frame + "' elementSrc='" + element + "' pluginSrc='" + plugin + "' ";
     return "<mml><media size='400,300' color='#ffffff'/>"
            "<DataSet dataset='d'>\n<d:x,a,b>\nJan,25,10\nFeb,50,20\nMar,75,30\n</DataSet>"
            "<MovieClip id='__chart' flags='define'><Frame>"
-           "<_Chart " + common + "frame='base,background,grid,axis,," + legend + "' element=''/>"
-           "<_Chart " + common + "frame='lastContext' element='element,valuelabel,link,tool'/>"
+           "<_Chart " +
+           common + "frame='base,background,grid,axis,," + legend +
+           "' element=''/>"
+           "<_Chart " +
+           common +
+           "frame='lastContext' element='element,valuelabel,link,tool'/>"
            "</Frame></MovieClip><Place id='__chart' pos='0,0' size='400,300'/></mml>";
 }
 
@@ -140,9 +144,9 @@ TEST(ChartMovie, ShippedDefinitionsCompileInEveryCombination) {
 }
 
 TEST(ChartMovie, ShippedChartShowsColoursLegendAndLabels) {
-    const fs::path movie = CompileChart(
-        "shipped_look", DocumentMarkup("bar.cml", "cluster(h)", "standard.cml", "none.cml",
-                                       "bottom"));
+    const fs::path movie =
+        CompileChart("shipped_look",
+                     DocumentMarkup("bar.cml", "cluster(h)", "standard.cml", "none.cml", "bottom"));
     if (swf_tools::DumpAvailable()) {
         const std::string dump = Dump(movie);
         // The axis labels are static texts of the label font.
@@ -152,10 +156,10 @@ TEST(ChartMovie, ShippedChartShowsColoursLegendAndLabels) {
     Play(movie);
     // Both series colours show unmodified, in the bars and in the legend marks.
     int status = 0;
-    const std::string colours = swf_tools::RunCommand(
-        "convert " + fs::path(movie).replace_extension(".png").string() +
-            " -format %c histogram:info:-",
-        &status);
+    const std::string colours =
+        swf_tools::RunCommand("convert " + fs::path(movie).replace_extension(".png").string() +
+                                  " -format %c histogram:info:-",
+                              &status);
     EXPECT_NE(colours.find("#FF0000"), std::string::npos);
     EXPECT_NE(colours.find("#0000FF"), std::string::npos);
 }
@@ -167,9 +171,9 @@ TEST(ChartMovie, AnimationsStartUnlikeTheStaticChartAndEndLikeIt) {
     Play(still, 3000);
     const fs::path stillImage = fs::path(still).replace_extension(".png");
     for (const char* plugin : {"grow.cml", "fade.cml"}) {
-        const fs::path moving = CompileChart(
-            std::string("moving_") + plugin,
-            DocumentMarkup("bar.cml", "cluster(h)", "standard.cml", plugin, "right"));
+        const fs::path moving =
+            CompileChart(std::string("moving_") + plugin,
+                         DocumentMarkup("bar.cml", "cluster(h)", "standard.cml", plugin, "right"));
         Play(moving, 3000);
         const fs::path image = fs::path(moving).replace_extension(".png");
         // The tallest bar's top (Mar, 75 of 80) ends as in the static chart.

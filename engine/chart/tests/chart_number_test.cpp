@@ -1,9 +1,10 @@
 // Axis steps, label formatting and reading numbers out of cells.
+#include "engine/chart/chart_number.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/chart/chart_number.h"
 #include "engine/core/variable_store.h"
 
 namespace quenvar {
@@ -13,10 +14,10 @@ TEST(NiceAxisStep, BandsEndExactlyAtTheirBoundaries) {
     const struct {
         double magnitude;
         double step;
-    } cases[] = {{12, 5},        {48.9, 5},   {49, 10},     {90, 10},          {100, 20},
-                 {2, 0.5},       {0.9, 0.1},  {5000, 1000}, {10000, 1000},     {10001, 10000},
-                 {0.00005, 1e-5}, {0, 1e-5},  {4874, 500},  {1950, 500},       {2.5, 0.5},
-                 {3e6, 1e6},     {1e5, 1e4}};
+    } cases[] = {{12, 5},         {48.9, 5},  {49, 10},     {90, 10},      {100, 20},
+                 {2, 0.5},        {0.9, 0.1}, {5000, 1000}, {10000, 1000}, {10001, 10000},
+                 {0.00005, 1e-5}, {0, 1e-5},  {4874, 500},  {1950, 500},   {2.5, 0.5},
+                 {3e6, 1e6},      {1e5, 1e4}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(NiceAxisStep(c.magnitude), c.step) << c.magnitude;
 }
 
@@ -61,7 +62,7 @@ TEST(ReadChartNumber, SkipsLeadingTextAndDropsCommas) {
         const char16_t* cell;
         double value;
     } cases[] = {{u"1,234.5 kg", 1234.5}, {u"about 12", 12}, {u"v. 12", 0.12},
-                 {u"12 %", 12},          {u"-4", -4},      {u"$1,500", 1500}};
+                 {u"12 %", 12},           {u"-4", -4},       {u"$1,500", 1500}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ReadChartNumber(c.cell), c.value);
     EXPECT_EQ(ReadChartNumber(u"n/a"), kNoChartNumber);
     EXPECT_EQ(ReadChartNumber(u""), kNoChartNumber);

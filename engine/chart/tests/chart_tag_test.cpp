@@ -53,21 +53,22 @@ TEST_F(ChartTagTest, BarsAndMarksGetTheirValues) {
                       0),
               1);
     EXPECT_EQ(Codes(), std::vector<std::int32_t>{});
-    EXPECT_EQ(Labels(), (std::vector<std::string>{
-                            "mark 200 0", "mark 100 50", "mark 0 100", "bar 20 40 10.0 0 A",
-                            "bar 40 60 20.0 10 B", "bar 60 80 30.0 30 C", "bar 80 80 40.0 60 D"}));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"mark 200 0", "mark 100 50", "mark 0 100",
+                                                  "bar 20 40 10.0 0 A", "bar 40 60 20.0 10 B",
+                                                  "bar 60 80 30.0 30 C", "bar 80 80 40.0 60 D"}));
 }
 
 TEST_F(ChartTagTest, ErrorsAndEdges) {
-    ASSERT_EQ(Compile(u"<mml><DataSet dataset='d'>\n<d:n,v>\nA,$1,500\n</DataSet>"
-                      u"<Chart type='nope' dataset='d'/>"
-                      u"<Chart type='test' dataset='d' valuecolumn='w' labelcolumn='n'/>"
-                      u"<Chart type='test' dataset='d' valuecolumn='v' labelcolumn='n' ymin='5' "
-                      u"ymax='5'/>"
-                      u"<Chart type='test' dataset='d' valuecolumn='v' labelcolumn='n' "
-                      u"ymarks='1' threedangle='120' colorcolumn='c' ymax='100' bounds='400,100'/></mml>",
-                      0),
-              1);
+    ASSERT_EQ(
+        Compile(u"<mml><DataSet dataset='d'>\n<d:n,v>\nA,$1,500\n</DataSet>"
+                u"<Chart type='nope' dataset='d'/>"
+                u"<Chart type='test' dataset='d' valuecolumn='w' labelcolumn='n'/>"
+                u"<Chart type='test' dataset='d' valuecolumn='v' labelcolumn='n' ymin='5' "
+                u"ymax='5'/>"
+                u"<Chart type='test' dataset='d' valuecolumn='v' labelcolumn='n' "
+                u"ymarks='1' threedangle='120' colorcolumn='c' ymax='100' bounds='400,100'/></mml>",
+                0),
+        1);
     EXPECT_EQ(Codes(), (std::vector<std::int32_t>{70, 74, 76, 77, 80}));
     // One mark shows the minimum; "$1,500" reads as 1.
     EXPECT_EQ(Labels(), (std::vector<std::string>{"mark 100 0", "bar 1 1 100.0 0 A"}));
