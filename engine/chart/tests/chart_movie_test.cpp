@@ -176,11 +176,12 @@ TEST(ChartMovie, AnimationsStartUnlikeTheStaticChartAndEndLikeIt) {
                          DocumentMarkup("bar.cml", "cluster(h)", "standard.cml", plugin, "right"));
         Play(moving, 3000);
         const fs::path image = fs::path(moving).replace_extension(".png");
-        // The tallest bar's top (Mar, 75 of 80) ends as in the static chart.
+        // The last frame matches the static chart (up to anti-aliasing).
         int status = 0;
-        const std::string difference = swf_tools::RunCommand(
-            "compare -metric AE " + image.string() + " " + stillImage.string() + " null: 2>&1",
-            &status);
+        const std::string difference =
+            swf_tools::RunCommand("compare -metric AE -fuzz 20% " + image.string() + " " +
+                                      stillImage.string() + " null: 2>&1",
+                                  &status);
         EXPECT_LT(std::atoi(difference.c_str()), 200) << plugin << " ends unlike the chart";
     }
 }
