@@ -34,8 +34,9 @@ void AppendNumber(std::u16string& out, std::uint32_t value) {
     if (length > 0) out.append(text.data(), static_cast<std::size_t>(length));
 }
 
-// The text as the inside of a quoted script literal.
-void AppendEscaped(std::u16string& out, std::u16string_view text) {
+}  // namespace
+
+void AppendScriptLiteralText(std::u16string& out, std::u16string_view text) {
     static constexpr char16_t kHex[] = u"0123456789abcdef";
     for (const char16_t c : text) {
         switch (c) {
@@ -66,6 +67,8 @@ void AppendEscaped(std::u16string& out, std::u16string_view text) {
     }
 }
 
+namespace {
+
 // The name as a script identifier: every unit that cannot be part of one (".", "$", "[", "]"
 // among them) becomes "_".
 std::u16string ScriptForm(std::u16string_view name) {
@@ -88,7 +91,7 @@ const char16_t* PublishedValue(VariableStore& variables, std::u16string_view nam
 }
 
 void AppendValue(std::u16string& out, const char16_t* value) {
-    AppendEscaped(out, value);
+    AppendScriptLiteralText(out, value);
     out.append(u"\";");
 }
 
@@ -210,7 +213,7 @@ void AppendPublishedCell(VariableStore& variables, std::u16string& out,
         AppendNumber(out, column);
     } else {
         out.push_back(u'\'');
-        AppendEscaped(out, columnName);
+        AppendScriptLiteralText(out, columnName);
         out.push_back(u'\'');
     }
     out.append(u"]=\"");

@@ -57,4 +57,8 @@ int BuildInjectMarkup(MmlMediaInput& input, std::u16string& out);
 // Registers the tags with the tag table.
 void RegisterScriptTags();
 
+// Appends the text as the inside of a double-quoted script string literal (quotes, backslashes
+// and control characters escaped), as the publishing tags write chart data into scripts.
+void AppendScriptLiteralText(std::u16string& out, std::u16string_view text);
+
 }  // namespace quenvar
