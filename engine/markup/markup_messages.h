@@ -269,4 +269,140 @@ inline constexpr MarkupMessage kMsgOutOfMemoryBitmap1{1000, kMessageError,
 inline constexpr MarkupMessage kMsgOutOfMemoryBitmap2{1000, kMessageError,
                                                       u"Out of Memory (Bitmap2)"};
 
+// Data-driven tags: AutoMedia, the older Chart tag and _Chart.
+inline constexpr MarkupMessage kMsgAutoMediaNeedsDataSet{
+    65, kMessageError, u"DataSet attribute must be defined on <AutoMedia...> tag"};
+inline constexpr MarkupMessage kMsgAutoMediaDataSetNotFound{
+    66, kMessageError, u"DataSet not found on <AutoMedia...> tag"};
+inline constexpr MarkupMessage kMsgAutoMediaNoTag{
+    67, kMessageError, u"Tag is not defined on <AutoMedia...> tag. Skipping..."};
+inline constexpr MarkupMessage kMsgAutoMediaNoSource{
+    68, kMessageError,
+    u"One of the atributes (id, Src, imageSrc or movieSrc), or its defaults, must be defined on "
+    u"<AutoMedia...> tag. Skipping..."};
+inline constexpr MarkupMessage kMsgChartNoType{
+    69, kMessageWarning,
+    u"Type attribute must be defined on <Chart...> command. Using default Type \"column\" instead"};
+inline constexpr MarkupMessage kMsgChartNoDirectory{
+    70, kMessageError, u"Chart definition directory does not exist: '%ls'"};
+inline constexpr MarkupMessage kMsgChartNeedsDataSet{
+    71, kMessageError, u"DataSet attribute must be defined on <Chart...> tag"};
+inline constexpr MarkupMessage kMsgChartDataSetNotFound{72, kMessageError,
+                                                        u"DataSet '%ls' not found"};
+inline constexpr MarkupMessage kMsgChartNeedsValueColumn{
+    73, kMessageError, u"ValueColumn attribute must be defined on <Chart...> tag"};
+inline constexpr MarkupMessage kMsgChartBadValueColumn{
+    74, kMessageError, u"ValueColumn '%ls' is not a valid dataset column"};
+inline constexpr MarkupMessage kMsgChartBadLabelColumn{
+    74, kMessageError, u"LabelColumn '%ls' is not a valid dataset column"};
+inline constexpr MarkupMessage kMsgChartNeedsLabelColumn{
+    75, kMessageError, u"LabelColumn attribute must be defined on <Chart...> tag"};
+inline constexpr MarkupMessage kMsgChartMinStep{
+    76, kMessageError, u"Min Step parameter must be less than the Max Step parameter"};
+inline constexpr MarkupMessage kMsgChartBadColorColumn{
+    77, kMessageWarning, u"ColorColumn is not a valid dataset column"};
+inline constexpr MarkupMessage kMsgChartBadTooltipColumn{
+    78, kMessageWarning, u"ToolTipColumn is not a valid dataset column"};
+inline constexpr MarkupMessage kMsgChartBadUrlColumn{79, kMessageWarning,
+                                                     u"UrlColumn is not a valid dataset column"};
+inline constexpr MarkupMessage kMsgChartBadAngle{80, kMessageWarning,
+                                                 u"Invalid value for param threeDAngle"};
+inline constexpr MarkupMessage kMsgChartSetVariable{81, kMessageError,
+                                                    u"Could not set <Chart> Quenvar variable"};
+inline constexpr MarkupMessage kMsgChartExpanding{82, kMessageError,
+                                                  u"Problems expanding text on <Chart...> tag"};
+inline constexpr MarkupMessage kMsgChartFileNotFound{83, kMessageError,
+                                                     u"Chart definition file '%ls' not found"};
+inline constexpr MarkupMessage kMsgChartValueSkipped{
+    84, kMessageWarning, u"Could not read DataSet value for column '%ls' on row %u - skipping..."};
+inline constexpr MarkupMessage kMsgChartValueUnreadable{
+    84, kMessageWarning, u"Could not read DataSet value for column '%ls' on row %u"};
+inline constexpr MarkupMessage kMsgChartValueUnreadableRow{
+    84, kMessageWarning, u"Could not read DataSet value for column '%ls', row %u"};
+inline constexpr MarkupMessage kMsgOutOfMemoryAutoMedia{1000, kMessageError,
+                                                        u"Out of memory (AutoMedia)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryChart1{1000, kMessageError,
+                                                     u"Out of memory (Chart1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryChart2{1000, kMessageError,
+                                                     u"Out of memory (Chart2)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryCalcTextBounds{
+    1000, kMessageError, u"Out of Memory (CalcTextBounds)"};
+inline constexpr MarkupMessage kMsgAutoMediaCompile{1000, kMessageError,
+                                                    u"Error doing ParseMMLMedia"};
+inline constexpr MarkupMessage kMsgChartCompile{1004, kMessageError,
+                                                u"Error doing ParseMMLMedia\n"};
+inline constexpr MarkupMessage kMsgUnknownMetatype{401, kMessageError,
+                                                   u"Unknown metatype attribute"};
+inline constexpr MarkupMessage kMsgMetatypeRequired{402, kMessageError,
+                                                    u"Metatype attribute must be defined"};
+inline constexpr MarkupMessage kMsgElementSrcNotFound{
+    403, kMessageError, u"Location specified on the elementSrc attribute was not found"};
+inline constexpr MarkupMessage kMsgElementSrcNotLoaded{404, kMessageError,
+                                                       u"Could not load elementSrc file '%ls'"};
+inline constexpr MarkupMessage kMsgMetatypeNotSupported{
+    405, kMessageError, u"Metatype '%ls' is not supported by <ElementDef>"};
+inline constexpr MarkupMessage kMsgDataSetRequired{406, kMessageError,
+                                                   u"DataSet attribute must be defined"};
+inline constexpr MarkupMessage kMsgDataSetNotFound{407, kMessageError, u"DataSet '%ls' not found"};
+inline constexpr MarkupMessage kMsgValueColumnRequired{408, kMessageError,
+                                                       u"ValueColumn attribute must be defined"};
+inline constexpr MarkupMessage kMsgValueColumnInvalid{
+    409, kMessageError, u"ValueColumn '%ls' is not a valid dataset column"};
+inline constexpr MarkupMessage kMsgValueColumnEmpty{
+    410, kMessageError, u"ValueColumn attribute must have at least one column name"};
+inline constexpr MarkupMessage kMsgValueUnreadable{
+    411, kMessageWarning, u"Could not read DataSet value for column '%ls' on row %u"};
+inline constexpr MarkupMessage kMsgAxisMinNotBelowMax{
+    412, kMessageError, u"Minimum value for the value axis must be smaller than maximum value"};
+inline constexpr MarkupMessage kMsgAxisMaxNotPositive{
+    413, kMessageError, u"The maximum value for the value axis must be positive"};
+inline constexpr MarkupMessage kMsgFrameSrcNotFound{
+    414, kMessageError, u"Location specified on the frameSrc attribute was not found"};
+inline constexpr MarkupMessage kMsgFrameSrcNotLoaded{415, kMessageError,
+                                                     u"Could not load frameSrc file '%ls'"};
+inline constexpr MarkupMessage kMsgIndepColumnRequired{
+    416, kMessageError, u"The IndepColumn attribute must be defined, since axis will be draw"};
+inline constexpr MarkupMessage kMsgExpandingPre{417, kMessageError,
+                                                u"Problems expanding frame <Pre>"};
+inline constexpr MarkupMessage kMsgExpandingBase{418, kMessageError,
+                                                 u"Problems expanding <Base>"};
+inline constexpr MarkupMessage kMsgExpandingBackground{419, kMessageError,
+                                                       u"Problems expanding <Background>"};
+inline constexpr MarkupMessage kMsgExpandingIndep{420, kMessageError,
+                                                  u"Problems expanding <Indep>"};
+inline constexpr MarkupMessage kMsgExpandingInit{421, kMessageError,
+                                                 u"Problems expanding <Init>"};
+inline constexpr MarkupMessage kMsgExpandingEscaped{
+    422, kMessageError, u"Problems expanding <ValueLabelLinkAndTooltip>"};
+inline constexpr MarkupMessage kMsgExpandingLinkAndTooltip{
+    423, kMessageError, u"Problems expanding <LinkAndTooltip>"};
+inline constexpr MarkupMessage kMsgExpandingValueLabel{424, kMessageError,
+                                                       u"Problems expanding <ValueLabel>"};
+inline constexpr MarkupMessage kMsgExpandingElement{425, kMessageError,
+                                                    u"Problems expanding <Element>"};
+inline constexpr MarkupMessage kMsgExpandingPost{426, kMessageError,
+                                                 u"Problems expanding <Post>"};
+inline constexpr MarkupMessage kMsgExpandingLegendBackground{
+    427, kMessageError, u"Problems expanding <LegendBackground>"};
+inline constexpr MarkupMessage kMsgExpandingLegendElement{
+    428, kMessageError, u"Problems expanding <LegendElement>"};
+inline constexpr MarkupMessage kMsgPluginSrcNotFound{
+    429, kMessageError, u"Location specified on the pluginSrc attribute was not found"};
+inline constexpr MarkupMessage kMsgPluginSrcNotLoaded{430, kMessageError,
+                                                      u"Could not load pluginSrc file '%ls'"};
+inline constexpr MarkupMessage kMsgExpandingPluginDef{431, kMessageError,
+                                                      u"Problems expanding <PluginDef>"};
+inline constexpr MarkupMessage kMsgOutOfMemoryChartValue{1000, kMessageError,
+                                                         u"Out of memory (_Chart: 1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryChartClip{1000, kMessageError,
+                                                        u"Out of memory (_Chart: 2)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryChartAdd{1000, kMessageError,
+                                                       u"Out of memory (_Chart: 3)"};
+inline constexpr MarkupMessage kMsgChartDefinitionCompile{1004, kMessageError,
+                                                          u"Error doing ParseMMLMedia (_Chart)"};
+inline constexpr MarkupMessage kMsgChartPlace{1005, kMessageError, u"Error placing _Chart"};
+// Fault guards of the chart expansion.
+inline constexpr MarkupMessage kMsgAxisMarksCapped{
+    432, kMessageWarning, u"Too many value axis marks: %u used"};
+
 }  // namespace quenvar

@@ -13,8 +13,8 @@
 #include "engine/core/memory.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/text_file.h"
-#include "engine/markup/auto_media_input.h"
 #include "engine/markup/markup_messages.h"
+#include "engine/markup/mml_media_input.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -63,8 +63,12 @@ std::u16string_view SourceNameOf(const char16_t* name) {
     return text;
 }
 
+ExpandingInputFactory expandingInputFactory = nullptr;
+
 std::unique_ptr<MmlMediaInput> NewMarkupInput(IncludeFlags flags) {
-    if ((flags & kIncludeExpanding) != 0) return std::make_unique<AutoMediaInput>();
+    if ((flags & kIncludeExpanding) != 0 && expandingInputFactory != nullptr) {
+        return expandingInputFactory();
+    }
     return std::make_unique<MmlMediaInput>();
 }
 
@@ -123,6 +127,8 @@ bool IsMovie(MediaType type) {
 }
 
 }  // namespace
+
+void SetExpandingInputFactory(ExpandingInputFactory factory) { expandingInputFactory = factory; }
 
 int IncludeMediaReader(MarkupReader& reader, const char16_t* name, const char16_t* stopTag,
                        IncludeFlags flags, const TextDefaults* parent, double scale,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/markup/media_input.h"
@@ -19,6 +20,13 @@ class CompileState;
 class MarkupReader;
 class MovieDictionary;
 struct DictionaryEntry;
+
+class MmlMediaInput;
+
+// Makes the input of sources whose data-driven tags are expanded (include flag 0x10000). The
+// chart library installs it; without one such sources are read by a plain markup input.
+using ExpandingInputFactory = std::unique_ptr<MmlMediaInput> (*)();
+void SetExpandingInputFactory(ExpandingInputFactory factory);
 
 // Sources nested deeper than this are refused (generated markup can include itself).
 inline constexpr std::size_t kMaxIncludeDepth = 64;

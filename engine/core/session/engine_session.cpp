@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "engine/chart/auto_media_input.h"
 #include "engine/core/clock.h"
 #include "engine/core/data_set.h"
 #include "engine/core/file_printf.h"
@@ -53,6 +54,7 @@ int DownloadOverHttp(const char16_t* url, const char16_t* localPath) {
 
 EngineSession::EngineSession(const char16_t* baseDirectory, int hostId)
     : logBuffer_(kLogBufferBytes, kLogBufferBytes, 1.0f), writerFactory_(CreateMediaOutput) {
+    InstallChartExpansion();
     std::unique_ptr<EngineGlobals>& process = EngineGlobals::Process();
     if (!EngineGlobals::Init(process, baseDirectory, hostId)) {
         errorCode_ = kSessionEngineFailed;

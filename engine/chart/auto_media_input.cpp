@@ -1,0 +1,98 @@
+// Dispatch of the data-driven tags, the compile-and-place step their expanders share, and the
+// text measuring of the chart layout.
+#include "engine/chart/auto_media_input.h"
+
+#include <memory>
+
+#include "engine/chart/chart_expander.h"
+#include "engine/core/compile_state.h"
+#include "engine/core/movie_dictionary.h"
+#include "engine/core/strings.h"
+#include "engine/markup/media_compile.h"
+#include "engine/markup/place_tags.h"
+#include "engine/movie/font_bin.h"
+#include "engine/movie/movie_clip_bin.h"
+
+namespace quenvar {
+namespace {
+
+std::unique_ptr<MmlMediaInput> NewAutoMediaInput() { return std::make_unique<AutoMediaInput>(); }
+
+}  // namespace
+
+void InstallChartExpansion() { SetExpandingInputFactory(&NewAutoMediaInput); }
+
+int AutoMediaInput::DispatchMmlTag(const std::u16string& name) {
+    const int result = MmlMediaInput::DispatchMmlTag(name);
+    if (result != kTagUnknown) return result;
+    if (name.empty() || name[0] == u'/') return kTagUnknown;
+    int handled = -1;
+    const char16_t* tag = name.c_str();
+    if (StrEqualNoCaseW(tag, u"_chart")) {
+        handled = ExpandChartDefinition();
+    } else if (StrEqualNoCaseW(tag, u"automedia")) {
+        handled = ParseAutoMedia(1);
+    } else if (StrEqualNoCaseW(tag, u"autoimage")) {
+        handled = ParseAutoMedia(2);
+    } else if (StrEqualNoCaseW(tag, u"automovieclip")) {
+        handled = ParseAutoMedia(3);
+    } else if (StrEqualNoCaseW(tag, u"chart")) {
+        handled = ParseChart();
+    }
+    if (handled < 0) return kTagUnknown;
+    return handled == 0 ? kTagFailed : kTagHandled;
+}
+
+int AutoMediaInput::ExpandChartDefinition() {
+    ChartExpander expander(*this);
+    expander.Run();
+    return 1;
+}
+
+int AutoMediaInput::CompileGenerated(std::u16string_view markup, const char16_t* name,
+                                     const MarkupMessage& noClip, const MarkupMessage& noEntry,
+                                     const MarkupMessage& failed) {
+    auto clip = std::make_unique<MovieClipBin>();
+    std::int32_t id = -1;
+    DictionaryEntry* entry = nullptr;
+    const int added = Dictionary()->AddBin(clip, 0, &id, &entry);
+    if (added != kAddBinAdded) {
+        ReportMessage(added == kAddBinOutOfMemory ? noClip : noEntry);
+        return 0;
+    }
+    const std::u16string text(markup);
+    if (!ParseMMLMedia(0, text.c_str(), name, nullptr, 0, nullptr, UnitScale(), 0, entry,
+                       *Dictionary(), *State())) {
+        ReportMessage(failed);
+        Dictionary()->DiscardEntryBin(entry);
+        return 0;
+    }
+    ParsePlace(*this, id, -1, -1, 0);
+    return 1;
+}
+
+int AutoMediaInput::CalcTextBounds(const char16_t* fontName, std::uint32_t style,
+                                   std::int32_t charset, std::u16string_view text,
+                                   std::uint32_t height, Rect& out) {
+    BinKey key;
+    ComputeFontKey(key, fontName, style, charset);
+    FontBin* font = static_cast<FontBin*>(Dictionary()->FindBinByKey(key));
+    if (font == nullptr || font->Kind() != BinKind::kFont) {
+        auto created = std::make_unique<FontBin>(State()->GetFontServer());
+        if (!created->BindFont(fontName, style, charset, 1, State())) return 0;
+        font = created.get();
+        if (Dictionary()->AddBin(created, 0) != kAddBinAdded) return 0;
+    }
+    return MeasureTextBounds(*font, text, height, 1, out);
+}
+
+int AutoMediaInput::MeasureText(std::u16string_view fontName, std::uint32_t style,
+                                std::u16string_view text, std::uint32_t height, Rect& out) {
+    // Labels without a font of their own are set in the default text font.
+    const std::u16string name(fontName.empty() ? std::u16string_view(Defaults().fontName)
+                                               : fontName);
+    if (name.empty()) return 0;
+    return CalcTextBounds(name.c_str(), style, -1, text, height, out);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,29 @@
+// What one _Chart tag leaves for the series tags after it (frame word "lastContext"): the value
+// axis and the frame and legend room.
+#pragma once
+
+#include <cstdint>
+
+namespace quenvar {
+
+struct ChartBox {
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+};
+
+struct ChartContext {
+    std::int32_t seriesCount = 0;  // non-zero: a context is saved
+    double axisMinimum = 0.0;
+    double axisMaximum = 0.0;
+    double axisInterval = 0.0;
+    std::int32_t axisMarks = 0;
+    std::int32_t precision = -1;
+    ChartBox frame;
+    ChartBox legend;
+    double legendEntryWidth = 0.0;
+    double legendEntryHeight = 0.0;
+};
+
+}  // namespace quenvar

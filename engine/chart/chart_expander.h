@@ -1,0 +1,97 @@
+// One _Chart expansion: reads the tag, the definition files and the data set, computes the value
+// axis and the layout, publishes the __chart. variables, writes the chart's markup and compiles
+// it into a clip placed where the tag stands.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/chart/chart_layout.h"
+#include "engine/chart/chart_state.h"
+#include "engine/core/byte_buffer.h"
+#include "engine/markup/markup_messages.h"
+
+namespace quenvar {
+
+class AutoMediaInput;
+class MarkupReader;
+class VariableStore;
+
+class ChartExpander {
+public:
+    explicit ChartExpander(AutoMediaInput& input);
+
+    // Expands the input's current tag; false after a message that ended the expansion.
+    bool Run();
+
+    // The generated markup (valid after a successful Run up to the compile).
+    std::u16string_view Markup() const { return markup_; }
+    const ChartState& State() const { return state_; }
+
+private:
+    // Tag attributes, data and value axis (chart_expansion.cpp).
+    bool ReadTextSettings();
+    bool ReadKind();
+    void ReadShowFlags();
+    bool ReadDataSet();
+    bool ReadSeries();
+    void ReadColors();
+    void ReadStatistics();
+    bool ComputeValueAxis();
+    bool ReadAppearance();
+    void CollectLabels();
+    void PublishFrameVariables();
+    bool CompileAndPlace();
+    double CellNumber(const std::u16string& column, std::int32_t row, bool& missing);
+    const char16_t* Cell(const std::u16string& column, std::int32_t row);
+
+    // Definition files (chart_definition.cpp).
+    bool LoadElementFile();
+    bool LoadFrameFile();
+    bool AddPlugins();
+    void WriteDebugFile();
+    bool FindDefinition(const std::u16string& value, const char16_t* subfolder,
+                        const MarkupMessage& notFound, const MarkupMessage& notLoaded,
+                        MarkupReader& file);
+    std::optional<std::u16string> ReadSection(MarkupReader& file, const char16_t* subfolder);
+    std::optional<std::u16string> LoadSectionFile(const std::u16string& src,
+                                                  const char16_t* subfolder);
+
+    // Markup (chart_markup.cpp).
+    bool WriteMarkup();
+    bool Expand(const std::optional<std::u16string>& section, std::u16string& out,
+                const MarkupMessage& failure);
+    bool WriteValueAxis();
+    bool WriteIndepAxis();
+    bool WriteElements();
+    bool WriteElementLoop();
+    bool WriteRingLoop();
+    bool WriteElementPieces(std::int32_t index, bool missing, std::int32_t row, std::size_t series,
+                            double x, double y, bool withOrigin);
+    void SetLinkAndTooltip(std::size_t series, std::int32_t row);
+    bool WriteLegend();
+
+    void Set(std::u16string_view name, std::u16string_view text);
+    void SetInteger(std::u16string_view name, std::int32_t value);
+    void SetNumber(std::u16string_view name, double value);
+    void SetColor(std::u16string_view name, std::uint32_t color);
+    std::optional<std::u16string> Attribute(const char16_t* name) const;
+    void Report(const MarkupMessage& message, const char16_t* argument = nullptr);
+
+    AutoMediaInput& input_;
+    MarkupReader& reader_;
+    VariableStore& store_;
+    ChartState state_;
+    ChartLabels labels_;
+    std::u16string markup_;
+    std::u16string valueLabels_;
+    std::u16string links_;
+    std::u16string pluginSrc_;
+    std::int32_t lastElementFlags_ = -1;
+    bool hasElementAttribute_ = false;
+    bool hasFrameAttribute_ = false;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,447 @@
+// The markup of a chart clip: fixed tags, the expanded sections of the definition files with one
+// origin per axis mark and per element, the legend and the plug-ins.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/chart/auto_media_input.h"
+#include "engine/chart/chart_expander.h"
+#include "engine/chart/chart_number.h"
+#include "engine/core/byte_buffer.h"
+#include "engine/core/formatter.h"
+#include "engine/core/math_util.h"
+#include "engine/core/strings.h"
+#include "engine/core/text_escape.h"
+#include "engine/core/tokenizer.h"
+#include "engine/core/variable_store.h"
+
+namespace quenvar {
+namespace {
+
+void Append(std::u16string& out, const char16_t* format, auto... args) {
+    std::array<char16_t, 512> buffer{};
+    const int length = SPrintfW(buffer, format, args...);
+    if (length > 0) out.append(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::u16string Escaped(std::u16string_view text) {
+    std::u16string source(text);
+    std::u16string out(source.size() * 6 + 1, u'\0');
+    const std::ptrdiff_t length = XMLEscapeW(source.c_str(), out);
+    out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return out;
+}
+
+// The colour a colour cell gives, as "#aarrggbb"; nothing for a cell that is not a colour.
+std::optional<std::u16string> CellColor(const char16_t* cell) {
+    if (cell == nullptr || *SkipBlanksW(cell) == 0) return std::nullopt;
+    std::uint32_t color = 0;
+    const int read = ParseColorW(SkipBlanksW(cell), &color);
+    if (read == 0) return std::nullopt;
+    return ChartColorText(read == 1 ? (color | 0xFF000000u) : color);
+}
+
+}  // namespace
+
+bool ChartExpander::Expand(const std::optional<std::u16string>& section, std::u16string& out,
+                           const MarkupMessage& failure) {
+    if (!section) return true;
+    ByteBuffer buffer;
+    if (!store_.ExpandText(*section, buffer, 0, 0)) {
+        Report(failure);
+        return false;
+    }
+    out.append(reinterpret_cast<const char16_t*>(buffer.Data()), buffer.Position() / 2);
+    return true;
+}
+
+bool ChartExpander::WriteMarkup() {
+    const ChartState& s = state_;
+    const ChartSections& sections = s.sections;
+    std::u16string& out = markup_;
+    out += u"<AutoLayout type='off'/>";
+    if (!s.fontName.empty()) {
+        Append(out, u"<DefaultText face='%ls' style='%ls,%ls'/>", Escaped(s.fontName).c_str(),
+               (s.fontStyle & 1) != 0 ? u"bold" : u"", (s.fontStyle & 2) != 0 ? u"italic" : u"");
+    }
+    if (!Expand(sections.pre, out, kMsgExpandingPre)) return false;
+    if (sections.base && (s.show & kShowBase) != 0) {
+        out += u"<movieclip instance='base'>";
+        if (!Expand(sections.base, out, kMsgExpandingBase)) return false;
+        out += u"</movieclip>";
+    } else {
+        out += u"<movieclip instance='invisiblebase'>";
+        Append(out, u"<shape><linestyle/><fillcolor/><rect size='%.9g,%.9g'/></shape>", s.width,
+               s.height);
+        out += u"</movieclip>";
+    }
+    if (sections.background && (s.show & kShowBackground) != 0) {
+        Append(out, u"<movieclip pos='%.9g,%.9g' instance='background'>", s.frame.left,
+               s.frame.top);
+        if (!Expand(sections.background, out, kMsgExpandingBackground)) return false;
+        out += u"</movieclip>";
+    }
+    if (!s.IsPie()) {
+        if (!WriteValueAxis() || !WriteIndepAxis()) return false;
+    }
+    if (!WriteElements() || !WriteLegend()) return false;
+    out += valueLabels_;
+    if (!links_.empty()) {
+        Append(out, u"<movieclip pos='%.9g,%.9g' instance='linksAndTooltips'>", s.originX,
+               s.originY);
+        out += links_;
+        out += u"</movieclip>";
+    }
+    if (!Expand(sections.framePost, out, kMsgExpandingPost) || !AddPlugins()) return false;
+    WriteDebugFile();
+    return true;
+}
+
+bool ChartExpander::WriteValueAxis() {
+    const ChartState& s = state_;
+    if (!s.sections.value || (s.show & (kShowValueAxis | kShowGrid)) == 0) return true;
+    std::u16string& out = markup_;
+    Append(out, u"<movieclip pos='%.9g,%.9g' instance='valueAxis'>", s.frame.left, s.frame.bottom);
+    const std::u16string suffix = s.AxisSuffix();
+    double value = s.axisMinimum;
+    for (std::uint32_t i = 0; i < s.axisMarks; ++i) {
+        SetInteger(u"__chart.value.index", static_cast<std::int32_t>(i));
+        if (s.Vertical()) {
+            Append(out, u"<origin pos='%.9g,0')>", i * s.valueSize);
+        } else {
+            Append(out, u"<origin pos='0,%.9g')>", -(i * s.valueSize));
+        }
+        std::u16string label = Escaped(FormatAxisNumber(
+            value, s.precision, s.prefix, suffix, s.decimalSeparator, s.thousandSeparator));
+        if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
+        Set(u"__chart.value.text", label);
+        SetNumber(u"__chart.value", value);
+        if (!Expand(s.sections.value, out, kMsgOutOfMemoryChartValue)) return false;
+        out += u"</origin>";
+        value += s.axisInterval;
+    }
+    out += u"</movieclip>";
+    return true;
+}
+
+bool ChartExpander::WriteIndepAxis() {
+    const ChartState& s = state_;
+    if (!s.sections.indep || (s.show & (kShowIndepAxis | kShowGrid)) == 0) return true;
+    std::u16string& out = markup_;
+    Append(out, u"<movieclip pos='%.9g,%.9g' instance='indepAxis'>", s.frame.left, s.frame.bottom);
+    for (std::int32_t i = 0; i < s.rowCount; ++i) {
+        Set(u"__chart.indep.text", Escaped(labels_.indep[static_cast<std::size_t>(i)]));
+        SetInteger(u"__chart.indep.index", i);
+        if (s.Vertical()) {
+            Append(out, u"<origin pos='0,%.9g')>", -(i * s.indepSize));
+        } else {
+            Append(out, u"<origin pos='%.9g,0')>", i * s.indepSize);
+        }
+        if (!Expand(s.sections.indep, out, kMsgExpandingIndep)) return false;
+        out += u"</origin>";
+    }
+    out += u"</movieclip>";
+    return true;
+}
+
+bool ChartExpander::WriteElements() {
+    const ChartState& s = state_;
+    const ChartSections& sections = s.sections;
+    const bool elements = sections.element && (s.show & (kShowElement | kShowValueLabel)) != 0;
+    const bool links = sections.linkAndTooltip && (s.show & (kShowLink | kShowTooltip)) != 0;
+    if (!elements && !links) return true;
+    if (!Expand(sections.init, markup_, kMsgExpandingInit)) return false;
+    const bool labels = sections.valueLabel && (s.show & kShowValueLabel) != 0;
+    if (labels) {
+        Append(valueLabels_, u"<movieclip pos='%.9g,%.9g' instance='valuelabels'>", s.originX,
+               s.originY);
+    }
+    if (elements) {
+        Append(markup_, u"<movieclip pos='%.9g,%.9g' instance='elements'>", s.originX, s.originY);
+    }
+    SetInteger(u"__chart.element.num",
+               static_cast<std::int32_t>(static_cast<std::size_t>(s.rowCount) * s.SeriesCount()));
+    if (!(s.IsPie() ? WriteRingLoop() : WriteElementLoop())) return false;
+    if (labels) valueLabels_ += u"</movieclip>";
+    if ((s.show & kShowElement) != 0 && !Expand(sections.post, markup_, kMsgExpandingPost)) {
+        return false;
+    }
+    if (elements) markup_ += u"</movieclip>";
+    return true;
+}
+
+void ChartExpander::SetLinkAndTooltip(std::size_t series, std::int32_t row) {
+    const ValueSeries& vs = state_.series[series];
+    if ((state_.show & kShowLink) != 0) {
+        const char16_t* cell = Cell(vs.linkColumn, row);
+        if (cell == nullptr) {
+            Set(u"__chart.element.link", u"");
+        } else {
+            std::u16string link(cell);
+            std::int32_t type = 0;
+            if (link.size() >= 5 && StrFindNoCaseW(link.substr(0, 5).c_str(), u"lm://") != nullptr) {
+                type = 1;
+            } else if (link.size() >= 5 &&
+                       StrFindNoCaseW(link.substr(0, 5).c_str(), u"gs://") != nullptr) {
+                type = 2;
+            }
+            if (type != 0) link.erase(0, 5);
+            Set(u"__chart.element.link", Escaped(link));
+            SetInteger(u"__chart.element.linktype", type);
+        }
+    }
+    if ((state_.show & kShowTooltip) != 0) {
+        const char16_t* cell = Cell(vs.tooltipColumn, row);
+        Set(u"__chart.element.tooltip.text", cell != nullptr ? Escaped(cell) : u"");
+    }
+}
+
+bool ChartExpander::WriteElementPieces(std::int32_t index, bool missing, std::int32_t row,
+                                       std::size_t series, double x, double y, bool withOrigin) {
+    const ChartState& s = state_;
+    const ChartSections& sections = s.sections;
+    const auto piece = [&](std::u16string& out, const std::optional<std::u16string>& section,
+                           const MarkupMessage& failure, bool named) {
+        if (named) Append(out, u"<movieclip instance='i%u'>", static_cast<unsigned>(index));
+        if (withOrigin) Append(out, u"<origin pos='%.9g,%.9g')>", x, y);
+        if (!Expand(section, out, failure)) return false;
+        if (withOrigin) out += u"</origin>";
+        if (named) out += u"</movieclip>";
+        return true;
+    };
+    if (!missing && sections.linkAndTooltip && (s.show & (kShowLink | kShowTooltip)) != 0) {
+        SetLinkAndTooltip(series, row);
+        if (!piece(links_, sections.linkAndTooltip, kMsgExpandingLinkAndTooltip, false)) {
+            return false;
+        }
+    }
+    if (!missing && sections.valueLabel && (s.show & kShowValueLabel) != 0 &&
+        !piece(valueLabels_, sections.valueLabel, kMsgExpandingValueLabel, true)) {
+        return false;
+    }
+    if (sections.element && (s.show & kShowElement) != 0 &&
+        !piece(markup_, sections.element, kMsgExpandingElement, true)) {
+        return false;
+    }
+    return true;
+}
+
+bool ChartExpander::WriteElementLoop() {
+    const ChartState& s = state_;
+    const bool vertical = s.Vertical();
+    const bool cluster = s.BaseKind() == kChartCluster;
+    const bool percent = s.BaseKind() == kChartStackedPercent;
+    const bool isolated = cluster && s.isolatedCluster;
+    const std::size_t count = s.SeriesCount();
+    const std::int32_t rows = s.rowCount;
+    const double range = s.axisMaximum - s.axisMinimum;
+    const double k = range != 0.0 ? s.valueLength / range : 0.0;
+    double x = vertical ? 0.0 : s.gap / 2.0;
+    double y = vertical ? -s.gap / 2.0 : 0.0;
+    double posX = x, posY = y, negX = x, negY = y;  // dual-stack cursors
+    const auto percentScale = [&](std::int32_t row) {
+        const double magnitude = s.rows[static_cast<std::size_t>(row)].magnitude;
+        return magnitude != 0.0 ? s.positiveSize / magnitude : 0.0;
+    };
+    std::int32_t e = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        SetInteger(u"__chart.indep.index", r);
+        double stackSum = 0.0;
+        double nextSum = 0.0;
+        for (std::size_t j = 0; j < count; ++j) {
+            std::int32_t flags = 0;
+            const bool laterInRow = j + 1 < count;
+            if (cluster && !isolated) {
+                if (j > 0 || r > 0) flags |= 1;
+                if (laterInRow || r + 1 < rows) flags |= 2;
+            } else {
+                if (r > 0) flags |= 1;
+                if (r + 1 < rows) flags |= 2;
+            }
+            if (j > 0) flags |= 4;
+            if (laterInRow) flags |= 8;
+            bool missing = false;
+            const double v = CellNumber(s.series[j].valueColumn, r, missing);
+            if (s.dualStack) {
+                x = v < 0.0 ? negX : posX;
+                y = v < 0.0 ? negY : posY;
+            }
+            double next = v;
+            if ((flags & 2) != 0) {
+                bool unused = false;
+                if (isolated || !cluster) {
+                    next = CellNumber(s.series[j].valueColumn, r + 1, unused);
+                } else if (laterInRow) {
+                    next = CellNumber(s.series[j + 1].valueColumn, r, unused);
+                } else {
+                    next = CellNumber(s.series[0].valueColumn, r + 1, unused);
+                }
+            }
+            const bool drawn = cluster ? v >= s.axisMinimum : v + stackSum >= s.axisMinimum;
+            double valueSize = 0.0;
+            if (drawn) {
+                double nextValue = 0.0;
+                double nextBase = 0.0;
+                if (cluster) {
+                    const double top = std::max(next, s.axisMinimum);
+                    valueSize = (v - s.baseValue) * k;
+                    nextValue = (top - s.baseValue) * k;
+                } else {
+                    const double top = std::max(next + nextSum, s.axisMinimum);
+                    const double bottom = std::max(nextSum, s.axisMinimum);
+                    const double scale = percent ? percentScale(r) : k;
+                    const double nextScale =
+                        percent ? percentScale(r + 1 < rows ? r + 1 : r) : k;
+                    const double base = percent ? 0.0 : s.baseValue;
+                    valueSize = (v - base) * scale;
+                    const double nt = (top - base) * nextScale;
+                    const double nb = (bottom - base) * nextScale;
+                    nextValue = vertical ? nt - x : nt + y;
+                    nextBase = vertical ? nb - x : nb + y;
+                }
+                SetInteger(u"__chart.element.index", e);
+                SetNumber(u"__chart.element.valueSize", valueSize);
+                SetNumber(u"__chart.element.next.baseValueSize", nextBase);
+                SetNumber(u"__chart.element.next.valueSize", nextValue);
+                if (flags != lastElementFlags_) {
+                    SetInteger(u"__chart.element.flags", flags);
+                    lastElementFlags_ = flags;
+                }
+                const auto color = CellColor(Cell(s.series[j].colorColumn, r));
+                Set(u"__chart.element.baseColor",
+                    color ? *color : ChartColorText(s.colors[j % s.colors.size()]));
+                if ((s.show & kShowValueLabel) != 0 && !missing) {
+                    const char16_t* cell = Cell(s.series[j].valueColumn, r);
+                    Set(u"__chart.element.valueLabel.text", Escaped(cell != nullptr ? cell : u""));
+                }
+                if (!WriteElementPieces(e, missing, r, j, x, y, true)) return false;
+            }
+            if (cluster && !isolated) {
+                if (vertical) {
+                    y -= s.elementWidth;
+                } else {
+                    x += s.elementWidth;
+                }
+            } else if (!cluster && drawn) {
+                if (vertical) {
+                    x += valueSize;
+                } else {
+                    y -= valueSize;
+                }
+                if (s.dualStack) {
+                    (v < 0.0 ? negX : posX) = x;
+                    (v < 0.0 ? negY : posY) = y;
+                }
+            }
+            stackSum += v;
+            nextSum += next;
+            ++e;
+        }
+        if (cluster) {
+            const double step = (isolated ? s.elementWidth : 0.0) + s.gap;
+            if (vertical) {
+                y -= step;
+            } else {
+                x += step;
+            }
+        } else if (vertical) {
+            x = 0.0;
+            y -= s.gap + s.elementWidth;
+        } else {
+            y = 0.0;
+            x += s.gap + s.elementWidth;
+        }
+        posX = negX = x;
+        posY = negY = y;
+    }
+    return true;
+}
+
+bool ChartExpander::WriteRingLoop() {
+    const ChartState& s = state_;
+    const std::u16string suffix = u"%" + s.suffix;
+    double inner = s.holeRadius;
+    std::int32_t e = 0;
+    for (std::size_t j = 0; j < s.SeriesCount(); ++j) {
+        const ValueSeries& series = s.series[j];
+        SetNumber(u"__chart.element.radius.inner", inner);
+        SetNumber(u"__chart.element.radius.outer", inner + s.ringWidth);
+        if (series.sum == 0.0) {
+            e += s.rowCount;
+            inner += s.ringWidth + s.ringGap;
+            continue;
+        }
+        double angle = 0.0;
+        double partial = 0.0;
+        for (std::int32_t r = 0; r < s.rowCount; ++r) {
+            bool missing = false;
+            double v = CellNumber(series.valueColumn, r, missing);
+            if (v < 0.0) v = 0.0;
+            const double next = (v + partial) / series.sum * 360.0;
+            SetNumber(u"__chart.element.angle", angle - 90.0);
+            SetNumber(u"__chart.element.next.angle", next - 90.0);
+            SetInteger(u"__chart.element.index", e);
+            const auto color = CellColor(Cell(series.colorColumn, r));
+            Set(u"__chart.element.baseColor",
+                color ? *color
+                      : ChartColorText(s.colors[static_cast<std::size_t>(r) % s.colors.size()]));
+            if ((s.show & kShowValueLabel) != 0) {
+                Set(u"__chart.element.valueLabel.text",
+                    Escaped(FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix, suffix,
+                                             s.decimalSeparator, s.thousandSeparator)));
+            }
+            if (!WriteElementPieces(e, missing, r, j, 0.0, 0.0, false)) return false;
+            partial += v;
+            angle = next;
+            ++e;
+        }
+        inner += s.ringWidth + s.ringGap;
+    }
+    return true;
+}
+
+bool ChartExpander::WriteLegend() {
+    const ChartState& s = state_;
+    if (!s.LegendDrawn()) return true;
+    std::u16string& out = markup_;
+    Append(out, u"<movieclip pos='%.9g,%.9g' instance='legend'>", s.legendBox.left,
+           s.legendBox.top);
+    if (!Expand(s.sections.legendBackground, out, kMsgExpandingLegendBackground)) return false;
+    if (s.sections.legendElement) {
+        const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+        const double scale = input_.UnitScale() > 0.0 ? input_.UnitScale() : 20.0;
+        const double font =
+            Floor(s.legendFontSizeFactor * s.frameFontSize * s.unitSize * scale + 0.5);
+        double cursor = s.legendMargin;
+        for (std::size_t k = 0; k < labels_.legend.size(); ++k) {
+            const std::u16string& label = labels_.legend[k];
+            SetInteger(u"__chart.legend.element.index", static_cast<std::int32_t>(k));
+            SetColor(u"__chart.legend.element.baseColor", s.colors[k % s.colors.size()]);
+            double entryWidth = 0.0;
+            if (!sideways) {
+                Rect r;
+                const double measured =
+                    font > 0.0 && input_.MeasureText(s.fontName, s.fontStyle, label,
+                                                     static_cast<std::uint32_t>(font), r)
+                        ? (r.xmax - r.xmin) / scale
+                        : 10.0;
+                entryWidth = measured + s.legendEntryHeight * s.legendElementExtraFactor;
+                SetNumber(u"__chart.legend.element.width", entryWidth);
+            }
+            Set(u"__chart.legend.element.text", Escaped(label));
+            if (sideways) {
+                Append(out, u"<origin pos='%.9g,%.9g')>", s.legendMargin, cursor);
+                cursor += s.legendGap + s.legendEntryHeight;
+            } else {
+                Append(out, u"<origin pos='%.9g,%.9g')>", cursor, s.legendMargin);
+                cursor += s.legendGap + entryWidth;
+            }
+            if (!Expand(s.sections.legendElement, out, kMsgExpandingLegendElement)) return false;
+            out += u"</origin>";
+        }
+    }
+    out += u"</movieclip>";
+    return true;
+}
+
+}  // namespace quenvar

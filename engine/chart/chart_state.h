@@ -1,0 +1,179 @@
+// The working state of one _Chart expansion: the tag's settings, the data read from the data
+// set, the value axis, the sections of the definition files and the layout results.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/chart/chart_context.h"
+
+namespace quenvar {
+
+// The chart kind of the metatype attribute; bit 1 is the orientation 'v'.
+inline constexpr std::int32_t kChartVertical = 1;
+inline constexpr std::int32_t kChartCluster = 2;
+inline constexpr std::int32_t kChartStacked = 4;
+inline constexpr std::int32_t kChartStackedPercent = 8;
+inline constexpr std::int32_t kChartPie = 16;
+
+// ChartShowFlags, published as __chart.flags.
+inline constexpr std::int32_t kShowVertical = 1;
+inline constexpr std::int32_t kShowBase = 2;
+inline constexpr std::int32_t kShowBackground = 4;
+inline constexpr std::int32_t kShowIndepAxis = 8;
+inline constexpr std::int32_t kShowValueAxis = 16;
+inline constexpr std::int32_t kShowGrid = 32;
+inline constexpr std::int32_t kShowElement = 64;
+inline constexpr std::int32_t kShowValueLabel = 128;
+inline constexpr std::int32_t kShowLink = 256;
+inline constexpr std::int32_t kShowTooltip = 512;
+inline constexpr std::int32_t kShowZeroInside = 1024;
+inline constexpr std::int32_t kShowPie = 2048;
+inline constexpr std::int32_t kShowStacked = 4096;
+inline constexpr std::int32_t kShowArea = 8192;
+inline constexpr std::int32_t kFrameShowFlags = 2 | 4 | 8 | 16 | 32;
+inline constexpr std::int32_t kElementShowFlags = 64 | 128 | 256 | 512;
+
+// LegendPlacement.
+inline constexpr std::int32_t kLegendReserve = 1;
+inline constexpr std::int32_t kLegendLeft = 2;
+inline constexpr std::int32_t kLegendRight = 4;
+inline constexpr std::int32_t kLegendTop = 8;
+inline constexpr std::int32_t kLegendBottom = 16;
+
+// Most value-axis marks a chart draws.
+inline constexpr std::uint32_t kMaxAxisMarks = 1000;
+
+struct ValueSeries {
+    double minimum = 1.7976931348623157e308;
+    double maximum = -1.7976931348623157e308;
+    double sum = 0.0;
+    std::u16string valueColumn;
+    std::u16string linkColumn;
+    std::u16string tooltipColumn;
+    std::u16string colorColumn;
+    std::u16string title;
+};
+
+struct RowTotals {
+    double sum = 0.0;
+    double magnitude = 0.0;
+    double negative = 0.0;
+    double maximum = -1.7976931348623157e308;
+};
+
+// Section texts of the definition files (absent: not given).
+struct ChartSections {
+    // Element file.
+    std::optional<std::u16string> init, post, element, valueLabel, linkAndTooltip;
+    // Frame file.
+    std::optional<std::u16string> pre, base, background, indep, value, legendBackground,
+        legendElement, framePost;
+};
+
+struct ChartState {
+    std::int32_t kind = 0;
+    std::int32_t show = 0;
+    std::int32_t legend = 0;
+    bool useLastContext = false;
+    double width = 0.0;   // bounds W
+    double height = 0.0;  // bounds H
+    std::u16string prefix, suffix;
+    char16_t decimalSeparator = u'.';
+    char16_t thousandSeparator = u',';
+    std::u16string dataSet;
+    std::int32_t firstRow = 0;
+    std::int32_t rowCount = 0;
+    std::vector<ValueSeries> series;
+    std::vector<RowTotals> rows;
+    std::vector<std::uint32_t> colors;
+    std::uint32_t elementDefaultColor = 0;
+    double axisMinimum = 0.0;
+    double axisMaximum = 0.0;
+    double axisInterval = 0.0;
+    std::uint32_t axisMarks = 0;
+    std::int32_t precision = -1;
+    double unitSize = 2.0;
+    double borderX = 20.0;
+    double borderY = 20.0;
+    double legendBorder = 20.0;
+    double legendMarginFactor = 1.0;
+    double legendGapFactor = 1.0;
+    double legendElementExtraFactor = 1.5;
+    double legendFontSizeFactor = 0.8;
+    double extraElementFactor = 0.0;
+    double innerElementFactor = 0.0;
+    double outerElementFactor = 0.0;
+    double threeDAngle = 45.0;
+    double threeDDepth = 8.0;
+    double frameFontSize = 12.0;
+    double elementFontSize = 12.0;
+    double indepAngle = 0.0;
+    double valueAngle = 0.0;
+    std::uint32_t frameBaseColor = 0xFF808080u;
+    std::u16string fontName;
+    std::uint32_t fontStyle = 0;
+    std::u16string indepColumn;
+    double animationSpeed = 100.0;
+    std::u16string linkTarget;
+    bool dualStack = false;
+    bool isolatedCluster = false;
+    bool area = false;
+    std::u16string sectionFolder;
+    bool debugFile = false;
+    bool startInvisible = false;
+    ChartSections sections;
+
+    // Value statistics of the data.
+    double dataMinimum = 1.7976931348623157e308;
+    double dataMaximum = -1.7976931348623157e308;
+    double grandTotal = 0.0;
+    double lowestStackPoint = 0.0;
+    double largestRowSum = -1.7976931348623157e308;
+    double smallestRowNegative = 0.0;
+    double largestRowPositive = -1.7976931348623157e308;
+
+    // Layout results.
+    ChartBox frame;
+    ChartBox legendBox;
+    double legendEntryWidth = 0.0;
+    double legendEntryHeight = 0.0;
+    double legendMargin = 0.0;
+    double legendGap = 0.0;
+    double valueLength = 0.0;
+    double zeroFraction = 0.0;
+    double positiveSize = 0.0;
+    double baseValue = 0.0;
+    double indepLength = 0.0;
+    double indepSize = 0.0;
+    double valueSize = 0.0;
+    double elementWidth = 0.0;
+    double gap = 0.0;
+    double originX = 0.0;
+    double originY = 0.0;
+    double ringWidth = 0.0;
+    double holeRadius = 0.0;
+    double ringGap = 0.0;
+
+    bool Vertical() const { return (kind & kChartVertical) != 0; }
+    std::int32_t BaseKind() const { return kind & ~kChartVertical; }
+    bool IsPie() const { return BaseKind() == kChartPie || BaseKind() == 0; }
+    bool IsStacked() const {
+        return BaseKind() == kChartStacked || BaseKind() == kChartStackedPercent;
+    }
+    std::size_t SeriesCount() const { return series.size(); }
+    // Legend entries: series, or rows for pie.
+    std::size_t LegendEntryCount() const {
+        return IsPie() ? static_cast<std::size_t>(rowCount) : series.size();
+    }
+    bool LegendLaidOut() const { return legend >= 2; }
+    bool LegendDrawn() const { return legend >= 2 && (legend & kLegendReserve) == 0; }
+    // The suffix of axis labels: "%" before the appender for stacked%.
+    std::u16string AxisSuffix() const {
+        return BaseKind() == kChartStackedPercent ? u"%" + suffix : suffix;
+    }
+};
+
+}  // namespace quenvar
