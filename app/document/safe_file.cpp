@@ -83,6 +83,13 @@ bool ReplaceFileContents(const std::u16string& path, std::string_view bytes,
         reason = SystemReason(u"cannot replace the file", error);
         return false;
     }
+    // The new name reaches the disk with the folder.
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     reason.clear();
     return true;
 }

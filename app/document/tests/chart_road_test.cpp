@@ -26,12 +26,25 @@ protected:
         if (errors != nullptr) *errors = ReadFile(log);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The document on a session over the installation data, with its catalogue.
+    void UseInstallation() {
+        // The engine's process-wide state takes its base directory from the first session.
+        document_.reset();
+        session_.reset();
+        quenvar::EngineGlobals::Shutdown();
+        session_ = std::make_unique<quenvar::EngineSession>(Wide(Bin("")).c_str(), 0);
+        document_ = std::make_unique<ChartDocument>(session_.get());
+        registry_ = ChartRegistry::Load(Wide(Bin("")));
+        document_->UseRegistry(registry_.get());
+    }
     std::string Dump(const std::string& movie) {
         int status = -1;
         const std::string dump = swf::RunCommand(swf::ToolPath("swfdump") + " " + movie, &status);
         EXPECT_EQ(status, 0) << movie;
         return dump;
     }
+
+    std::unique_ptr<ChartRegistry> registry_;
 };
 
 int CountMatches(const std::string& text, const std::string& pattern) {
@@ -94,15 +107,8 @@ TEST_F(ChartRoad, PlayerShowsTheChart) {
 }
 
 TEST_F(ChartRoad, EveryElementFrameAndPluginCompiles) {
-    // The engine's process-wide state takes its base directory from the first session.
-    document_.reset();
-    session_.reset();
-    quenvar::EngineGlobals::Shutdown();
-    session_ = std::make_unique<quenvar::EngineSession>(Wide(Bin("")).c_str(), 0);
-    document_ = std::make_unique<ChartDocument>(session_.get());
-    const std::unique_ptr<ChartRegistry> registry = ChartRegistry::Load(Wide(Bin("")));
-    document_->UseRegistry(registry.get());
-    const RegistryList& elements = registry->List(kElementKind);
+    UseInstallation();
+    const RegistryList& elements = registry_->List(kElementKind);
     ASSERT_GE(elements.size(), 7u);
     int compiles = 0;
     for (std::size_t element = 0; element < elements.size(); ++element) {
@@ -137,6 +143,28 @@ TEST_F(ChartRoad, EveryElementFrameAndPluginCompiles) {
         }
     }
     EXPECT_EQ(compiles, static_cast<int>(elements.size()) * 6);
+}
+
+TEST_F(ChartRoad, SoundWaitsForTheSoundTags) {
+    UseInstallation();
+    std::ofstream(dir_ / "tune.mp3") << "ID3";
+    session_->SetDocumentPath(Wide((dir_ / "chart.pvp").string()).c_str());
+    ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin("chart/template/columns.pvp")).c_str()));
+    document_->SetAudioFile(u"tune.mp3");
+    document_->PrepareMovie();
+    const char16_t* markup = document_->BuildMovieMarkup(0);
+    ASSERT_NE(markup, nullptr);
+    EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
+    int notAvailable = 0;
+    for (const quenvar::MessageRecord& message : session_->GetCompileState().Messages()) {
+        EXPECT_NE(message.kind, quenvar::kMessageError) << Utf8(message.text);
+        if (message.code == 1098) ++notAvailable;
+    }
+    EXPECT_EQ(notAvailable, 1);
+    // A sound file that cannot be found stops the generation.
+    document_->SetAudioFile(u"http://./tune.mp3");
+    document_->PrepareMovie();
+    EXPECT_EQ(document_->BuildMovieMarkup(0), nullptr);
 }
 
 }  // namespace
