@@ -25,6 +25,8 @@ void AppendReference(std::string& out, char16_t unit) {
 
 std::u16string Decoded(std::u16string_view raw) {
     std::u16string text(raw);
+    // Most cells hold no reference at all.
+    if (raw.find(u'&') == std::u16string_view::npos) return text;
     quenvar::DecodeEntitiesW(text.data());
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     return text;
