@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "app/document/chart_registry.h"
@@ -143,6 +145,41 @@ TEST_F(ChartRoad, EveryElementFrameAndPluginCompiles) {
         }
     }
     EXPECT_EQ(compiles, static_cast<int>(elements.size()) * 6);
+}
+
+TEST_F(ChartRoad, ShippedCatalogue) {
+    const std::unique_ptr<ChartRegistry> registry = ChartRegistry::Load(Wide(Bin("")));
+    std::map<std::string, std::set<std::string>> byCategory;
+    std::set<std::string> metatypes;
+    for (int kind = 0; kind < 3; ++kind) {
+        int id = 1;
+        std::string lastFile;
+        for (const auto& entry : registry->List(kind)) {
+            EXPECT_EQ(entry->id, id++);  // ids from 1 per folder, in name order
+            EXPECT_LE(lastFile, Utf8(entry->file));
+            lastFile = Utf8(entry->file);
+            if (kind == kElementKind) {
+                byCategory[Utf8(entry->category.value_or(u""))].insert(
+                    Utf8(entry->metatype.value_or(u"")));
+                metatypes.insert(Utf8(entry->metatype.value_or(u"")));
+            }
+        }
+    }
+    for (const auto& [category, words] : byCategory) {
+        if (category == "pie") {
+            EXPECT_EQ(words, std::set<std::string>{"pie"});
+        } else {
+            EXPECT_EQ(words, (std::set<std::string>{"cluster", "stacked", "stacked%"})) << category;
+        }
+    }
+    std::map<std::string, std::set<std::string>> frames;
+    for (const auto& entry : registry->List(kFrameKind)) {
+        frames[Utf8(entry->file)].insert(Utf8(entry->metatype.value_or(u"")));
+    }
+    for (const auto& [file, words] : frames) EXPECT_EQ(words, metatypes) << file;
+    std::set<std::string> plugins;
+    for (const auto& entry : registry->List(kPluginKind)) plugins.insert(Utf8(entry->file));
+    EXPECT_EQ(plugins, (std::set<std::string>{"fade.cml", "grow.cml", "none.cml"}));
 }
 
 TEST_F(ChartRoad, SoundWaitsForTheSoundTags) {
