@@ -1,0 +1,148 @@
+#include "app/document/project_text.h"
+
+#include <memory>
+
+#include "engine/core/data_set.h"
+#include "engine/core/data_set_fields.h"
+#include "engine/core/text_escape.h"
+
+namespace plotvane {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendReference(std::string& out, char16_t unit) {
+    out += "&#x";
+    if (unit > 0xFF) {
+        out.push_back(kHex[(unit >> 12) & 0xF]);
+        out.push_back(kHex[(unit >> 8) & 0xF]);
+    }
+    out.push_back(kHex[(unit >> 4) & 0xF]);
+    out.push_back(kHex[unit & 0xF]);
+    out.push_back(';');
+}
+
+std::u16string Decoded(std::u16string_view raw) {
+    std::u16string text(raw);
+    // Most cells hold no reference at all.
+    if (raw.find(u'&') == std::u16string_view::npos) return text;
+    quenvar::DecodeEntitiesW(text.data());
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return text;
+}
+
+// Appends a decoded cell as the loader's quoted field (a U+001F inside it doubled).
+void AppendQuotedCell(std::u16string& out, std::u16string_view cell) {
+    out.push_back(quenvar::kDataSetQuote);
+    for (char16_t unit : cell) {
+        out.push_back(unit);
+        if (unit == quenvar::kDataSetQuote) out.push_back(unit);
+    }
+    out.push_back(quenvar::kDataSetQuote);
+}
+
+// One row line: every field decoded on its own. In the file the delimiters are never escaped
+// and the cells' own quotes and line breaks always are, so the raw delimiters split safely.
+void AppendRow(std::u16string& out, std::u16string_view line) {
+    std::size_t pos = 0;
+    const std::size_t size = line.size();
+    for (;;) {
+        while (pos < size && line[pos] <= 32 && line[pos] != quenvar::kDataSetQuote) ++pos;
+        std::size_t next = pos;
+        if (pos < size && (line[pos] == quenvar::kDataSetQuote || line[pos] == u'"')) {
+            const char16_t quote = line[pos];
+            const std::size_t close = line.find(quote, pos + 1);
+            const std::size_t end = close == std::u16string_view::npos ? size : close;
+            const std::u16string cell = Decoded(line.substr(pos + 1, end - pos - 1));
+            if (quote == quenvar::kDataSetQuote) {
+                // Already the loader's form: a doubled U+001F is one unit of the cell.
+                out.push_back(quote);
+                out += cell;
+                out.push_back(quote);
+            } else {
+                AppendQuotedCell(out, quenvar::TrimBlanks(cell));
+            }
+            next = end == size ? size : end + 1;
+            next = line.find(u',', next);
+        } else {
+            next = line.find(u',', pos);
+            const std::u16string_view raw =
+                line.substr(pos, (next == std::u16string_view::npos ? size : next) - pos);
+            const std::u16string cell = Decoded(quenvar::TrimBlanks(raw));
+            if (!cell.empty()) AppendQuotedCell(out, cell);
+        }
+        if (next == std::u16string_view::npos) break;
+        out.push_back(u',');
+        pos = next + 1;
+    }
+    out.push_back(u'\n');
+}
+
+}  // namespace
+
+void AppendProjectValue(std::string& out, std::u16string_view value) {
+    for (char16_t unit : value) {
+        switch (unit) {
+            case u'"':
+                out += "&quot;";
+                break;
+            case u'&':
+                out += "&amp;";
+                break;
+            case u'\'':
+                out += "&apos;";
+                break;
+            case u'<':
+                out += "&lt;";
+                break;
+            case u'>':
+                out += "&gt;";
+                break;
+            default:
+                if (unit < 32 || unit >= 0x80) {
+                    AppendReference(out, unit);
+                } else {
+                    out.push_back(static_cast<char>(unit));
+                }
+        }
+    }
+}
+
+void AppendAsciiText(std::string& out, std::string_view latin1) {
+    for (char byte : latin1) {
+        const auto unit = static_cast<unsigned char>(byte);
+        if (unit >= 0x80) {
+            AppendReference(out, unit);
+        } else {
+            out.push_back(byte);
+        }
+    }
+}
+
+std::u16string DataSetTextFromProject(std::u16string_view raw) {
+    std::u16string text;
+    text.reserve(raw.size());
+    std::size_t start = 0;
+    while (start < raw.size()) {
+        std::size_t end = raw.find(u'\n', start);
+        if (end == std::u16string_view::npos) end = raw.size();
+        std::u16string_view line = raw.substr(start, end - start);
+        start = end + 1;
+        // Blanks before the first field, but not the quote of a cell.
+        std::size_t first = 0;
+        while (first < line.size() && line[first] <= 32 && line[first] != quenvar::kDataSetQuote) {
+            ++first;
+        }
+        if (first == line.size()) continue;
+        if (line[first] == u'<' || line[first] == u'#') {
+            text += Decoded(quenvar::TrimBlanks(line));
+            text.push_back(u'\n');
+        } else {
+            AppendRow(text, line);
+        }
+    }
+    return text;
+}
+
+}  // namespace plotvane

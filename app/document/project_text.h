@@ -1,0 +1,23 @@
+// The 8-bit forms of a project file's values. Every value is written XML-escaped and every unit
+// from 0x80 on as a character reference, so the file is ASCII and reads the same whether it is
+// taken as Latin-1 (from a file) or as Windows-1252 (an undo text).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plotvane {
+
+// Appends the value: '"', '&', '\'', '<', '>' as entities, units below 32 and from 0x80 on as
+// "&#x..;" references, the rest as the byte of the same value.
+void AppendProjectValue(std::string& out, std::u16string_view value);
+// Replaces every byte from 0x80 on of 8-bit Latin-1 text by its reference.
+void AppendAsciiText(std::string& out, std::string_view latin1);
+
+// The text between <dataset> and </dataset> as data-set text for the engine's loader: headers
+// decoded whole; each cell decoded on its own and written back U+001F-quoted, so that quotes,
+// commas and line breaks inside cells survive. Cells of older files in '"' quotes are read the
+// same way.
+std::u16string DataSetTextFromProject(std::u16string_view raw);
+
+}  // namespace plotvane

@@ -1,0 +1,208 @@
+// Projects through the whole road: the shipped projects and the catalogue's every element,
+// frame and plug-in compiled into movies that the independent parser and player read.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "app/document/chart_registry.h"
+#include "app/document/tests/document_fixture.h"
+#include "tests/support/swf_tools.h"
+
+namespace plotvane {
+namespace {
+
+namespace swf = quenvar::swf_tools;
+
+class ChartRoad : public DocumentTest {
+protected:
+    std::string Bin(const std::string& name) { return std::string(QV_BIN_DIR) + "/" + name; }
+    // pvpc's exit status; its messages in `errors`.
+    int Pvpc(const std::string& arguments, std::string* errors = nullptr) {
+        const std::string log = (dir_ / "stderr.txt").string();
+        const int status = std::system((Bin("pvpc") + " " + arguments + " 2>" + log).c_str());
+        if (errors != nullptr) *errors = ReadFile(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The document on a session over the installation data, with its catalogue.
+    void UseInstallation() {
+        // The engine's process-wide state takes its base directory from the first session.
+        document_.reset();
+        session_.reset();
+        quenvar::EngineGlobals::Shutdown();
+        session_ = std::make_unique<quenvar::EngineSession>(Wide(Bin("")).c_str(), 0);
+        document_ = std::make_unique<ChartDocument>(session_.get());
+        registry_ = ChartRegistry::Load(Wide(Bin("")));
+        document_->UseRegistry(registry_.get());
+    }
+    std::string Dump(const std::string& movie) {
+        int status = -1;
+        const std::string dump = swf::RunCommand(swf::ToolPath("swfdump") + " " + movie, &status);
+        EXPECT_EQ(status, 0) << movie;
+        return dump;
+    }
+
+    std::unique_ptr<ChartRegistry> registry_;
+};
+
+int CountMatches(const std::string& text, const std::string& pattern) {
+    const std::regex expression(pattern);
+    return static_cast<int>(std::distance(
+        std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator()));
+}
+
+TEST_F(ChartRoad, ShippedProjectsBecomeMovies) {
+    struct Case {
+        const char* project;
+        int elements;  // rows x series, twice with value labels
+        const char* frameSize;
+    };
+    const Case cases[] = {
+        {"New.np", 6, "\"xMax\":16000,\"yMin\":0,\"yMax\":12000"},
+        {"Sample.np", 30, "\"xMax\":16000,\"yMin\":0,\"yMax\":12000"},
+        {"chart/template/columns.pvp", 6, "\"xMax\":16000,\"yMin\":0,\"yMax\":12000"},
+        {"chart/template/pie.pvp", 6, "\"xMax\":16000,\"yMin\":0,\"yMax\":12000"},
+        {"chart/template/lines.pvp", 6, "\"xMax\":16000,\"yMin\":0,\"yMax\":12000"},
+    };
+    for (const Case& c : cases) {
+        const std::string movie = (dir_ / "out.swf").string();
+        std::string errors;
+        ASSERT_EQ(Pvpc("-o " + movie + " " + Bin(c.project), &errors), 0) << c.project << errors;
+        EXPECT_EQ(errors.find("[e]"), std::string::npos) << c.project << errors;
+        if (!swf::DumpAvailable()) continue;
+        const std::string dump = Dump(movie);
+        EXPECT_NE(dump.find(c.frameSize), std::string::npos) << c.project;
+        EXPECT_EQ(CountMatches(dump, "\"name\":\"i[0-9]+\""), c.elements) << c.project;
+    }
+}
+
+TEST_F(ChartRoad, ChartFittedIntoASmallerMovie) {
+    const std::string movie = (dir_ / "fit.swf").string();
+    ASSERT_EQ(Pvpc("--size 400,400 -o " + movie + " " + Bin("chart/template/columns.pvp")), 0);
+    if (!swf::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
+    const std::string dump = Dump(movie);
+    EXPECT_NE(dump.find("\"xMax\":8000,\"yMin\":0,\"yMax\":8000"), std::string::npos);
+    // The chart clip at 0, 50 pixels, scaled to 400 x 300.
+    EXPECT_TRUE(std::regex_search(
+        dump,
+        std::regex("\"scaleX\":\\{\"epsilons\":32768\\},\"scaleY\":\\{\"epsilons\":32768\\}"
+                   ",\"rotateSkew0\":\\{\"epsilons\":0\\},\"rotateSkew1\":\\{\"epsilons\":0\\}"
+                   ",\"translateX\":0,\"translateY\":1000")))
+        << dump.substr(0, 2000);
+}
+
+TEST_F(ChartRoad, PlayerShowsTheChart) {
+    if (!swf::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    const std::string movie = (dir_ / "play.swf").string();
+    const std::string picture = (dir_ / "play.png").string();
+    ASSERT_EQ(Pvpc("--features 0 -o " + movie + " " + Bin("chart/template/columns.pvp")), 0);
+    int status = -1;
+    swf::RunPlayer(movie + " " + picture + " --ms 1500", &status);
+    ASSERT_EQ(status, 0);
+    // More than one colour on the stage: the chart was drawn.
+    const std::string colours = swf::RunCommand("identify -format %k " + picture, &status);
+    EXPECT_GT(std::atoi(colours.c_str()), 3) << colours;
+}
+
+TEST_F(ChartRoad, EveryElementFrameAndPluginCompiles) {
+    UseInstallation();
+    const RegistryList& elements = registry_->List(kElementKind);
+    ASSERT_GE(elements.size(), 7u);
+    int compiles = 0;
+    for (std::size_t element = 0; element < elements.size(); ++element) {
+        for (const char16_t* frame : {u"standard.cml", u"light.cml"}) {
+            for (const char16_t* plugin : {u"none.cml", u"grow.cml", u"fade.cml"}) {
+                ChartDocument& d = *document_;
+                d.Reset();
+                d.SelectPalette(1);
+                d.SetLabels(u"A,B,C");
+                d.AddSeries(u"10,-5,30");
+                d.AddSeries(u"7,8,9");
+                d.SetSeriesTitle(0, u"One");
+                d.SetSeriesElementAt(0, element, false);
+                d.SetSeriesElementAt(1, element, false);
+                d.SetFrameSrc(frame);
+                d.SetPluginSrc(plugin);
+                d.PrepareMovie();
+                const char16_t* markup = d.BuildMovieMarkup(0);
+                ASSERT_NE(markup, nullptr);
+                EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
+                const std::uint8_t* bytes = nullptr;
+                std::uint32_t size = 0;
+                EXPECT_EQ(session_->ProduceOutput(0, &bytes, &size), 1);
+                for (const quenvar::MessageRecord& message :
+                     session_->GetCompileState().Messages()) {
+                    EXPECT_NE(message.kind, quenvar::kMessageError)
+                        << Utf8(elements[element]->file) << " " << Utf8(frame) << " "
+                        << Utf8(plugin) << ": " << Utf8(message.text);
+                }
+                ++compiles;
+            }
+        }
+    }
+    EXPECT_EQ(compiles, static_cast<int>(elements.size()) * 6);
+}
+
+TEST_F(ChartRoad, ShippedCatalogue) {
+    const std::unique_ptr<ChartRegistry> registry = ChartRegistry::Load(Wide(Bin("")));
+    std::map<std::string, std::set<std::string>> byCategory;
+    std::set<std::string> metatypes;
+    for (int kind = 0; kind < 3; ++kind) {
+        int id = 1;
+        std::string lastFile;
+        for (const auto& entry : registry->List(kind)) {
+            EXPECT_EQ(entry->id, id++);  // ids from 1 per folder, in name order
+            EXPECT_LE(lastFile, Utf8(entry->file));
+            lastFile = Utf8(entry->file);
+            if (kind == kElementKind) {
+                byCategory[Utf8(entry->category.value_or(u""))].insert(
+                    Utf8(entry->metatype.value_or(u"")));
+                metatypes.insert(Utf8(entry->metatype.value_or(u"")));
+            }
+        }
+    }
+    for (const auto& [category, words] : byCategory) {
+        if (category == "pie") {
+            EXPECT_EQ(words, std::set<std::string>{"pie"});
+        } else {
+            EXPECT_EQ(words, (std::set<std::string>{"cluster", "stacked", "stacked%"})) << category;
+        }
+    }
+    std::map<std::string, std::set<std::string>> frames;
+    for (const auto& entry : registry->List(kFrameKind)) {
+        frames[Utf8(entry->file)].insert(Utf8(entry->metatype.value_or(u"")));
+    }
+    for (const auto& [file, words] : frames) EXPECT_EQ(words, metatypes) << file;
+    std::set<std::string> plugins;
+    for (const auto& entry : registry->List(kPluginKind)) plugins.insert(Utf8(entry->file));
+    EXPECT_EQ(plugins, (std::set<std::string>{"fade.cml", "grow.cml", "none.cml"}));
+}
+
+TEST_F(ChartRoad, SoundWaitsForTheSoundTags) {
+    UseInstallation();
+    std::ofstream(dir_ / "tune.mp3") << "ID3";
+    session_->SetDocumentPath(Wide((dir_ / "chart.pvp").string()).c_str());
+    ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin("chart/template/columns.pvp")).c_str()));
+    document_->SetAudioFile(u"tune.mp3");
+    document_->PrepareMovie();
+    const char16_t* markup = document_->BuildMovieMarkup(0);
+    ASSERT_NE(markup, nullptr);
+    EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
+    int notAvailable = 0;
+    for (const quenvar::MessageRecord& message : session_->GetCompileState().Messages()) {
+        EXPECT_NE(message.kind, quenvar::kMessageError) << Utf8(message.text);
+        if (message.code == 1098) ++notAvailable;
+    }
+    EXPECT_EQ(notAvailable, 1);
+    // A sound file that cannot be found stops the generation.
+    document_->SetAudioFile(u"http://./tune.mp3");
+    document_->PrepareMovie();
+    EXPECT_EQ(document_->BuildMovieMarkup(0), nullptr);
+}
+
+}  // namespace
+}  // namespace plotvane

@@ -1,0 +1,90 @@
+// Runs pvpc as a developer would, on the installation data beside it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/document/tests/document_fixture.h"
+
+namespace plotvane {
+namespace {
+
+struct PvpcRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+class Pvpc : public DocumentTest {
+protected:
+    PvpcRun Invoke(const std::string& arguments) {
+        const std::string out = (dir_ / "stdout.txt").string();
+        const std::string errors = (dir_ / "stderr.txt").string();
+        const std::string command =
+            std::string(QV_BIN_DIR) + "/pvpc " + arguments + " >" + out + " 2>" + errors;
+        const int status = std::system(command.c_str());
+        PvpcRun run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.output = ReadFile(out);
+        run.errors = ReadFile(errors);
+        return run;
+    }
+    std::string Data(const std::string& name) { return std::string(QV_BIN_DIR) + "/" + name; }
+};
+
+TEST_F(Pvpc, UsageAndRefusedProjects) {
+    EXPECT_EQ(Invoke("").status, 2);
+    EXPECT_EQ(Invoke("--features 99 x.pvp").status, 2);
+    EXPECT_EQ(Invoke("--size 0,5 x.pvp").status, 2);
+    EXPECT_EQ(Invoke("--catalogue x.pvp").status, 2);
+    WriteFile("v2.pvp", "<chart version=\"2\"></chart>");
+    const PvpcRun run = Invoke((dir_ / "v2.pvp").string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("pvpc: cannot open '" + (dir_ / "v2.pvp").string() + "': "),
+              std::string::npos)
+        << run.errors;
+}
+
+TEST_F(Pvpc, ShippedProjectsRoundTripThroughFilesAndSnapshots) {
+    for (const char* name : {"New.np", "Sample.np", "chart/template/columns.pvp",
+                             "chart/template/pie.pvp", "chart/template/lines.pvp"}) {
+        const std::string a = (dir_ / "a.pvp").string(), b = (dir_ / "b.pvp").string(),
+                          c = (dir_ / "c.pvp").string();
+        ASSERT_EQ(Invoke("--save " + a + " " + Data(name)).status, 0) << name;
+        ASSERT_EQ(Invoke("--save " + b + " " + a).status, 0) << name;
+        ASSERT_EQ(Invoke("--snapshot --save " + c + " " + a).status, 0) << name;
+        EXPECT_EQ(ReadFile(a), ReadFile(b)) << name;
+        EXPECT_EQ(ReadFile(a), ReadFile(c)) << name;
+        const PvpcRun markup = Invoke("--markup " + (dir_ / "m.mml").string() + " " + Data(name));
+        EXPECT_EQ(markup.status, 0) << markup.errors;
+        EXPECT_NE(ReadFile(dir_ / "m.mml").find("<MovieClip id=\"__chart\""), std::string::npos);
+    }
+}
+
+TEST_F(Pvpc, MarkupOfAFittedChart) {
+    WriteFile("chart.pvp", "<chart width=\"800\" height=\"600\"></chart>");
+    const std::string markup = (dir_ / "m.mml").string();
+    ASSERT_EQ(
+        Invoke("--size 400,400 --markup " + markup + " " + (dir_ / "chart.pvp").string()).status,
+        0);
+    EXPECT_NE(ReadFile(markup).find("<Place id=\"__chart\" pos=\"0.000000,50.000000\" "
+                                    "size=\"400.000000,300.000000\"/>"),
+              std::string::npos);
+}
+
+TEST_F(Pvpc, CatalogueLinesAreTabSeparated) {
+    WriteFile("chart/element/b.cml",
+              "<RegistryType metatype=\"cluster,stacked\" category=\"column\" name=\"Columns\" "
+              "sortorder=\"3\"/>");
+    WriteFile("chart/plugin/none.cml", "<RegistryType name=\"None\"/>");
+    const PvpcRun run = Invoke("--base " + base_ + " --catalogue");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output,
+              "element\t1\tb.cml\tcluster\tcolumn\th\t3\tColumns\n"
+              "element\t2\tb.cml\tstacked\tcolumn\th\t3\tColumns\n"
+              "plugin\t1\tnone.cml\t\t\th\t100000\tNone\n");
+}
+
+}  // namespace
+}  // namespace plotvane

@@ -1,0 +1,249 @@
+// pvpc: opens a chart project as the chart builder does and turns it into a movie.
+//
+//   pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml]
+//        [--save OUT.pvp] [-o OUT.swf] PROJECT
+//   pvpc [--base DIR] --catalogue
+//
+// --snapshot takes the project through the undo text (written, reset, read back); --save writes
+// the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file.
+// --catalogue prints one tab-separated line per catalogue entry. Exit status: 0 done, 1 the
+// compile failed, 2 usage, a refused project or a failed save.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "app/document/chart_document.h"
+#include "app/document/chart_registry.h"
+#include "engine/core/byte_buffer.h"
+#include "engine/core/code_pages.h"
+#include "engine/core/files.h"
+#include "engine/core/memory.h"
+#include "engine/core/session/engine_globals.h"
+#include "engine/core/session/engine_session.h"
+#include "engine/core/tokenizer.h"
+
+namespace {
+
+using plotvane::ChartDocument;
+using quenvar::EngineSession;
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct Options {
+    std::string base;
+    std::optional<int> features;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+    bool snapshot = false;
+    bool catalogue = false;
+    std::string markup;
+    std::string save;
+    std::string output;
+    std::string project;
+};
+
+void PrintUsage() {
+    std::fputs(
+        "usage: pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml] "
+        "[--save OUT.pvp] [-o OUT.swf] PROJECT\n"
+        "       pvpc [--base DIR] --catalogue\n",
+        stderr);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string width(text.substr(0, comma)), height(text.substr(comma + 1));
+    std::uint32_t w = 0, h = 0;
+    if (!quenvar::ParseUIntA(width.c_str(), &w) || !quenvar::ParseUIntA(height.c_str(), &h) ||
+        w == 0 || h == 0) {
+        return std::nullopt;
+    }
+    return std::pair(w, h);
+}
+
+std::optional<Options> ParseArguments(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--base" && hasValue) {
+            options.base = argv[++i];
+        } else if (arg == "--features" && hasValue) {
+            std::int32_t value = 0;
+            if (!quenvar::ParseIntA(argv[++i], &value) || value < 0 || value > 15)
+                return std::nullopt;
+            options.features = value;
+        } else if (arg == "--size" && hasValue) {
+            options.size = ParseSize(argv[++i]);
+            if (!options.size) return std::nullopt;
+        } else if (arg == "--snapshot") {
+            options.snapshot = true;
+        } else if (arg == "--catalogue") {
+            options.catalogue = true;
+        } else if (arg == "--markup" && hasValue) {
+            options.markup = argv[++i];
+        } else if (arg == "--save" && hasValue) {
+            options.save = argv[++i];
+        } else if (arg == "-o" && hasValue) {
+            options.output = argv[++i];
+        } else if (!arg.starts_with("-") && options.project.empty()) {
+            options.project = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.catalogue != options.project.empty()) return std::nullopt;
+    return options;
+}
+
+std::string ProgramDirectory() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("./") : self.parent_path().string() + "/";
+}
+
+std::u16string Wide(const std::string& text) {
+    std::unique_ptr<char16_t, quenvar::MemDeleter> wide(quenvar::UTF8ToWideDup(text.c_str()));
+    return wide ? std::u16string(wide.get()) : std::u16string();
+}
+
+std::string Narrow(std::u16string_view text) {
+    const std::u16string copy(text);
+    std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(copy.c_str()));
+    return narrow ? std::string(narrow.get()) : std::string();
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+bool WriteBytes(const std::string& path, const void* bytes, std::size_t length) {
+    std::FILE* file = quenvar::FileOpenA(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = quenvar::FileWrite(file, bytes, length) == static_cast<long>(length);
+    quenvar::FileClose(file);
+    return written;
+}
+
+void PrintMessages(EngineSession& session) {
+    quenvar::ByteBuffer lines;
+    session.GetCompileState().WriteLogLines(lines, quenvar::kAllMessageKinds);
+    if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
+    std::fputs(Narrow(reinterpret_cast<const char16_t*>(lines.Data())).c_str(), stderr);
+}
+
+const char* KindName(int kind) {
+    static constexpr const char* kNames[] = {"element", "frame", "plugin"};
+    return kNames[kind];
+}
+
+void PrintCatalogue(const plotvane::ChartRegistry& registry) {
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const auto& entry : registry.List(kind)) {
+            std::printf("%s\t%d\t%s\t%s\t%s\t%c\t%u\t%s\n", KindName(kind), entry->id,
+                        Narrow(entry->file).c_str(), Narrow(entry->metatype.value_or(u"")).c_str(),
+                        Narrow(entry->category.value_or(u"")).c_str(),
+                        static_cast<char>(entry->orientation), entry->sortorder,
+                        Narrow(entry->name.value_or(u"")).c_str());
+        }
+    }
+}
+
+int Run(const Options& options) {
+    std::string folder = options.base.empty() ? ProgramDirectory() : options.base;
+    if (!folder.ends_with('/')) folder += '/';
+    const std::u16string base = Wide(folder);
+    EngineSession session(base.c_str(), 0);
+    if (session.ErrorCode() != quenvar::kSessionOk) {
+        std::fprintf(stderr, "pvpc: the engine cannot start (error %d)\n", session.ErrorCode());
+        return kExitFailed;
+    }
+    ChartDocument document(&session);
+    if (options.catalogue) {
+        if (document.Registry() != nullptr) PrintCatalogue(*document.Registry());
+        return kExitDone;
+    }
+
+    const std::string project = Absolute(options.project);
+    // Sound files and saves are resolved against the project's folder.
+    session.SetDocumentPath(Wide(project).c_str());
+    document.Reset();
+    if (!document.LoadProjectFile(Wide(project).c_str())) {
+        std::fprintf(stderr, "pvpc: cannot open '%s': %s\n", options.project.c_str(),
+                     Narrow(document.FailureReason()).c_str());
+        return kExitUsage;
+    }
+    if (options.snapshot) {
+        const char* text = document.WriteProject(nullptr);
+        const std::string snapshot = text != nullptr ? text : "";
+        document.Reset();
+        if (!document.LoadProjectText(snapshot.c_str())) {
+            std::fprintf(stderr, "pvpc: cannot read the snapshot: %s\n",
+                         Narrow(document.FailureReason()).c_str());
+            return kExitUsage;
+        }
+    }
+    if (!options.save.empty() &&
+        document.WriteProject(Wide(Absolute(options.save)).c_str()) == nullptr) {
+        std::fprintf(stderr, "pvpc: cannot save '%s': %s\n", options.save.c_str(),
+                     Narrow(document.FailureReason()).c_str());
+        return kExitUsage;
+    }
+    if (options.markup.empty() && options.output.empty()) return kExitDone;
+
+    if (options.features) document.SetFeatureFlags(*options.features);
+    std::uint32_t width = 0, height = 0;
+    document.GetMovieSize(width, height);
+    if (options.size) std::tie(width, height) = *options.size;
+    document.SetMediaWidth(width);
+    document.SetMediaHeight(height);
+    document.PrepareMovie();
+    const char16_t* markup = document.BuildMovieMarkup(0);
+    if (markup == nullptr) {
+        std::fprintf(stderr, "pvpc: the sound file cannot be found\n");
+        return kExitFailed;
+    }
+    if (!options.markup.empty()) {
+        const std::string text = Narrow(markup);
+        if (!WriteBytes(options.markup, text.data(), text.size())) {
+            std::fprintf(stderr, "pvpc: cannot write '%s'\n", options.markup.c_str());
+            return kExitUsage;
+        }
+    }
+    if (options.output.empty()) return kExitDone;
+    const int compiled = session.CompileMarkup(markup, nullptr);
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t size = 0;
+    const int produced = session.ProduceOutput(0, &bytes, &size);
+    PrintMessages(session);
+    if (produced != 1) {
+        std::fprintf(stderr, "pvpc: no movie produced (error %d)\n", session.ErrorCode());
+    } else if (!WriteBytes(options.output, bytes, size)) {
+        std::fprintf(stderr, "pvpc: cannot write '%s'\n", options.output.c_str());
+        return kExitUsage;
+    }
+    return compiled && produced == 1 ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = ParseArguments(argc, argv);
+    if (!options) {
+        PrintUsage();
+        return kExitUsage;
+    }
+    const int status = Run(*options);
+    quenvar::EngineGlobals::Shutdown();
+    return status;
+}
