@@ -24,7 +24,6 @@
 namespace quenvar {
 namespace {
 
-constexpr double kLargest = std::numeric_limits<double>::max();
 // Longest column and data-set name, series title and short texts, in units.
 constexpr std::size_t kNameUnits = 51;
 constexpr std::size_t kTitleUnits = 255;

@@ -63,8 +63,7 @@ int FramePlayer::BuildFrameItems() {
 }
 
 void FramePlayer::FlattenState(const InstanceState& state, const Matrix& parentMatrix,
-                               const ColorTransform& parentTransform,
-                               std::uint32_t nestingLevel) {
+                               const ColorTransform& parentTransform, std::uint32_t nestingLevel) {
     const DisplayList* children = state.Children();
     if (children == nullptr) return;
     // The one mask whose range is still open: its clip depth and its item.

@@ -31,8 +31,8 @@ struct FrameItem {
     Matrix matrix;
     // The character's colour transform, then those of its ancestors, innermost first.
     ColorTransform colorTransform;
-    std::uint32_t ratio = 0;  // morph ratio, 0 to 65535
-    std::uint32_t depth = 0;  // within its own display list
+    std::uint32_t ratio = 0;         // morph ratio, 0 to 65535
+    std::uint32_t depth = 0;         // within its own display list
     std::uint32_t nestingLevel = 0;  // 0 for children of the root, +1 per clip or button
     // A mask's last clipped item (the items after the mask up to this index are clipped); -1
     // for a non-mask and for a mask whose range did not close.

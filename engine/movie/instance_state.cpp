@@ -68,8 +68,7 @@ int SpriteInstanceState::ApplyFrame(const MovieClipBin& clip, std::uint32_t fram
     int result = 1;
     // A record that cannot be applied (a move of an empty depth) is left out; the frame's
     // other records still apply, as players do.
-    for (std::uint32_t i = range.first; i < range.first + range.count && i < records.size();
-         ++i) {
+    for (std::uint32_t i = range.first; i < range.first + range.count && i < records.size(); ++i) {
         const ControlRecord& record = records[i];
         if (record.type == ControlType::kShowFrame) break;
         if (list.ApplyControlRecord(record) == 0) result = 0;
@@ -88,8 +87,8 @@ int SpriteInstanceState::CarryOverChildren(DisplayList& old, DisplayList& fresh)
             if (previous.Character() == nullptr || previous.Character()->Id() != id) continue;
             // Only the first old entry with the id is looked at, as FindEntry finds it.
             const bool sameClip = entry.clipDepth == -1 || entry.clipDepth == it->second.clipDepth;
-            const bool sameRatio = entry.state->Ratio() == 0 ||
-                                   entry.state->Ratio() == previous.Ratio();
+            const bool sameRatio =
+                entry.state->Ratio() == 0 || entry.state->Ratio() == previous.Ratio();
             if (sameClip && sameRatio) {
                 std::unique_ptr<InstanceState> kept = std::move(it->second.state);
                 kept->SetMatrix(entry.state->GetMatrix());

@@ -42,8 +42,7 @@ int ListingWriter::Reset() {
     framesWritten_ = 0;
     lost_ = false;
     finished_ = false;
-    return text_.Allocate(kTextInitialSize, kTextInitialSize, kTextGrowthFactor) != nullptr ? 1
-                                                                                          : 0;
+    return text_.Allocate(kTextInitialSize, kTextInitialSize, kTextGrowthFactor) != nullptr ? 1 : 0;
 }
 
 int ListingWriter::Configure(CompileState& state) {

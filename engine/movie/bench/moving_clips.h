@@ -39,8 +39,8 @@ inline void BuildMovingClips(MovieDictionary& dictionary) {
                 matrix.ty = static_cast<std::int32_t>(frame * 20);
                 const std::uint32_t flags =
                     kPlaceHasMatrix | (frame == 0 ? kPlaceHasCharacter : kPlaceMove);
-                clip->AddPlace(flags, s + 1, static_cast<std::uint32_t>(square), squareBin,
-                               &matrix, nullptr, nullptr, 0, 0, nullptr);
+                clip->AddPlace(flags, s + 1, static_cast<std::uint32_t>(square), squareBin, &matrix,
+                               nullptr, nullptr, 0, 0, nullptr);
             }
             // The last frame is the open one.
             if (frame + 1 < kClipFrames) clip->ShowFrame();

@@ -69,8 +69,8 @@ TEST(DisplayList, MoveThatSwapsTheCharacterKeepsPositionAndTint) {
     auto first = Shape(1);
     auto second = Shape(2);
     DisplayList list;
-    ControlRecord place = Place(kPlaceHasMatrix | kPlaceHasColorTransform | kPlaceHasName, 3,
-                                first.get());
+    ControlRecord place =
+        Place(kPlaceHasMatrix | kPlaceHasColorTransform | kPlaceHasName, 3, first.get());
     place.matrix.tx = 200;
     place.colorTransform.flags = kColorTransformAdd;
     place.colorTransform.terms[kRedChannel].add = 100;

@@ -159,8 +159,8 @@ struct LoopingParent {
         Place(*root, 1, *child, nullptr, nullptr, kPlaceHasRatio, 1);
         root->ShowFrame();
         if (moveRatio) {
-            root->AddPlace(kPlaceMove | kPlaceHasRatio, 1, 0, nullptr, nullptr, nullptr, nullptr,
-                           2, 0, nullptr);
+            root->AddPlace(kPlaceMove | kPlaceHasRatio, 1, 0, nullptr, nullptr, nullptr, nullptr, 2,
+                           0, nullptr);
         }
     }
 

@@ -41,10 +41,10 @@ protected:
                       std::uint32_t ratio = 0, std::uint32_t clipDepth = 0) {
         if (matrix != nullptr) flags |= kPlaceHasMatrix;
         if (transform != nullptr) flags |= kPlaceHasColorTransform;
-        ASSERT_EQ(clip.AddPlace(kPlaceHasCharacter | flags, depth,
-                                static_cast<std::uint32_t>(bin.Id()), &bin, matrix, transform,
-                                nullptr, ratio, clipDepth, nullptr),
-                  1);
+        ASSERT_EQ(
+            clip.AddPlace(kPlaceHasCharacter | flags, depth, static_cast<std::uint32_t>(bin.Id()),
+                          &bin, matrix, transform, nullptr, ratio, clipDepth, nullptr),
+            1);
     }
 
     // The listing of the root, run the way the session runs a writer.
@@ -95,17 +95,21 @@ TEST_F(ListingWriterTest, ItemsPrintTransformsRatioAndMaskRange) {
     const std::string id = std::to_string(shape->Id());
     EXPECT_EQ(Listing(),
               "= Frame 0 ======================\n"
-              "[0] id=" + std::to_string(mask->Id()) + " (shape), inner: 0/1\n"
-              "    Matrix=[1.000000 0.000000 0.000000 1.000000 0.000000 0.000000]\n"
-              "    clipDepthIndex=1, \n"
-              "\n"
-              "[1] id=" + id + " (shape), inner: 1/3\n"
-              "    Matrix=[1.000000 0.000000 0.000000 1.000000 100.000000 200.000000]\n"
-              "    CXForm=[(Mul(A)/) A(rgba)=(0.500000 1.000000 1.000000 1.000000) "
-              "B(rgba)=(0.000000 0.000000 0.000000 0.000000)]\n"
-              "    ratio=7, \n"
-              "\n"
-              "\n");
+              "[0] id=" +
+                  std::to_string(mask->Id()) +
+                  " (shape), inner: 0/1\n"
+                  "    Matrix=[1.000000 0.000000 0.000000 1.000000 0.000000 0.000000]\n"
+                  "    clipDepthIndex=1, \n"
+                  "\n"
+                  "[1] id=" +
+                  id +
+                  " (shape), inner: 1/3\n"
+                  "    Matrix=[1.000000 0.000000 0.000000 1.000000 100.000000 200.000000]\n"
+                  "    CXForm=[(Mul(A)/) A(rgba)=(0.500000 1.000000 1.000000 1.000000) "
+                  "B(rgba)=(0.000000 0.000000 0.000000 0.000000)]\n"
+                  "    ratio=7, \n"
+                  "\n"
+                  "\n");
 }
 
 TEST_F(ListingWriterTest, CharactersMeantForOtherKindsAreLeftOut) {

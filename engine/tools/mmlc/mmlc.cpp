@@ -171,7 +171,8 @@ int RunMovie(const Options& options) {
         std::fprintf(stderr, "mmlc: no output produced\n");
         return kExitFailed;
     }
-    if (const int error = quenvar::ReplaceFileContents(options.output.c_str(), {output.get(), size})) {
+    if (const int error =
+            quenvar::ReplaceFileContents(options.output.c_str(), {output.get(), size})) {
         std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),
                      std::strerror(error));
         return kExitFailed;

@@ -52,8 +52,8 @@ std::vector<ListedItem> LastFrameItems(const std::string& listing) {
             ListedItem& item = items.back();
             const std::size_t at = line.find("A(rgba)=");
             std::sscanf(line.c_str() + at, "A(rgba)=(%lf %lf %lf %lf) B(rgba)=(%lf %lf %lf %lf)",
-                        &item.multiply[0], &item.multiply[1], &item.multiply[2],
-                        &item.multiply[3], &item.add[0], &item.add[1], &item.add[2], &item.add[3]);
+                        &item.multiply[0], &item.multiply[1], &item.multiply[2], &item.multiply[3],
+                        &item.add[0], &item.add[1], &item.add[2], &item.add[3]);
         } else if (!items.empty() && line.find("clipDepthIndex=") != std::string::npos) {
             items.back().mask = true;
         }
@@ -139,16 +139,15 @@ TEST(ListingGallery, NestedClipPlaysOnAcrossItsParentsLoop) {
     // looped.
     const std::size_t third = listing.find("= Frame 2 ");
     ASSERT_NE(third, std::string::npos);
-    EXPECT_EQ(listing.find("[0] id=3 (shape), inner: 2/1", third),
-              listing.find("[0] id=", third));
+    EXPECT_EQ(listing.find("[0] id=3 (shape), inner: 2/1", third), listing.find("[0] id=", third));
     if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     const std::vector<std::string> traces = Play(CompileGallery("listing_loop"));
     EXPECT_NE(std::find(traces.begin(), traces.end(), "child 3"), traces.end());
 }
 
 TEST(ListingGallery, DebugWindowJoinsTheListing) {
-    const std::string listing = ReadText(
-        CompileGalleryAs("listing_nested", ".txt", "", "--var media.debug=1"));
+    const std::string listing =
+        ReadText(CompileGalleryAs("listing_nested", ".txt", "", "--var media.debug=1"));
     EXPECT_NE(listing.find("(textfield), inner: 1/"), std::string::npos) << listing;
     // The SWF debug window is not the listing's.
     EXPECT_EQ(ReadText(CompileGalleryAs("listing_nested", ".txt")).find("textfield"),

@@ -60,7 +60,10 @@ const std::string kPasswords =
 TEST(PdfGallery, EveryMovieChecksCleanAtBothLevelsWithAndWithoutPasswords) {
     std::vector<std::string> names;
     for (const auto& file : fs::directory_iterator(kGallery)) {
-        if (file.path().extension() == ".mml") names.push_back(file.path().stem().string());
+        // The sound movie's files are made by its own test at run time.
+        if (file.path().extension() == ".mml" && file.path().stem() != "sound_tags") {
+            names.push_back(file.path().stem().string());
+        }
     }
     ASSERT_GT(names.size(), 10u);
     for (const std::string& name : names) {
