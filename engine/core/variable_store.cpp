@@ -51,9 +51,11 @@ VariableStore::~VariableStore() = default;
 int VariableStore::CopyFrom(const VariableStore& other) {
     if (&other == this) return 1;
     lateTexts_ = other.lateTexts_;
+    // The old index names entries that are about to go: start from an empty one.
     entries_.clear();
     freeEntries_.clear();
-    RebuildIndex(kFirstIndexSlots);
+    index_.assign(kFirstIndexSlots, kNoEntry);
+    indexUsed_ = 0;
     try {
         for (const VariableEntry& source : other.entries_) {
             VariableEntry& copy = entries_.emplace_back();
@@ -72,7 +74,8 @@ int VariableStore::CopyFrom(const VariableStore& other) {
     } catch (const std::bad_alloc&) {
         entries_.clear();
         freeEntries_.clear();
-        RebuildIndex(kFirstIndexSlots);
+        index_.assign(kFirstIndexSlots, kNoEntry);
+        indexUsed_ = 0;
         return 0;
     }
     return 1;

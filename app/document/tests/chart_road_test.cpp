@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "app/document/chart_registry.h"
 #include "app/document/tests/document_fixture.h"
+#include "engine/core/movie_dictionary.h"
 #include "tests/support/swf_tools.h"
 
 namespace plotvane {
@@ -182,22 +184,51 @@ TEST_F(ChartRoad, ShippedCatalogue) {
     EXPECT_EQ(plugins, (std::set<std::string>{"fade.cml", "grow.cml", "none.cml"}));
 }
 
-TEST_F(ChartRoad, SoundWaitsForTheSoundTags) {
+// A 0.1 s, 8 kHz, mono, 16-bit WAV file of silence.
+void WriteSilentWav(const std::filesystem::path& path) {
+    const std::uint32_t samples = 800;
+    std::string wav = "RIFF";
+    const auto u32 = [&wav](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    const auto u16 = [&wav](std::uint32_t v) {
+        for (int i = 0; i < 2; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    u32(36 + samples * 2);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(samples * 2);
+    wav.append(samples * 2, '\0');
+    std::ofstream(path, std::ios::binary) << wav;
+}
+
+TEST_F(ChartRoad, SoundBlockStreamsTheProjectSound) {
     UseInstallation();
-    std::ofstream(dir_ / "tune.mp3") << "ID3";
+    WriteSilentWav(dir_ / "tune.wav");
     session_->SetDocumentPath(Wide((dir_ / "chart.pvp").string()).c_str());
     ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin("chart/template/columns.pvp")).c_str()));
-    document_->SetAudioFile(u"tune.mp3");
+    document_->SetAudioFile(u"tune.wav");
     document_->PrepareMovie();
     const char16_t* markup = document_->BuildMovieMarkup(0);
     ASSERT_NE(markup, nullptr);
     EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
-    int notAvailable = 0;
     for (const quenvar::MessageRecord& message : session_->GetCompileState().Messages()) {
         EXPECT_NE(message.kind, quenvar::kMessageError) << Utf8(message.text);
-        if (message.code == 1098) ++notAvailable;
     }
-    EXPECT_EQ(notAvailable, 1);
+    int sounds = 0;
+    const quenvar::MovieDictionary& dictionary = session_->Dictionary();
+    for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {
+        const quenvar::Bin* bin = dictionary.EntryAt(i)->bin;
+        if (bin != nullptr && bin->Kind() == quenvar::BinKind::kAudio) ++sounds;
+    }
+    EXPECT_EQ(sounds, 1);
     // A sound file that cannot be found stops the generation.
     document_->SetAudioFile(u"http://./tune.mp3");
     document_->PrepareMovie();

@@ -243,12 +243,20 @@ TEST(VariableStore, CopyFromIsIndependent) {
     source.SetText(u"x", u"1");
     VariableStore copy;
     copy.SetText(u"gone", u"1");
+    // Enough entries that the copy's table has grown: none of them may be looked at again.
+    for (int i = 0; i < 2000; ++i) {
+        copy.SetText(u"old" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                         std::u16string(1, static_cast<char16_t>(u'0' + i / 26 % 10)) +
+                         std::u16string(1, static_cast<char16_t>(u'a' + i / 260)),
+                     u"1");
+    }
     ASSERT_EQ(copy.CopyFrom(source), 1);
     source.SetText(u"x", u"2");
     source.Remove(u"system.fontsize");
     EXPECT_EQ(Text(copy, u"SYSTEM.FONTSIZE"), u"320");
     EXPECT_EQ(Text(copy, u"x"), u"1");
     EXPECT_EQ(copy.GetText(u"gone"), nullptr);
+    EXPECT_EQ(copy.GetText(u"olda0a"), nullptr);
     copy.SetText(u"new", u"3");
     EXPECT_EQ(Text(copy, u"new"), u"3");
 }

@@ -44,13 +44,17 @@ fs::path Scratch(const std::string& name) {
     return swf_tools::ScratchFile("pdf-gallery-" + std::to_string(getpid()), name);
 }
 
-// Compiles a gallery file that must compile cleanly into a PDF.
+// Compiles a gallery file into a PDF.
 fs::path GalleryPdf(const std::string& name, const std::string& arguments = "") {
     const fs::path pdf =
         Scratch(name + "_" + std::to_string(std::hash<std::string>{}(arguments)) + ".pdf");
     int status = 0;
     const std::string messages = CompilePdf(kGallery + name + ".mml", pdf, arguments, &status);
-    EXPECT_EQ(status, 0) << name << ": " << messages;
+    // Movies that show error messages on purpose exit with 1; the document is written all the
+    // same.
+    const bool errorReported =
+        messages.starts_with("[e") || messages.find("\n[e") != std::string::npos;
+    EXPECT_EQ(status, errorReported ? 256 : 0) << name << ": " << messages;
     return pdf;
 }
 
