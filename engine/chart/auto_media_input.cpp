@@ -88,8 +88,7 @@ int AutoMediaInput::CalcTextBounds(const char16_t* fontName, std::uint32_t style
 int AutoMediaInput::MeasureText(std::u16string_view fontName, std::uint32_t style,
                                 std::u16string_view text, std::uint32_t height, Rect& out) {
     // Labels without a font of their own are set in the default text font.
-    const std::u16string name(fontName.empty() ? std::u16string_view(DefaultFontName())
-                                               : fontName);
+    const std::u16string name(fontName.empty() ? std::u16string_view(DefaultFontName()) : fontName);
     if (name.empty()) return 0;
     return CalcTextBounds(name.c_str(), style, -1, text, height, out);
 }
