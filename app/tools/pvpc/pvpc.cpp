@@ -22,16 +22,22 @@
 #include "app/document/chart_registry.h"
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
+#include "engine/core/file_replace.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/session/engine_globals.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/tokenizer.h"
+#include "engine/tools/common/tool_support.h"
 
 namespace {
 
 using plotvane::ChartDocument;
 using quenvar::EngineSession;
+using quenvar::tools::Narrow;
+using quenvar::tools::PrintMessages;
+using quenvar::tools::ProgramDirectory;
+using quenvar::tools::Wide;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -104,42 +110,10 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     return options;
 }
 
-std::string ProgramDirectory() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("./") : self.parent_path().string() + "/";
-}
-
-std::u16string Wide(const std::string& text) {
-    std::unique_ptr<char16_t, quenvar::MemDeleter> wide(quenvar::UTF8ToWideDup(text.c_str()));
-    return wide ? std::u16string(wide.get()) : std::u16string();
-}
-
-std::string Narrow(std::u16string_view text) {
-    const std::u16string copy(text);
-    std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(copy.c_str()));
-    return narrow ? std::string(narrow.get()) : std::string();
-}
-
 std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
-}
-
-bool WriteBytes(const std::string& path, const void* bytes, std::size_t length) {
-    std::FILE* file = quenvar::FileOpenA(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = quenvar::FileWrite(file, bytes, length) == static_cast<long>(length);
-    quenvar::FileClose(file);
-    return written;
-}
-
-void PrintMessages(EngineSession& session) {
-    quenvar::ByteBuffer lines;
-    session.GetCompileState().WriteLogLines(lines, quenvar::kAllMessageKinds);
-    if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
-    std::fputs(Narrow(reinterpret_cast<const char16_t*>(lines.Data())).c_str(), stderr);
 }
 
 const char* KindName(int kind) {
@@ -215,7 +189,9 @@ int Run(const Options& options) {
     }
     if (!options.markup.empty()) {
         const std::string text = Narrow(markup);
-        if (!WriteBytes(options.markup, text.data(), text.size())) {
+        if (quenvar::ReplaceFileContents(
+                options.markup.c_str(),
+                {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) != 0) {
             std::fprintf(stderr, "pvpc: cannot write '%s'\n", options.markup.c_str());
             return kExitUsage;
         }
@@ -225,10 +201,10 @@ int Run(const Options& options) {
     const std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(0, &bytes, &size);
-    PrintMessages(session);
+    PrintMessages(session.GetCompileState());
     if (produced != 1) {
         std::fprintf(stderr, "pvpc: no movie produced (error %d)\n", session.ErrorCode());
-    } else if (!WriteBytes(options.output, bytes, size)) {
+    } else if (quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size}) != 0) {
         std::fprintf(stderr, "pvpc: cannot write '%s'\n", options.output.c_str());
         return kExitUsage;
     }

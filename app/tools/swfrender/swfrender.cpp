@@ -19,8 +19,6 @@
 #include <string>
 
 #include "app/render/frame_renderer.h"
-#include "engine/core/byte_buffer.h"
-#include "engine/core/code_pages.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
@@ -28,6 +26,7 @@
 #include "engine/import/swf/swf_verbatim_import.h"
 #include "engine/movie/frame_player.h"
 #include "engine/movie/movie_clip_bin.h"
+#include "engine/tools/common/tool_support.h"
 
 namespace {
 
@@ -93,15 +92,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return positional == 2;
 }
 
-void PrintMessages(quenvar::CompileState& state) {
-    quenvar::ByteBuffer lines;
-    state.WriteLogLines(lines, quenvar::kAllMessageKinds);
-    if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
-    std::unique_ptr<char, quenvar::MemDeleter> text(
-        quenvar::WideToUTF8Dup(reinterpret_cast<const char16_t*>(lines.Data())));
-    if (text) std::fputs(text.get(), stderr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,10 +99,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) return Usage();
 
     std::size_t length = 0;
-    const std::unique_ptr<char16_t, quenvar::MemDeleter> path(
-        quenvar::UTF8ToWideDup(options.movie.c_str()));
     std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
-        path ? quenvar::ReadWholeFileW(path.get(), &length) : nullptr);
+        quenvar::ReadWholeFileW(quenvar::tools::Wide(options.movie).c_str(), &length));
     if (!bytes) {
         std::fprintf(stderr, "swfrender: cannot read '%s'\n", options.movie.c_str());
         return kExitFailed;
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
     quenvar::VerbatimMovie movie;
     const bool imported =
         quenvar::ImportSwfVerbatim({bytes.get(), length}, dictionary, state, movie);
-    PrintMessages(state);
+    quenvar::tools::PrintMessages(state);
     if (!imported || dictionary.RootEntry() == nullptr) {
         std::fprintf(stderr, "swfrender: '%s' is not a readable movie\n", options.movie.c_str());
         return kExitFailed;

@@ -6,26 +6,10 @@
 #include "engine/import/swf/swf_importer.h"
 #include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/shape_bin.h"
+#include "engine/movie/shape_fill.h"
 
 namespace quenvar {
 namespace {
-
-FillType MapFillType(std::uint8_t type) {
-    if (type == 0x00) return FillType::kSolid;
-    if ((type & 0x10) != 0) {
-        return (type & 0x0F) == 0 ? FillType::kLinearGradient : FillType::kRadialGradient;
-    }
-    switch (type & 0x03) {
-        case 0:
-            return FillType::kBitmapTiled;
-        case 1:
-            return FillType::kBitmapClipped;
-        case 2:
-            return FillType::kBitmapTiledHard;
-        default:
-            return FillType::kBitmapClippedHard;
-    }
-}
 
 std::uint32_t StyleCount(SwfCursor& in) {
     std::uint32_t count = in.U8();
@@ -44,7 +28,7 @@ std::uint32_t GradientCount(SwfCursor& in) {
 void SwfImporter::ReadStyleArrays(SwfCursor& in, ShapeBin& shape, bool hasAlpha) {
     const std::uint32_t fills = StyleCount(in);
     for (std::uint32_t i = 0; i < fills && !in.Overrun(); ++i) {
-        const FillType type = MapFillType(in.U8());
+        const FillType type = SwfFillTypeToEngine(in.U8());
         if (type == FillType::kSolid) {
             shape.AddSolidFill(in.ReadColor(hasAlpha), hasAlpha ? 1 : 0);
         } else if (IsGradientFill(type)) {
@@ -167,7 +151,7 @@ int SwfImporter::ReadDefineMorphShape(Tag& tag) {
     end.SetKeepMoves(1);
     const std::uint32_t fills = StyleCount(in);
     for (std::uint32_t i = 0; i < fills && !in.Overrun(); ++i) {
-        const FillType type = MapFillType(in.U8());
+        const FillType type = SwfFillTypeToEngine(in.U8());
         if (type == FillType::kSolid) {
             start.AddSolidFill(in.ReadColor(true), 1);
             end.AddSolidFill(in.ReadColor(true), 1);

@@ -36,10 +36,14 @@
 #include "engine/core/text_file.h"
 #include "engine/import/swf/swf_verbatim_import.h"
 #include "engine/output/swf_writer.h"
+#include "engine/tools/common/tool_support.h"
 
 namespace {
 
 using quenvar::EngineSession;
+using quenvar::tools::PrintMessages;
+using quenvar::tools::ProgramDirectory;
+using quenvar::tools::Wide;
 
 constexpr int kExitCompiled = 0;
 constexpr int kExitFailed = 1;
@@ -101,27 +105,6 @@ std::optional<int> OutputKindOf(const std::string& path) {
     return std::nullopt;
 }
 
-// The folder of this program, which holds the installation data.
-std::string ProgramDirectory() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("./") : self.parent_path().string() + "/";
-}
-
-std::u16string Wide(const std::string& text) {
-    std::unique_ptr<char16_t, quenvar::MemDeleter> wide(quenvar::UTF8ToWideDup(text.c_str()));
-    return wide ? std::u16string(wide.get()) : std::u16string();
-}
-
-void PrintMessages(EngineSession& session) {
-    quenvar::ByteBuffer lines;
-    session.GetCompileState().WriteLogLines(lines, quenvar::kAllMessageKinds);
-    if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
-    std::unique_ptr<char, quenvar::MemDeleter> text(
-        quenvar::WideToUTF8Dup(reinterpret_cast<const char16_t*>(lines.Data())));
-    if (text) std::fputs(text.get(), stderr);
-}
-
 bool AnyErrorReported(EngineSession& session) {
     const auto messages = session.GetCompileState().Messages();
     return std::any_of(messages.begin(), messages.end(), [](const quenvar::MessageRecord& m) {
@@ -160,13 +143,7 @@ int RunMovie(const Options& options) {
     const bool written = writer.AttachRoot(dictionary.RootEntry()) && writer.Configure(state) &&
                          writer.WriteAll() && writer.Finish();
     const quenvar::OutputBytes output = written ? writer.TakeOutput(&size) : nullptr;
-    quenvar::ByteBuffer lines;
-    state.WriteLogLines(lines, quenvar::kAllMessageKinds);
-    if (lines.UsedSize() != 0 && lines.WriteU16(0) != 0) {
-        std::unique_ptr<char, quenvar::MemDeleter> text(
-            quenvar::WideToUTF8Dup(reinterpret_cast<const char16_t*>(lines.Data())));
-        if (text) std::fputs(text.get(), stderr);
-    }
+    PrintMessages(state);
     if (!output) {
         std::fprintf(stderr, "mmlc: no output produced\n");
         return kExitFailed;
@@ -214,7 +191,7 @@ int Run(const Options& options, int kind) {
     const std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(kind, &bytes, &size);
-    PrintMessages(session);
+    PrintMessages(session.GetCompileState());
     if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
     } else if (const int error =
