@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the program and runs it: mmlc compiles the sample markup.
+# Sets up the machine, builds the programs and runs what exists of the chart builder so far:
+# mmlc compiles the sample markup, pvpc turns the sample chart project into a movie as the
+# chart builder does, and swfrender draws that movie into a picture with the preview's renderer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release
 bin=build/release/bin
-out=build/release/hello.swf
-rm -f "$out"
+out=build/release
+rm -f "$out/hello.swf" "$out/sample.swf" "$out/sample.png"
 status=0
-"$bin/mmlc" "$bin/samples/hello.mml" -o "$out" || status=$?
-if [ -f "$out" ]; then
-  echo "mmlc compiled $bin/samples/hello.mml into $out (exit status $status)."
+"$bin/mmlc" "$bin/samples/hello.mml" -o "$out/hello.swf" || status=$?
+if [ -f "$out/hello.swf" ]; then
+  echo "mmlc compiled $bin/samples/hello.mml into $out/hello.swf (exit status $status)."
 else
   echo "mmlc produced no output for $bin/samples/hello.mml (exit status $status); see the messages above."
+fi
+status=0
+"$bin/pvpc" -o "$out/sample.swf" "$bin/Sample.np" || status=$?
+if [ -f "$out/sample.swf" ] && "$bin/swfrender" "$out/sample.swf" "$out/sample.png" --last; then
+  echo "pvpc made the sample chart $out/sample.swf (exit status $status); swfrender drew it into $out/sample.png."
+else
+  echo "the sample chart could not be made (exit status $status); see the messages above."
 fi
 echo "The engine log is $bin/quenvar.log."
