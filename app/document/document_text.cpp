@@ -15,16 +15,17 @@ std::u16string CutText(std::u16string_view text, std::size_t units) {
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-    return std::ranges::equal(a, b, [](char16_t x, char16_t y) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) {
         return quenvar::CharToLowerW(x) == quenvar::CharToLowerW(y);
     });
 }
 
 bool ContainsNoCase(std::u16string_view text, std::u16string_view word) {
-    const auto found = std::ranges::search(text, word, [](char16_t x, char16_t y) {
-        return quenvar::CharToLowerW(x) == quenvar::CharToLowerW(y);
-    });
-    return word.empty() || !found.empty();
+    const auto found =
+        std::search(text.begin(), text.end(), word.begin(), word.end(), [](char16_t x, char16_t y) {
+            return quenvar::CharToLowerW(x) == quenvar::CharToLowerW(y);
+        });
+    return word.empty() || found != text.end();
 }
 
 std::u16string Decimal(std::int64_t value) {
@@ -38,7 +39,7 @@ std::u16string Decimal(std::int64_t value) {
         magnitude /= 10;
     } while (magnitude != 0);
     if (negative) digits.push_back(u'-');
-    std::ranges::reverse(digits);
+    std::reverse(digits.begin(), digits.end());
     return digits;
 }
 
