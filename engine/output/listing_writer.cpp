@@ -30,11 +30,6 @@ int ListingWriter::AttachRoot(DictionaryEntry* rootEntry) {
     return AttachRootBin(rootEntry);
 }
 
-MovieClipBin* ListingWriter::RootClip() const {
-    if (rootBin_ == nullptr || rootBin_->Kind() != BinKind::kMovieClip) return nullptr;
-    return static_cast<MovieClipBin*>(rootBin_);
-}
-
 int ListingWriter::Reset() {
     MovieClipBin* root = RootClip();
     if (root == nullptr) return 0;

@@ -33,7 +33,6 @@ public:
     OutputBytes TakeOutput(std::uint32_t* length) override;
 
 private:
-    MovieClipBin* RootClip() const;
     // ByteBuffer::Printf that remembers a text that could not grow.
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void PrintItem(std::uint32_t index, const FrameItem& item);

@@ -7,6 +7,7 @@
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
+#include "engine/movie/movie_clip_bin.h"
 #include "engine/output/listing_writer.h"
 #include "engine/output/pdf_writer.h"
 #include "engine/output/swf_writer.h"
@@ -41,6 +42,11 @@ int MediaOutput::AttachRootBin(DictionaryEntry* rootEntry) {
     MediaOutput::AttachRoot(rootEntry);
     rootBin_ = rootEntry != nullptr ? rootEntry->bin : nullptr;
     return rootBin_ != nullptr ? 1 : 0;
+}
+
+MovieClipBin* MediaOutput::RootClip() const {
+    if (rootBin_ == nullptr || rootBin_->Kind() != BinKind::kMovieClip) return nullptr;
+    return static_cast<MovieClipBin*>(rootBin_);
 }
 
 int MediaOutput::Reset() {

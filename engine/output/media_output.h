@@ -13,6 +13,7 @@ namespace quenvar {
 
 class Bin;
 class CompileState;
+class MovieClipBin;
 class MovieDictionary;
 struct DictionaryEntry;
 
@@ -78,6 +79,8 @@ protected:
     // The writers' AttachRoot: the base's, then the entry's bin becomes the root bin; 0 (and no
     // root bin) when the entry has none.
     int AttachRootBin(DictionaryEntry* rootEntry);
+    // The root bin as a movie clip; null without a root or when the root is no clip.
+    MovieClipBin* RootClip() const;
     // The settings every writer shares: media.width, media.height (floored numbers),
     // media.color (hex, optional '#'), media.framerate and, with `readZlibLevel`,
     // system.zlibcompression (6 when missing or not a number). A missing or unreadable setting

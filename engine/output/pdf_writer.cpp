@@ -84,11 +84,6 @@ int PdfWriter::AttachRoot(DictionaryEntry* rootEntry) {
     return AttachRootBin(rootEntry);
 }
 
-MovieClipBin* PdfWriter::RootClip() const {
-    if (rootBin_ == nullptr || rootBin_->Kind() != BinKind::kMovieClip) return nullptr;
-    return static_cast<MovieClipBin*>(rootBin_);
-}
-
 int PdfWriter::Reset() {
     if (MediaOutput::Reset() == 0) return 0;
     MovieClipBin* root = RootClip();

@@ -83,7 +83,6 @@ public:
     const PdfSecurityHandler* Security() const { return security_.get(); }
 
 private:
-    MovieClipBin* RootClip() const;
     // Settings; false (with a message) when a password cannot be written.
     bool ReadSettings(CompileState& state);
     void PrepareAll();

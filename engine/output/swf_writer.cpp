@@ -37,11 +37,6 @@ int SwfWriter::AttachRoot(DictionaryEntry* rootEntry) {
     return AttachRootBin(rootEntry);
 }
 
-MovieClipBin* SwfWriter::RootClip() const {
-    if (rootBin_ == nullptr || rootBin_->Kind() != BinKind::kMovieClip) return nullptr;
-    return static_cast<MovieClipBin*>(rootBin_);
-}
-
 int SwfWriter::WriteAll() {
     MovieClipBin* root = RootClip();
     if (root == nullptr) return 0;

@@ -72,7 +72,6 @@ public:
     std::uint32_t FramesWritten() const { return framesWritten_; }
 
 private:
-    MovieClipBin* RootClip() const;
     void ReadSwfSettings(VariableStore& variables);
     bool IsDefined(std::int32_t id) const;
     // A PLACE record of a timeline; `define` defines the character first (root frames).
