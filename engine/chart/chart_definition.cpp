@@ -182,12 +182,7 @@ bool ChartExpander::LoadElementFile() {
                 if (!pie) state_.area = StrFindNoCaseW(text, u"indeparea") != nullptr;
             }
         } else if (NameIs(name, u"param")) {
-            const auto paramName = file.GetAttributeTrimmed(u"name");
-            const auto value = file.GetAttribute(u"value");
-            if (paramName && value) {
-                store_.SetText(paramName->substr(0, std::min<std::size_t>(paramName->size(), 51)),
-                               *value);
-            }
+            ReadParam(file);
         } else if (NameIs(name, u"init")) {
             sections.init = ReadSection(file, u"chart/element/");
         } else if (NameIs(name, u"post")) {
@@ -201,6 +196,14 @@ bool ChartExpander::LoadElementFile() {
         }
     }
     return true;
+}
+
+// A <Param name=... value=...> of a definition file sets that variable (its name cut to a
+// variable name's length).
+void ChartExpander::ReadParam(MarkupReader& file) {
+    const auto name = file.GetAttributeTrimmed(u"name");
+    const auto value = file.GetAttribute(u"value");
+    if (name && value) store_.SetText(name->substr(0, kMaxVariableNameUnits), *value);
 }
 
 bool ChartExpander::LoadFrameFile() {
@@ -256,12 +259,7 @@ bool ChartExpander::LoadFrameFile() {
             ReadDoublePairAttribute(file, u"threed", state_.threeDAngle, state_.threeDDepth);
             ReadDoubleAttribute(file, u"defaultfontsize", state_.frameFontSize);
         } else if (NameIs(name, u"param")) {
-            const auto paramName = file.GetAttributeTrimmed(u"name");
-            const auto value = file.GetAttribute(u"value");
-            if (paramName && value) {
-                store_.SetText(paramName->substr(0, std::min<std::size_t>(paramName->size(), 51)),
-                               *value);
-            }
+            ReadParam(file);
         } else if (NameIs(name, u"pre")) {
             sections.pre = ReadSection(file, u"chart/frame/");
         } else if (NameIs(name, u"base")) {

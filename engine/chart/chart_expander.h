@@ -50,6 +50,7 @@ private:
     // Definition files (chart_definition.cpp).
     bool LoadElementFile();
     bool LoadFrameFile();
+    void ReadParam(MarkupReader& file);
     bool AddPlugins();
     void WriteDebugFile();
     bool FindDefinition(const std::u16string& value, const char16_t* subfolder,

@@ -81,6 +81,14 @@ int MediaOutput::IncludesCharacter(std::int32_t id) const {
     return dictionary_->IsIncludedFor(id, static_cast<int>(kind_));
 }
 
+OutputBytes WriteWholeOutput(MediaOutput& writer, MovieDictionary& dictionary, CompileState& state,
+                             std::uint32_t* length) {
+    writer.SetDictionary(&dictionary);
+    const bool written = writer.AttachRoot(dictionary.RootEntry()) && writer.Configure(state) &&
+                         writer.WriteAll() && writer.Finish();
+    return written ? writer.TakeOutput(length) : nullptr;
+}
+
 std::unique_ptr<MediaOutput> CreateMediaOutput(OutputKind kind) {
     // The PDF and listing writers join here as they are built.
     if (kind == OutputKind::kSwf) return std::make_unique<SwfWriter>();

@@ -100,6 +100,11 @@ private:
     OutputKind kind_;
 };
 
+// Runs `writer` over the dictionary's root clip with the settings of `state`: the bytes and
+// their count, or null when a step fails.
+OutputBytes WriteWholeOutput(MediaOutput& writer, MovieDictionary& dictionary, CompileState& state,
+                             std::uint32_t* length);
+
 // A new writer of the kind, or null when this build has no writer of that kind.
 std::unique_ptr<MediaOutput> CreateMediaOutput(OutputKind kind);
 

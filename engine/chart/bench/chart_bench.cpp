@@ -58,12 +58,7 @@ void ExpandChart(benchmark::State& state) {
             break;
         }
         SwfWriter writer;
-        writer.SetDictionary(&dictionary);
-        writer.AttachRoot(dictionary.RootEntry());
-        writer.Configure(compileState);
-        writer.WriteAll();
-        writer.Finish();
-        benchmark::DoNotOptimize(writer.TakeOutput(&length));
+        benchmark::DoNotOptimize(WriteWholeOutput(writer, dictionary, compileState, &length));
     }
     state.counters["bytes"] = length;
 }

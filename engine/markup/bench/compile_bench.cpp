@@ -55,12 +55,7 @@ void CompileChart(benchmark::State& state) {
             break;
         }
         SwfWriter writer;
-        writer.SetDictionary(&dictionary);
-        writer.AttachRoot(dictionary.RootEntry());
-        writer.Configure(compileState);
-        writer.WriteAll();
-        writer.Finish();
-        benchmark::DoNotOptimize(writer.TakeOutput(&length));
+        benchmark::DoNotOptimize(WriteWholeOutput(writer, dictionary, compileState, &length));
     }
     state.counters["bytes"] = length;
     state.counters["shapes"] = static_cast<double>(state.range(0));
@@ -76,14 +71,9 @@ std::vector<std::uint8_t> ChartMovie(int shapes, int clips) {
                        nullptr, dictionary, compileState)) {
         return {};
     }
-    SwfWriter writer;
-    writer.SetDictionary(&dictionary);
-    writer.AttachRoot(dictionary.RootEntry());
-    writer.Configure(compileState);
-    writer.WriteAll();
-    writer.Finish();
     std::uint32_t length = 0;
-    const OutputBytes bytes = writer.TakeOutput(&length);
+    SwfWriter writer;
+    const OutputBytes bytes = WriteWholeOutput(writer, dictionary, compileState, &length);
     return bytes ? std::vector<std::uint8_t>(bytes.get(), bytes.get() + length)
                  : std::vector<std::uint8_t>();
 }

@@ -44,12 +44,7 @@ void WriteMovie(benchmark::State& state) {
     std::uint32_t length = 0;
     for (auto _ : state) {
         SwfWriter writer;
-        writer.SetDictionary(&dictionary);
-        writer.AttachRoot(dictionary.RootEntry());
-        writer.Configure(compileState);
-        writer.WriteAll();
-        writer.Finish();
-        benchmark::DoNotOptimize(writer.TakeOutput(&length));
+        benchmark::DoNotOptimize(WriteWholeOutput(writer, dictionary, compileState, &length));
     }
     state.counters["bytes"] = length;
 }
@@ -63,12 +58,7 @@ void WriteListing(benchmark::State& state) {
     std::uint32_t length = 0;
     for (auto _ : state) {
         ListingWriter writer;
-        writer.SetDictionary(&dictionary);
-        writer.AttachRoot(dictionary.RootEntry());
-        writer.Configure(compileState);
-        writer.WriteAll();
-        writer.Finish();
-        benchmark::DoNotOptimize(writer.TakeOutput(&length));
+        benchmark::DoNotOptimize(WriteWholeOutput(writer, dictionary, compileState, &length));
     }
     state.counters["bytes"] = length;
 }

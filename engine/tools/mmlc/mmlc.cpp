@@ -137,12 +137,9 @@ int RunMovie(const Options& options) {
     const bool imported =
         quenvar::ImportSwfVerbatim({bytes.get(), length}, dictionary, state, movie);
     quenvar::SetVerbatimSettings(movie, state.Variables());
-    quenvar::SwfWriter writer;
-    writer.SetDictionary(&dictionary);
     std::uint32_t size = 0;
-    const bool written = writer.AttachRoot(dictionary.RootEntry()) && writer.Configure(state) &&
-                         writer.WriteAll() && writer.Finish();
-    const quenvar::OutputBytes output = written ? writer.TakeOutput(&size) : nullptr;
+    quenvar::SwfWriter writer;
+    const quenvar::OutputBytes output = quenvar::WriteWholeOutput(writer, dictionary, state, &size);
     PrintMessages(state);
     if (!output) {
         std::fprintf(stderr, "mmlc: no output produced\n");
