@@ -19,14 +19,8 @@
 #include <string>
 
 #include "app/render/frame_renderer.h"
-#include "engine/core/compile_state.h"
-#include "engine/core/files.h"
-#include "engine/core/memory.h"
-#include "engine/core/movie_dictionary.h"
-#include "engine/import/swf/swf_verbatim_import.h"
+#include "app/render/playable_movie.h"
 #include "engine/movie/frame_player.h"
-#include "engine/movie/movie_clip_bin.h"
-#include "engine/tools/common/tool_support.h"
 
 namespace {
 
@@ -98,49 +92,38 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
 
-    std::size_t length = 0;
-    std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
-        quenvar::ReadWholeFileW(quenvar::tools::Wide(options.movie).c_str(), &length));
-    if (!bytes) {
-        std::fprintf(stderr, "swfrender: cannot read '%s'\n", options.movie.c_str());
+    std::string error;
+    const std::unique_ptr<plotvane::PlayableMovie> playable =
+        plotvane::LoadPlayableMovieFile(options.movie, error);
+    if (!playable) {
+        std::fprintf(stderr, "swfrender: '%s': %s\n", options.movie.c_str(), error.c_str());
         return kExitFailed;
     }
-    quenvar::MovieDictionary dictionary;
-    quenvar::CompileState state;
-    quenvar::VerbatimMovie movie;
-    const bool imported =
-        quenvar::ImportSwfVerbatim({bytes.get(), length}, dictionary, state, movie);
-    quenvar::tools::PrintMessages(state);
-    if (!imported || dictionary.RootEntry() == nullptr) {
-        std::fprintf(stderr, "swfrender: '%s' is not a readable movie\n", options.movie.c_str());
-        return kExitFailed;
-    }
-
-    quenvar::FramePlayer player;
-    player.SetRoot(static_cast<quenvar::MovieClipBin*>(dictionary.RootEntry()->bin), nullptr,
-                   nullptr);
-    const std::uint32_t frames = player.FrameCount();
-    std::uint32_t frame = 0;
+    quenvar::FramePlayer& player = playable->player;
     if (options.last) {
-        frame = frames > 0 ? frames - 1 : 0;
-    } else if (movie.header.frameRate > 0) {
-        frame = static_cast<std::uint32_t>(std::floor(
-            options.milliseconds * static_cast<double>(movie.header.frameRate) / 1000.0));
-        if (frames > 0) frame = std::min(frame, frames - 1);
+        plotvane::SettleLastFrame(player);
+    } else {
+        const std::uint32_t frames = player.FrameCount();
+        const double rate = playable->movie.header.frameRate;
+        std::uint32_t frame = 0;
+        if (rate > 0) {
+            frame = static_cast<std::uint32_t>(
+                std::floor(static_cast<double>(options.milliseconds) * rate / 1000.0));
+            if (frames > 0) frame = std::min(frame, frames - 1);
+        }
+        player.GoToFrame(frame);
     }
-    player.GoToFrame(frame);
     player.BuildFrameItems();
 
-    const quenvar::Rect& stage = movie.header.frame;
+    const quenvar::Rect& stage = playable->Stage();
     const int width =
         options.width > 0 ? options.width : std::max(1, (stage.xmax - stage.xmin) / 20);
     const int height =
         options.height > 0 ? options.height : std::max(1, (stage.ymax - stage.ymin) / 20);
-    const std::uint32_t background =
-        options.background >= 0 ? static_cast<std::uint32_t>(options.background)
-        : movie.background >= 0 ? static_cast<std::uint32_t>(movie.background)
-                                : 0xffffffu;
-    plotvane::FrameRenderer renderer(dictionary);
+    const std::uint32_t background = options.background >= 0
+                                         ? static_cast<std::uint32_t>(options.background)
+                                         : playable->Background();
+    plotvane::FrameRenderer renderer(playable->dictionary);
     const plotvane::SurfacePtr surface =
         plotvane::RenderItems(renderer, player.Items(), stage, std::min(width, kMaxSide),
                               std::min(height, kMaxSide), background);

@@ -1,0 +1,39 @@
+// A movie file read for drawing: the preview panel, swfrender, rendshot and pptwrap all read
+// SWF files through the verbatim importer into a dictionary of their own and play them with
+// the frame player; this is that common start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/core/movie_dictionary.h"
+#include "engine/import/swf/swf_verbatim_import.h"
+#include "engine/movie/frame_player.h"
+
+namespace plotvane {
+
+struct PlayableMovie {
+    // Declared first so that it outlives the player, whose states point into it.
+    quenvar::MovieDictionary dictionary;
+    quenvar::VerbatimMovie movie;
+    quenvar::FramePlayer player;
+
+    // The stage in twips.
+    const quenvar::Rect& Stage() const { return movie.header.frame; }
+    // The movie's background colour (0xRRGGBB), white when it sets none.
+    std::uint32_t Background() const;
+};
+
+// Imports the SWF bytes and sets the player on the movie's root (before its first frame).
+// Null, with a one-line reason in `error`, when the bytes are no readable movie.
+std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> bytes,
+                                                 std::string& error);
+// The same for the file at `path` (UTF-8).
+std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, std::string& error);
+
+// Shows the frame that a movie settles on: the root goes to its last frame.
+void SettleLastFrame(quenvar::FramePlayer& player);
+
+}  // namespace plotvane
