@@ -45,9 +45,11 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, st
     return LoadPlayableMovie({bytes.get(), length}, error);
 }
 
-void SettleLastFrame(quenvar::FramePlayer& player) {
-    const std::uint32_t frames = player.FrameCount();
-    player.GoToFrame(frames > 0 ? frames - 1 : 0);
+void PlayableMovie::AdvanceFrame() { player.Advance(); }
+
+void SettleLastFrame(PlayableMovie& playable) {
+    const std::uint32_t frames = playable.player.FrameCount();
+    playable.player.GoToFrame(frames > 0 ? frames - 1 : 0);
 }
 
 }  // namespace plotvane

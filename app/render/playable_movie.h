@@ -20,6 +20,10 @@ struct PlayableMovie {
     quenvar::VerbatimMovie movie;
     quenvar::FramePlayer player;
 
+    // Plays the next frame of the whole tree. What plays movies for the user (the preview
+    // panel, the snapshot programs) advances through here, never through the player itself.
+    void AdvanceFrame();
+
     // The stage in twips.
     const quenvar::Rect& Stage() const { return movie.header.frame; }
     // The movie's background colour (0xRRGGBB), white when it sets none.
@@ -34,6 +38,6 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> b
 std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, std::string& error);
 
 // Shows the frame that a movie settles on: the root goes to its last frame.
-void SettleLastFrame(quenvar::FramePlayer& player);
+void SettleLastFrame(PlayableMovie& playable);
 
 }  // namespace plotvane

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!playable) return 0;
     plotvane::FrameRenderer renderer(playable->dictionary);
     for (int frame = 0; frame < 30; ++frame) {
-        playable->player.Advance();
+        playable->AdvanceFrame();
         playable->player.BuildFrameItems();
         plotvane::RenderItems(renderer, playable->player.Items(), playable->Stage(), 64, 64,
                               0xffffff);

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     }
     quenvar::FramePlayer& player = playable->player;
     if (options.last) {
-        plotvane::SettleLastFrame(player);
+        plotvane::SettleLastFrame(*playable);
     } else {
         const std::uint32_t frames = player.FrameCount();
         const double rate = playable->movie.header.frameRate;
