@@ -18,6 +18,8 @@ packages=(
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
   t1utils ghostscript
+  # rasterises the installation's SVG pictures at build time
+  librsvg2-bin
   # a comma-decimal locale, to prove that number text never follows the locale
   locales
 )
