@@ -1,6 +1,8 @@
 // The help book beside the programs, as the help viewer reads it: the project file names its
 // contents, index and pages; every page they link to is there, and every page is well-formed.
 #include <gtest/gtest.h>
+#include <wx/html/helpdata.h>
+#include <wx/init.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -86,6 +88,25 @@ TEST(HelpBook, ProjectContentsAndIndexNameExistingPages) {
     }
 }
 
+// The help viewer's own reader takes the book with its contents and index, and every entry
+// leads to a page.
+TEST(HelpBook, TheHelpViewerReadsIt) {
+    wxInitializer toolkit;
+    ASSERT_TRUE(toolkit.IsOk());
+    wxHtmlHelpData book;
+    ASSERT_TRUE(book.AddBook(wxString::FromUTF8((kHelp / "plotvanebuilder.hhp").string())));
+    ASSERT_EQ(book.GetBookRecArray().size(), 1u);
+    EXPECT_EQ(book.GetBookRecArray()[0].GetTitle(), "Plotvane Builder Help");
+    EXPECT_GE(book.GetContentsArray().size(), 20u);
+    EXPECT_GE(book.GetIndexArray().size(), 20u);
+    for (const wxHtmlHelpDataItems* items : {&book.GetContentsArray(), &book.GetIndexArray()}) {
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const wxString page = (*items)[i].GetFullPath();
+            EXPECT_TRUE(fs::is_regular_file(fs::path(page.utf8_string()))) << page;
+        }
+    }
+}
+
 // The pages behind the Help menu's web links, which the window opens by default.
 TEST(HelpBook, LinkPagesExist) {
     for (const char* page :
@@ -95,26 +116,28 @@ TEST(HelpBook, LinkPagesExist) {
 
 TEST(HelpBook, PagesAreWellFormedAndTheirLocalLinksResolve) {
     static const std::regex href(R"re(href="([^"#?:]*)[#?"])re");
-    int pages = 0;
+    std::string pages;
+    int count = 0;
     for (const auto& item : fs::directory_iterator(kHelp)) {
         if (item.path().extension() != ".html") continue;
-        ++pages;
+        ++count;
+        pages += " '" + item.path().string() + "'";
         const std::string name = item.path().filename().string();
-        const std::string command = "xmllint --noout '" + item.path().string() + "' 2>&1";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string report;
-        char chunk[512];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-            report.append(chunk, n);
-        EXPECT_EQ(pclose(pipe), 0) << name << ": " << report;
-        EXPECT_EQ(report, "") << name;
         for (const std::string& target : Matches(ReadText(item.path()), href)) {
             if (target.empty()) continue;
             EXPECT_TRUE(fs::is_regular_file(kHelp / target)) << name << " -> " << target;
         }
     }
-    EXPECT_GE(pages, 20);
+    EXPECT_GE(count, 20);
+    // Well-formed as XML, so every HTML reader takes them as written.
+    std::FILE* pipe = popen(("xmllint --noout" + pages + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        report.append(chunk, n);
+    EXPECT_EQ(pclose(pipe), 0) << report;
+    EXPECT_EQ(report, "");
 }
 
 }  // namespace
