@@ -220,6 +220,8 @@ int Run(const std::string& base) {
         std::fprintf(stderr, "pvthumbs: the engine cannot start in '%s'\n", base.c_str());
         return 1;
     }
+    // Every thumbnail shows the sample project: without it there is nothing to draw.
+    if (!thumbnails.LoadSample()) return 1;
     const auto elementName = [](const plotvane::ChartRegistryEntry& entry) {
         if (!entry.icon.empty()) return entry.icon;
         return entry.metatype.value_or(u"") + u"." + entry.category.value_or(u"") + u"." +
