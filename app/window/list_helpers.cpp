@@ -34,9 +34,8 @@ void LoadListImage(wxImage& image, wxString& path) {
 }
 
 bool LaunchBrowser(const wxString& address) {
-    const wxScopedCharBuffer launcher(wxString(kBrowserLauncher).utf8_str());
     const wxScopedCharBuffer target(address.utf8_str());
-    const char* const argv[] = {launcher.data(), target.data(), nullptr};
+    const char* const argv[] = {kBrowserLauncher, target.data(), nullptr};
     if (wxExecute(argv, wxEXEC_ASYNC) > 0) return true;
     wxMessageBox("Could not open URI: " + address + " in default browser.", "Browsing problem",
                  wxOK | wxICON_EXCLAMATION);
