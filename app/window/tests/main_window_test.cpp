@@ -116,6 +116,17 @@ TEST_F(MainWindowTest, InterfaceStartsAsSpecified) {
     EXPECT_EQ(Status(), "Not available yet");
 }
 
+TEST_F(MainWindowTest, DroppingFilesOpensTheFirstOnly) {
+    ProjectDropTarget target(window_);
+    EXPECT_FALSE(target.OnDropFiles(0, 0, wxArrayString()));
+    wxArrayString files;
+    files.Add(QV_BIN_DIR "/Sample.np");
+    files.Add(QV_BIN_DIR "/New.np");
+    EXPECT_TRUE(target.OnDropFiles(0, 0, files));
+    EXPECT_EQ(window_->m_projectPath, QV_BIN_DIR "/Sample.np");
+    EXPECT_GE(window_->m_document->GetSeriesCount(), 2u);
+}
+
 class PreviewTest : public MainWindowTest {
 protected:
     void SetUp() override {
