@@ -10,8 +10,10 @@
 #include <wx/html/helpfrm.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 
 #include <array>
@@ -320,6 +322,12 @@ TEST_F(LinkTest, TheAddressIsTheLaunchersOneArgument) {
         ASSERT_EQ(arguments.size(), 2u);
         EXPECT_EQ(arguments[1], "file://" + wxGetApp().AppDirectory().ToStdString() + page);
     }
+}
+
+TEST_F(LinkTest, WithoutALauncherTheUserIsTold) {
+    setenv("PATH", (folder_ / "empty").c_str(), 1);
+    wxTEST_DIALOG(Command(kIdProductHome), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_FALSE(fs::exists(record_));
 }
 
 TEST_F(MainWindowTest, F1OpensTheHelpBook) {

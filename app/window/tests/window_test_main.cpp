@@ -45,8 +45,20 @@ std::filesystem::path ScratchFolder(const std::string& name) {
 
 }  // namespace plotvane::testing
 
+namespace {
+
+// A failed toolkit assertion fails the test instead of waiting in a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& function,
+                  const wxString& condition, const wxString& message) {
+    ADD_FAILURE_AT(file.utf8_str(), line)
+        << "toolkit assertion in " << function << ": " << condition << " " << message;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    wxSetAssertHandler(FailOnAssert);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
     // The independent SWF tools stay where the real home keeps them.
