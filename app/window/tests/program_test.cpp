@@ -118,6 +118,21 @@ TEST_F(ProgramTest, AProjectOnTheCommandLineIsShownAndTheScratchFolderLeavesWith
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST_F(ProgramTest, ARequestToEndClosesTheWindowAndRemovesTheFolder) {
+    Start({QV_BIN_DIR "/Sample.np"});
+    ASSERT_TRUE(WaitFor([this] {
+        const auto folder = PrivateFolder();
+        return folder && fs::exists(*folder / "out.swf");
+    }));
+    const fs::path folder = *PrivateFolder();
+    kill(pid_, SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(pid_, &code, WNOHANG) == pid_; }));
+    pid_ = 0;
+    EXPECT_TRUE(WIFEXITED(code));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {
     if (!fs::exists(QV_BIN_DIR "/imgs/start.swf")) {
         GTEST_SKIP() << "the installation has no imgs/start.swf";
