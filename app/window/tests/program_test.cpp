@@ -114,6 +114,13 @@ TEST_F(ProgramTest, AProjectOnTheCommandLineIsShownAndTheScratchFolderLeavesWith
 
     unsigned long window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = Window()) != 0; }));
+
+    // Ctrl+R builds the preview again.
+    fs::remove(folder / "out.swf");
+    int status = 0;
+    RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key ctrl+r", &status);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "out.swf"); }));
+
     ASSERT_TRUE(CloseByKeys(window));
     EXPECT_FALSE(fs::exists(folder));
 }
