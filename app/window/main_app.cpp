@@ -77,7 +77,10 @@ bool MainApp::OnInit() {
         window->LoadPreview(appPath_ + "/imgs/start.swf");
         window->ShowStartDialog();
     } else {
-        window->OpenProject(argv[1], true);
+        // A relative name is relative to where the program was started.
+        wxFileName project(argv[1]);
+        project.MakeAbsolute();
+        window->OpenProject(project.GetFullPath(), true);
     }
     return true;
 }

@@ -127,6 +127,8 @@ TEST_F(MainWindowTest, DroppingFilesOpensTheFirstOnly) {
     EXPECT_TRUE(target.OnDropFiles(0, 0, files));
     EXPECT_EQ(window_->m_projectPath, QV_BIN_DIR "/Sample.np");
     EXPECT_GE(window_->m_document->GetSeriesCount(), 2u);
+    // The project's chart is in the preview.
+    EXPECT_GT(fs::file_size(window_->PreviewFilePath().ToStdString()), 1000u);
 }
 
 class PreviewTest : public MainWindowTest {

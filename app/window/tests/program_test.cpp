@@ -62,6 +62,7 @@ protected:
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            if (chdir(QV_BIN_DIR "/..") != 0) _exit(126);
             std::vector<const char*> argv{QV_BIN_DIR "/PlotvaneBuilder"};
             for (const std::string& argument : arguments) argv.push_back(argument.c_str());
             argv.push_back(nullptr);
@@ -102,11 +103,14 @@ protected:
 };
 
 TEST_F(ProgramTest, AProjectOnTheCommandLineIsShownAndTheScratchFolderLeavesWithTheProgram) {
-    Start({QV_BIN_DIR "/Sample.np", "ignored-second-argument.pvp"});
+    // A name relative to the directory the program starts in.
+    Start({"bin/Sample.np", "ignored-second-argument.pvp"});
     ASSERT_TRUE(WaitFor([this] {
         const auto folder = PrivateFolder();
         return folder && fs::exists(*folder / "out.swf") && fs::file_size(*folder / "out.swf") > 0;
     }));
+    // The chart's movie, not an empty one.
+    EXPECT_GT(fs::file_size(*PrivateFolder() / "out.swf"), 1000u);
     const fs::path folder = *PrivateFolder();
     struct stat info {};
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
