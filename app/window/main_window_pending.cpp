@@ -219,7 +219,11 @@ bool MainWindowClass::OpenProject(const wxString& path, bool) {
     // Until the project commands exist: the project is read and shown, nothing more.
     m_document->Reset();
     const bool opened = m_document->LoadProjectFile(ToU16(path).c_str());
-    if (opened) m_projectPath = path;
+    if (opened) {
+        m_projectPath = path;
+    } else {
+        SetStatus(FromU16(m_document->FailureReason()));
+    }
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();
     m_modified = false;
