@@ -1,5 +1,6 @@
 #include "app/window/list_helpers.h"
 
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -34,10 +35,15 @@ void LoadListImage(wxImage& image, wxString& path) {
 }
 
 bool LaunchBrowser(const wxString& address) {
-    const wxScopedCharBuffer launcher(wxString(kBrowserLauncher).utf8_str());
-    const wxScopedCharBuffer target(address.utf8_str());
-    const char* const argv[] = {launcher.data(), target.data(), nullptr};
-    if (wxExecute(argv, wxEXEC_ASYNC) > 0) return true;
+    // The launcher is looked for first: once started, a child that cannot run it is not
+    // reported back.
+    wxPathList path;
+    path.AddEnvList("PATH");
+    if (!path.FindAbsoluteValidPath(kBrowserLauncher).empty()) {
+        const wxScopedCharBuffer target(address.utf8_str());
+        const char* const argv[] = {kBrowserLauncher, target.data(), nullptr};
+        if (wxExecute(argv, wxEXEC_ASYNC) > 0) return true;
+    }
     wxMessageBox("Could not open URI: " + address + " in default browser.", "Browsing problem",
                  wxOK | wxICON_EXCLAMATION);
     return false;

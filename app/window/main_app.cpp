@@ -8,6 +8,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
+#include <csignal>
+
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
 #include "engine/core/session/engine_globals.h"
@@ -60,6 +62,9 @@ bool MainApp::OnInit() {
         new MainWindowClass(nullptr, kIdMainWindow, _("Plotvane Builder"), wxDefaultPosition,
                             wxSize(690, 680), wxDEFAULT_FRAME_STYLE | wxNO_BORDER);
     window->SetDropTarget(new ProjectDropTarget(window));
+    // A request to end (logout, kill) closes the window as a close that cannot be refused, so
+    // that settings are stored and the private folder goes.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, &MainApp::OnEndRequest);
     window->Show(true);
     window->m_previewReady = true;
     window->m_modified = false;
@@ -72,9 +77,20 @@ bool MainApp::OnInit() {
         window->LoadPreview(appPath_ + "/imgs/start.swf");
         window->ShowStartDialog();
     } else {
-        window->OpenProject(argv[1], true);
+        // A relative name is relative to where the program was started.
+        wxFileName project(argv[1]);
+        project.MakeAbsolute();
+        window->OpenProject(project.GetFullPath(), true);
     }
     return true;
+}
+
+void MainApp::OnEndRequest(int) {
+    if (wxWindow* window = wxGetApp().GetTopWindow()) {
+        window->Close(true);
+    } else {
+        wxGetApp().ExitMainLoop();
+    }
 }
 
 int MainApp::OnExit() {

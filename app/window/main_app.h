@@ -30,6 +30,8 @@ public:
     static void InstallConfiguration();
 
 private:
+    static void OnEndRequest(int signal);
+
     wxString appPath_;
     std::unique_ptr<PrivateFolder> tempFolder_;
 };

@@ -554,7 +554,7 @@ void MainWindowClass::BuildInterface() {
         m_subTypeChoice->Append(subTypeNames[i],
                                 reinterpret_cast<void*>(static_cast<std::intptr_t>(subTypeIds[i])));
     }
-    m_subTypeChoice->SetSelection(0);
+    if (!m_subTypeChoice->IsEmpty()) m_subTypeChoice->SetSelection(0);
 
     // Series types.
     m_seriesTypeList->InsertColumn(0, "col 0");

@@ -11,202 +11,207 @@
 namespace plotvane {
 
 namespace {
-constexpr char kNotAvailable[] = "Not available yet";
+
+void Pending(MainWindowClass& window) {
+    // While the window sets its own controls, their events are not the user's.
+    if (window.m_uiEventsEnabled) window.SetStatus("Not available yet");
 }
+
+}  // namespace
 
 // Grid editing and data import.
 void MainWindowClass::OnImportFromFile(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnCopy(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnCut(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPaste(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPasteSpecial(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnAppendSeries(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnRemoveSeries(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnChangeSeriesName(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnChangeSeriesColor(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnIsolateSeries(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 // Update events arrive on every idle moment: these stubs stay silent.
 void MainWindowClass::OnUpdateSeriesMenu(wxUpdateUIEvent&) {}
 void MainWindowClass::OnUpdateRowsMenu(wxUpdateUIEvent&) {}
 void MainWindowClass::OnAppendRow(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnRemoveRow(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnChangeRowName(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnChangeRowColor(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPasteFromClipboard(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnGridCellRightClick(wxGridEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnGridLabelLeftClick(wxGridEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnGridLabelRightClick(wxGridEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnGridCellChange(wxGridEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPasteButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnInsertSeriesButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnInsertRowButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 
 // Style panel.
 void MainWindowClass::OnDisplayValueLabels(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnSetAxesValues(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnFormatValueAxis(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnResizeChart(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 bool MainWindowClass::ChangeFont() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return false;
 }
 void MainWindowClass::OnSeriesTypeSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnSubTypeChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnApplyStyleToChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnSeriesStyleChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnSeriesStyleSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPaletteSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnValueLabelsChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnAxesTypeSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnAxesStyleSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnAxesColorButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnLegendChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnBackgroundChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnAxesChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPrecisionChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnLabelAngleSlider(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnSliderRelease(wxScrollEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnLabelAngleTimer(wxTimerEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 
 // Animation and audio.
 void MainWindowClass::OnAnimationSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnSpeedSlider(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::RecordAudio(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnOpenAudio(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnRemoveAudio(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnAudioPlayChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnSpeedTimer(wxTimerEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 
 // Publishing.
 int MainWindowClass::PublishToFlash() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return 0;
 }
 int MainWindowClass::PublishToPdf() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return 0;
 }
 int MainWindowClass::PublishToImage() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return 0;
 }
 int MainWindowClass::PublishToPowerpoint() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return 0;
 }
 
 // Start, new-project, template and about dialogs.
 void MainWindowClass::OnNewProject(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnOpenTemplate(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnAbout(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::ShowStartDialog() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 
 // Project commands, undo and redo, window settings.
@@ -214,7 +219,11 @@ bool MainWindowClass::OpenProject(const wxString& path, bool) {
     // Until the project commands exist: the project is read and shown, nothing more.
     m_document->Reset();
     const bool opened = m_document->LoadProjectFile(ToU16(path).c_str());
-    if (opened) m_projectPath = path;
+    if (opened) {
+        m_projectPath = path;
+    } else {
+        SetStatus(FromU16(m_document->FailureReason()));
+    }
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();
     m_modified = false;
@@ -224,19 +233,19 @@ bool MainWindowClass::AskSaveChanges(const wxString&) {
     return true;
 }
 bool MainWindowClass::SaveProject() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return false;
 }
 bool MainWindowClass::SaveProjectAs() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return false;
 }
 bool MainWindowClass::Undo() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return false;
 }
 bool MainWindowClass::Redo() {
-    SetStatus(kNotAvailable);
+    Pending(*this);
     return false;
 }
 bool MainWindowClass::TakeUndoSnapshot() {
@@ -248,28 +257,28 @@ void MainWindowClass::SaveWindowSettings() {}
 // Layouts, layout properties and templates.
 void MainWindowClass::FillLayoutList() {}
 void MainWindowClass::OnLayoutSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnLayoutDeselected(wxListEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPropertySelected(wxTreeEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPropertyColorButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPropertyApplyButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPropertyOpenFileButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 void MainWindowClass::OnPropertyRemoveButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
+    Pending(*this);
 }
 
 }  // namespace plotvane

@@ -7,10 +7,13 @@
 #include <wx/init.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/window/main_app.h"
 #include "app/window/tests/window_test_support.h"
+#include "app/window/wx_text.h"
+#include "engine/core/session/engine_session.h"
 
 wxIMPLEMENT_APP_NO_MAIN(plotvane::MainApp);
 
@@ -21,12 +24,48 @@ bool& GuiAvailable() {
     return available;
 }
 
+bool CompileMovieFile(const std::u16string& markup, const std::filesystem::path& path) {
+    const std::u16string base = ToU16(wxString(QV_BIN_DIR "/"));
+    quenvar::EngineSession session(base.c_str(), 0);
+    session.CompileMarkup(markup.c_str(), nullptr);
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t length = 0;
+    if (session.ProduceOutput(0, &bytes, &length) != 1 || bytes == nullptr) return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes), length);
+    return out.good();
+}
+
+std::filesystem::path ScratchFolder(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(QV_TEST_TMP) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 }  // namespace plotvane::testing
+
+namespace {
+
+// A failed toolkit assertion fails the test instead of waiting in a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& function,
+                  const wxString& condition, const wxString& message) {
+    ADD_FAILURE_AT(file.utf8_str(), line)
+        << "toolkit assertion in " << function << ": " << condition << " " << message;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    wxSetAssertHandler(FailOnAssert);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
+    // The independent SWF tools stay where the real home keeps them.
+    if (std::getenv("SWF_TOOLS_CACHE") == nullptr && std::getenv("HOME") != nullptr) {
+        setenv("SWF_TOOLS_CACHE",
+               (std::string(std::getenv("HOME")) + "/.cache/swf-check-tools").c_str(), 1);
+    }
     // Settings and scratch files of the toolkit stay in a home of this process.
     std::string home = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
     home += "/window-test-home-XXXXXX";

@@ -1,8 +1,19 @@
-// Shared by the window tests: whether the toolkit could start, and a fixture that skips
-// without it.
+// Shared by the window tests: whether the toolkit could start, a fixture that skips without
+// it, a fake preview player, movies compiled from markup, and event-loop helpers.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/window/preview_player.h"
 
 namespace plotvane::testing {
 
@@ -14,5 +25,47 @@ protected:
         if (!GuiAvailable()) GTEST_SKIP() << "no X display to start the toolkit on";
     }
 };
+
+// Records what the window asks of its player.
+class FakePlayer : public PreviewPlayer {
+public:
+    void LoadMovie(int layer, const wxString& path) override {
+        loads.push_back(std::to_string(layer) + ":" + path.ToStdString());
+    }
+    void Stop() override { ++stops; }
+    void SetBackgroundColor(std::uint32_t rgb) override { background = rgb; }
+    void SetQuality(const wxString& value) override { quality = value.ToStdString(); }
+    void SetMenu(bool enabled) override { menu = enabled; }
+
+    std::vector<std::string> loads;
+    int stops = 0;
+    std::uint32_t background = 0;
+    std::string quality;
+    bool menu = true;
+};
+
+// Runs the event loop until `done` holds or the time is up; whether it held.
+inline bool PumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        wxMilliSleep(10);
+    }
+    return true;
+}
+
+// Lets pending events and paints through.
+inline void Pump(int milliseconds = 100) {
+    PumpUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
+// Compiles markup into an SWF file at `path`; false when no movie came out.
+bool CompileMovieFile(const std::u16string& markup, const std::filesystem::path& path);
+
+// A scratch folder of the test, made empty.
+std::filesystem::path ScratchFolder(const std::string& name);
 
 }  // namespace plotvane::testing

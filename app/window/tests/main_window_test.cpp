@@ -1,0 +1,378 @@
+// The main window as the user meets it: tabs, undo state, the live preview, links and help.
+#include "app/window/main_window.h"
+
+#include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/grid.h>
+#include <wx/html/helpfrm.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/document/chart_document.h"
+#include "app/window/kv_grid.h"
+#include "app/window/main_app.h"
+#include "app/window/swf_preview_panel.h"
+#include "app/window/tests/window_test_support.h"
+#include "app/window/window_ids.h"
+#include "tests/support/swf_tools.h"
+
+namespace plotvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakePlayer;
+using testing::GuiTest;
+
+class MainWindowTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        window_ = new MainWindowClass(nullptr, kIdMainWindow, "Plotvane Builder", wxDefaultPosition,
+                                      wxSize(690, 680));
+        window_->Show();
+        window_->m_previewReady = true;
+    }
+    void TearDown() override {
+        if (window_ != nullptr) window_->Destroy();
+        testing::Pump(50);
+    }
+    wxString Status() const { return window_->m_statusBar->GetStatusText(0); }
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        window_->GetEventHandler()->ProcessEvent(event);
+    }
+
+    MainWindowClass* window_ = nullptr;
+};
+
+TEST_F(MainWindowTest, TabsSwapTheirPicturesAndShowTheirHelp) {
+    wxNotebook* notebook = window_->m_notebook;
+    ASSERT_EQ(notebook->GetPageCount(), 6u);
+    // At start the open tab is highlighted and no help is shown.
+    EXPECT_EQ(notebook->GetPageImage(0), 6);
+    EXPECT_EQ(notebook->GetPageImage(1), 1);
+    EXPECT_EQ(Status(), "");
+
+    notebook->SetSelection(2);
+    EXPECT_EQ(notebook->GetPageImage(0), 0);
+    EXPECT_EQ(notebook->GetPageImage(2), 8);
+    EXPECT_EQ(Status(), " Axes Tab: Select the style and color for the chart axis and background.");
+    notebook->SetSelection(5);
+    EXPECT_EQ(notebook->GetPageImage(2), 2);
+    EXPECT_EQ(notebook->GetPageImage(5), 11);
+    EXPECT_EQ(Status(), " Publish Tab: Publish the complete chart to several file formats.");
+}
+
+TEST_F(MainWindowTest, UndoAndRedoAreGreyedWithoutASnapshot) {
+    wxMenuBar* bar = window_->GetMenuBar();
+    window_->UpdateWindowUI();
+    EXPECT_FALSE(bar->IsEnabled(kIdUndo));
+    EXPECT_FALSE(bar->IsEnabled(kIdRedo));
+    window_->m_undoText = "<chart/>";
+    window_->UpdateWindowUI();
+    EXPECT_TRUE(bar->IsEnabled(kIdUndo));
+    EXPECT_FALSE(bar->IsEnabled(kIdRedo));
+}
+
+TEST_F(MainWindowTest, InterfaceStartsAsSpecified) {
+    EXPECT_EQ(window_->m_paletteList->GetItemCount(), 16);
+    EXPECT_EQ(window_->GetMinSize(), wxSize(600, 550));
+    EXPECT_EQ(window_->m_valueLabelsChoice->GetStringSelection(), "Display Labels");
+    EXPECT_EQ(window_->m_precisionChoice->GetCount(), 11u);
+    EXPECT_EQ(window_->m_applyStyleChoice->GetStringSelection(), "All Series");
+    EXPECT_TRUE(window_->GetMenuBar()->IsChecked(kIdDisplayValueLabels));
+    EXPECT_EQ(window_->m_grid->GetNumberRows(), 5);
+    EXPECT_EQ(window_->m_grid->GetColLabelValue(1), "Link");
+    // The catalogue fills the lists; series types carry a leading blank, axes types do not.
+    ASSERT_GT(window_->m_seriesTypeList->GetItemCount(), 0);
+    EXPECT_TRUE(window_->m_seriesTypeList->GetItemText(0).StartsWith(" "));
+    ASSERT_GT(window_->m_axesTypeList->GetItemCount(), 0);
+    EXPECT_FALSE(window_->m_axesTypeList->GetItemText(0).StartsWith(" "));
+    // Sub-types come in their fixed order, whatever the catalogue's.
+    wxArrayString subTypes = window_->m_subTypeChoice->GetStrings();
+    const wxString order[] = {"Clustered", "Stacked", "Stacked 100%"};
+    size_t next = 0;
+    for (const wxString& name : subTypes) {
+        while (next < 3 && order[next] != name) ++next;
+        EXPECT_LT(next, 3u) << name;
+    }
+    EXPECT_TRUE(window_->GetIcons().GetIcon(wxSize(32, 32)).IsOk());
+    EXPECT_TRUE(window_->GetIcons().GetIcon(wxSize(16, 16)).IsOk());
+    // Handlers still to come say so.
+    Command(kIdPublishToPdf);
+    EXPECT_EQ(Status(), "Not available yet");
+}
+
+TEST_F(MainWindowTest, DroppingFilesOpensTheFirstOnly) {
+    ProjectDropTarget target(window_);
+    EXPECT_FALSE(target.OnDropFiles(0, 0, wxArrayString()));
+    wxArrayString files;
+    files.Add(QV_BIN_DIR "/Sample.np");
+    files.Add(QV_BIN_DIR "/New.np");
+    EXPECT_TRUE(target.OnDropFiles(0, 0, files));
+    EXPECT_EQ(window_->m_projectPath, QV_BIN_DIR "/Sample.np");
+    EXPECT_GE(window_->m_document->GetSeriesCount(), 2u);
+    // The project's chart is in the preview.
+    EXPECT_GT(fs::file_size(window_->PreviewFilePath().ToStdString()), 1000u);
+}
+
+class PreviewTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (IsSkipped()) return;
+        window_->UsePreviewPlayer(&player_);
+        fs::remove(Preview());
+    }
+    fs::path Preview() const { return window_->PreviewFilePath().ToStdString(); }
+    FakePlayer player_;
+};
+
+TEST_F(PreviewTest, RefreshWritesTheMovieAndReloadsThePlayer) {
+    window_->m_modified = false;
+    ASSERT_EQ(window_->RefreshPreview(), 1);
+    ASSERT_TRUE(fs::exists(Preview()));
+    std::ifstream movie(Preview(), std::ios::binary);
+    std::string signature(3, '\0');
+    movie.read(signature.data(), 3);
+    EXPECT_TRUE(signature == "FWS" || signature == "CWS") << signature;
+    EXPECT_TRUE(window_->m_modified);
+    const std::vector<std::string> expected = {"0:dummy.swf", "0:" + Preview().string()};
+    EXPECT_EQ(player_.loads, expected);
+    // The preview lies in this process's private folder.
+    EXPECT_EQ(Preview().parent_path(), fs::path(wxGetApp().TempDirectory().ToStdString()));
+    EXPECT_EQ(Preview().filename(), "out.swf");
+
+    // Ctrl+R regenerates with every feature and rewrites the file.
+    fs::remove(Preview());
+    player_.loads.clear();
+    const wxMenuItem* item = window_->GetMenuBar()->FindItem(kIdPreview);
+    ASSERT_NE(item, nullptr);
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    ASSERT_TRUE(accel);
+    EXPECT_EQ(accel->ToString(), "Ctrl+R");
+    window_->m_document->SetFeatureFlags(4);
+    Command(kIdPreview);
+    EXPECT_EQ(window_->m_document->GetFeatureFlags(), kFeatureAll);
+    EXPECT_TRUE(fs::exists(Preview()));
+    EXPECT_EQ(player_.loads.size(), 2u);
+}
+
+TEST_F(PreviewTest, SwitchedOffOrNotReadyNothingChanges) {
+    const struct {
+        bool ui, refresh, ready;
+        int result;
+    } cases[] = {
+        {false, true, true, 1},
+        {true, false, true, 1},
+        {true, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        window_->m_uiEventsEnabled = c.ui;
+        window_->m_previewRefreshEnabled = c.refresh;
+        window_->m_previewReady = c.ready;
+        window_->m_modified = false;
+        EXPECT_EQ(window_->RefreshPreview(), c.result);
+        EXPECT_FALSE(window_->m_modified);
+        EXPECT_FALSE(fs::exists(Preview()));
+        EXPECT_TRUE(player_.loads.empty());
+    }
+}
+
+TEST_F(PreviewTest, AFolderThatCannotBeWrittenKeepsTheOldMovie) {
+    ASSERT_EQ(window_->RefreshPreview(), 1);
+    player_.loads.clear();
+    // The folder goes away under the program: no movie, the player keeps what it shows.
+    const fs::path folder = Preview().parent_path();
+    const fs::path aside = folder.string() + ".aside";
+    fs::rename(folder, aside);
+    EXPECT_EQ(window_->RefreshPreview(), 0);
+    EXPECT_TRUE(player_.loads.empty());
+    fs::rename(aside, folder);
+}
+
+// Counts, per colour, the pixels within a small distance of it.
+std::vector<double> ColourShares(const wxImage& image, const std::vector<wxColour>& colours) {
+    std::vector<double> counts(colours.size(), 0.0);
+    double total = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            for (size_t i = 0; i < colours.size(); ++i) {
+                const int dr = image.GetRed(x, y) - colours[i].Red();
+                const int dg = image.GetGreen(x, y) - colours[i].Green();
+                const int db = image.GetBlue(x, y) - colours[i].Blue();
+                if (dr * dr + dg * dg + db * db < 24 * 24) {
+                    counts[i] += 1;
+                    total += 1;
+                }
+            }
+        }
+    }
+    for (double& count : counts) count = total > 0 ? count / total : 0;
+    return counts;
+}
+
+TEST_F(MainWindowTest, TheSampleProjectsPreviewShowsItsSeriesAsTheRealPlayerDoes) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(window_->m_document->LoadProjectFile(u"" QV_BIN_DIR "/Sample.np"));
+    // The ordinary edit road: no animation, so every frame shows the whole chart.
+    window_->m_document->SetFeatureFlags(4);
+    ASSERT_EQ(window_->RefreshPreview(), 1);
+    ASSERT_TRUE(panel->HasMovie());
+    panel->Stop();
+    const wxImage ours = panel->RenderCurrentFrame(wxSize(400, 300));
+
+    const fs::path theirs = testing::ScratchFolder("sample_preview") / "theirs.png";
+    int status = 0;
+    quenvar::swf_tools::RunPlayer(window_->PreviewFilePath().ToStdString() + " " + theirs.string() +
+                                      " --width 400 --height 300",
+                                  &status);
+    ASSERT_EQ(status, 0);
+    wxImage real;
+    ASSERT_TRUE(real.LoadFile(theirs.string(), wxBITMAP_TYPE_PNG));
+
+    std::vector<wxColour> colours;
+    for (size_t i = 0; i < window_->m_document->GetSeriesCount(); ++i) {
+        colours.emplace_back(window_->m_document->GetColorRed(i),
+                             window_->m_document->GetColorGreen(i),
+                             window_->m_document->GetColorBlue(i));
+    }
+    ASSERT_GE(colours.size(), 2u);
+    const std::vector<double> mine = ColourShares(ours, colours);
+    const std::vector<double> player = ColourShares(real, colours);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(player[i], 0.02);
+        EXPECT_NEAR(mine[i], player[i], 0.05);
+    }
+}
+
+class LinkTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (IsSkipped()) return;
+        // A stub launcher first on PATH writes its arguments, one a line.
+        folder_ = testing::ScratchFolder("links");
+        record_ = folder_ / "arguments.txt";
+        std::ofstream(folder_ / "xdg-open")
+            << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << record_.string() << "'\n";
+        fs::permissions(folder_ / "xdg-open", fs::perms::owner_all);
+        path_ = std::getenv("PATH");
+        setenv("PATH", (folder_.string() + ":" + path_).c_str(), 1);
+    }
+    void TearDown() override {
+        if (!path_.empty()) setenv("PATH", path_.c_str(), 1);
+        if (wxConfigBase* config = wxConfigBase::Get()) config->DeleteGroup("/help");
+        MainWindowTest::TearDown();
+    }
+    std::vector<std::string> Arguments() {
+        EXPECT_TRUE(testing::PumpUntil(
+            [this] { return fs::exists(record_) && fs::file_size(record_) > 0; }));
+        std::ifstream in(record_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        fs::remove(record_);
+        return lines;
+    }
+    fs::path folder_, record_;
+    std::string path_;
+};
+
+TEST_F(LinkTest, TheAddressIsTheLaunchersOneArgument) {
+    wxConfigBase* config = wxConfigBase::Get();
+    ASSERT_NE(config, nullptr);
+    const std::string hostile =
+        "http://example.test/a b;touch " + (folder_ / "owned").string() + "&x=$(id)";
+    config->Write("/help/SUPPORT_URL", wxString(hostile));
+    config->SetPath("/publishToPDF");
+
+    Command(kIdOnlineSupport);
+    EXPECT_EQ(Arguments(), (std::vector<std::string>{"1", hostile}));
+    EXPECT_FALSE(fs::exists(folder_ / "owned"));
+    EXPECT_EQ(config->GetPath(), "/publishToPDF");
+    config->SetPath("/");
+
+    // Defaults are the help book's pages; the update check adds the version.
+    Command(kIdCheckForNewVersion);
+    const std::vector<std::string> update = Arguments();
+    ASSERT_EQ(update.size(), 2u);
+    EXPECT_EQ(update[1], "file://" + wxGetApp().AppDirectory().ToStdString() +
+                             "/help/updates.html?from=app&version=1.0.130");
+    const std::pair<int, const char*> pages[] = {{kIdProductHome, "/help/home.html"},
+                                                 {kIdMakerHome, "/help/maker.html"}};
+    for (const auto& [id, page] : pages) {
+        Command(id);
+        const std::vector<std::string> arguments = Arguments();
+        ASSERT_EQ(arguments.size(), 2u);
+        EXPECT_EQ(arguments[1], "file://" + wxGetApp().AppDirectory().ToStdString() + page);
+    }
+}
+
+TEST_F(LinkTest, WithoutALauncherTheUserIsTold) {
+    setenv("PATH", (folder_ / "empty").c_str(), 1);
+    wxTEST_DIALOG(Command(kIdProductHome), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_FALSE(fs::exists(record_));
+}
+
+TEST_F(MainWindowTest, F1OpensTheHelpBook) {
+    const fs::path book = testing::ScratchFolder("help") / "book.hhp";
+    std::ofstream(book) << "[OPTIONS]\nContents file=toc.hhc\nIndex file=index.hhk\n"
+                           "Title=Test Help\nDefault topic=home.html\n\n[FILES]\nhome.html\n";
+    std::ofstream(book.parent_path() / "home.html")
+        << "<html><head><title>Home</title></head><body>Welcome</body></html>";
+    std::ofstream(book.parent_path() / "toc.hhc")
+        << "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" "
+           "value=\"Home\"><param name=\"Local\" value=\"home.html\"></object></ul></body></html>";
+    std::ofstream(book.parent_path() / "index.hhk") << "<html><body><ul></ul></body></html>";
+    ASSERT_TRUE(window_->Help().AddBook(wxFileName(book.string())));
+
+    const wxMenuItem* item = window_->GetMenuBar()->FindItem(kIdHelpContents);
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    ASSERT_TRUE(accel);
+    EXPECT_EQ(accel->GetKeyCode(), WXK_F1);
+    Command(kIdHelpContents);
+    wxHtmlHelpFrame* frame = window_->Help().GetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    frame->Close(true);
+}
+
+TEST_F(MainWindowTest, DialogsPlacedAtTheMouseStayOnTheScreen) {
+    wxDialog dialog(window_, wxID_ANY, "placed", wxDefaultPosition, wxSize(300, 200));
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen.GetRight() - 10, screen.GetBottom() - 10);
+    ASSERT_TRUE(testing::PumpUntil([&] {
+        return wxGetMousePosition() == wxPoint(screen.GetRight() - 10, screen.GetBottom() - 10);
+    }));
+    MainWindowClass::PlaceAtMouse(&dialog);
+    const wxSize size = dialog.GetSize();
+    EXPECT_EQ(dialog.GetPosition().x, screen.GetRight() + 1 - size.x);
+    EXPECT_EQ(dialog.GetPosition().y, screen.GetBottom() + 1 - size.y - 50);
+
+    sim.MouseMove(20, 30);
+    ASSERT_TRUE(testing::PumpUntil([] { return wxGetMousePosition() == wxPoint(20, 30); }));
+    MainWindowClass::PlaceAtMouse(&dialog);
+    EXPECT_EQ(dialog.GetPosition(), wxPoint(20, 30));
+}
+
+}  // namespace
+}  // namespace plotvane

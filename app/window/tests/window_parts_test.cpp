@@ -1,0 +1,186 @@
+// The window's small parts: grid colouring and labels, list labels and pictures, the program
+// folder and the private temporary folder.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filefn.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/window/kv_grid.h"
+#include "app/window/list_helpers.h"
+#include "app/window/main_app.h"
+#include "app/window/private_folder.h"
+#include "app/window/tests/window_test_support.h"
+
+namespace plotvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GuiTest;
+
+class GridTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        frame_ = new wxFrame(nullptr, wxID_ANY, "grid");
+        grid_ = new kvGrid(frame_, wxID_ANY);
+        grid_->CreateGrid(4, 4);
+    }
+    void TearDown() override {
+        if (frame_ != nullptr) frame_->Destroy();
+    }
+    wxFrame* frame_ = nullptr;
+    kvGrid* grid_ = nullptr;
+};
+
+TEST_F(GridTest, ColouredRowsShadeOddCellsAndPickAReadableText) {
+    grid_->ColourRow(1, wxColour(200, 100, 50));
+    const wxColour shaded(185, 92, 46);
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(grid_->GetCellBackgroundColour(1, column),
+                  column % 2 ? shaded : wxColour(200, 100, 50));
+        EXPECT_EQ(grid_->GetCellTextColour(1, column), *wxWHITE);
+    }
+    EXPECT_EQ(grid_->GetRowColour(1), wxColour(200, 100, 50));
+    // Other rows keep the default.
+    EXPECT_NE(grid_->GetCellBackgroundColour(0, 0), wxColour(200, 100, 50));
+
+    grid_->ColourColumn(2, *wxWHITE);
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(grid_->GetCellBackgroundColour(row, 2),
+                  row % 2 ? wxColour(235, 235, 235) : *wxWHITE);
+        EXPECT_EQ(grid_->GetCellTextColour(row, 2), *wxBLACK);
+    }
+    EXPECT_EQ(grid_->GetColumnColour(2), *wxWHITE);
+}
+
+TEST_F(GridTest, TextTurnsBlackOnlyAboveMidBrightness) {
+    // 0.299 * 128 + 0.587 * 128 + 0.114 * 128 is exactly 128: not above it.
+    EXPECT_EQ(kvGrid::TextColourOn(wxColour(128, 128, 128)), *wxWHITE);
+    EXPECT_EQ(kvGrid::TextColourOn(wxColour(129, 129, 129)), *wxBLACK);
+    EXPECT_EQ(kvGrid::TextColourOn(wxColour(0, 255, 0)), *wxBLACK);
+    EXPECT_EQ(kvGrid::TextColourOn(wxColour(0, 0, 255)), *wxWHITE);
+}
+
+TEST_F(GridTest, LabelsGoToColumnsOrRowsByOrientation) {
+    grid_->SetLabelValue(wxHORIZONTAL, "Sales", 1);
+    grid_->SetLabelValue(wxVERTICAL, "March", 2);
+    EXPECT_EQ(grid_->GetColLabelValue(1), "Sales");
+    EXPECT_EQ(grid_->GetRowLabelValue(2), "March");
+    EXPECT_EQ(grid_->GetLabelValue(wxHORIZONTAL, 1), "Sales");
+    EXPECT_EQ(grid_->GetLabelValue(wxVERTICAL, 2), "March");
+}
+
+TEST(DisplayNameTest, WordsAreCapitalisedExceptSmallOnes) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"sales BY region", "Sales By Region"},
+        {"the 3d bar of a pie", "the 3D Bar of a Pie"},
+        {"a tale of two charts", "a Tale of Two Charts"},
+        {"  3d   bars  ", "3D Bars"},
+        {"stacked_area and or", "Stacked_area and or"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        wxString text = c.in;
+        DisplayNameFromFile(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+class ListImageTest : public GuiTest {};
+
+TEST_F(ListImageTest, AMissingPictureFallsBackToTheFoldersDefault) {
+    const fs::path folder = testing::ScratchFolder("list_image");
+    wxImage red(3, 2), blue(5, 4);
+    red.SetRGB(wxRect(0, 0, 3, 2), 255, 0, 0);
+    blue.SetRGB(wxRect(0, 0, 5, 4), 0, 0, 255);
+    ASSERT_TRUE(red.SaveFile((folder / "bar.png").string(), wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(blue.SaveFile((folder / "default.png").string(), wxBITMAP_TYPE_PNG));
+
+    wxImage image;
+    wxString path = (folder / "bar.png").string();
+    LoadListImage(image, path);
+    EXPECT_EQ(image.GetWidth(), 3);
+
+    path = (folder / "pie.png").string();
+    LoadListImage(image, path);
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(path, (folder / "default.png").string());
+
+    // No fallback either: an empty picture, quietly.
+    fs::remove(folder / "default.png");
+    path = (folder / "pie.png").string();
+    LoadListImage(image, path);
+    EXPECT_FALSE(image.IsOk());
+}
+
+TEST(FindAppPathTest, AbsoluteRelativeAndSearchedNames) {
+    const fs::path folder = testing::ScratchFolder("app_path");
+    fs::create_directories(folder / "bin");
+    const fs::path program = folder / "bin" / "pvb-test-program";
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+
+    EXPECT_EQ(FindAppPath(program.string()), (folder / "bin").string());
+    EXPECT_EQ(FindAppPath(""), "");
+
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    EXPECT_EQ(FindAppPath("bin/pvb-test-program"), (folder / "bin").string());
+    EXPECT_EQ(FindAppPath("bin/no-such-program"), "");
+    fs::current_path(previous);
+
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", ("/nonexistent:" + (folder / "bin").string()).c_str(), 1);
+    EXPECT_EQ(FindAppPath("pvb-test-program"), (folder / "bin").string());
+    EXPECT_EQ(FindAppPath("no-such-program"), "");
+    setenv("PATH", path.c_str(), 1);
+}
+
+TEST(PrivateFolderTest, MadeForThisUserOnlyAndRemovedWithItsFiles) {
+    const fs::path parent = testing::ScratchFolder("private_parent");
+    std::string error;
+    const auto path = PrivateFolder::MakeUnder(parent.string(), error);
+    ASSERT_TRUE(path) << error;
+    {
+        PrivateFolder folder(*path);
+        struct stat info {};
+        ASSERT_EQ(stat(path->c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        std::ofstream(*path + "/out.swf") << "movie";
+        // A second folder never shares the name.
+        const auto other = PrivateFolder::MakeUnder(parent.string(), error);
+        ASSERT_TRUE(other);
+        EXPECT_NE(*other, *path);
+        PrivateFolder second(*other);
+    }
+    EXPECT_FALSE(fs::exists(*path));
+    EXPECT_TRUE(fs::is_empty(parent));
+
+    EXPECT_FALSE(PrivateFolder::MakeUnder((parent / "missing").string(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+TEST(PrivateFolderTest, TheParentComesFromTheEnvironment) {
+    const fs::path runtime = testing::ScratchFolder("runtime");
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(PrivateFolder::DefaultParent(), runtime.string());
+    // A relative or missing folder is not used.
+    setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    EXPECT_NE(PrivateFolder::DefaultParent(), "relative/dir");
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace plotvane
