@@ -16,6 +16,7 @@
 #include "engine/core/movie_dictionary.h"
 #include "engine/import/swf/swf_verbatim_import.h"
 #include "engine/markup/media_compile.h"
+#include "engine/movie/movie_clip_bin.h"
 #include "engine/output/swf_writer.h"
 
 namespace quenvar {

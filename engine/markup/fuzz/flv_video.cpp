@@ -11,6 +11,7 @@
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/markup/media_compile.h"
+#include "engine/movie/movie_clip_bin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quenvar;
