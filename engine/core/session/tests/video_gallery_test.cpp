@@ -23,7 +23,7 @@ bool ToolsAvailable() {
     return std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0;
 }
 
-void Run(const std::string& command) {
+void RunShell(const std::string& command) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -45,7 +45,7 @@ const fs::path& Fixtures() {
                  halves + "[v];sine=f=440:d=1:r=22050[s]' -map '[v]' -map '[s]' -c:v mjpeg "
                           "-c:a pcm_s16le sound.avi",
              }) {
-            Run(in + command);
+            RunShell(in + command);
         }
         return dir;
     }();
@@ -102,20 +102,21 @@ TEST_F(VideoGallery, SoundTrackIsStreamed) {
     std::ofstream(markup) << "<mml><media size=\"40,40\" framerate=\"10\"/>"
                              "<video src=\"sound.avi\" encoding=\"raw\"/></mml>\n";
     const fs::path movie = Fixtures() / "sound.swf";
-    Run(std::string(QV_BIN_DIR) + "/mmlc --base " + Fixtures().string() + " " + markup.string() +
+    RunShell(std::string(QV_BIN_DIR) + "/mmlc --base " + Fixtures().string() + " " + markup.string() +
         " -o " + movie.string());
     const fs::path raw = Fixtures() / "sound.raw";
-    Run("ffmpeg -hide_banner -loglevel error -y -i " + movie.string() + " -map 0:a -f s16le -ac 1 " +
+    RunShell("ffmpeg -hide_banner -loglevel error -y -i " + movie.string() + " -map 0:a -f s16le -ac 1 " +
         raw.string());
     std::ifstream in(raw, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    // One second at 22050 Hz (the last frame's block may be shorter), not silent.
+    // One second at 22050 Hz (the last frame's block may be shorter), not silent: the tone peaks
+    // at an eighth of full scale.
     EXPECT_NEAR(bytes.size() / 2 / 22050.0, 1.0, 0.05);
     int loud = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
                                                       static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-        if (sample > 8000 || sample < -8000) ++loud;
+        if (sample > 2000 || sample < -2000) ++loud;
     }
     EXPECT_GT(loud, 5000);
 }
