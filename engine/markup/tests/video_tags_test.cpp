@@ -385,6 +385,24 @@ TEST_F(DecodedVideo, SamplingRateAndEncodingWords) {
     }
 }
 
+// Only the `maskrectex` rectangles show the pictures.
+TEST_F(DecodedVideo, MaskRectanglesClipEveryPicture) {
+    const std::string avi = Movie("rb.avi", "-c:v mjpeg -q:v 2");
+    ASSERT_EQ(Compile("<video src='" + avi + "' encoding='noaudio' maskrectex='2,3,12,8'/>"), 1);
+    const auto places = Places();
+    ASSERT_EQ(places.size(), 10u);
+    for (const ControlRecord* place : {places.front(), places.back()}) {
+        auto* shape = static_cast<VisualBin*>(
+            dictionary_.FindBin(static_cast<std::int32_t>(place->characterId)));
+        ASSERT_NE(shape, nullptr);
+        const Rect bounds = shape->GetBounds();
+        EXPECT_EQ(bounds.xmin, 2 * 20);
+        EXPECT_EQ(bounds.ymin, 3 * 20);
+        EXPECT_EQ(bounds.xmax, 12 * 20);
+        EXPECT_EQ(bounds.ymax, 8 * 20);
+    }
+}
+
 TEST_F(DecodedVideo, MemoryModeInsideAClipWarns) {
     const std::string avi = Movie("rb.avi", "-c:v mjpeg -q:v 2");
     ASSERT_EQ(Compile("<movieclip id='c'><video src='" + avi +
