@@ -183,8 +183,9 @@ int LoadVideoFlv(MmlMediaInput& input, std::FILE* file, const char16_t* path) {
     }
     WriteStreamDefinition(stream, input.UnitScale());
     clip->GotoFrameCreating(first, 1);
-    ParsePlace(input, stream.id, static_cast<std::int32_t>(std::min<std::uint32_t>(depth, 0x7FFFFFFF)),
-               -1, kPlaceNoWrapper);
+    ParsePlace(input, stream.id,
+               static_cast<std::int32_t>(std::min<std::uint32_t>(depth, 0x7FFFFFFF)), -1,
+               kPlaceNoWrapper);
     return 1;
 }
 

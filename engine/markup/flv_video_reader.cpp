@@ -35,8 +35,7 @@ private:
     std::size_t position_ = 0;
 };
 
-bool ReadH263Size(std::span<const std::uint8_t> data, std::uint32_t& width,
-                  std::uint32_t& height) {
+bool ReadH263Size(std::span<const std::uint8_t> data, std::uint32_t& width, std::uint32_t& height) {
     BitReader bits(data);
     // Start code, version and temporal reference come before the size code.
     if (!bits.Has(17 + 5 + 8 + 3)) return false;
@@ -69,8 +68,8 @@ bool ReadScreenSize(std::span<const std::uint8_t> data, std::uint32_t& width,
 }
 
 // A VP6 key frame states its size in macroblocks; the FLV adjustment byte before it crops.
-bool ReadVp6Size(std::span<const std::uint8_t> frame, std::uint8_t adjustment,
-                 std::uint32_t& width, std::uint32_t& height) {
+bool ReadVp6Size(std::span<const std::uint8_t> frame, std::uint8_t adjustment, std::uint32_t& width,
+                 std::uint32_t& height) {
     if (frame.size() < 2 || (frame[0] & 0x80) != 0) return false;
     std::size_t at = 2;
     // Frames with separated coefficients (or without filter information) carry a partition
@@ -94,12 +93,14 @@ int FlvVideoReader::ReadHeader() {
     fileSize_ = FileTell(file_);
     std::array<std::uint8_t, 9> header{};
     if (fileSize_ < 0 || !FileSeek(file_, 0, 0) ||
-        FileRead(file_, header.data(), header.size()) != static_cast<std::ptrdiff_t>(header.size())) {
+        FileRead(file_, header.data(), header.size()) !=
+            static_cast<std::ptrdiff_t>(header.size())) {
         return -1;
     }
     if ((header[4] & kFlvHasVideo) == 0) return 0;
-    const std::int64_t firstTag = (std::int64_t{header[5]} << 24) | (std::int64_t{header[6]} << 16) |
-                                  (std::int64_t{header[7]} << 8) | header[8];
+    const std::int64_t firstTag = (std::int64_t{header[5]} << 24) |
+                                  (std::int64_t{header[6]} << 16) | (std::int64_t{header[7]} << 8) |
+                                  header[8];
     return FileSeek(file_, firstTag + kPreviousSizeBytes, 0) ? 1 : -1;
 }
 

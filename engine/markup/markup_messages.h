@@ -320,8 +320,8 @@ inline constexpr MarkupMessage kMsgVideoAdpcmNotSupported{105, kMessageWarning,
 inline constexpr MarkupMessage kMsgVideoMp3NotSupported{106, kMessageWarning,
                                                         u"MP3 encoding not supported in '%ls'"};
 // An FLV video codec that SWF video tags cannot carry.
-inline constexpr MarkupMessage kMsgVideoCodecNotSupported{
-    107, kMessageError, u"Video codec %u not supported in '%ls'"};
+inline constexpr MarkupMessage kMsgVideoCodecNotSupported{107, kMessageError,
+                                                          u"Video codec %u not supported in '%ls'"};
 inline constexpr MarkupMessage kMsgOutOfMemoryVideoAudio1{1000, kMessageError,
                                                           u"Out of memory (ParseVideo-Audio1)"};
 inline constexpr MarkupMessage kMsgOutOfMemoryVideoAudio2{1000, kMessageError,

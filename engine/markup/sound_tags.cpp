@@ -160,8 +160,7 @@ void ChooseSoundEncoding(MmlMediaInput& input, AudioBin& sound,
     }
     sound.SetOutputEncoding(kAudioEncodingOwn);
     if (Contains(encoding, "raw")) {
-        if (!sound.SetOutputEncoding(kAudioEncodingRaw))
-            input.ReportMessage(refusals.raw, name);
+        if (!sound.SetOutputEncoding(kAudioEncodingRaw)) input.ReportMessage(refusals.raw, name);
     } else if (const char* adpcm = StrFindNoCaseA(encoding->c_str(), "adpcm")) {
         std::uint32_t bits = 5;
         if (adpcm[5] == '(') {
@@ -180,8 +179,7 @@ void ChooseSoundEncoding(MmlMediaInput& input, AudioBin& sound,
             input.ReportMessage(refusals.adpcm, name);
         }
     } else if (Contains(encoding, "mp3")) {
-        if (!sound.SetOutputEncoding(kAudioEncodingMp3))
-            input.ReportMessage(refusals.mp3, name);
+        if (!sound.SetOutputEncoding(kAudioEncodingMp3)) input.ReportMessage(refusals.mp3, name);
     }
 }
 
@@ -197,8 +195,8 @@ double MovieFrameDurationMs(MmlMediaInput& input) {
     return 1000.0 / rate;
 }
 
-int AddSoundStream(MmlMediaInput& input, MovieClipBin& clip, std::int32_t soundId, const AudioBin& sound,
-              std::int32_t loopCount) {
+int AddSoundStream(MmlMediaInput& input, MovieClipBin& clip, std::int32_t soundId,
+                   const AudioBin& sound, std::int32_t loopCount) {
     const std::uint32_t first = clip.CurrentFrame();
     const auto id = static_cast<std::uint32_t>(soundId);
     if (!clip.AddAudio(kAudioTypeStream, id, nullptr)) return 0;

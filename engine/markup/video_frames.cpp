@@ -184,8 +184,8 @@ int EncodeVideoFrames(MmlMediaInput& input, VideoFrameSource& source) {
         if (frame == shownFrame) {
             // Samples that fall into a filled movie frame add nothing: skip to the first sample
             // of the next frame, so that a high sampling rate costs no idle steps.
-            const auto next = static_cast<std::int64_t>(
-                std::ceil(((shownFrame + 1.0 - 0.01) * frameMs) / step));
+            const auto next =
+                static_cast<std::int64_t>(std::ceil(((shownFrame + 1.0 - 0.01) * frameMs) / step));
             k = std::max(k, next - 1);
             continue;
         }
@@ -230,8 +230,8 @@ int EncodeVideoFrames(MmlMediaInput& input, VideoFrameSource& source) {
     }
     // The timeline lasts as long as the video (up to the cut), also when its last pictures
     // repeat.
-    const double last =
-        std::min(movieFrame(std::min(t, duration)), static_cast<double>(kMaxClipFrames - 1 - first));
+    const double last = std::min(movieFrame(std::min(t, duration)),
+                                 static_cast<double>(kMaxClipFrames - 1 - first));
     if (last >= 0) clip->GotoFrameCreating(first + static_cast<std::uint32_t>(last), 1);
     backToFirst();
     return 1;

@@ -57,9 +57,9 @@ bool StreamSoundTrack(MmlMediaInput& input, const std::u16string& path) {
             input.ReportMessage(kMsgOutOfMemoryVideoAudio2);
             return true;
     }
-    ChooseSoundEncoding(input, *sound,
-                        {kMsgVideoRawNotSupported, kMsgVideoAdpcmNotSupported,
-                         kMsgVideoMp3NotSupported});
+    ChooseSoundEncoding(
+        input, *sound,
+        {kMsgVideoRawNotSupported, kMsgVideoAdpcmNotSupported, kMsgVideoMp3NotSupported});
     std::int32_t id = kDrawInternalId;
     if (input.Dictionary()->AddBin(sound, 0, &id) != kAddBinAdded) {
         input.ReportMessage(kMsgOutOfMemoryVideoAudio2);

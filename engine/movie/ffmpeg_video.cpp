@@ -115,8 +115,9 @@ bool MovieVideoReader::Open(const char16_t* path) {
     if (!decoder->codec || !decoder->packet) return false;
     const int width = decoder->codec->width;
     const int height = decoder->codec->height;
-    if (width <= 0 || height <= 0 || CheckBitmapSize(static_cast<std::uint64_t>(width),
-                                                     static_cast<std::uint64_t>(height)) != 1) {
+    if (width <= 0 || height <= 0 ||
+        CheckBitmapSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) !=
+            1) {
         return false;
     }
     if (stream.time_base.num <= 0 || stream.time_base.den <= 0) return false;
@@ -177,9 +178,10 @@ MovieVideoFrame MovieVideoReader::FrameAt(std::int64_t timeUs, bool withBitmap) 
     const AVFrame* shown = d.current ? d.current.get() : d.next.get();
     if (shown == nullptr) return result;
     if (d.current && !d.next) {
-        const std::int64_t length = d.current->pkt_duration > 0
-                                        ? av_rescale_q(d.current->pkt_duration, d.timeBase, kMicroseconds)
-                                        : d.frameUs;
+        const std::int64_t length =
+            d.current->pkt_duration > 0
+                ? av_rescale_q(d.current->pkt_duration, d.timeBase, kMicroseconds)
+                : d.frameUs;
         result.covers = timeUs < d.currentUs + std::max(length, d.frameUs);
     } else {
         result.covers = true;
@@ -192,11 +194,10 @@ MovieVideoFrame MovieVideoReader::FrameAt(std::int64_t timeUs, bool withBitmap) 
         !pixels.AllocPixels(info_.width, info_.height, false)) {
         return result;
     }
-    d.scaler.reset(sws_getCachedContext(d.scaler.release(), shown->width, shown->height,
-                                        static_cast<AVPixelFormat>(shown->format),
-                                        static_cast<int>(info_.width),
-                                        static_cast<int>(info_.height), AV_PIX_FMT_RGB24,
-                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
+    d.scaler.reset(sws_getCachedContext(
+        d.scaler.release(), shown->width, shown->height, static_cast<AVPixelFormat>(shown->format),
+        static_cast<int>(info_.width), static_cast<int>(info_.height), AV_PIX_FMT_RGB24,
+        SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!d.scaler) return result;
     std::uint8_t* rows[4] = {pixels.Rows(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(pixels.Stride()), 0, 0, 0};

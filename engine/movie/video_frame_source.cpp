@@ -261,9 +261,10 @@ std::int64_t GifFrameSource::FrameToMs(std::int32_t index) {
 }
 
 std::int32_t GifFrameSource::MsToFrameExact(std::uint32_t time) {
-    const auto found = std::upper_bound(
-        timings_.begin(), timings_.end(), std::uint64_t{time},
-        [](std::uint64_t t, const Timing& frame) { return t < std::uint64_t{frame.start} + frame.delay; });
+    const auto found = std::upper_bound(timings_.begin(), timings_.end(), std::uint64_t{time},
+                                        [](std::uint64_t t, const Timing& frame) {
+                                            return t < std::uint64_t{frame.start} + frame.delay;
+                                        });
     if (found == timings_.end()) return -1;
     return static_cast<std::int32_t>(found - timings_.begin());
 }

@@ -26,7 +26,8 @@ public:
     Bits& Put(std::uint32_t value, int count) {
         for (int i = count - 1; i >= 0; --i, ++used_) {
             if (used_ % 8 == 0) bytes_.push_back('\0');
-            if ((value >> i) & 1) bytes_.back() = static_cast<char>(bytes_.back() | (0x80 >> (used_ % 8)));
+            if ((value >> i) & 1)
+                bytes_.back() = static_cast<char>(bytes_.back() | (0x80 >> (used_ % 8)));
         }
         return *this;
     }
@@ -57,7 +58,8 @@ struct FlvTag {
 
 std::string Be(std::uint32_t value, int bytes) {
     std::string out;
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     return out;
 }
 
@@ -68,7 +70,8 @@ std::string Flv(std::uint8_t flags, const std::vector<FlvTag>& tags) {
     for (const FlvTag& tag : tags) {
         out.push_back(static_cast<char>(tag.type));
         out += Be(static_cast<std::uint32_t>(tag.data.size()), 3) + Be(tag.timestamp, 3) +
-               std::string(4, '\0') + tag.data + Be(static_cast<std::uint32_t>(tag.data.size() + 11), 4);
+               std::string(4, '\0') + tag.data +
+               Be(static_cast<std::uint32_t>(tag.data.size() + 11), 4);
     }
     return out;
 }
@@ -86,7 +89,8 @@ class VideoTags : public MarkupCompileTest {
 protected:
     static fs::path Dir() {
         static const fs::path dir = [] {
-            const fs::path path = fs::path(QV_TEST_TMP) / ("video_tags-" + std::to_string(getpid()));
+            const fs::path path =
+                fs::path(QV_TEST_TMP) / ("video_tags-" + std::to_string(getpid()));
             fs::create_directories(path);
             return path;
         }();
@@ -102,9 +106,10 @@ protected:
         const fs::path path = Dir() / name;
         if (!fs::exists(path)) {
             const std::string command =
-                "ffmpeg -hide_banner -loglevel error -y -filter_complex 'color=c=red:s=32x24:r=10:d=" +
-                length + "[a];color=c=blue:s=32x24:r=10:d=" + length + "[b];[a][b]concat=n=2:v=1' " +
-                output + " " + path.string();
+                "ffmpeg -hide_banner -loglevel error -y -filter_complex "
+                "'color=c=red:s=32x24:r=10:d=" +
+                length + "[a];color=c=blue:s=32x24:r=10:d=" + length +
+                "[b];[a][b]concat=n=2:v=1' " + output + " " + path.string();
             EXPECT_EQ(std::system(command.c_str()), 0) << command;
         }
         return path.string();
@@ -142,9 +147,10 @@ std::uint32_t U16At(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 TEST_F(VideoTags, FlvFramesBecomeVideoTagsInTheirMovieFrames) {
-    const std::string flv = Write(
-        "three.flv", Flv(5, {H263Tag(0), {8, 10, "\x2F" + std::string(20, 'a')}, H263Tag(40, H263(6)),
-                             H263Tag(80, H263(6))}));
+    const std::string flv = Write("three.flv", Flv(5, {H263Tag(0),
+                                                       {8, 10, "\x2F" + std::string(20, 'a')},
+                                                       H263Tag(40, H263(6)),
+                                                       H263Tag(80, H263(6))}));
     ASSERT_EQ(Compile("</frame><video src='" + flv + "' encoding='noaudio'/>"), 1);
     EXPECT_TRUE(Codes().empty());
     const auto streams = Natives(60);
@@ -154,7 +160,7 @@ TEST_F(VideoTags, FlvFramesBecomeVideoTagsInTheirMovieFrames) {
     EXPECT_EQ(stream[0], 0x3F);
     EXPECT_EQ(stream[1], 0x0F);
     EXPECT_EQ(U16At(stream, 6), static_cast<std::uint32_t>(streams[0]->Id()));
-    EXPECT_EQ(U16At(stream, 8), 3u);    // frames
+    EXPECT_EQ(U16At(stream, 8), 3u);     // frames
     EXPECT_EQ(U16At(stream, 10), 320u);  // the first frame's size code 5
     EXPECT_EQ(U16At(stream, 12), 240u);
     EXPECT_EQ(stream[15], 2);
@@ -179,7 +185,8 @@ TEST_F(VideoTags, FlvFramesBecomeVideoTagsInTheirMovieFrames) {
     EXPECT_EQ(places[2]->ratio, 2u);
     EXPECT_EQ(places[1]->placeFlags, kPlaceMove | kPlaceHasRatio);
     EXPECT_EQ(places[2]->depth, places[0]->depth);
-    EXPECT_EQ(FramesOf(ControlType::kPlace), (std::vector<std::int32_t>{1, 2, -1}));  // -1: the last, open frame
+    EXPECT_EQ(FramesOf(ControlType::kPlace),
+              (std::vector<std::int32_t>{1, 2, -1}));  // -1: the last, open frame
     EXPECT_EQ(root_->CurrentFrame(), 1u);
     EXPECT_EQ(std::u16string(state_.Variables().GetText(u"media.flash.version")), u"6");
 }
@@ -201,8 +208,7 @@ TEST_F(VideoTags, FlvPictureSizesAndCodecs) {
         {"screen", std::string("\x13\x10\x40\x20\x30", 5), 64, 48, 0},
         // VP6: the adjustment byte crops 4 and 2 pixels and is not copied.
         {"vp6", "\x14\x42" + vp6Key, 20 * 16 - 4, 15 * 16 - 2, 1},
-        {"vp6 alpha", std::string("\x15\x42\x00\x00\x0A", 5) + vp6Key, 20 * 16 - 4, 15 * 16 - 2,
-         1},
+        {"vp6 alpha", std::string("\x15\x42\x00\x00\x0A", 5) + vp6Key, 20 * 16 - 4, 15 * 16 - 2, 1},
     };
     for (const Case& c : cases) {
         MovieDictionary dictionary;
@@ -210,10 +216,10 @@ TEST_F(VideoTags, FlvPictureSizesAndCodecs) {
         ASSERT_EQ(CreateRootClip(dictionary), 1);
         const std::string path = Write("size.flv", Flv(1, {{9, 0, c.data}}));
         const std::string text = "<mml><media framerate='25'/><video src='" + path + "'/></mml>";
-        ASSERT_EQ(ParseMMLMedia(1, std::u16string(text.begin(), text.end()).c_str(), u"*/test",
-                                nullptr, kHostIncludeFlags, nullptr, 20.0, 0, nullptr, dictionary,
-                                state),
-                  1);
+        ASSERT_EQ(
+            ParseMMLMedia(1, std::u16string(text.begin(), text.end()).c_str(), u"*/test", nullptr,
+                          kHostIncludeFlags, nullptr, 20.0, 0, nullptr, dictionary, state),
+            1);
         std::vector<NativeBin*> natives;
         for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {
             if (Bin* bin = dictionary.EntryAt(i)->bin; bin && bin->Kind() == BinKind::kNative) {
@@ -255,10 +261,10 @@ TEST_F(VideoTags, FlvFailuresPlaceNothing) {
         const std::string path = Write("bad.flv", c.bytes);
         const std::string text =
             "<mml><media framerate='25'/><video src='" + path + "' encoding='noaudio'/></mml>";
-        ASSERT_EQ(ParseMMLMedia(1, std::u16string(text.begin(), text.end()).c_str(), u"*/test",
-                                nullptr, kHostIncludeFlags, nullptr, 20.0, 0, nullptr, dictionary,
-                                state),
-                  1)
+        ASSERT_EQ(
+            ParseMMLMedia(1, std::u16string(text.begin(), text.end()).c_str(), u"*/test", nullptr,
+                          kHostIncludeFlags, nullptr, 20.0, 0, nullptr, dictionary, state),
+            1)
             << c.name;
         std::vector<std::int32_t> codes;
         for (const auto& message : state.Messages()) codes.push_back(message.code);
@@ -275,8 +281,8 @@ TEST_F(VideoTags, FlvFailuresPlaceNothing) {
 
 TEST_F(VideoTags, TagErrors) {
     const std::string playlist = Write("list.avi", "#EXTM3U\n#EXTINF:1,\nother.avi\n");
-    ASSERT_EQ(Compile("<video/><video src='" + (Dir() / "missing.avi").string() + "'/><video src='" +
-                      playlist + "'/>"),
+    ASSERT_EQ(Compile("<video/><video src='" + (Dir() / "missing.avi").string() +
+                      "'/><video src='" + playlist + "'/>"),
               1);
     EXPECT_EQ(Codes(), (std::vector<std::int32_t>{100, 20, 17}));
     EXPECT_TRUE(Bitmaps().empty());
@@ -360,10 +366,10 @@ TEST_F(DecodedVideo, SamplingRateAndEncodingWords) {
         ASSERT_EQ(CreateRootClip(dictionary), 1);
         const std::string text = "<mml><media " + std::string(c.media) + "/><video src='" + mp4 +
                                  "' " + c.attributes + "/></mml>";
-        ASSERT_EQ(ParseMMLMedia(1, std::u16string(text.begin(), text.end()).c_str(), u"*/test",
-                                nullptr, kHostIncludeFlags, nullptr, 20.0, 0, nullptr, dictionary,
-                                state),
-                  1)
+        ASSERT_EQ(
+            ParseMMLMedia(1, std::u16string(text.begin(), text.end()).c_str(), u"*/test", nullptr,
+                          kHostIncludeFlags, nullptr, 20.0, 0, nullptr, dictionary, state),
+            1)
             << c.attributes;
         std::vector<BitmapBin*> bitmaps;
         for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {

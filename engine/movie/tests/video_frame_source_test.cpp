@@ -149,8 +149,8 @@ TEST_F(VideoFrameSourceTest, FramesShowTheVideoColours) {
 }
 
 TEST_F(VideoFrameSourceTest, CutAviEndsAtItsLastDecodableFrame) {
-    const fs::path whole = Video("long.avi", "-c:v rawvideo -pix_fmt rgb24",
-                                 "testsrc=d=1:s=32x24:r=10");
+    const fs::path whole =
+        Video("long.avi", "-c:v rawvideo -pix_fmt rgb24", "testsrc=d=1:s=32x24:r=10");
     std::ifstream in(whole, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     // Raw frames of 2304 bytes: cutting 2.5 frames' worth and the index loses the last three.

@@ -53,9 +53,9 @@ const fs::path& Fixtures() {
 }
 
 fs::path CompileAtFrame(int frame) {
-    return CompileGallery("video_tags", "",
-                          "--var videos=" + Fixtures().string() +
-                              " --var frame=" + std::to_string(frame));
+    return CompileGallery(
+        "video_tags", "",
+        "--var videos=" + Fixtures().string() + " --var frame=" + std::to_string(frame));
 }
 
 class VideoGallery : public ::testing::Test {
@@ -70,7 +70,8 @@ TEST_F(VideoGallery, FlvVideoTagsReadBackByFfprobe) {
     int status = 0;
     const std::string streams = swf_tools::RunCommand(
         "ffprobe -v error -count_frames -show_entries "
-        "stream=codec_name,width,height,nb_read_frames -of compact " + movie.string(),
+        "stream=codec_name,width,height,nb_read_frames -of compact " +
+            movie.string(),
         &status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(streams.find("codec_name=flv1|width=32|height=24|nb_read_frames=10"),
@@ -102,11 +103,11 @@ TEST_F(VideoGallery, SoundTrackIsStreamed) {
     std::ofstream(markup) << "<mml><media size=\"40,40\" framerate=\"10\"/>"
                              "<video src=\"sound.avi\" encoding=\"raw\"/></mml>\n";
     const fs::path movie = Fixtures() / "sound.swf";
-    RunShell(std::string(QV_BIN_DIR) + "/mmlc --base " + Fixtures().string() + " " + markup.string() +
-        " -o " + movie.string());
+    RunShell(std::string(QV_BIN_DIR) + "/mmlc --base " + Fixtures().string() + " " +
+             markup.string() + " -o " + movie.string());
     const fs::path raw = Fixtures() / "sound.raw";
-    RunShell("ffmpeg -hide_banner -loglevel error -y -i " + movie.string() + " -map 0:a -f s16le -ac 1 " +
-        raw.string());
+    RunShell("ffmpeg -hide_banner -loglevel error -y -i " + movie.string() +
+             " -map 0:a -f s16le -ac 1 " + raw.string());
     std::ifstream in(raw, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     // One second at 22050 Hz (the last frame's block may be shorter), not silent: the tone peaks
