@@ -34,15 +34,6 @@ constexpr std::uint8_t kFreeCharacterHeader[2] = {0xC2, 0x00};
 // Output mask of characters written only into SWF movies.
 constexpr std::uint32_t kSwfOutputOnly = 1;
 
-// A setting read as a number and floored; `fallback` when it is missing or not a number.
-std::int64_t FlooredSetting(MmlMediaInput& input, const char16_t* name, std::int64_t fallback) {
-    double value = 0.0;
-    if (!input.State()->Variables().GetNumber(name, value) || !std::isfinite(value)) {
-        return fallback;
-    }
-    return static_cast<std::int64_t>(std::clamp(std::floor(value), -2147483648.0, 2147483647.0));
-}
-
 // Whole twips of a length, floored. Kept below 2^30 so that a pen plus a length drawn from it
 // stays inside int32.
 std::int32_t FlooredTwips(double value) {
@@ -123,6 +114,38 @@ DictionaryEntry* FindFreedCharacter(MovieDictionary& dictionary, const std::stri
 }
 
 }  // namespace
+
+std::int64_t FlooredSetting(MmlMediaInput& input, const char16_t* name, std::int64_t fallback) {
+    double value = 0.0;
+    if (!input.State()->Variables().GetNumber(name, value) || !std::isfinite(value)) {
+        return fallback;
+    }
+    return static_cast<std::int64_t>(std::clamp(std::floor(value), -2147483648.0, 2147483647.0));
+}
+
+DictionaryEntry* AddSwfTagCharacter(MovieDictionary& dictionary, std::span<const std::uint8_t> tag,
+                                    std::uint32_t tagCode, std::int32_t id) {
+    std::unique_ptr<NativeBin> native(new (std::nothrow) NativeBin);
+    if (!native || !native->SetData(tag)) return nullptr;
+    native->SetFamily(kNativeFamilyCopied);
+    native->SetBinType(tagCode);
+    DictionaryEntry* entry = nullptr;
+    if (dictionary.AddBin(native, 0, &id, &entry) != kAddBinAdded) return nullptr;
+    entry->outputMask = kSwfOutputOnly;
+    return entry;
+}
+
+int AddFreeCharacter(MmlMediaInput& input, MovieClipBin& clip, std::int32_t characterId) {
+    // Ids in SWF output never pass the public range.
+    const auto id = static_cast<std::uint32_t>(std::min(characterId, kMaxPublicId));
+    const std::array<std::uint8_t, 4> tag = {kFreeCharacterHeader[0], kFreeCharacterHeader[1],
+                                             static_cast<std::uint8_t>(id & 0xFF),
+                                             static_cast<std::uint8_t>(id >> 8)};
+    const DictionaryEntry* entry =
+        AddSwfTagCharacter(*input.Dictionary(), tag, kFreeCharacterTag, kDrawInternalId);
+    if (entry == nullptr) return 0;
+    return clip.AddRef(kAtCursor, static_cast<std::uint32_t>(entry->bin->Id())) ? 1 : 0;
+}
 
 void ReadResampleAttribute(const MarkupReader& reader, std::uint32_t pixelWidth,
                            std::uint32_t pixelHeight, std::uint32_t& outWidth,
@@ -327,21 +350,7 @@ int ParseFree(MmlMediaInput& input) {
     }
     MovieClipBin* clip = input.TargetClip();
     if (clip == nullptr) return 1;
-
-    // Ids in SWF output never pass the public range.
-    const auto characterId = static_cast<std::uint32_t>(std::min(freed->bin->Id(), kMaxPublicId));
-    const std::array<std::uint8_t, 4> tag = {kFreeCharacterHeader[0], kFreeCharacterHeader[1],
-                                             static_cast<std::uint8_t>(characterId & 0xFF),
-                                             static_cast<std::uint8_t>(characterId >> 8)};
-    std::unique_ptr<NativeBin> native(new (std::nothrow) NativeBin);
-    if (!native || !native->SetData(tag)) return 0;
-    native->SetFamily(kNativeFamilyCopied);
-    native->SetBinType(kFreeCharacterTag);
-    std::int32_t id = kDrawInternalId;
-    DictionaryEntry* entry = nullptr;
-    if (dictionary.AddBin(native, 0, &id, &entry) != kAddBinAdded) return 0;
-    entry->outputMask = kSwfOutputOnly;
-    return clip->AddRef(kAtCursor, static_cast<std::uint32_t>(id)) ? 1 : 0;
+    return AddFreeCharacter(input, *clip, freed->bin->Id());
 }
 
 void RegisterImageTags() {

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace quenvar {
 
 class MarkupReader;
 class MmlMediaInput;
+class MovieClipBin;
+class MovieDictionary;
 struct DictionaryEntry;
 
 // Prefix of the alias of an image's bitmap.
@@ -51,6 +54,19 @@ void ReadImageSizeAttribute(const MarkupReader& reader, double referenceWidth,
 std::int32_t MakeImageShape(MmlMediaInput& input, std::int32_t bitmapId, std::int32_t displayWidth,
                             std::int32_t displayHeight, std::int32_t bitmapWidth,
                             std::int32_t bitmapHeight, DictionaryEntry** entry);
+
+// A setting read as a number and floored; `fallback` when it is missing or not a number.
+std::int64_t FlooredSetting(MmlMediaInput& input, const char16_t* name, std::int64_t fallback);
+
+// A character holding a whole SWF tag (header included), written into SWF movies only,
+// registered without sharing under `id` (kDrawInternalId: the next internal id; -1: the next
+// public one). Its entry, or null when it cannot be made or registered.
+DictionaryEntry* AddSwfTagCharacter(MovieDictionary& dictionary, std::span<const std::uint8_t> tag,
+                                    std::uint32_t tagCode, std::int32_t id);
+
+// A FreeCharacter tag for the character referenced at the clip's cursor; 1, or 0 when the tag
+// character cannot be made or registered.
+int AddFreeCharacter(MmlMediaInput& input, MovieClipBin& clip, std::int32_t characterId);
 
 // <Image> and <Img>: 1, or 0 when the display shape cannot be made.
 int ParseImage(MmlMediaInput& input);

@@ -295,6 +295,42 @@ inline constexpr MarkupMessage kMsgOutOfMemoryAudio1{1000, kMessageError,
 inline constexpr MarkupMessage kMsgOutOfMemoryAudio2{1000, kMessageError,
                                                      u"Out of memory (ParseAudio2)"};
 
+// Video tag.
+inline constexpr MarkupMessage kMsgUnknownMediaType{17, kMessageError,
+                                                    u"Unknown media type in '%ls'"};
+inline constexpr MarkupMessage kMsgErrorReading{21, kMessageError, u"Error reading '%ls'"};
+inline constexpr MarkupMessage kMsgVideoTrackNotAvailable{49, kMessageError,
+                                                          u"Video track not available in '%ls'"};
+inline constexpr MarkupMessage kMsgVideoNoFrames{50, kMessageWarning,
+                                                 u"Video has no frames in '%ls'"};
+inline constexpr MarkupMessage kMsgVideoFrameLimit{51, kMessageWarning,
+                                                   u"Can only encode up to 16000 frames of video"};
+inline constexpr MarkupMessage kMsgVideoMemoryInClip{
+    52, kMessageWarning, u"Memory optimized encoding not possible inside MovieClips"};
+inline constexpr MarkupMessage kMsgVideoInButton{99, kMessageError,
+                                                 u"<Video> tag not allowed inside a button"};
+inline constexpr MarkupMessage kMsgVideoSrcRequired{100, kMessageError,
+                                                    u"Parameter src is required in tag <Video>"};
+inline constexpr MarkupMessage kMsgVideoUnknownAudio{103, kMessageError,
+                                                     u"Unknown audio format in format in '%ls'"};
+inline constexpr MarkupMessage kMsgVideoRawNotSupported{104, kMessageWarning,
+                                                        u"RAW encoding not supported in '%ls'"};
+inline constexpr MarkupMessage kMsgVideoAdpcmNotSupported{105, kMessageWarning,
+                                                          u"ADPCM encoding not supported in '%ls'"};
+inline constexpr MarkupMessage kMsgVideoMp3NotSupported{106, kMessageWarning,
+                                                        u"MP3 encoding not supported in '%ls'"};
+// An FLV video codec that SWF video tags cannot carry.
+inline constexpr MarkupMessage kMsgVideoCodecNotSupported{107, kMessageError,
+                                                          u"Video codec %u not supported in '%ls'"};
+inline constexpr MarkupMessage kMsgOutOfMemoryVideoAudio1{1000, kMessageError,
+                                                          u"Out of memory (ParseVideo-Audio1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryVideoAudio2{1000, kMessageError,
+                                                          u"Out of memory (ParseVideo-Audio2)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryLoadVideoFlv1{1000, kMessageError,
+                                                            u"Out of memory (LoadVideoFLV1)"};
+inline constexpr MarkupMessage kMsgOutOfMemoryLoadVideoFlv2{1000, kMessageError,
+                                                            u"Out of memory (LoadVideoFLV2)"};
+
 // Data-driven tags: AutoMedia, the older Chart tag and _Chart.
 inline constexpr MarkupMessage kMsgAutoMediaNeedsDataSet{
     65, kMessageError, u"DataSet attribute must be defined on <AutoMedia...> tag"};

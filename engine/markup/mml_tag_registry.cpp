@@ -13,6 +13,7 @@
 #include "engine/markup/shape_tag.h"
 #include "engine/markup/sound_tags.h"
 #include "engine/markup/text_tags.h"
+#include "engine/markup/video_tags.h"
 
 namespace quenvar {
 namespace {
@@ -44,6 +45,7 @@ void RegisterTagFiles() {
         RegisterButtonTags();
         RegisterScriptTags();
         RegisterSoundTags();
+        RegisterVideoTags();
     });
 }
 

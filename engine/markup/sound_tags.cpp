@@ -115,45 +115,6 @@ AudioBin* LoadSound(MmlMediaInput& input, const std::u16string& src, bool& creat
     return static_cast<AudioBin*>(entry->bin);
 }
 
-// The output encoding that `encoding` asks for, with the warnings of refused requests.
-void ChooseEncoding(MmlMediaInput& input, AudioBin& sound) {
-    const auto encoding = input.Reader().GetAttribute8(u"encoding");
-    const char16_t* name = sound.SourceName().c_str();
-    if (!encoding) {
-        if (sound.Encoding() == kAudioEncodingRaw && sound.SetOutputEncoding(kAudioEncodingAdpcm)) {
-            sound.SetAdpcmBits(5);
-        } else {
-            sound.SetOutputEncoding(kAudioEncodingOwn);
-        }
-        return;
-    }
-    sound.SetOutputEncoding(kAudioEncodingOwn);
-    if (Contains(encoding, "raw")) {
-        if (!sound.SetOutputEncoding(kAudioEncodingRaw))
-            input.ReportMessage(kMsgRawNotSupported, name);
-    } else if (const char* adpcm = StrFindNoCaseA(encoding->c_str(), "adpcm")) {
-        std::uint32_t bits = 5;
-        if (adpcm[5] == '(') {
-            const char* level = adpcm + 6;
-            if (StrFindNoCaseA(level, "verylow") == level) {
-                bits = 2;
-            } else if (StrFindNoCaseA(level, "low") == level) {
-                bits = 3;
-            } else if (StrFindNoCaseA(level, "med") == level) {
-                bits = 4;
-            }
-        }
-        if (sound.SetOutputEncoding(kAudioEncodingAdpcm)) {
-            sound.SetAdpcmBits(bits);
-        } else {
-            input.ReportMessage(kMsgAdpcmNotSupported, name);
-        }
-    } else if (Contains(encoding, "mp3")) {
-        if (!sound.SetOutputEncoding(kAudioEncodingMp3))
-            input.ReportMessage(kMsgMp3NotSupported, name);
-    }
-}
-
 // The loop count of `fx` "loop(n)": -1 without one, 0 (endless) stored as 65535.
 std::int32_t ReadLoopCount(const MarkupReader& reader) {
     const auto fx = reader.GetAttribute8(u"fx");
@@ -183,26 +144,63 @@ void AttachToButton(MmlMediaInput& input, ButtonBin& button, std::int32_t soundI
     if (Contains(event, "out")) button.SetEventSound(kButtonSoundRollOut, soundId, &info);
 }
 
-// The movie's frame duration in milliseconds; a missing frame rate becomes 12.
-double FrameDurationMs(MmlMediaInput& input) {
+}  // namespace
+
+void ChooseSoundEncoding(MmlMediaInput& input, AudioBin& sound,
+                         const SoundEncodingRefusals& refusals) {
+    const auto encoding = input.Reader().GetAttribute8(u"encoding");
+    const char16_t* name = sound.SourceName().c_str();
+    if (!encoding) {
+        if (sound.Encoding() == kAudioEncodingRaw && sound.SetOutputEncoding(kAudioEncodingAdpcm)) {
+            sound.SetAdpcmBits(5);
+        } else {
+            sound.SetOutputEncoding(kAudioEncodingOwn);
+        }
+        return;
+    }
+    sound.SetOutputEncoding(kAudioEncodingOwn);
+    if (Contains(encoding, "raw")) {
+        if (!sound.SetOutputEncoding(kAudioEncodingRaw)) input.ReportMessage(refusals.raw, name);
+    } else if (const char* adpcm = StrFindNoCaseA(encoding->c_str(), "adpcm")) {
+        std::uint32_t bits = 5;
+        if (adpcm[5] == '(') {
+            const char* level = adpcm + 6;
+            if (StrFindNoCaseA(level, "verylow") == level) {
+                bits = 2;
+            } else if (StrFindNoCaseA(level, "low") == level) {
+                bits = 3;
+            } else if (StrFindNoCaseA(level, "med") == level) {
+                bits = 4;
+            }
+        }
+        if (sound.SetOutputEncoding(kAudioEncodingAdpcm)) {
+            sound.SetAdpcmBits(bits);
+        } else {
+            input.ReportMessage(refusals.adpcm, name);
+        }
+    } else if (Contains(encoding, "mp3")) {
+        if (!sound.SetOutputEncoding(kAudioEncodingMp3)) input.ReportMessage(refusals.mp3, name);
+    }
+}
+
+double MovieFrameDurationMs(MmlMediaInput& input) {
     VariableStore& variables = input.State()->Variables();
     double rate = 0.0;
     if (!variables.GetNumber(u"media.framerate", rate) || !std::isfinite(rate)) {
         variables.SetText(u"media.framerate", u"12");
         return 1000.0 / kDefaultFrameRate;
     }
-    if (std::fabs(rate) <= 0.0001) return 1000.0 / kDefaultFrameRate;
+    // A rate of (nearly) zero, or below, has no frame duration to go by.
+    if (!(rate > 0.0001)) return 1000.0 / kDefaultFrameRate;
     return 1000.0 / rate;
 }
 
-// A stream head in the clip's current frame and one block record in each frame the sound
-// lasts; with an endless loop a stop action after the last. The cursor returns to the first.
-int AddStream(MmlMediaInput& input, MovieClipBin& clip, std::int32_t soundId, const AudioBin& sound,
-              std::int32_t loopCount) {
+int AddSoundStream(MmlMediaInput& input, MovieClipBin& clip, std::int32_t soundId,
+                   const AudioBin& sound, std::int32_t loopCount) {
     const std::uint32_t first = clip.CurrentFrame();
     const auto id = static_cast<std::uint32_t>(soundId);
     if (!clip.AddAudio(kAudioTypeStream, id, nullptr)) return 0;
-    const double frameMs = FrameDurationMs(input);
+    const double frameMs = MovieFrameDurationMs(input);
     const double durationMs = std::floor(static_cast<double>(sound.TotalDurationUs()) / 1000.0);
     const double frames = std::floor(durationMs / frameMs);
     const std::uint32_t last = static_cast<std::uint32_t>(std::min<double>(
@@ -225,8 +223,6 @@ int AddStream(MmlMediaInput& input, MovieClipBin& clip, std::int32_t soundId, co
     }
     return clip.GotoFrameCreating(first, 1) < 0 ? 0 : 1;
 }
-
-}  // namespace
 
 int ParseAudio(MmlMediaInput& input) {
     MarkupReader& reader = input.Reader();
@@ -262,7 +258,8 @@ int ParseAudio(MmlMediaInput& input) {
             info.styleFlags = kAudioInfoStop;
         }
     }
-    ChooseEncoding(input, *sound);
+    ChooseSoundEncoding(input, *sound,
+                        {kMsgRawNotSupported, kMsgAdpcmNotSupported, kMsgMp3NotSupported});
     info.loopCount = ReadLoopCount(reader);
 
     if (ButtonBin* button = CurrentButton(input)) {
@@ -275,7 +272,7 @@ int ParseAudio(MmlMediaInput& input) {
         return 1;
     }
     if (clip == nullptr) return 1;
-    if (stream) return AddStream(input, *clip, soundId, *sound, info.loopCount) ? 1 : 0;
+    if (stream) return AddSoundStream(input, *clip, soundId, *sound, info.loopCount) ? 1 : 0;
     return clip->AddAudio(kAudioTypeEvent, static_cast<std::uint32_t>(soundId), &info) ? 1 : 0;
 }
 

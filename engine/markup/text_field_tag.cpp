@@ -40,15 +40,6 @@ constexpr FlagWord kFlagWords[] = {
     {u"back", kEditBorder},   {u"nosel", kEditNoSelect}, {u"auto", kEditAutoSize},
 };
 
-// Movies that use these features need player 6: "media.flash.version" is raised to 6.
-void RequireFlashVersion6(MmlMediaInput& input) {
-    VariableStore& variables = input.State()->Variables();
-    double version = 0.0;
-    if (variables.GetNumber(u"media.flash.version", version) == 1 && std::floor(version) >= 6.0)
-        return;
-    variables.SetText(u"media.flash.version", u"6");
-}
-
 bool HasWideCharacter(const char16_t* text) {
     for (; text != nullptr && *text != 0; ++text) {
         if (*text > 127) return true;
@@ -163,6 +154,14 @@ int SetFieldText(MmlMediaInput& input, TextFieldBin& field, FontBin& font) {
 }
 
 }  // namespace
+
+void RequireFlashVersion6(MmlMediaInput& input) {
+    VariableStore& variables = input.State()->Variables();
+    double version = 0.0;
+    if (variables.GetNumber(u"media.flash.version", version) == 1 && std::floor(version) >= 6.0)
+        return;
+    variables.SetText(u"media.flash.version", u"6");
+}
 
 int ParseTextField(MmlMediaInput& input) {
     MarkupReader& reader = input.Reader();

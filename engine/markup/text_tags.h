@@ -22,6 +22,10 @@ int ParseDefaultText(MmlMediaInput& input);
 int ParseText(MmlMediaInput& input);
 int ParseTextField(MmlMediaInput& input);
 
+// Movies that use player 6 features (text fields with wide text or automatic size, FLV video)
+// raise "media.flash.version" to 6 unless it already holds 6 or more.
+void RequireFlashVersion6(MmlMediaInput& input);
+
 // Reads the `font` element at the reader's current tag (or the next one) with its <glyph> and
 // <kerning> children into `font`; 1, 0 after a message (or silently when there is no element).
 int ParseFontGlyphs(MmlMediaInput& input, MarkupReader& reader, FontBin& font);

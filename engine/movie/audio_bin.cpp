@@ -273,8 +273,10 @@ int AudioBin::LoadWithDecoder(const char16_t* path, bool avi) {
         [&](std::span<const std::uint8_t> pcm) {
             return AppendData(pcm, sourceRate) < 0 ? kAudioOutOfMemory : 0;
         });
-    // A file no decoder can read is of a format this engine does not know.
+    // A file no decoder can read is of a format this engine does not know; a movie without
+    // sound is told apart, as an FLV file without audio is.
     if (result == -1) return kAudioUnsupported;
+    if (result == kMovieAudioNoTrack) return kAudioFlvWithoutAudio;
     return result < 0 ? result : kAudioLoadOk;
 }
 

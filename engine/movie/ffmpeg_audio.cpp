@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
 
-#include "engine/core/code_pages.h"
+#include "engine/movie/ffmpeg_open.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -18,43 +14,14 @@ extern "C" {
 namespace quenvar {
 namespace {
 
-// Containers a sound track is read from; playlists and network formats are not among them.
-constexpr char kDemuxers[] =
-    "avi,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpeg,mpegts,asf,wav,mp3,ogg,flac,aac";
 // Longest silence put before a delayed track: one minute.
 constexpr double kMaxLeadSeconds = 60.0;
 // Output frames converted per call.
 constexpr int kChunkFrames = 8192;
 
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
 struct ResamplerFreer {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-void SilenceLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-std::string FileUrl(const char16_t* path) {
-    std::size_t units = 0;
-    while (path[units] != 0) ++units;
-    std::string utf8(units * 3 + 1, '\0');
-    const int length = WideToUTF8(utf8.data(), path, utf8.size());
-    utf8.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return "file:" + utf8;
-}
 
 class TrackDecoder {
 public:
@@ -71,10 +38,10 @@ private:
 
     MovieAudioPersonality personality_;
     const std::function<int(std::span<const std::uint8_t>)>& samples_;
-    std::unique_ptr<AVFormatContext, FormatCloser> container_;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec_;
+    FormatContextPtr container_;
+    CodecContextPtr codec_;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    FramePtr frame_;
     std::vector<std::uint8_t> out_;
     int stream_ = -1;
     int outChannels_ = 0;
@@ -83,25 +50,16 @@ private:
 };
 
 int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
-    SilenceLog();
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kDemuxers, 0);
-    AVFormatContext* raw = nullptr;
-    const std::string url = FileUrl(path);
-    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return -1;
-    container_.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0) return -1;
+    container_ = OpenMovieContainer(path);
+    if (!container_) return -1;
+    AVFormatContext* raw = container_.get();
     const AVCodec* decoder = nullptr;
     stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream_ == AVERROR_STREAM_NOT_FOUND) return kMovieAudioNoTrack;
     if (stream_ < 0 || decoder == nullptr) return -1;
     const AVStream* stream = raw->streams[stream_];
-    codec_.reset(avcodec_alloc_context3(decoder));
-    if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return -1;
-    codec_->thread_count = 1;
-    if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return -1;
+    codec_ = OpenStreamDecoder(*stream, *decoder);
+    if (!codec_) return -1;
     const int rate = codec_->sample_rate;
     const int channels = codec_->ch_layout.nb_channels;
     if (rate <= 0 || channels <= 0) return -1;
@@ -168,7 +126,7 @@ int TrackDecoder::Run() {
             static_cast<std::size_t>(leadFrames_) * outChannels_ * bytesPerSample_, silence);
         if (const int result = samples_(lead); result < 0) return result;
     }
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    PacketPtr packet(av_packet_alloc());
     if (!packet) return -2;
     while (av_read_frame(container_.get(), packet.get()) >= 0) {
         int result = 1;
@@ -192,7 +150,7 @@ int DecodeMovieAudio(const char16_t* path, MovieAudioPersonality personality,
                      const std::function<int(std::span<const std::uint8_t>)>& samples) {
     TrackDecoder decoder(personality, samples);
     MovieAudioFormat format;
-    if (decoder.Open(path, format) < 0) return -1;
+    if (const int opened = decoder.Open(path, format); opened < 0) return opened;
     if (const int result = start(format); result < 0) return result;
     return decoder.Run();
 }

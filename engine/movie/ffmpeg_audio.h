@@ -17,6 +17,8 @@ namespace quenvar {
 // silence. More than two channels are mixed down to stereo.
 enum class MovieAudioPersonality { kAvi, kQuickTime };
 
+inline constexpr int kMovieAudioNoTrack = -7;
+
 struct MovieAudioFormat {
     std::uint32_t rate = 0;
     std::uint32_t bits = 16;
@@ -26,8 +28,9 @@ struct MovieAudioFormat {
 // Decodes the file's best sound track. `start` receives the format once before any samples
 // (a negative result of it ends decoding with that result); `samples` receives the PCM piece by
 // piece (a negative result ends decoding with it). Returns 1, -1 when the file cannot be
-// opened or holds no usable sound track (also a track without rate or channels), -2 when
-// decoding fails midway, or the callbacks' negative result.
+// opened or its sound track is not usable (a track without rate or channels),
+// kMovieAudioNoTrack when the movie opens but has no sound track, -2 when decoding fails
+// midway, or the callbacks' negative result.
 int DecodeMovieAudio(const char16_t* path, MovieAudioPersonality personality,
                      const std::function<int(const MovieAudioFormat&)>& start,
                      const std::function<int(std::span<const std::uint8_t>)>& samples);

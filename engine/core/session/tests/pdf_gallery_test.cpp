@@ -64,8 +64,9 @@ const std::string kPasswords =
 TEST(PdfGallery, EveryMovieChecksCleanAtBothLevelsWithAndWithoutPasswords) {
     std::vector<std::string> names;
     for (const auto& file : fs::directory_iterator(kGallery)) {
-        // The sound movie's files are made by its own test at run time.
-        if (file.path().extension() == ".mml" && file.path().stem() != "sound_tags") {
+        // The sound and video movies' files are made by their own tests at run time.
+        if (file.path().extension() == ".mml" && file.path().stem() != "sound_tags" &&
+            file.path().stem() != "video_tags") {
             names.push_back(file.path().stem().string());
         }
     }

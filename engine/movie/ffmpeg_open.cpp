@@ -1,0 +1,79 @@
+#include "engine/movie/ffmpeg_open.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+#include "engine/core/code_pages.h"
+#include "engine/core/media_type.h"
+
+namespace quenvar {
+namespace {
+
+// Containers movies are read from; playlists and network formats are not among them.
+constexpr char kDemuxers[] =
+    "avi,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpeg,mpegts,asf,wav,mp3,ogg,flac,aac";
+
+void SilenceLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::string FileUrl(const char16_t* path) {
+    std::size_t units = 0;
+    while (path[units] != 0) ++units;
+    std::string utf8(units * 3 + 1, '\0');
+    const int length = WideToUTF8(utf8.data(), path, utf8.size());
+    utf8.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return "file:" + utf8;
+}
+
+// The demuxer of a kind the first bytes show, so that a file cannot pass for another format;
+// null leaves the choice to FFmpeg's probe among the allowed ones.
+const AVInputFormat* SniffedDemuxer(const char16_t* path) {
+    const char* name = nullptr;
+    switch (SniffMediaTypeW(path, MediaClassVideo)) {
+        case MediaTypeAVI:
+            name = "avi";
+            break;
+        case MediaTypeQuickTime:
+            name = "mov";
+            break;
+        case MediaTypeASF:
+            name = "asf";
+            break;
+        case MediaTypeMPEG:
+            name = "mpeg";
+            break;
+        default:
+            return nullptr;
+    }
+    return av_find_input_format(name);
+}
+
+}  // namespace
+
+FormatContextPtr OpenMovieContainer(const char16_t* path) {
+    SilenceLog();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kDemuxers, 0);
+    AVFormatContext* raw = nullptr;
+    const std::string url = FileUrl(path);
+    const int opened = avformat_open_input(&raw, url.c_str(), SniffedDemuxer(path), &options);
+    av_dict_free(&options);
+    if (opened < 0) return nullptr;
+    FormatContextPtr container(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return nullptr;
+    return container;
+}
+
+CodecContextPtr OpenStreamDecoder(const AVStream& stream, const AVCodec& decoder) {
+    CodecContextPtr codec(avcodec_alloc_context3(&decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), stream.codecpar) < 0) return nullptr;
+    codec->thread_count = 1;
+    if (avcodec_open2(codec.get(), &decoder, nullptr) < 0) return nullptr;
+    return codec;
+}
+
+}  // namespace quenvar
