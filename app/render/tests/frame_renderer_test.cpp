@@ -45,6 +45,26 @@ TEST(ShapeOutline, SharedEdgeClosesBothFills) {
     }
 }
 
+// An open outline (an arc drawn with a fill on its left) is one contour, which the renderer
+// closes as players do, not one piece per edge.
+TEST(ShapeOutline, OpenLeftFillIsOneContour) {
+    const std::vector<EdgeRecord> edges = {
+        Edge(EdgeType::kStyleFill, 0, quenvar::kFillSideLeft), Edge(EdgeType::kMove, 0, 0),
+        Edge(EdgeType::kLine, 10, 0), Edge(EdgeType::kLine, 20, 10), Edge(EdgeType::kLine, 10, 20),
+        Edge(EdgeType::kLine, 0, 15),
+    };
+    const ShapeOutline outline = BuildShapeOutline(edges);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    ASSERT_EQ(outline.layers[0].fills.size(), 1u);
+    const auto& contours = outline.layers[0].fills[0].contours;
+    ASSERT_EQ(contours.size(), 1u);
+    EXPECT_EQ(contours[0].segments.size(), 4u);
+    EXPECT_FALSE(contours[0].closed);
+    for (std::size_t i = 1; i < contours[0].segments.size(); ++i) {
+        EXPECT_EQ(contours[0].segments[i].from, contours[0].segments[i - 1].to) << i;
+    }
+}
+
 TEST(ShapeOutline, LinesBreakAtMovesAndPalettesStartBare) {
     const std::vector<EdgeRecord> edges = {
         Edge(EdgeType::kStyleLine, 0), Edge(EdgeType::kLine, 10, 0),  Edge(EdgeType::kLine, 10, 10),
