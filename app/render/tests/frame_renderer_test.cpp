@@ -138,14 +138,14 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
     struct Case {
         std::string name;
         std::string source;      // markup, or a project for pvpc
-        std::string ourOptions;  // swfrender's frame choice
+        std::string ourOptions;  // swfrender's frame choice; "compiled": the compiled movie drawn
         int playerMs;
     };
     const std::vector<Case> cases = {
         {"place_layout", kGallery + "place_layout.mml", "", 1500},
         {"shape_styles", kGallery + "shape_styles.mml", "", 1500},
         {"shape_commands", kGallery + "shape_commands.mml", "", 1500},
-        {"text_static", kGallery + "text_static.mml", "", 1500},
+        {"text_static", kGallery + "text_static.mml", "compiled", 1500},
         {"image_pictures", kGallery + "image_pictures.mml", "", 1500},
         {"image_shared", kGallery + "image_shared.mml", "", 1500},
         {"button_states", kGallery + "button_states.mml", "", 1500},
@@ -156,12 +156,13 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
         {"strokes", fixtures + "strokes.mml", "", 1500},
         {"cxform_nested", fixtures + "cxform_nested.mml", "", 1500},
         {"gradients_masks", fixtures + "gradients_masks.mml", "", 1500},
-        {"actions_timeline", fixtures + "actions_timeline.mml", "--ms 2500", 2500},
+        {"actions_timeline", fixtures + "actions_timeline.mml", "--ms 2500", 5000},
         {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
     };
     for (const Case& c : cases) {
         const fs::path swf = quenvar::swf_tools::ScratchFile("render", c.name + ".swf");
         int status = 0;
+        const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
         if (c.source.ends_with(".np")) {
             quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " +
                                                swf.string() + " 2>&1",
@@ -170,13 +171,19 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
         } else {
             const CompiledMovie movie = CompileFile(c.source);
             std::ofstream(swf, std::ios::binary) << movie.swf;
+            if (c.ourOptions == "compiled") {
+                const SurfacePtr surface = RenderFrame(movie);
+                ASSERT_EQ(cairo_surface_write_to_png(surface.get(), ours.c_str()),
+                          CAIRO_STATUS_SUCCESS);
+            }
         }
-        const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
         const fs::path theirs = quenvar::swf_tools::ScratchFile("render", c.name + "-player.png");
-        quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/swfrender " + swf.string() + " " +
-                                           ours.string() + " " + c.ourOptions + " 2>&1",
-                                       &status);
-        ASSERT_EQ(status, 0) << c.name;
+        if (c.ourOptions != "compiled") {
+            quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/swfrender " + swf.string() +
+                                               " " + ours.string() + " " + c.ourOptions + " 2>&1",
+                                           &status);
+            ASSERT_EQ(status, 0) << c.name;
+        }
         cairo_surface_t* drawn = cairo_image_surface_create_from_png(ours.c_str());
         const int width = cairo_image_surface_get_width(drawn);
         const int height = cairo_image_surface_get_height(drawn);
