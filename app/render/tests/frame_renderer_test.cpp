@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/render/playable_movie.h"
 #include "app/render/shape_outline.h"
 #include "app/render/tests/render_support.h"
 
@@ -128,6 +129,25 @@ TEST(FrameRenderer, GalleryProbes) {
     }
 }
 
+// Morph shapes written by another tool: the end edges carry no style records, and straight
+// edges pair with curves. At the end ratio each shape shows its end form and colours.
+TEST(FrameRenderer, MorphsReachTheirEndShapes) {
+    std::string error;
+    const auto playable = LoadPlayableMovieFile(
+        std::string(QV_SOURCE_DIR) + "/app/render/tests/fixtures/morph_shapes.swf", error);
+    ASSERT_NE(playable, nullptr) << error;
+    playable->AdvanceFrame();
+    playable->player.BuildFrameItems();
+    FrameRenderer renderer(playable->dictionary);
+    const SurfacePtr surface = RenderItems(renderer, playable->player.Items(), playable->Stage(),
+                                           400, 200, 0xffffff);
+    ExpectProbes(surface.get(), "morph_shapes",
+                 {{335, 35, kWhite},           // the square is gone ...
+                  {315, 55, {0, 14, 255}},     // ... into a bar wider than it was
+                  {355, 155, {128, 167, 227}},  // half-transparent blue box
+                  {333, 105, kWhite}});
+}
+
 // Compares swfrender's picture of each movie with the real player's: the mean difference per
 // channel, and the share of pixels that differ a lot (edges anti-aliased differently differ a
 // little; a missing or misplaced element differs a lot). Movies with scripts are compared once
@@ -137,7 +157,7 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
     const std::string fixtures = std::string(QV_SOURCE_DIR) + "/app/render/tests/fixtures/";
     struct Case {
         std::string name;
-        std::string source;      // markup, or a project for pvpc
+        std::string source;      // markup, a project for pvpc, or a movie
         std::string ourOptions;  // swfrender's frame choice; "compiled": the compiled movie drawn
         int playerMs;
     };
@@ -156,6 +176,7 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
         {"strokes", fixtures + "strokes.mml", "", 1500},
         {"cxform_nested", fixtures + "cxform_nested.mml", "", 1500},
         {"gradients_masks", fixtures + "gradients_masks.mml", "", 1500},
+        {"morph_shapes", fixtures + "morph_shapes.swf", "", 1500},
         {"actions_timeline", fixtures + "actions_timeline.mml", "--ms 2500", 5000},
         {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
     };
@@ -168,6 +189,8 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
                                                swf.string() + " 2>&1",
                                            &status);
             ASSERT_EQ(status, 0) << c.name;
+        } else if (c.source.ends_with(".swf")) {
+            fs::copy_file(c.source, swf, fs::copy_options::overwrite_existing);
         } else {
             const CompiledMovie movie = CompileFile(c.source);
             std::ofstream(swf, std::ios::binary) << movie.swf;
