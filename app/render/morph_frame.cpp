@@ -37,6 +37,25 @@ bool IsPoints(EdgeType type) {
            type == EdgeType::kCurve3;
 }
 
+// Where a point record leaves the pen.
+std::pair<std::int32_t, std::int32_t> EndOf(const EdgeRecord& edge) {
+    switch (edge.type) {
+        case EdgeType::kCurve2: return {edge.values[2], edge.values[3]};
+        case EdgeType::kCurve3: return {edge.values[4], edge.values[5]};
+        default: return {edge.values[0], edge.values[1]};
+    }
+}
+
+// A straight edge as the curve it equals, its control point halfway.
+EdgeRecord AsCurve(const EdgeRecord& line, std::pair<std::int32_t, std::int32_t> pen) {
+    EdgeRecord curve = line;
+    curve.type = EdgeType::kCurve2;
+    curve.values = {static_cast<std::int32_t>((std::int64_t{pen.first} + line.values[0]) / 2),
+                    static_cast<std::int32_t>((std::int64_t{pen.second} + line.values[1]) / 2),
+                    line.values[0], line.values[1], 0, 0};
+    return curve;
+}
+
 quenvar::StylePalette BlendPalette(const quenvar::StylePalette& from,
                                    const quenvar::StylePalette* to, const Blend& blend) {
     quenvar::StylePalette out = from;
@@ -73,15 +92,32 @@ MorphFrame InterpolateMorph(const quenvar::MorphShapeBin& morph, std::uint32_t r
     const quenvar::ShapeBin& start = morph.StartShape();
     const quenvar::ShapeBin& end = morph.EndShape();
 
+    // The end edges carry no style records: the n-th point record of one side pairs with the
+    // n-th of the other, and a straight edge bends to pair with a curve.
     MorphFrame frame;
-    frame.edges.assign(start.Edges().begin(), start.Edges().end());
+    frame.edges.reserve(start.Edges().size());
     const auto endEdges = end.Edges();
-    for (std::size_t i = 0; i < frame.edges.size() && i < endEdges.size(); ++i) {
-        EdgeRecord& edge = frame.edges[i];
-        if (!IsPoints(edge.type) || endEdges[i].type != edge.type) continue;
-        for (std::size_t v = 0; v < edge.values.size(); ++v) {
-            edge.values[v] = blend(edge.values[v], endEdges[i].values[v]);
+    std::size_t next = 0;
+    std::pair<std::int32_t, std::int32_t> startPen{0, 0};
+    std::pair<std::int32_t, std::int32_t> endPen{0, 0};
+    for (const EdgeRecord& edge : start.Edges()) {
+        if (!IsPoints(edge.type)) {
+            frame.edges.push_back(edge);
+            continue;
         }
+        while (next < endEdges.size() && !IsPoints(endEdges[next].type)) ++next;
+        EdgeRecord from = edge;
+        EdgeRecord to = next < endEdges.size() ? endEdges[next++] : edge;
+        if (from.type == EdgeType::kLine && to.type == EdgeType::kCurve2) from = AsCurve(from, startPen);
+        if (from.type == EdgeType::kCurve2 && to.type == EdgeType::kLine) to = AsCurve(to, endPen);
+        startPen = EndOf(edge);
+        endPen = EndOf(to);
+        if (from.type == to.type) {
+            for (std::size_t v = 0; v < from.values.size(); ++v) {
+                from.values[v] = blend(from.values[v], to.values[v]);
+            }
+        }
+        frame.edges.push_back(from);
     }
     for (std::uint32_t p = 0; p < start.PaletteCount(); ++p) {
         frame.palettes.push_back(BlendPalette(

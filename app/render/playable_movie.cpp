@@ -1,5 +1,6 @@
 #include "app/render/playable_movie.h"
 
+#include "app/render/clip_control.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
@@ -45,11 +46,49 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, st
     return LoadPlayableMovie({bytes.get(), length}, error);
 }
 
-void PlayableMovie::AdvanceFrame() { player.Advance(); }
+void PlayableMovie::AdvanceFrame() {
+    player.Advance();
+    scripts.RunFrame(player, movie.header.version);
+}
+
+namespace {
+
+// Every clip below the root is stopped or shows its last frame.
+bool ClipsSettled(quenvar::InstanceState& state) {
+    quenvar::DisplayList* children = state.Children();
+    if (children == nullptr) return true;
+    for (auto& [depth, entry] : children->Entries()) {
+        if (quenvar::SpriteInstanceState* clip = AsClip(entry.state.get())) {
+            const auto& bin = static_cast<const quenvar::MovieClipBin&>(*clip->Character());
+            const auto frame = clip->FrameNumber();
+            if (clip->IsPlaying() && frame + 1 < static_cast<std::int64_t>(PlayedFrameCount(bin))) {
+                return false;
+            }
+        }
+        if (!ClipsSettled(*entry.state)) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void SettleLastFrame(PlayableMovie& playable) {
-    const std::uint32_t frames = playable.player.FrameCount();
-    playable.player.GoToFrame(frames > 0 ? frames - 1 : 0);
+    if (playable.player.CurrentFrame() < 0) playable.AdvanceFrame();
+    quenvar::SpriteInstanceState* root = AsClip(playable.player.Root());
+    if (root == nullptr) return;
+    const std::uint32_t last =
+        PlayedFrameCount(static_cast<const quenvar::MovieClipBin&>(*root->Character())) - 1;
+    GoToFrame(*root, last, false);
+    playable.scripts.RunFrame(playable.player, playable.movie.header.version);
+    for (int tick = 0; tick < kMaxSettleTicks && !ClipsSettled(*root); ++tick) {
+        root->SetPlaying(false);
+        playable.AdvanceFrame();
+    }
+    // The root shows its last frame whatever its scripts did on the way.
+    if (root->FrameNumber() != static_cast<std::int32_t>(last)) {
+        GoToFrame(*root, last, false);
+        MovieScripts::ForgetEnteredFrames(playable.player);
+    }
 }
 
 }  // namespace plotvane

@@ -10,6 +10,7 @@
 
 #include "engine/core/movie_dictionary.h"
 #include "engine/import/swf/swf_verbatim_import.h"
+#include "app/render/movie_scripts.h"
 #include "engine/movie/frame_player.h"
 
 namespace plotvane {
@@ -19,9 +20,11 @@ struct PlayableMovie {
     quenvar::MovieDictionary dictionary;
     quenvar::VerbatimMovie movie;
     quenvar::FramePlayer player;
+    MovieScripts scripts{dictionary};
 
-    // Plays the next frame of the whole tree. What plays movies for the user (the preview
-    // panel, the snapshot programs) advances through here, never through the player itself.
+    // Plays the next frame of the whole tree and runs the scripts it calls for. What plays
+    // movies for the user (the preview panel, the snapshot programs) advances through here,
+    // never through the player itself.
     void AdvanceFrame();
 
     // The stage in twips.
@@ -37,7 +40,12 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> b
 // The same for the file at `path` (UTF-8).
 std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, std::string& error);
 
-// Shows the frame that a movie settles on: the root goes to its last frame.
+// Ticks the settling may take before the frame is drawn as it is.
+inline constexpr int kMaxSettleTicks = 600;
+
+// Shows the frame that a movie settles on: the root goes to its last frame and stays there,
+// then nested clips play on until each one is stopped or shows its last frame (at most
+// kMaxSettleTicks frames).
 void SettleLastFrame(PlayableMovie& playable);
 
 }  // namespace plotvane

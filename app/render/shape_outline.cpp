@@ -28,23 +28,31 @@ std::uint64_t PointKey(const OutlinePoint& point) {
 }
 
 // Chains segments into contours: from each unused segment, follow unused segments that start
-// where the contour ends, until it closes or nothing follows. Linear in the segment count.
+// where the contour ends, until it closes or nothing follows; an open contour then grows
+// backwards by segments that end where it starts (the edges of a left fill arrive reversed,
+// last first). Linear in the segment count.
 std::vector<OutlineContour> ChainSegments(std::vector<OutlineSegment> segments) {
-    // Segments still to take, by start point; each list is used from its back.
+    // Segments still to take, by start and by end point; each list is used from its back.
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> byStart;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byEnd;
     byStart.reserve(segments.size());
+    byEnd.reserve(segments.size());
     for (std::size_t i = segments.size(); i > 0; --i) {
         byStart[PointKey(segments[i - 1].from)].push_back(i - 1);
+        byEnd[PointKey(segments[i - 1].to)].push_back(i - 1);
     }
     std::vector<bool> used(segments.size(), false);
-    const auto takeFrom = [&](const OutlinePoint& point) -> std::ptrdiff_t {
-        const auto found = byStart.find(PointKey(point));
-        if (found == byStart.end()) return -1;
+    const auto take = [&](auto& index, const OutlinePoint& point) -> std::ptrdiff_t {
+        const auto found = index.find(PointKey(point));
+        if (found == index.end()) return -1;
         std::vector<std::size_t>& candidates = found->second;
         while (!candidates.empty()) {
-            const std::size_t index = candidates.back();
+            const std::size_t candidate = candidates.back();
             candidates.pop_back();  // every entry is looked at once, used or not
-            if (!used[index]) return static_cast<std::ptrdiff_t>(index);
+            if (!used[candidate]) {
+                used[candidate] = true;
+                return static_cast<std::ptrdiff_t>(candidate);
+            }
         }
         return -1;
     };
@@ -57,12 +65,22 @@ std::vector<OutlineContour> ChainSegments(std::vector<OutlineSegment> segments) 
         contour.segments.push_back(segments[start]);
         const OutlinePoint origin = segments[start].from;
         while (contour.segments.back().to != origin) {
-            const std::ptrdiff_t next = takeFrom(contour.segments.back().to);
+            const std::ptrdiff_t next = take(byStart, contour.segments.back().to);
             if (next < 0) break;
-            used[static_cast<std::size_t>(next)] = true;
             contour.segments.push_back(segments[static_cast<std::size_t>(next)]);
         }
-        contour.closed = contour.segments.back().to == origin;
+        if (contour.segments.back().to != origin) {
+            std::vector<OutlineSegment> before;
+            OutlinePoint head = origin;
+            while (head != contour.segments.back().to) {
+                const std::ptrdiff_t previous = take(byEnd, head);
+                if (previous < 0) break;
+                before.push_back(segments[static_cast<std::size_t>(previous)]);
+                head = before.back().from;
+            }
+            contour.segments.insert(contour.segments.begin(), before.rbegin(), before.rend());
+        }
+        contour.closed = contour.segments.back().to == contour.segments.front().from;
         contours.push_back(std::move(contour));
     }
     return contours;

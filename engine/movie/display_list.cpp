@@ -98,6 +98,7 @@ int DisplayList::PlaceNew(const ControlRecord& record) {
     if ((flags & kPlaceHasMatrix) != 0) state->SetMatrix(record.matrix);
     if ((flags & kPlaceHasColorTransform) != 0) state->SetColorTransform(record.colorTransform);
     if ((flags & kPlaceHasRatio) != 0) state->SetRatio(record.ratio);
+    if ((flags & kPlaceHasClipActions) != 0) state->SetClipActions(record.clipActions.get());
     const std::int32_t clipDepth = (flags & kPlaceHasClipDepth) != 0
                                        ? static_cast<std::int32_t>(record.clipDepth & 0xFFFF)
                                        : -1;

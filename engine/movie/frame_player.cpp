@@ -76,7 +76,9 @@ void FramePlayer::FlattenState(const InstanceState& state, const Matrix& parentM
         // The child's own terms apply first, then its ancestors'.
         ColorTransform transform;
         ColorTransform::Concat(parentTransform, child.GetColorTransform(), transform);
-        if (!child.IsContainer()) {
+        if (!child.Visible()) {
+            // Left out with its subtree; a mask range closing at its depth still closes.
+        } else if (!child.IsContainer()) {
             items_.push_back(FrameItem{child.Character(), matrix, transform, child.Ratio(), depth,
                                        nestingLevel, -1});
             if (entry.clipDepth >= 0) {

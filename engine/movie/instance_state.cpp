@@ -57,6 +57,7 @@ int SpriteInstanceState::Reset() {
     children_.Clear();
     frameNumber_ = -1;
     playing_ = 1;
+    frameEntered_ = false;
     return 1;
 }
 
@@ -112,6 +113,7 @@ int SpriteInstanceState::Advance() {
     const bool first = frameNumber_ < 0;
     // A one-frame clip shows its frame once and then stays; a stopped clip stays too.
     if ((frames > 1 || first) && (playing_ != 0 || first)) {
+        frameEntered_ = true;
         ++frameNumber_;
         if (static_cast<std::uint32_t>(frameNumber_) < frames) {
             ApplyFrame(clip, static_cast<std::uint32_t>(frameNumber_), children_);
@@ -124,6 +126,39 @@ int SpriteInstanceState::Advance() {
         }
     }
     return children_.AdvanceAll();
+}
+
+int SpriteInstanceState::GoToFrame(std::uint32_t frame) {
+    const Bin* character = Character();
+    if (character == nullptr || character->Kind() != BinKind::kMovieClip) return 0;
+    const auto& clip = static_cast<const MovieClipBin&>(*character);
+    const std::uint32_t frames = clip.FrameCount();
+    if (frames == 0) return 0;
+    const std::uint32_t target = frame < frames ? frame : frames - 1;
+    if (frameNumber_ >= 0 && static_cast<std::uint32_t>(frameNumber_) == target) return 1;
+    if (frameNumber_ >= 0 && static_cast<std::uint32_t>(frameNumber_) < target) {
+        for (auto n = static_cast<std::uint32_t>(frameNumber_) + 1; n <= target; ++n) {
+            ApplyFrame(clip, n, children_);
+        }
+    } else {
+        DisplayList fresh(this, children_.Context());
+        for (std::uint32_t n = 0; n <= target; ++n) ApplyFrame(clip, n, fresh);
+        CarryOverChildren(children_, fresh);
+        children_.ReplaceEntries(fresh);
+    }
+    frameNumber_ = static_cast<std::int32_t>(target);
+    frameEntered_ = true;
+    // Children placed by the jump show their first frame now, as those placed by Advance do.
+    for (auto& [depth, entry] : children_.Entries()) {
+        InstanceState& child = *entry.state;
+        const auto* sprite = dynamic_cast<const SpriteInstanceState*>(&child);
+        const auto* button = dynamic_cast<const ButtonInstanceState*>(&child);
+        if ((sprite != nullptr && sprite->FrameNumber() < 0) ||
+            (button != nullptr && button->FrameNumber() < 0)) {
+            child.Advance();
+        }
+    }
+    return 1;
 }
 
 void SpriteInstanceState::Dump(std::FILE* file, int level) const {

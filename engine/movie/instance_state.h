@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "engine/core/bin.h"
 #include "engine/core/color_transform.h"
@@ -16,6 +18,13 @@ namespace quenvar {
 
 class ButtonBin;
 class MovieClipBin;
+struct ClipActions;
+
+// What a script runner keeps with a state (its variables, which events ran); deleted with it.
+class StateScope {
+public:
+    virtual ~StateScope() = default;
+};
 
 class InstanceState {
 public:
@@ -61,6 +70,16 @@ public:
     // Counts the state among the living states of `context` until it is deleted.
     void CountIn(PlayContext* context);
 
+    // The event scripts of the PLACE record that made the state (owned by its clip), or null.
+    const ClipActions* GetClipActions() const { return clipActions_; }
+    void SetClipActions(const ClipActions* actions) { clipActions_ = actions; }
+    // An invisible state is left out of the flattened frame with its whole subtree.
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible) { visible_ = visible; }
+    // The script runner's data for this state; null until the runner attaches it.
+    StateScope* Scope() const { return scope_.get(); }
+    void SetScope(std::unique_ptr<StateScope> scope) { scope_ = std::move(scope); }
+
 protected:
     // The base part of Dump, shared by the clip and button states.
     void DumpBase(std::FILE* file, int level) const;
@@ -74,6 +93,9 @@ private:
     const InstanceState* parent_ = nullptr;
     std::uint32_t level_ = 0;
     PlayContext* countedIn_ = nullptr;
+    const ClipActions* clipActions_ = nullptr;
+    bool visible_ = true;
+    std::unique_ptr<StateScope> scope_;
 };
 
 // The state of a movie clip: plays the clip's timeline into its children.
@@ -98,6 +120,13 @@ public:
     bool IsPlaying() const { return playing_ != 0; }
     // A stopped clip keeps showing its frame while its children play on.
     void SetPlaying(bool playing) { playing_ = playing ? 1 : 0; }
+    // Shows frame `frame` (the last one when beyond it) at once, forward by applying the
+    // frames between, backward by rebuilding from frame 0 (clips that stay keep playing); new
+    // children show their first frame. Nothing happens at the frame already shown. 1, or 0
+    // when the clip has no frames.
+    int GoToFrame(std::uint32_t frame);
+    // Whether a frame was entered (by Advance or GoToFrame) since the last call; clears it.
+    bool TakeFrameEntered() { return std::exchange(frameEntered_, false); }
 
     // Applies the records of frame n of `clip` to `list`, stopping at the frame's SHOW_FRAME;
     // 1, or 0 when the frame does not exist or a record fails (the records before it stay).
@@ -109,6 +138,7 @@ public:
 private:
     std::int32_t frameNumber_ = -1;
     std::uint32_t playing_ = 1;
+    bool frameEntered_ = false;
     DisplayList children_;
 };
 

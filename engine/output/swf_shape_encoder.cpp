@@ -295,7 +295,12 @@ void SwfShapeEncoder::WriteRecords(const ShapeBin& shape, const std::vector<Reco
                 break;
             case RecordOp::Kind::kPalette: {
                 const StylePalette& palette = shape.Palette(op.palette);
-                stream_.WriteBits(0x10, 6);  // StateNewStyles alone
+                // New styles with fill 0, fill 1 and line cleared in the same record: players
+                // keep an old index selected otherwise, and it names nothing in the new arrays.
+                stream_.WriteBits(0x1E, 6);
+                stream_.WriteBits(0, fillBits);
+                stream_.WriteBits(0, fillBits);
+                stream_.WriteBits(0, lineBits);
                 stream_.FlushBits();
                 WriteStyleArrays(palette, withAlpha);
                 fillBits = SwfStyleBits(palette.fills.size());

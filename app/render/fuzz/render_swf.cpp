@@ -1,5 +1,5 @@
 // Fuzzes what the preview and the snapshot programs do with a movie file: the verbatim import,
-// 30 frames played and each drawn at 64 x 64 pixels.
+// 30 frames played with their scripts and each drawn at 64 x 64 pixels, then the settled frame.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,5 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plotvane::RenderItems(renderer, playable->player.Items(), playable->Stage(), 64, 64,
                               0xffffff);
     }
+    plotvane::SettleLastFrame(*playable);
+    playable->player.BuildFrameItems();
+    plotvane::RenderItems(renderer, playable->player.Items(), playable->Stage(), 64, 64, 0xffffff);
     return 0;
 }

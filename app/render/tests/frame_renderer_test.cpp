@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/render/playable_movie.h"
 #include "app/render/shape_outline.h"
 #include "app/render/tests/render_support.h"
 
@@ -42,6 +43,26 @@ TEST(ShapeOutline, SharedEdgeClosesBothFills) {
         ASSERT_EQ(fill.contours.size(), 1u) << "fill " << fill.style;
         EXPECT_TRUE(fill.contours[0].closed) << "fill " << fill.style;
         EXPECT_EQ(fill.contours[0].segments.size(), 4u) << "fill " << fill.style;
+    }
+}
+
+// An open outline (an arc drawn with a fill on its left) is one contour, which the renderer
+// closes as players do, not one piece per edge.
+TEST(ShapeOutline, OpenLeftFillIsOneContour) {
+    const std::vector<EdgeRecord> edges = {
+        Edge(EdgeType::kStyleFill, 0, quenvar::kFillSideLeft), Edge(EdgeType::kMove, 0, 0),
+        Edge(EdgeType::kLine, 10, 0), Edge(EdgeType::kLine, 20, 10), Edge(EdgeType::kLine, 10, 20),
+        Edge(EdgeType::kLine, 0, 15),
+    };
+    const ShapeOutline outline = BuildShapeOutline(edges);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    ASSERT_EQ(outline.layers[0].fills.size(), 1u);
+    const auto& contours = outline.layers[0].fills[0].contours;
+    ASSERT_EQ(contours.size(), 1u);
+    EXPECT_EQ(contours[0].segments.size(), 4u);
+    EXPECT_FALSE(contours[0].closed);
+    for (std::size_t i = 1; i < contours[0].segments.size(); ++i) {
+        EXPECT_EQ(contours[0].segments[i].from, contours[0].segments[i - 1].to) << i;
     }
 }
 
@@ -108,39 +129,104 @@ TEST(FrameRenderer, GalleryProbes) {
     }
 }
 
-// Compares the renderer's picture of each movie with the real player's: the mean difference per
+// Morph shapes written by another tool: the end edges carry no style records, and straight
+// edges pair with curves. At the end ratio each shape shows its end form and colours.
+TEST(FrameRenderer, MorphsReachTheirEndShapes) {
+    std::string error;
+    const auto playable = LoadPlayableMovieFile(
+        std::string(QV_SOURCE_DIR) + "/app/render/tests/fixtures/morph_shapes.swf", error);
+    ASSERT_NE(playable, nullptr) << error;
+    playable->AdvanceFrame();
+    playable->player.BuildFrameItems();
+    FrameRenderer renderer(playable->dictionary);
+    const SurfacePtr surface = RenderItems(renderer, playable->player.Items(), playable->Stage(),
+                                           400, 200, 0xffffff);
+    ExpectProbes(surface.get(), "morph_shapes",
+                 {{335, 35, kWhite},           // the square is gone ...
+                  {315, 55, {0, 14, 255}},     // ... into a bar wider than it was
+                  {355, 155, {128, 167, 227}},  // half-transparent blue box
+                  {333, 105, kWhite}});
+}
+
+// Compares swfrender's picture of each movie with the real player's: the mean difference per
 // channel, and the share of pixels that differ a lot (edges anti-aliased differently differ a
-// little; a missing or misplaced element differs a lot).
+// little; a missing or misplaced element differs a lot). Movies with scripts are compared once
+// their animations end.
 TEST(FrameRenderer, AgreesWithThePlayer) {
     if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
-    for (const char* name : {"place_layout", "shape_styles", "text_static", "image_pictures",
-                             "image_shared", "button_states", "clip_nested"}) {
-        const CompiledMovie movie = CompileFile(kGallery + name + ".mml");
-        const SurfacePtr surface = RenderFrame(movie);
-        ASSERT_NE(surface, nullptr) << name;
-        const fs::path ours = quenvar::swf_tools::ScratchFile("render", std::string(name) + ".png");
-        const fs::path theirs =
-            quenvar::swf_tools::ScratchFile("render", std::string(name) + "-player.png");
-        const fs::path swf = quenvar::swf_tools::ScratchFile("render", std::string(name) + ".swf");
-        std::ofstream(swf, std::ios::binary) << movie.swf;
-        ASSERT_EQ(cairo_surface_write_to_png(surface.get(), ours.c_str()), CAIRO_STATUS_SUCCESS);
+    const std::string fixtures = std::string(QV_SOURCE_DIR) + "/app/render/tests/fixtures/";
+    struct Case {
+        std::string name;
+        std::string source;      // markup, a project for pvpc, or a movie
+        std::string ourOptions;  // swfrender's frame choice; "compiled": the compiled movie drawn
+        int playerMs;
+    };
+    const std::vector<Case> cases = {
+        {"place_layout", kGallery + "place_layout.mml", "", 1500},
+        {"shape_styles", kGallery + "shape_styles.mml", "", 1500},
+        {"shape_commands", kGallery + "shape_commands.mml", "", 1500},
+        {"text_static", kGallery + "text_static.mml", "compiled", 1500},
+        {"image_pictures", kGallery + "image_pictures.mml", "", 1500},
+        {"image_shared", kGallery + "image_shared.mml", "", 1500},
+        {"button_states", kGallery + "button_states.mml", "", 1500},
+        {"clip_nested", kGallery + "clip_nested.mml", "", 1500},
+        {"listing_mask", kGallery + "listing_mask.mml", "", 1500},
+        {"listing_swap", kGallery + "listing_swap.mml", "--last", 1500},
+        {"fills_bitmaps", fixtures + "fills_bitmaps.mml", "", 1500},
+        {"strokes", fixtures + "strokes.mml", "", 1500},
+        {"cxform_nested", fixtures + "cxform_nested.mml", "", 1500},
+        {"gradients_masks", fixtures + "gradients_masks.mml", "", 1500},
+        {"morph_shapes", fixtures + "morph_shapes.swf", "", 1500},
+        {"actions_timeline", fixtures + "actions_timeline.mml", "--ms 2500", 5000},
+        {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
+    };
+    for (const Case& c : cases) {
+        const fs::path swf = quenvar::swf_tools::ScratchFile("render", c.name + ".swf");
         int status = 0;
-        quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --width " +
-                                          std::to_string(movie.stage.xmax / 20) + " --height " +
-                                          std::to_string(movie.stage.ymax / 20),
+        const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
+        if (c.source.ends_with(".np")) {
+            quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " +
+                                               swf.string() + " 2>&1",
+                                           &status);
+            ASSERT_EQ(status, 0) << c.name;
+        } else if (c.source.ends_with(".swf")) {
+            fs::copy_file(c.source, swf, fs::copy_options::overwrite_existing);
+        } else {
+            const CompiledMovie movie = CompileFile(c.source);
+            std::ofstream(swf, std::ios::binary) << movie.swf;
+            if (c.ourOptions == "compiled") {
+                const SurfacePtr surface = RenderFrame(movie);
+                ASSERT_EQ(cairo_surface_write_to_png(surface.get(), ours.c_str()),
+                          CAIRO_STATUS_SUCCESS);
+            }
+        }
+        const fs::path theirs = quenvar::swf_tools::ScratchFile("render", c.name + "-player.png");
+        if (c.ourOptions != "compiled") {
+            quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/swfrender " + swf.string() +
+                                               " " + ours.string() + " " + c.ourOptions + " 2>&1",
+                                           &status);
+            ASSERT_EQ(status, 0) << c.name;
+        }
+        cairo_surface_t* drawn = cairo_image_surface_create_from_png(ours.c_str());
+        const int width = cairo_image_surface_get_width(drawn);
+        const int height = cairo_image_surface_get_height(drawn);
+        cairo_surface_destroy(drawn);
+        quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --ms " +
+                                          std::to_string(c.playerMs) + " --width " +
+                                          std::to_string(width) + " --height " +
+                                          std::to_string(height),
                                       &status);
-        ASSERT_EQ(status, 0) << name;
+        ASSERT_EQ(status, 0) << c.name;
         const std::string compare =
             "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1";
         const std::string mae = quenvar::swf_tools::RunCommand(compare, &status);
         double normalised = 1.0;
-        ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << name << ": " << mae;
-        EXPECT_LT(normalised * 255.0, 4.0) << name;
+        ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << c.name << ": " << mae;
+        EXPECT_LT(normalised * 255.0, 4.0) << c.name;
         const std::string far = quenvar::swf_tools::RunCommand(
             "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
             &status);
-        const double pixels = (movie.stage.xmax / 20.0) * (movie.stage.ymax / 20.0);
-        EXPECT_LT(std::atof(far.c_str()) / pixels, 0.02) << name;
+        EXPECT_LT(std::atof(far.c_str()) / (static_cast<double>(width) * height), 0.02) << c.name;
     }
 }
 

@@ -3,9 +3,9 @@
 //
 //   swfrender MOVIE OUT.png [--ms N | --last] [--size WxH] [--background RRGGBB]
 //
-// The movie is read by the verbatim importer and played by the frame player: --ms N shows the
-// frame the movie reaches after N milliseconds at its frame rate (default 0, the first frame),
-// --last its last frame. The picture is the stage at its own size unless --size is given,
+// The movie is read by the verbatim importer and played by the frame player with its scripts:
+// --ms N shows the frame the movie reaches after N milliseconds at its frame rate (default 0,
+// the first frame), --last the frame it settles on. The picture is the stage at its own size unless --size is given,
 // scaled to show all of it, on the movie's background (white when it sets none) unless
 // --background is given.
 // Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage.
@@ -29,6 +29,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // Pictures larger than this on either side are refused (a typing slip, not a chart).
 constexpr int kMaxSide = 16384;
+// Frames played at most for --ms (over two hours at 12 frames a second).
+constexpr long kMaxTicks = 100000;
 
 struct Options {
     std::string movie;
@@ -103,15 +105,13 @@ int main(int argc, char** argv) {
     if (options.last) {
         plotvane::SettleLastFrame(*playable);
     } else {
-        const std::uint32_t frames = player.FrameCount();
+        // The frames played in N ms, scripts included; the first frame at 0 ms.
         const double rate = playable->movie.header.frameRate;
-        std::uint32_t frame = 0;
-        if (rate > 0) {
-            frame = static_cast<std::uint32_t>(
-                std::floor(static_cast<double>(options.milliseconds) * rate / 1000.0));
-            if (frames > 0) frame = std::min(frame, frames - 1);
-        }
-        player.GoToFrame(frame);
+        const double played = rate > 0 ? std::floor(static_cast<double>(options.milliseconds) *
+                                                    rate / 1000.0)
+                                       : 0.0;
+        const auto ticks = static_cast<long>(std::min(played, double{kMaxTicks})) + 1;
+        for (long tick = 0; tick < ticks; ++tick) playable->AdvanceFrame();
     }
     player.BuildFrameItems();
 

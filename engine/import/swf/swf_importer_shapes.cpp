@@ -1,5 +1,7 @@
 // The SWF importer's shapes: style arrays, shape records and morph shapes drive the shape
 // character's own drawing operations, so an imported shape is held like a drawn one.
+#include <array>
+
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/import/swf/swf_import_messages.h"
@@ -94,29 +96,36 @@ bool SwfImporter::ReadShapeRecords(SwfCursor& in, ShapeBin& shape, bool hasAlpha
             const std::int32_t y = in.SignedBits(n);
             shape.MoveTo(x, y);
         }
-        for (int side = 0; side < 2; ++side) {
-            if ((flags & (side == 0 ? 0x02u : 0x04u)) == 0) continue;
-            const std::uint32_t index = in.Bits(fillBits);
-            if (index == 0) {
-                shape.ClearFillStyle(side);
-            } else {
-                shape.SelectFillStyle(static_cast<std::int32_t>(index - 1), side);
-            }
-        }
-        if ((flags & 0x08) != 0) {
-            const std::uint32_t index = in.Bits(lineBits);
-            if (index == 0) {
-                shape.ClearLineStyle();
-            } else {
-                shape.SelectLineStyle(static_cast<std::int32_t>(index - 1));
-            }
-        }
-        if ((flags & 0x10) != 0) {
+        // A record that brings new style arrays starts them bare: players select its style
+        // indices from the new arrays, and writers clear all three to 0 in that record.
+        std::array<std::uint32_t, 2> fill{};
+        std::uint32_t line = 0;
+        if ((flags & 0x02) != 0) fill[0] = in.Bits(fillBits);
+        if ((flags & 0x04) != 0) fill[1] = in.Bits(fillBits);
+        if ((flags & 0x08) != 0) line = in.Bits(lineBits);
+        const bool newStyles = (flags & 0x10) != 0;
+        if (newStyles) {
             shape.AddPalette();
             ReadStyleArrays(in, shape, hasAlpha);
             in.AlignBits();
             fillBits = static_cast<int>(in.Bits(4));
             lineBits = static_cast<int>(in.Bits(4));
+        }
+        for (int side = 0; side < 2; ++side) {
+            if ((flags & (side == 0 ? 0x02u : 0x04u)) == 0) continue;
+            const std::uint32_t index = fill[static_cast<std::size_t>(side)];
+            if (index != 0) {
+                shape.SelectFillStyle(static_cast<std::int32_t>(index - 1), side);
+            } else if (!newStyles) {
+                shape.ClearFillStyle(side);
+            }
+        }
+        if ((flags & 0x08) != 0) {
+            if (line != 0) {
+                shape.SelectLineStyle(static_cast<std::int32_t>(line - 1));
+            } else if (!newStyles) {
+                shape.ClearLineStyle();
+            }
         }
     }
 }

@@ -1,0 +1,109 @@
+#include "app/render/movie_scripts.h"
+
+#include <vector>
+
+#include "app/render/action_interpreter.h"
+#include "app/render/clip_control.h"
+#include "engine/core/movie_dictionary.h"
+#include "engine/movie/clip_actions.h"
+#include "engine/movie/control_record.h"
+#include "engine/movie/movie_clip_bin.h"
+#include "engine/movie/script_bin.h"
+
+namespace plotvane {
+namespace {
+
+using quenvar::InstanceState;
+
+// Rounds of a frame: a round that moves a timeline enters frames whose actions run in the
+// next round.
+constexpr int kMaxRounds = 16;
+
+// The states that can run scripts (clips, and anything with event scripts) in drawing order,
+// parents first, each with its liveness.
+void CollectStates(InstanceState& state, std::vector<ClipReference>& out) {
+    if (quenvar::DisplayList* children = state.Children()) {
+        out.push_back(ReferenceTo(state));
+        for (auto& [depth, entry] : children->Entries()) CollectStates(*entry.state, out);
+    } else if (state.GetClipActions() != nullptr) {
+        out.push_back(ReferenceTo(state));
+    }
+}
+
+// The actions belong to the clip that placed the state: they outlive it.
+void RunEvent(ActionInterpreter& interpreter, const ClipReference& reference, std::uint32_t event) {
+    const quenvar::ClipActions* actions = reference.Get()->GetClipActions();
+    if (actions == nullptr) return;
+    for (const quenvar::ClipActionEntry& entry : actions->entries) {
+        InstanceState* state = reference.Get();
+        if (state == nullptr) return;
+        if ((entry.events & event) == 0 || entry.script == nullptr) continue;
+        interpreter.Run(entry.script->OwnCode(), *state);
+    }
+}
+
+}  // namespace
+
+void MovieScripts::RunFrame(quenvar::FramePlayer& player, int version) {
+    InstanceState* root = player.Root();
+    if (root == nullptr) return;
+    ++tick_;
+    ActionInterpreter interpreter(*root, version);
+    RunRounds(interpreter, *root);
+    refusals_ += interpreter.Refusals();
+}
+
+void MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root) {
+    std::vector<ClipReference> states;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        states.clear();
+        CollectStates(root, states);
+        for (const ClipReference& reference : states) {
+            if (interpreter.Steps() >= kMaxFrameSteps) return;
+            InstanceState* state = reference.Get();
+            if (state == nullptr) continue;  // removed by a script that ran before it
+            ClipScope& scope = ScopeOf(*state);
+            if (!scope.loaded) {
+                scope.loaded = true;
+                scope.enterFrameTick = tick_;
+                RunEvent(interpreter, reference, quenvar::kClipEventLoad);
+            }
+            if (reference.Get() == nullptr) continue;
+            quenvar::SpriteInstanceState* clip = AsClip(state);
+            if (clip != nullptr && clip->TakeFrameEntered() && clip->FrameNumber() >= 0) {
+                const auto& bin = static_cast<const quenvar::MovieClipBin&>(*clip->Character());
+                quenvar::FrameRange range;
+                if (bin.GetFrameRange(static_cast<std::uint32_t>(clip->FrameNumber()), &range)) {
+                    const auto records = bin.Records();
+                    for (std::uint32_t i = range.first;
+                         i < range.first + range.count && i < records.size(); ++i) {
+                        if (records[i].type != quenvar::ControlType::kRef) continue;
+                        const auto* script = static_cast<const quenvar::ScriptBin*>(
+                            dictionary_.FindBin(static_cast<std::int32_t>(records[i].characterId),
+                                                quenvar::BinKind::kScript));
+                        if (script == nullptr) continue;
+                        interpreter.Run(script->OwnCode(), *clip);
+                        if (reference.Get() == nullptr) break;
+                    }
+                }
+            }
+            if (reference.Get() == nullptr) continue;
+            if (ClipScope& own = ScopeOf(*reference.Get()); own.enterFrameTick != tick_) {
+                own.enterFrameTick = tick_;
+                RunEvent(interpreter, reference, quenvar::kClipEventEnterFrame);
+            }
+        }
+        if (!interpreter.TakeTimelineMoved()) return;
+    }
+}
+
+void MovieScripts::ForgetEnteredFrames(quenvar::FramePlayer& player) {
+    if (player.Root() == nullptr) return;
+    std::vector<ClipReference> states;
+    CollectStates(*player.Root(), states);
+    for (const ClipReference& reference : states) {
+        if (quenvar::SpriteInstanceState* clip = AsClip(reference.Get())) clip->TakeFrameEntered();
+    }
+}
+
+}  // namespace plotvane

@@ -1,0 +1,107 @@
+#include <cmath>
+
+#include "app/render/clip_control.h"
+#include "app/render/playable_movie.h"
+#include "app/render/tests/render_support.h"
+
+namespace plotvane {
+namespace {
+
+using namespace plotvane::testing;
+
+const fs::path kFixtures = fs::path(QV_SOURCE_DIR) / "app/render/tests/fixtures";
+
+std::unique_ptr<PlayableMovie> Load(const CompiledMovie& movie) {
+    std::string error;
+    auto playable = LoadPlayableMovie(
+        {reinterpret_cast<const std::uint8_t*>(movie.swf.data()), movie.swf.size()}, error);
+    EXPECT_NE(playable, nullptr) << error;
+    return playable;
+}
+
+SurfacePtr Draw(PlayableMovie& playable) {
+    playable.player.BuildFrameItems();
+    FrameRenderer renderer(playable.dictionary);
+    const quenvar::Rect& stage = playable.Stage();
+    return RenderItems(renderer, playable.player.Items(), stage, stage.xmax / 20, stage.ymax / 20,
+                       playable.Background());
+}
+
+void ExpectColour(cairo_surface_t* surface, int x, int y, std::array<int, 3> rgb,
+                  const char* what) {
+    const auto seen = PixelAt(surface, x, y);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(seen[i], rgb[i], 3) << what << " at " << x << "," << y << ": " << seen[0]
+                                        << "," << seen[1] << "," << seen[2];
+    }
+}
+
+constexpr std::array<int, 3> kWhite{255, 255, 255};
+constexpr std::array<int, 3> kGreen{0, 255, 0};
+constexpr std::array<int, 3> kBlue{0, 0, 255};
+constexpr std::array<int, 3> kGray{128, 128, 128};
+
+// Frame actions, clip events, gotos by label and frame on named children, properties through
+// every way of naming them, and a loop the interpreter cuts short.
+TEST(MovieScripts, FrameActionsAndClipEventsDriveTheTimelines) {
+    const CompiledMovie movie = CompileFile(kFixtures / "actions_timeline.mml");
+    const auto playable = Load(movie);
+    ASSERT_NE(playable, nullptr);
+    for (int frame = 0; frame < 20; ++frame) playable->AdvanceFrame();
+    const SurfacePtr surface = Draw(*playable);
+    ExpectColour(surface.get(), 25, 25, kGreen, "gotoAndStop by label");
+    ExpectColour(surface.get(), 65, 25, kBlue, "stop on its last frame");
+    ExpectColour(surface.get(), 105, 25, kBlue, "gotoAndStop by number on a named child");
+    ExpectColour(surface.get(), 185, 20, kGray, "setProperty _xscale");
+    ExpectColour(surface.get(), 20, 80, kWhite, "_visible false");
+    ExpectColour(surface.get(), 160, 80, kGray, "enterFrame moved it");
+    ExpectColour(surface.get(), 60, 80, kWhite, "enterFrame moved it away");
+    ExpectColour(surface.get(), 195, 85, {255, 128, 128}, "load event: alpha 50, stopped");
+}
+
+// The settled frame: the root on its last frame; a clip that stops, and one that loops shown
+// on its last frame; a script whose clip its own goto removes ends there.
+TEST(MovieScripts, SettleLastFrameLetsNestedClipsFinish) {
+    const std::u16string markup = uR"(<mml>
+<media size="200,100" color="#ffffff" version="6"/>
+<shape id="red" flags="define"><lineclear/><fillcolor color="#ff0000"/><rect size="20,20"/></shape>
+<shape id="blue" flags="define"><lineclear/><fillcolor color="#0000ff"/><rect size="20,20"/></shape>
+<MovieClip id="lights" flags="define">
+  <place id="red" depth="1"/></Frame>
+  </Frame>
+  <remove depth="1"/><place id="blue" depth="1"/>
+</MovieClip>
+<MovieClip id="once" flags="define">
+  <place id="red" depth="1"/></Frame></Frame></Frame>
+  <remove depth="1"/><place id="blue" depth="1"/><Script>stop();</Script>
+</MovieClip>
+<MovieClip id="rewinder" flags="define">
+  <Script>_root.gotoAndStop(1); _root.after = 1;</Script>
+</MovieClip>
+</Frame>
+<place id="rewinder" depth="9"/>
+</Frame>
+<remove depth="9"/>
+<place id="lights" pos="10,10"/>
+<place id="once" pos="50,10"/>
+</mml>)";
+    const CompiledMovie movie = CompileMarkup(markup, kFixtures / "inline.mml");
+    const auto playable = Load(movie);
+    ASSERT_NE(playable, nullptr);
+    SettleLastFrame(*playable);
+    EXPECT_EQ(playable->player.CurrentFrame(), 2);
+    const SurfacePtr surface = Draw(*playable);
+    ExpectColour(surface.get(), 20, 20, kBlue, "looping clip on its last frame");
+    ExpectColour(surface.get(), 60, 20, kBlue, "stopped clip");
+
+    // Played frame by frame, the rewinder sends the root back and its script ends with it.
+    const auto played = Load(movie);
+    ASSERT_NE(played, nullptr);
+    played->AdvanceFrame();
+    played->AdvanceFrame();
+    EXPECT_EQ(played->player.CurrentFrame(), 0);
+    EXPECT_EQ(ScopeOf(*played->player.Root()).variables.count("after"), 0u);
+}
+
+}  // namespace
+}  // namespace plotvane
