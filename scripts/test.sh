@@ -33,7 +33,11 @@ for flavour in release asan; do
   echo "== $flavour tests"
   # A test that fails is run once more: the player tests drive headless Chromium and can lose a
   # race on a loaded machine. A real fault fails twice.
-  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE fuzz --repeat until-pass:2 || status=1
+  # The sanitizer run leaves out the real player, whose pictures the release run has checked.
+  skip_player=()
+  [ "$flavour" = asan ] && skip_player=(env QV_SKIP_PLAYER=1)
+  "${skip_player[@]}" ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE fuzz \
+    --repeat until-pass:2 || status=1
 done
 
 # The plain Release type (-O3), as packagers and users build it, must build too.

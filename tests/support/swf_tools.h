@@ -39,8 +39,11 @@ inline bool DumpAvailable() {
            std::filesystem::exists(CacheFolder() / "node_modules/swf-parser");
 }
 
-// swfplay (the player in headless Chromium) is installed.
+// swfplay (the player in headless Chromium) is installed and wanted: the sanitizer run sets
+// QV_SKIP_PLAYER, since it checks our code, which runs before the player is asked, and the
+// player's pictures are the same in every build.
 inline bool PlayerAvailable() {
+    if (std::getenv("QV_SKIP_PLAYER") != nullptr) return false;
     return std::filesystem::exists(ToolPath("swfplay")) &&
            std::filesystem::exists(CacheFolder() / "node_modules/@ruffle-rs/ruffle");
 }
