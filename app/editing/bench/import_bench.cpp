@@ -3,6 +3,7 @@
 // compiled, loaded and drawn. The whole road must stay well under two seconds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 
 namespace plotvane {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
 constexpr int kRows = 1000;
 constexpr int kSeries = 10;
@@ -45,7 +50,9 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
     }
     const std::string csv = CsvFile();
     std::size_t movieBytes = 0;
+    double documentSeconds = 0, compileSeconds = 0, drawSeconds = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         const auto text = DecodeImportText(
             {reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
         const auto table = ParseGridTable(*text, GridTableOptions{u';', true, true});
@@ -64,6 +71,7 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
         }
         document.SetLabels(EnclosedFields(table->rowTitles).c_str());
 
+        const auto imported = Clock::now();
         document.SetFeatureFlags(kFeaturePlugin);
         document.PrepareMovie();
         const char16_t* markup = document.BuildMovieMarkup(0);
@@ -75,6 +83,7 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
             return;
         }
         movieBytes = size;
+        const auto compiled = Clock::now();
         std::string error;
         auto playable = LoadPlayableMovie({bytes, size}, error);
         if (!playable) {
@@ -87,7 +96,16 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
         benchmark::DoNotOptimize(RenderItems(renderer, playable->player.Items(),
                                              playable->Stage(), 640, 480,
                                              playable->Background()));
+        const auto drawn = Clock::now();
+        documentSeconds += Seconds(imported - start);
+        compileSeconds += Seconds(compiled - imported);
+        drawSeconds += Seconds(drawn - compiled);
     }
+    // Where the time goes, per import: table and document, compile, load and draw.
+    const double n = static_cast<double>(state.iterations());
+    state.counters["document_ms"] = documentSeconds * 1000 / n;
+    state.counters["compile_ms"] = compileSeconds * 1000 / n;
+    state.counters["draw_ms"] = drawSeconds * 1000 / n;
     state.counters["movie_bytes"] = static_cast<double>(movieBytes);
 }
 BENCHMARK(ImportCsvIntoDocumentAndPreview)->Unit(benchmark::kMillisecond);
