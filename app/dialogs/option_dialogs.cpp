@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace plotvane {
+
 namespace {
 
 // Control ids of these dialogs.
@@ -505,3 +507,5 @@ void kvTextEntryDialog::SetValue(const wxString& text) {
 wxString kvTextEntryDialog::GetValue() const { return field_->GetValue(); }
 void kvTextEntryDialog::OnOK(wxCommandEvent&) { EndDialogWith(*this, wxID_OK); }
 void kvTextEntryDialog::OnCancel(wxCommandEvent&) { EndDialogWith(*this, wxID_CANCEL); }
+
+}  // namespace plotvane

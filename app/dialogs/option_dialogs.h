@@ -8,6 +8,7 @@
 
 #include <functional>
 
+
 class wxBitmapButton;
 class wxCheckBox;
 class wxChoice;
@@ -16,6 +17,8 @@ class wxSpinCtrl;
 class wxSpinEvent;
 class wxStaticText;
 class wxTextCtrl;
+
+namespace plotvane {
 
 // Shows an error message in a box (tests replace it to see the text).
 using ErrorBoxFunction = std::function<void(const wxString& message)>;
@@ -224,3 +227,5 @@ private:
 void EndDialogWith(wxDialog& dialog, int code);
 // The folder of the running program, ending with '/'.
 wxString ProgramFolder();
+
+}  // namespace plotvane

@@ -17,6 +17,8 @@
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_picture.h"
 
+namespace plotvane {
+
 namespace {
 
 enum {
@@ -411,3 +413,5 @@ void startDialog::OnClose(wxCloseEvent& event) {
         event.Veto();
     }
 }
+
+}  // namespace plotvane

@@ -9,11 +9,14 @@
 #include <functional>
 #include <vector>
 
+
 class wxButton;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
 class wxRadioButton;
+
+namespace plotvane {
 
 // What the dialogs need of the main window.
 class ProjectDialogHost {
@@ -154,3 +157,5 @@ private:
     ProjectDialogHost* host_ = nullptr;
     ProjectFileChooser chooser_;
 };
+
+}  // namespace plotvane

@@ -3,14 +3,9 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-namespace {
+#include "app/dialogs/start_picture_png.h"
 
-// The bytes of resources/start.png, written into the build folder when the tree is configured.
-const unsigned char kStartPng[] = {
-#include "start_picture_bytes.inc"
-};
-
-}  // namespace
+namespace plotvane {
 
 wxBitmap StartPicture() {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
@@ -19,3 +14,5 @@ wxBitmap StartPicture() {
     if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG)) return wxNullBitmap;
     return wxBitmap(image);
 }
+
+}  // namespace plotvane

@@ -3,4 +3,8 @@
 
 #include <wx/bitmap.h>
 
+namespace plotvane {
+
 wxBitmap StartPicture();
+
+}  // namespace plotvane

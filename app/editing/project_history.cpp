@@ -41,20 +41,8 @@ bool ReplaceProjectFile(ChartDocument& document, const std::u16string& path,
     return document.LoadProjectFile(path.c_str()) || Restore(document, kept, reason);
 }
 
-bool UndoHistory::TakeSnapshot(ChartDocument& document) {
-    if (!enabled_) return false;
-    undo_ = CurrentProjectText(document);
-    redo_.reset();
-    return true;
-}
-
-void UndoHistory::Clear() {
-    undo_.reset();
-    redo_.reset();
-}
-
-bool UndoHistory::Step(ChartDocument& document, std::optional<std::string>& from,
-                       std::optional<std::string>& to) {
+bool StepProjectHistory(ChartDocument& document, std::optional<std::string>& from,
+                        std::optional<std::string>& to) {
     if (!from) return false;
     const std::string text = std::move(*from);
     from.reset();

@@ -1,5 +1,5 @@
-// One level of undo and redo over a chart document, kept as project texts (what WriteProject
-// writes without a path), and replacing the document's project so that a failed read never
+// Undo and redo over a chart document, kept as project texts (what WriteProject writes without a
+// path), and replacing the document's project so that a failed read never
 // leaves it emptied: the text before the reset is kept and read back on failure.
 #pragma once
 
@@ -20,34 +20,10 @@ bool ReplaceProjectText(ChartDocument& document, const std::string& text,
 bool ReplaceProjectFile(ChartDocument& document, const std::u16string& path,
                         std::u16string* reason = nullptr);
 
-class UndoHistory {
-public:
-    // Snapshots are taken only while enabled (not while a slider is dragged, a panel is filled
-    // or a dialog applies a template).
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool enabled) { enabled_ = enabled; }
-
-    // The current project becomes the undo text and the redo text is dropped; false when
-    // disabled.
-    bool TakeSnapshot(ChartDocument& document);
-    bool CanUndo() const { return undo_.has_value(); }
-    bool CanRedo() const { return redo_.has_value(); }
-    // Reads the undo (redo) text back; the current project becomes the other text. false when
-    // there is none or it cannot be read: then that text is dropped and the document and the
-    // other text are as they were.
-    bool Undo(ChartDocument& document) { return Step(document, undo_, redo_); }
-    bool Redo(ChartDocument& document) { return Step(document, redo_, undo_); }
-    void Clear();
-
-    const std::optional<std::string>& UndoText() const { return undo_; }
-    const std::optional<std::string>& RedoText() const { return redo_; }
-
-private:
-    static bool Step(ChartDocument& document, std::optional<std::string>& from,
-                     std::optional<std::string>& to);
-
-    bool enabled_ = false;
-    std::optional<std::string> undo_, redo_;
-};
+// One step of undo (from = the undo text, to = the redo text) or redo (the other way round): the
+// text `from` is read back and the project it replaces becomes `to`. false when `from` is empty
+// or cannot be read; then `from` is dropped and the document and `to` are as they were.
+bool StepProjectHistory(ChartDocument& document, std::optional<std::string>& from,
+                        std::optional<std::string>& to);
 
 }  // namespace plotvane

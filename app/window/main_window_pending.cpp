@@ -14,78 +14,8 @@ namespace {
 constexpr char kNotAvailable[] = "Not available yet";
 }
 
-// Grid editing and data import.
-void MainWindowClass::OnImportFromFile(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnCopy(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnCut(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPaste(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPasteSpecial(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnAppendSeries(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnRemoveSeries(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnChangeSeriesName(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnChangeSeriesColor(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnIsolateSeries(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-// Update events arrive on every idle moment: these stubs stay silent.
-void MainWindowClass::OnUpdateSeriesMenu(wxUpdateUIEvent&) {}
-void MainWindowClass::OnUpdateRowsMenu(wxUpdateUIEvent&) {}
-void MainWindowClass::OnAppendRow(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnRemoveRow(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnChangeRowName(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnChangeRowColor(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPasteFromClipboard(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnGridCellRightClick(wxGridEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnGridLabelLeftClick(wxGridEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnGridLabelRightClick(wxGridEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnGridCellChange(wxGridEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPasteButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnInsertSeriesButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnInsertRowButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-
 // Style panel.
+void MainWindowClass::RefreshStylePanel() {}
 void MainWindowClass::OnDisplayValueLabels(wxCommandEvent&) {
     SetStatus(kNotAvailable);
 }
@@ -195,58 +125,13 @@ int MainWindowClass::PublishToPowerpoint() {
     return 0;
 }
 
-// Start, new-project, template and about dialogs.
-void MainWindowClass::OnNewProject(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnOpenTemplate(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnAbout(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::ShowStartDialog() {
-    SetStatus(kNotAvailable);
-}
-
-// Project commands, undo and redo, window settings.
-bool MainWindowClass::OpenProject(const wxString& path, bool) {
-    // Until the project commands exist: the project is read and shown, nothing more.
-    m_document->Reset();
-    const bool opened = m_document->LoadProjectFile(ToU16(path).c_str());
-    if (opened) m_projectPath = path;
-    m_document->SetFeatureFlags(kFeatureAll);
-    RefreshPreview();
-    m_modified = false;
-    return opened;
-}
-bool MainWindowClass::AskSaveChanges(const wxString&) {
-    return true;
-}
-bool MainWindowClass::SaveProject() {
-    SetStatus(kNotAvailable);
-    return false;
-}
-bool MainWindowClass::SaveProjectAs() {
-    SetStatus(kNotAvailable);
-    return false;
-}
-bool MainWindowClass::Undo() {
-    SetStatus(kNotAvailable);
-    return false;
-}
-bool MainWindowClass::Redo() {
-    SetStatus(kNotAvailable);
-    return false;
-}
-bool MainWindowClass::TakeUndoSnapshot() {
-    return false;
-}
-void MainWindowClass::LoadWindowSettings() {}
-void MainWindowClass::SaveWindowSettings() {}
-
 // Layouts, layout properties and templates.
 void MainWindowClass::FillLayoutList() {}
+// Until the templates list exists: only the entry that opens any template file.
+void MainWindowClass::FillTemplateList(wxListCtrl* list, std::vector<wxString>&) {
+    const long item = list->InsertItem(list->GetItemCount(), "Open External Template...");
+    list->SetItemData(item, -1);
+}
 void MainWindowClass::OnLayoutSelected(wxListEvent&) {
     SetStatus(kNotAvailable);
 }

@@ -10,6 +10,7 @@
 
 #include "app/dialogs/tests/wx_test_app.h"
 
+namespace plotvane {
 namespace {
 
 void Click(wxDialog& dialog, int id) {
@@ -148,3 +149,4 @@ TEST(OptionDialogs, AboutBoxShowsThePictureFromTheProgramFolder) {
 }
 
 }  // namespace
+}  // namespace plotvane

@@ -10,6 +10,7 @@
 
 #include "app/dialogs/tests/wx_test_app.h"
 
+namespace plotvane {
 namespace {
 
 // Records what the dialogs ask of the main window.
@@ -222,3 +223,4 @@ TEST(TemplateDialog, NoAnswerAppliesNothingAndIsNotAskedAgain) {
 }
 
 }  // namespace
+}  // namespace plotvane

@@ -2,6 +2,7 @@
 // project as it was, byte for byte; one that can be read is undone back to it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/document/chart_document.h"
@@ -29,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!document.LoadProjectText(base.c_str())) __builtin_trap();
     const auto before = plotvane::CurrentProjectText(document);
 
-    plotvane::UndoHistory history;
-    history.SetEnabled(true);
-    history.TakeSnapshot(document);
+    std::optional<std::string> undo = before, redo;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (!plotvane::ReplaceProjectText(document, text)) {
         if (plotvane::CurrentProjectText(document) != before) __builtin_trap();
@@ -39,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     document.PrepareMovie();
     document.BuildMovieMarkup(0);
-    if (!history.Undo(document) || plotvane::CurrentProjectText(document) != before)
+    if (!plotvane::StepProjectHistory(document, undo, redo) ||
+        plotvane::CurrentProjectText(document) != before)
         __builtin_trap();
     return 0;
 }

@@ -20,7 +20,6 @@ protected:
         document_ = std::make_unique<ChartDocument>(session_.get());
         document_->AddSeries(u"1,2");
         document_->SetLabels(u"A,B");
-        history_.SetEnabled(true);
     }
     void TearDown() override {
         document_.reset();
@@ -31,45 +30,48 @@ protected:
 
     std::unique_ptr<quenvar::EngineSession> session_;
     std::unique_ptr<ChartDocument> document_;
-    UndoHistory history_;
+    // The window's undo and redo texts.
+    bool Snapshot() {
+        undo_ = CurrentProjectText(*document_);
+        redo_.reset();
+        return undo_.has_value();
+    }
+    bool Undo() { return StepProjectHistory(*document_, undo_, redo_); }
+    bool Redo() { return StepProjectHistory(*document_, redo_, undo_); }
+
+    std::optional<std::string> undo_, redo_;
 };
 
 TEST_F(History, UndoRestoresTheTextByteForByteAndRedoReapplies) {
     const std::string opened = Text();
-    EXPECT_FALSE(history_.Undo(*document_));  // nothing to undo yet
+    EXPECT_FALSE(Undo());  // nothing to undo yet
 
-    ASSERT_TRUE(history_.TakeSnapshot(*document_));
+    ASSERT_TRUE(Snapshot());
     document_->SetCell(0, 1, u"42");
     const std::string edited = Text();
     ASSERT_NE(edited, opened);
 
-    ASSERT_TRUE(history_.Undo(*document_));
+    ASSERT_TRUE(Undo());
     EXPECT_EQ(Text(), opened);
-    EXPECT_FALSE(history_.CanUndo());
-    ASSERT_TRUE(history_.CanRedo());
-    ASSERT_TRUE(history_.Redo(*document_));
+    EXPECT_FALSE(undo_.has_value());
+    ASSERT_TRUE(redo_.has_value());
+    ASSERT_TRUE(Redo());
     EXPECT_EQ(Text(), edited);
-    EXPECT_FALSE(history_.CanRedo());
+    EXPECT_FALSE(redo_.has_value());
 
     // A new edit after Undo drops the redo text.
-    ASSERT_TRUE(history_.Undo(*document_));
-    history_.TakeSnapshot(*document_);
-    EXPECT_FALSE(history_.CanRedo());
-}
-
-TEST_F(History, NoSnapshotWhileDisabled) {
-    history_.SetEnabled(false);
-    EXPECT_FALSE(history_.TakeSnapshot(*document_));
-    EXPECT_FALSE(history_.CanUndo());
+    ASSERT_TRUE(Undo());
+    Snapshot();
+    EXPECT_FALSE(redo_.has_value());
 }
 
 TEST_F(History, SavingBetweenEditAndUndoDoesNotChangeWhatUndoRestores) {
     const std::string opened = Text();
-    history_.TakeSnapshot(*document_);
+    Snapshot();
     document_->SetCell(0, 0, u"7");
     const std::u16string path = quenvar::Wide(base_ + "saved.pvp");
     ASSERT_NE(document_->WriteProject(path.c_str()), nullptr);
-    ASSERT_TRUE(history_.Undo(*document_));
+    ASSERT_TRUE(Undo());
     EXPECT_EQ(Text(), opened);
 }
 
