@@ -192,5 +192,23 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
     EXPECT_EQ(window_->m_statusBar->GetStatusText(0), "Nothing to import");
 }
 
+// A template brings its look and keeps the user's data; its undo step holds the template as read.
+TEST_F(DataTab, TemplateKeepsTheDataAndTakesTheLook) {
+    EditCell(1, 2, "77");
+    window_->SetRowLabel(0, "First");
+    window_->ApplyLabelsToDocument();
+    ASSERT_TRUE(window_->ApplyTemplate(wxString(QV_BIN_DIR) + "/chart/template/lines.pvp"));
+    EXPECT_EQ(Value(2, 1), "77");
+    EXPECT_EQ(window_->m_grid->GetRowLabelValue(0), "First");
+    EXPECT_EQ(FromU16(window_->m_document->GetLabel(0)), "First");
+    EXPECT_EQ(FromU16(window_->m_document->GetSeries(0)->elementSrc), "line.cml");
+    EXPECT_EQ(window_->SeriesColumnCount(), 3);
+    EXPECT_TRUE(window_->m_modified);
+    // Not a project file: nothing changes.
+    const std::string before = Text();
+    EXPECT_FALSE(window_->ApplyTemplate("/nonexistent/t.txt"));
+    EXPECT_EQ(Text(), before);
+}
+
 }  // namespace
 }  // namespace plotvane
