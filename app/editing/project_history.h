@@ -1,6 +1,6 @@
 // Undo and redo over a chart document, kept as project texts (what WriteProject writes without a
-// path), and replacing the document's project so that a failed read never
-// leaves it emptied: the text before the reset is kept and read back on failure.
+// path), and replacing the document's project so that a failed read never leaves it emptied:
+// the text before the reset is kept and read back on failure.
 #pragma once
 
 #include <optional>
