@@ -553,7 +553,7 @@ bool ChartDocument::SetPdfInfo(const char16_t* subject, const char16_t* author,
 // Audio.
 
 void ChartDocument::SetAudioFile(const char16_t* path) {
-    audioSrc_ = CutText(path, kPathUnits);
+    audioSrc_ = path != nullptr ? path : u"";  // paths are kept whole
 }
 
 const char16_t* ChartDocument::GetAudioFile(int* autostart) const {

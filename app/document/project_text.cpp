@@ -1,5 +1,6 @@
 #include "app/document/project_text.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/data_set.h"
@@ -54,15 +55,10 @@ void AppendRow(std::u16string& out, std::u16string_view line) {
             const char16_t quote = line[pos];
             const std::size_t close = line.find(quote, pos + 1);
             const std::size_t end = close == std::u16string_view::npos ? size : close;
-            const std::u16string cell = Decoded(line.substr(pos + 1, end - pos - 1));
-            if (quote == quenvar::kDataSetQuote) {
-                // Already the loader's form: a doubled U+001F is one unit of the cell.
-                out.push_back(quote);
-                out += cell;
-                out.push_back(quote);
-            } else {
-                AppendQuotedCell(out, quenvar::TrimBlanks(cell));
-            }
+            // Already the loader's form: a doubled U+001F is one unit of the cell.
+            out.push_back(quenvar::kDataSetQuote);
+            out += Decoded(line.substr(pos + 1, end - pos - 1));
+            out.push_back(quenvar::kDataSetQuote);
             next = end == size ? size : end + 1;
             next = line.find(u',', next);
         } else {
@@ -120,6 +116,13 @@ void AppendAsciiText(std::string& out, std::string_view latin1) {
     }
 }
 
+void AppendRowsText(std::string& out, std::string_view rows) {
+    // The engine writes a U+001F inside a cell as a reference, so every raw one is a quote.
+    std::string text(rows);
+    std::replace(text.begin(), text.end(), static_cast<char>(quenvar::kDataSetQuote), '"');
+    AppendAsciiText(out, text);
+}
+
 std::u16string DataSetTextFromProject(std::u16string_view raw) {
     std::u16string text;
     text.reserve(raw.size());
@@ -135,7 +138,7 @@ std::u16string DataSetTextFromProject(std::u16string_view raw) {
             ++first;
         }
         if (first == line.size()) continue;
-        if (line[first] == u'<' || line[first] == u'#') {
+        if (line[first] == u'<' || line[first] == u'#' || line.substr(first).starts_with(u"&lt;")) {
             text += Decoded(quenvar::TrimBlanks(line));
             text.push_back(u'\n');
         } else {

@@ -13,11 +13,15 @@ namespace plotvane {
 void AppendProjectValue(std::string& out, std::u16string_view value);
 // Replaces every byte from 0x80 on of 8-bit Latin-1 text by its reference.
 void AppendAsciiText(std::string& out, std::string_view latin1);
+// The engine's data-set rows text (cells between U+001F; a U+001F inside a cell is already a
+// reference) as the file writes it: AppendAsciiText with each cell between '"' instead, so that
+// the file is well-formed XML (inner quotes are references too).
+void AppendRowsText(std::string& out, std::string_view rows);
 
 // The text between <dataset> and </dataset> as data-set text for the engine's loader: headers
 // decoded whole; each cell decoded on its own and written back U+001F-quoted, so that quotes,
-// commas and line breaks inside cells survive. Cells of older files in '"' quotes are read the
-// same way.
+// commas and line breaks inside cells survive. Cells in '"' quotes (what is written, and what
+// older files hold) are read the same way, as are header lines written as "&lt;...&gt;".
 std::u16string DataSetTextFromProject(std::u16string_view raw);
 
 }  // namespace plotvane

@@ -94,14 +94,15 @@ void ChartDocument::WriteVariables(std::string& out) {
 }
 
 void ChartDocument::WriteDataSet(std::string& out) {
-    out += "<dataset>\n<";
+    // The header and the cells' quotes are written so that the file stays well-formed XML.
+    out += "<dataset>\n&lt;";
     const char16_t* header = engine_->DataSetHeaderText(dataSetName_.c_str());
     std::u16string_view columns = header != nullptr ? header : u"<>";
     if (columns.size() >= 2) columns = columns.substr(1, columns.size() - 2);
     AppendProjectValue(out, columns);
-    out += ">\n";
+    out += "&gt;\n";
     const char* rows = engine_->DataSetRowsText(dataSetName_.c_str());
-    if (rows != nullptr) AppendAsciiText(out, rows);
+    if (rows != nullptr) AppendRowsText(out, rows);
     out += "</dataset>\n";
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class wxBitmapButton;
 class wxBookCtrlEvent;
@@ -79,6 +80,43 @@ public:
     void ShowStartDialog();
     // Fills the Layout tab's list from the installed layouts.
     void FillLayoutList();
+    bool NewSampleProject();
+    bool NewBlankProject();
+    bool ApplyTemplate(const wxString& path);
+    bool CopyRecordedAudio(const wxString& projectPath);
+    void SetProjectPath(const wxString& path);
+    bool ReloadFromSnapshot(const std::string& text);
+    // Fills a template list and the paths of its items (the last item opens any file, -1).
+    void FillTemplateList(wxListCtrl* list, std::vector<wxString>& paths);
+    // Fills the Series, Axes and Rich Media tabs from the chart project.
+    void RefreshStylePanel();
+
+    // The Data tab's grid and the chart project kept in step.
+    int AddSeriesColumn(int rowsToClear);
+    void RemoveSeriesColumn(int column);
+    bool AddRow();
+    void RemoveRow(int row);
+    bool SetSeriesLabel(int column, const wxString& text);
+    bool SetRowLabel(int row, const wxString& text);
+    bool LoadGridFromDocument();
+    bool ApplyGridToDocument();
+    bool ApplyLabelsToDocument();
+    bool ApplyTooltipsAndLinksToDocument();
+    bool ImportData(bool withOptions);
+    bool ImportCsvFile();
+    bool LoadGridTable(const wxString& text, wxChar separator, bool replace, bool firstRowTitles,
+                       bool firstColumnTitles);
+    bool CopySelection();
+    bool CutSelection();
+    bool PasteIntoGrid();
+    bool ChangeRowName();
+    bool ChangeSeriesName();
+    bool ChangeRowColor();
+    bool ChangeSeriesColor();
+    // Series columns of the grid (all but the Tooltip and Link columns).
+    int SeriesColumnCount() const;
+    // The colour of element `index` of the chart project.
+    wxColour ElementColour(int index) const;
 
     // Publishing: 1 when the output was written, 0 when cancelled or failed.
     int PublishToFlash();

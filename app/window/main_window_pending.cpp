@@ -20,77 +20,10 @@ void Pending(MainWindowClass& window) {
 }  // namespace
 
 // Grid editing and data import.
-void MainWindowClass::OnImportFromFile(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnCopy(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnCut(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPaste(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPasteSpecial(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnAppendSeries(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnRemoveSeries(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnChangeSeriesName(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnChangeSeriesColor(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnIsolateSeries(wxCommandEvent&) {
-    Pending(*this);
-}
 // Update events arrive on every idle moment: these stubs stay silent.
-void MainWindowClass::OnUpdateSeriesMenu(wxUpdateUIEvent&) {}
-void MainWindowClass::OnUpdateRowsMenu(wxUpdateUIEvent&) {}
-void MainWindowClass::OnAppendRow(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnRemoveRow(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnChangeRowName(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnChangeRowColor(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPasteFromClipboard(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnGridCellRightClick(wxGridEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnGridLabelLeftClick(wxGridEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnGridLabelRightClick(wxGridEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnGridCellChange(wxGridEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPasteButton(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnInsertSeriesButton(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnInsertRowButton(wxCommandEvent&) {
-    Pending(*this);
-}
 
 // Style panel.
+void MainWindowClass::RefreshStylePanel() {}
 void MainWindowClass::OnDisplayValueLabels(wxCommandEvent&) {
     Pending(*this);
 }
@@ -201,61 +134,16 @@ int MainWindowClass::PublishToPowerpoint() {
 }
 
 // Start, new-project, template and about dialogs.
-void MainWindowClass::OnNewProject(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnOpenTemplate(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnAbout(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::ShowStartDialog() {
-    Pending(*this);
-}
 
 // Project commands, undo and redo, window settings.
-bool MainWindowClass::OpenProject(const wxString& path, bool) {
-    // Until the project commands exist: the project is read and shown, nothing more.
-    m_document->Reset();
-    const bool opened = m_document->LoadProjectFile(ToU16(path).c_str());
-    if (opened) {
-        m_projectPath = path;
-    } else {
-        SetStatus(FromU16(m_document->FailureReason()));
-    }
-    m_document->SetFeatureFlags(kFeatureAll);
-    RefreshPreview();
-    m_modified = false;
-    return opened;
-}
-bool MainWindowClass::AskSaveChanges(const wxString&) {
-    return true;
-}
-bool MainWindowClass::SaveProject() {
-    Pending(*this);
-    return false;
-}
-bool MainWindowClass::SaveProjectAs() {
-    Pending(*this);
-    return false;
-}
-bool MainWindowClass::Undo() {
-    Pending(*this);
-    return false;
-}
-bool MainWindowClass::Redo() {
-    Pending(*this);
-    return false;
-}
-bool MainWindowClass::TakeUndoSnapshot() {
-    return false;
-}
-void MainWindowClass::LoadWindowSettings() {}
-void MainWindowClass::SaveWindowSettings() {}
 
 // Layouts, layout properties and templates.
 void MainWindowClass::FillLayoutList() {}
+// Until the templates list exists: only the entry that opens any template file.
+void MainWindowClass::FillTemplateList(wxListCtrl* list, std::vector<wxString>&) {
+    const long item = list->InsertItem(list->GetItemCount(), "Open External Template...");
+    list->SetItemData(item, -1);
+}
 void MainWindowClass::OnLayoutSelected(wxListEvent&) {
     Pending(*this);
 }

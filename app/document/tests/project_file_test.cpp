@@ -79,7 +79,7 @@ TEST_F(ProjectFile, EmptyDocumentText) {
               "valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"800,600\" "
               "pos=\"0, 0\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"20\" "
               "fontStyle=\"0\" width=\"800\" height=\"600\" animationspeed=\"50\" "
-              "orientation=\"h\" metatype=\"cluster\" >\n<vars>\n</vars>\n<dataset>\n<>\n"
+              "orientation=\"h\" metatype=\"cluster\" >\n<vars>\n</vars>\n<dataset>\n&lt;&gt;\n"
               "</dataset>\n<series>\n</series>\n<colors>\n</colors>\n</chart>");
     EXPECT_EQ(document_->ProjectTextSize(), text.size());
 }
@@ -157,10 +157,8 @@ TEST_F(ProjectFile, OlderFilesStillLoad) {
     EXPECT_EQ(d.ElementColors().size(), 1u);
     // The data set is written back in the engine's own form: one line per row.
     const std::string text = d.WriteProject(nullptr);
-    EXPECT_NE(text.find("<dataset>\n<_labels,series_0>\n\x1f"
-                        "a&quot;b\x1f,\x1f"
-                        "1,5\x1f\n"
-                        "\x1fx&#x0a;y\x1f,\x1f\x1f\n</dataset>"),
+    EXPECT_NE(text.find("<dataset>\n&lt;_labels,series_0&gt;\n\"a&quot;b\",\"1,5\"\n"
+                        "\"x&#x0a;y\",\"\"\n</dataset>"),
               std::string::npos)
         << text;
 }

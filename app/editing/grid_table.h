@@ -1,0 +1,61 @@
+// Tables that come into the data grid from outside: tab-separated clipboard text (what
+// spreadsheets copy) and semicolon-separated ".csv" files, and the text a grid block is copied
+// to the clipboard as.
+//
+// A table keeps its shape: every line is one row, every field one cell, an empty field an empty
+// cell; the table is as wide as its widest line and shorter lines are padded with empty cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plotvane {
+
+// The largest table an import takes (the document numbers rows and series in 16 bits).
+inline constexpr std::size_t kMaxImportRows = 65535;
+inline constexpr std::size_t kMaxImportColumns = 1024;
+
+struct GridTable {
+    // Titles of the value columns, from the title line; an empty title leaves a label alone.
+    std::vector<std::u16string> columnTitles;
+    // Titles of the rows, from the first field of each line (only with row titles).
+    std::vector<std::u16string> rowTitles;
+    // rows x columns value cells.
+    std::vector<std::vector<std::u16string>> cells;
+    std::size_t columns = 0;
+
+    std::size_t Rows() const { return cells.size(); }
+    bool Empty() const { return cells.empty() || columns == 0; }
+};
+
+struct GridTableOptions {
+    char16_t separator = u'\t';
+    bool firstRowTitles = false;     // the first line titles the value columns
+    bool firstColumnTitles = false;  // the first field of each line titles its row
+};
+
+// The text split into a table. Lines end at any run of CR and LF (empty lines are dropped).
+// With column titles, a title line one field shorter than the widest line has no corner field.
+// Nothing when the table would be larger than kMaxImportRows x kMaxImportColumns.
+std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options);
+
+// The bytes of an import file as text: a byte-order mark selects UTF-8 or UTF-16 (the engine's
+// text loader); without one the bytes are Windows-1252. Nothing when memory runs out.
+std::optional<std::u16string> DecodeImportText(std::span<const std::uint8_t> bytes);
+
+// The largest import file read, in bytes.
+inline constexpr std::size_t kMaxImportFileBytes = 64u << 20;
+
+// Reads an import file whole; nothing when it cannot be read or is larger than the limit.
+std::optional<std::u16string> LoadImportFile(const std::u16string& path);
+
+// A block of cells as clipboard text: TAB between the cells of a row and a lone CR between rows,
+// nothing after the last cell.
+std::u16string ClipboardText(const std::vector<std::vector<std::u16string>>& block);
+
+}  // namespace plotvane

@@ -1,0 +1,82 @@
+#include "app/editing/grid_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plotvane {
+namespace {
+
+using Rows = std::vector<std::vector<std::u16string>>;
+
+struct ParseCase {
+    const char* name;
+    std::u16string text;
+    GridTableOptions options;
+    Rows cells;
+    std::vector<std::u16string> columnTitles = {};
+    std::vector<std::u16string> rowTitles = {};
+};
+
+constexpr GridTableOptions kSemicolon{u';', false, false};
+constexpr GridTableOptions kTitles{u';', true, true};
+
+TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
+    const ParseCase cases[] = {
+        // Empty fields stay where they are; the short line is padded, nothing is lost.
+        {"empty fields", u"1;;3\n4;5;6", kSemicolon, {{u"1", u"", u"3"}, {u"4", u"5", u"6"}}},
+        {"short line", u"1;2;3\r\n4\r\n", kSemicolon, {{u"1", u"2", u"3"}, {u"4", u"", u""}}},
+        {"runs of line ends", u"\r\n\r\na;b\r\r\n\nc;d\n\n", kSemicolon,
+         {{u"a", u"b"}, {u"c", u"d"}}},
+        {"blanks and quotes as written", u" a;\"b,c\";&", kSemicolon, {{u" a", u"\"b,c\"", u"&"}}},
+        {"clipboard block", u"a\tb\tc\rd\te\tf", GridTableOptions{},
+         {{u"a", u"b", u"c"}, {u"d", u"e", u"f"}}},
+        {"title row and column with a corner", u";Sales;Costs\nJan;1;2\nFeb;;4", kTitles,
+         {{u"1", u"2"}, {u"", u"4"}}, {u"Sales", u"Costs"}, {u"Jan", u"Feb"}},
+        {"title row without a corner", u"Sales;Costs\nJan;1;2", kTitles, {{u"1", u"2"}},
+         {u"Sales", u"Costs"}, {u"Jan"}},
+        {"title row only", u"Sales;Costs\n", GridTableOptions{u';', true, false}, {}, {}},
+        {"empty text", u"", kSemicolon, {}},
+        {"only line ends", u"\r\n\r\n", kSemicolon, {}},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto table = ParseGridTable(c.text, c.options);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(table->cells, c.cells);
+        EXPECT_EQ(table->columnTitles, c.columnTitles);
+        EXPECT_EQ(table->rowTitles, c.rowTitles);
+        EXPECT_EQ(table->Empty(), c.cells.empty());
+    }
+}
+
+TEST(GridTable, RefusesTablesBeyondTheLimits) {
+    std::u16string wide(kMaxImportColumns, u';');  // one field more than allowed
+    EXPECT_FALSE(ParseGridTable(wide, kSemicolon).has_value());
+    EXPECT_TRUE(ParseGridTable(wide.substr(1), kSemicolon).has_value());
+    std::u16string tall;
+    for (std::size_t i = 0; i <= kMaxImportRows; ++i) tall += u"1\n";
+    EXPECT_FALSE(ParseGridTable(tall, kSemicolon).has_value());
+}
+
+TEST(GridTable, DecodesMarkedTextAndWindows1252) {
+    const std::vector<std::uint8_t> utf8{0xEF, 0xBB, 0xBF, 0xE2, 0x82, 0xAC, ';', 'x'};
+    EXPECT_EQ(DecodeImportText(utf8), u"\u20ac;x");
+    const std::vector<std::uint8_t> cp1252{0x80, ';', 0xE9, 0x93, 'q', 0x94};
+    EXPECT_EQ(DecodeImportText(cp1252), u"\u20ac;\u00e9\u201cq\u201d");
+    const std::vector<std::uint8_t> utf16{0xFF, 0xFE, 'A', 0, ';', 0, 0xAC, 0x20};
+    EXPECT_EQ(DecodeImportText(utf16), u"A;\u20ac");
+}
+
+TEST(GridTable, CopiedBlockPastesBackToTheSameCells) {
+    const Rows block{{u"a", u"b", u"c"}, {u"d", u"e", u"f"}};
+    const std::u16string text = ClipboardText(block);
+    EXPECT_EQ(text, u"a\tb\tc\rd\te\tf");
+    const auto table = ParseGridTable(text, GridTableOptions{});
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->cells, block);
+}
+
+}  // namespace
+}  // namespace plotvane

@@ -1,0 +1,484 @@
+// The commands of the Data, Rows and Series menus and the Data tab's buttons: appending and
+// removing, renaming and recolouring, importing tables and the clipboard.
+#include <wx/choice.h>
+#include <wx/clipbrd.h>
+#include <wx/colordlg.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <optional>
+
+#include "app/dialogs/option_dialogs.h"
+#include "app/document/chart_document.h"
+#include "app/editing/grid_table.h"
+#include "app/editing/grid_text.h"
+#include "app/window/kv_grid.h"
+#include "app/window/main_window.h"
+#include "app/window/wx_text.h"
+
+namespace plotvane {
+
+namespace {
+
+constexpr int kDataPage = 0;
+constexpr int kSeriesPage = 1;
+
+// The clipboard opened for one command and closed when it ends.
+class OpenClipboard {
+public:
+    OpenClipboard() : open_(wxTheClipboard->Open()) {}
+    ~OpenClipboard() {
+        if (open_) wxTheClipboard->Close();
+    }
+    explicit operator bool() const { return open_; }
+    // The clipboard's text, if it holds text.
+    std::optional<wxString> Text() const {
+        if (!wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && !wxTheClipboard->IsSupported(wxDF_TEXT))
+            return std::nullopt;
+        wxTextDataObject data;
+        if (!wxTheClipboard->GetData(data)) return std::nullopt;
+        return data.GetText();
+    }
+
+private:
+    bool open_;
+};
+
+bool DataTabShown(const MainWindowClass& w) { return w.m_notebook->GetSelection() == kDataPage; }
+
+void ShowDataTab(MainWindowClass& w) { w.m_notebook->SetSelection(kDataPage); }
+
+// A status message with the system beep; nothing is changed.
+void Complain(MainWindowClass& w, const wxString& message) {
+    w.SetStatus(message);
+    wxBell();
+}
+
+// The series a command acts on: the "Apply Style to" choice on the Series tab, else the grid
+// cursor's column (the Data tab shown first when asked).
+int SelectedSeries(MainWindowClass& w, bool switchToData) {
+    if (w.m_notebook->GetSelection() == kSeriesPage) return w.m_applyStyleChoice->GetSelection() - 1;
+    if (switchToData) ShowDataTab(w);
+    return w.m_grid->GetGridCursorCol();
+}
+
+void EditGrid(MainWindowClass& w) {
+    w.m_document->SetFeatureFlags(4);
+    w.ApplyGridToDocument();
+}
+
+void EditDone(MainWindowClass& w) {
+    w.m_document->SetFeatureFlags(4);
+    w.RefreshPreview();
+}
+
+// The import options; both off when the dialog is cancelled.
+void AskImportOptions(MainWindowClass& w, bool& firstRowTitles, bool& firstColumnTitles) {
+    importOptionsDialog dialog(&w, 10125, _("Import Options"), wxDefaultPosition,
+                               wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    const bool ok = dialog.ShowModal() == wxID_OK;
+    firstRowTitles = ok && dialog.GetFirstRowTitles();
+    firstColumnTitles = ok && dialog.GetFirstColumnTitles();
+}
+
+// The first selected block of the grid, or the cursor cell.
+bool SelectedRange(wxGrid& grid, int& top, int& left, int& bottom, int& right) {
+    const wxGridCellCoordsArray topLeft = grid.GetSelectionBlockTopLeft();
+    const wxGridCellCoordsArray bottomRight = grid.GetSelectionBlockBottomRight();
+    if (!topLeft.empty() && !bottomRight.empty()) {
+        top = topLeft[0].GetRow();
+        left = topLeft[0].GetCol();
+        bottom = bottomRight[0].GetRow();
+        right = bottomRight[0].GetCol();
+    } else {
+        top = bottom = grid.GetGridCursorRow();
+        left = right = grid.GetGridCursorCol();
+    }
+    return top >= 0 && left >= 0;
+}
+
+// The colour chosen in the full colour dialog at the mouse pointer; nothing when cancelled.
+std::optional<wxColour> ChooseColour(wxWindow* parent, const wxString& title, const wxColour& initial) {
+    wxColourData data;
+    data.SetChooseFull(true);
+    data.SetColour(initial);
+    wxColourDialog dialog(parent, &data);
+    dialog.SetTitle(title);
+    MainWindowClass::PlaceAtMouse(&dialog);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    return dialog.GetColourData().GetColour();
+}
+
+}  // namespace
+
+void MainWindowClass::OnAppendSeries(wxCommandEvent&) {
+    ShowDataTab(*this);
+    AddSeriesColumn(0);
+    EditGrid(*this);
+}
+
+void MainWindowClass::OnInsertSeriesButton(wxCommandEvent&) {
+    AddSeriesColumn(0);
+    EditGrid(*this);
+}
+
+void MainWindowClass::OnRemoveSeries(wxCommandEvent&) {
+    const int column = SelectedSeries(*this, true);
+    if (column < 0 || column >= SeriesColumnCount()) {
+        Complain(*this, wxS("Please select a valid series"));
+        return;
+    }
+    RemoveSeriesColumn(column);
+    EditGrid(*this);
+    SetStatus(wxS("Series removed"));
+}
+
+void MainWindowClass::OnAppendRow(wxCommandEvent&) {
+    ShowDataTab(*this);
+    AddRow();
+    EditGrid(*this);
+}
+
+void MainWindowClass::OnInsertRowButton(wxCommandEvent&) {
+    AddRow();
+    EditGrid(*this);
+}
+
+void MainWindowClass::OnRemoveRow(wxCommandEvent&) {
+    ShowDataTab(*this);
+    RemoveRow(m_grid->GetGridCursorRow());
+    EditGrid(*this);
+}
+
+void MainWindowClass::OnChangeSeriesName(wxCommandEvent&) { ChangeSeriesName(); }
+void MainWindowClass::OnChangeRowName(wxCommandEvent&) { ChangeRowName(); }
+void MainWindowClass::OnChangeSeriesColor(wxCommandEvent&) { ChangeSeriesColor(); }
+void MainWindowClass::OnChangeRowColor(wxCommandEvent&) { ChangeRowColor(); }
+
+void MainWindowClass::OnIsolateSeries(wxCommandEvent&) {
+    const int page = m_notebook->GetSelection();
+    const int series = page == kSeriesPage ? m_applyStyleChoice->GetSelection() - 1
+                       : page == kDataPage ? m_grid->GetGridCursorCol()
+                                           : -1;
+    if (series < 0) {
+        Complain(*this, wxS("Please select a valid series"));
+        return;
+    }
+    TakeUndoSnapshot();
+    const auto index = static_cast<std::uint16_t>(series);
+    if (static_cast<std::size_t>(series) < m_document->GetSeriesCount())
+        m_document->SetSeriesDetach(index, m_document->GetSeriesDetach(index) == 0 ? 1 : 0);
+    EditDone(*this);
+}
+
+void MainWindowClass::OnPasteButton(wxCommandEvent&) { ImportData(true); }
+
+void MainWindowClass::OnPasteFromClipboard(wxCommandEvent&) {
+    ShowDataTab(*this);
+    ImportData(false);
+}
+
+void MainWindowClass::OnImportFromFile(wxCommandEvent&) { ImportCsvFile(); }
+
+void MainWindowClass::OnPaste(wxCommandEvent& event) {
+    if (m_propertyText != nullptr && m_propertyText->HasFocus()) {
+        m_propertyText->Paste();
+    } else if (!DataTabShown(*this)) {
+        event.Skip();
+    } else {
+        PasteIntoGrid();
+    }
+}
+
+void MainWindowClass::OnCopy(wxCommandEvent& event) {
+    if (m_propertyText != nullptr && m_propertyText->HasFocus()) {
+        m_propertyText->Copy();
+    } else if (!DataTabShown(*this)) {
+        event.Skip();
+    } else {
+        CopySelection();
+    }
+}
+
+void MainWindowClass::OnCut(wxCommandEvent& event) {
+    if (m_propertyText != nullptr && m_propertyText->HasFocus()) {
+        m_propertyText->Cut();
+    } else if (!DataTabShown(*this)) {
+        event.Skip();
+    } else {
+        CutSelection();
+    }
+}
+
+void MainWindowClass::OnPasteSpecial(wxCommandEvent& event) {
+    if (!DataTabShown(*this)) {
+        event.Skip();
+        return;
+    }
+    ImportData(true);
+}
+
+void MainWindowClass::OnGridLabelLeftClick(wxGridEvent& event) {
+    const int column = event.GetCol(), row = event.GetRow();
+    if (column >= 0) {
+        if (column >= SeriesColumnCount()) return;
+        m_grid->SetGridCursor(0, column);
+        ChangeSeriesName();
+    } else if (row >= 0) {
+        m_grid->SetGridCursor(row, 0);
+        ChangeRowName();
+    }
+}
+
+void MainWindowClass::OnGridLabelRightClick(wxGridEvent& event) {
+    const int column = event.GetCol(), row = event.GetRow();
+    if (column >= 0) {
+        if (column >= SeriesColumnCount()) return;
+        m_grid->SetGridCursor(0, column);
+        PopupMenu(m_seriesMenu);
+    } else if (row >= 0) {
+        m_grid->SetGridCursor(row, 0);
+        PopupMenu(m_rowsMenu);
+    }
+}
+
+void MainWindowClass::OnGridCellRightClick(wxGridEvent& event) {
+    m_grid->SetGridCursor(event.GetRow(), event.GetCol());
+    PopupMenu(m_cellMenu);
+}
+
+void MainWindowClass::OnUpdateRowsMenu(wxUpdateUIEvent&) {
+    wxMenuBar* bar = GetMenuBar();
+    if (bar == nullptr) return;
+    const bool rowChosen = DataTabShown(*this) && m_grid->GetGridCursorRow() >= 0;
+    const bool byRows = m_document->GetMetatypeKind() == kMetatypeOther;
+    for (const int id : {10059, 10061})
+        if (wxMenuItem* item = bar->FindItem(id)) item->Enable(rowChosen);
+    if (wxMenuItem* item = bar->FindItem(10021)) item->Enable(byRows);
+    if (wxMenuItem* item = bar->FindItem(10066)) item->Enable(!byRows);
+}
+
+void MainWindowClass::OnUpdateSeriesMenu(wxUpdateUIEvent&) {
+    wxMenuBar* bar = GetMenuBar();
+    if (bar == nullptr) return;
+    if (wxMenuItem* item = bar->FindItem(10021))
+        item->Enable(m_document->GetMetatypeKind() == kMetatypeOther);
+    const int column = m_grid->GetGridCursorCol();
+    const bool onSeries = DataTabShown(*this) && column >= 0 && column < SeriesColumnCount();
+    for (const int id : {10067, 10065, 10066, 10057})
+        if (wxMenuItem* item = bar->FindItem(id)) item->Enable(onSeries);
+    if (wxMenuItem* item = bar->FindItem(10067); item != nullptr && onSeries)
+        item->Check(m_document->GetSeriesDetach(static_cast<std::uint16_t>(column)) > 0);
+}
+
+// --- import -----------------------------------------------------------------------------------
+
+bool MainWindowClass::ImportData(bool withOptions) {
+    OpenClipboard clipboard;
+    if (!clipboard) return false;
+    const std::optional<wxString> text = clipboard.Text();
+    if (!text) return false;
+    bool firstRow = false, firstColumn = false;
+    if (withOptions) AskImportOptions(*this, firstRow, firstColumn);
+    return LoadGridTable(*text, wxS('\t'), false, firstRow, firstColumn);
+}
+
+bool MainWindowClass::ImportCsvFile() {
+    wxFileDialog dialog(this, _("File Import"), m_workingDir, wxEmptyString,
+                        _("Comma Separated Files(*.csv)|*.csv"), wxFD_OPEN);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    ShowDataTab(*this);
+    m_workingDir = dialog.GetDirectory();
+    const std::optional<std::u16string> text = LoadImportFile(ToU16(dialog.GetPath()));
+    if (!text) return false;
+    bool firstRow = false, firstColumn = false;
+    AskImportOptions(*this, firstRow, firstColumn);
+    if (!LoadGridTable(FromU16(text->c_str()), wxS(';'), true, firstRow, firstColumn)) return false;
+    SetStatus(wxS("File successfully imported"));
+    return true;
+}
+
+bool MainWindowClass::LoadGridTable(const wxString& text, wxChar separator, bool replace,
+                                    bool firstRowTitles, bool firstColumnTitles) {
+    const std::optional<GridTable> table = ParseGridTable(
+        ToU16(text), {static_cast<char16_t>(separator), firstRowTitles, firstColumnTitles});
+    if (!table) {
+        Complain(*this, wxS("The table is too large to import"));
+        return false;
+    }
+    if (table->Empty()) {
+        SetStatus(wxS("Nothing to import"));
+        return false;
+    }
+    const int rows = static_cast<int>(table->Rows());
+    const int columns = static_cast<int>(table->columns);
+    int top = 0, left = 0;
+    if (replace) {
+        m_grid->ClearGrid();
+        if (SeriesColumnCount() > 0) m_grid->DeleteCols(0, SeriesColumnCount());
+        if (m_grid->GetNumberRows() > 0) m_grid->DeleteRows(0, m_grid->GetNumberRows());
+        m_applyStyleChoice->Clear();
+        m_applyStyleChoice->Append("All Series");
+        m_applyStyleChoice->SetSelection(0);
+        for (int row = 0; row < rows; ++row) AddRow();
+        for (int column = 0; column < columns; ++column) AddSeriesColumn(0);
+        m_grid->SetGridCursor(0, 0);
+    } else {
+        top = std::max(0, m_grid->GetGridCursorRow());
+        left = std::max(0, m_grid->GetGridCursorCol());
+        // Pasted on the Tooltip or Link column, the table starts on the first new column.
+        left = std::min(left, SeriesColumnCount());
+        while (m_grid->GetNumberRows() < top + rows) AddRow();
+        while (SeriesColumnCount() < left + columns) AddSeriesColumn(0);
+        m_grid->SetGridCursor(top, left);
+    }
+    for (std::size_t i = 0; i < table->columnTitles.size(); ++i) {
+        if (!table->columnTitles[i].empty())
+            SetSeriesLabel(left + static_cast<int>(i), FromU16(table->columnTitles[i].c_str()));
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (firstColumnTitles) SetRowLabel(top + row, FromU16(table->rowTitles[row].c_str()));
+        for (int column = 0; column < columns; ++column)
+            m_grid->SetCellValue(top + row, left + column, FromU16(table->cells[row][column].c_str()));
+    }
+    m_document->SetFeatureFlags(4);
+    return ApplyGridToDocument();
+}
+
+// --- clipboard --------------------------------------------------------------------------------
+
+bool MainWindowClass::CopySelection() {
+    OpenClipboard clipboard;
+    if (!clipboard) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!SelectedRange(*m_grid, top, left, bottom, right)) return false;
+    std::vector<std::vector<std::u16string>> block;
+    for (int row = top; row <= bottom; ++row) {
+        block.emplace_back();
+        for (int column = left; column <= right; ++column)
+            block.back().push_back(ToU16(m_grid->GetCellValue(row, column)));
+    }
+    return wxTheClipboard->SetData(
+        new wxTextDataObject(FromU16(ClipboardText(block).c_str())));
+}
+
+bool MainWindowClass::CutSelection() {
+    if (!CopySelection()) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SelectedRange(*m_grid, top, left, bottom, right);
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column) m_grid->SetCellValue(row, column, wxString());
+    m_document->SetFeatureFlags(4);
+    return ApplyGridToDocument();
+}
+
+bool MainWindowClass::PasteIntoGrid() {
+    const int column = m_grid->GetGridCursorCol();
+    if (column < SeriesColumnCount()) return ImportData(false);
+    OpenClipboard clipboard;
+    if (!clipboard) return false;
+    const std::optional<wxString> text = clipboard.Text();
+    if (!text) return false;
+    m_grid->SetCellValue(m_grid->GetGridCursorRow(), column, *text);
+    m_document->SetFeatureFlags(4);
+    return ApplyGridToDocument();
+}
+
+// --- names and colours ------------------------------------------------------------------------
+
+bool MainWindowClass::ChangeRowName() {
+    ShowDataTab(*this);
+    const int row = m_grid->GetGridCursorRow();
+    if (row < 0) {
+        Complain(*this, wxS("Please select a valid row"));
+        return false;
+    }
+    kvTextEntryDialog dialog(this, 10121, _("Change Row Name"), wxDefaultPosition,
+                             wxSize(400, 150), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dialog.SetValue(m_grid->GetRowLabelValue(row));
+    dialog.SetPrompt(_("Please enter the new row name:"));
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const wxString name = dialog.GetValue();
+    SetRowLabel(row, name);
+    TakeUndoSnapshot();
+    ApplyLabelsToDocument();
+    SetStatus(wxS("Row name changed to ") + name);
+    EditDone(*this);
+    return true;
+}
+
+bool MainWindowClass::ChangeSeriesName() {
+    int series = 0;
+    wxString current;
+    if (m_notebook->GetSelection() == kSeriesPage) {
+        series = m_applyStyleChoice->GetSelection() - 1;
+        current = m_applyStyleChoice->GetStringSelection();
+    } else {
+        ShowDataTab(*this);
+        series = m_grid->GetGridCursorCol();
+        if (series >= 0) current = m_grid->GetColLabelValue(series);
+    }
+    if (series < 0 || series >= SeriesColumnCount()) {
+        Complain(*this, wxS("Please select a valid series"));
+        return false;
+    }
+    kvTextEntryDialog dialog(this, 10121, _("Change Series Name"), wxDefaultPosition,
+                             wxSize(400, 150), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    dialog.SetValue(current);
+    dialog.SetPrompt(_("Please enter the new series name:"));
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const wxString name = dialog.GetValue();
+    SetSeriesLabel(series, name);
+    TakeUndoSnapshot();
+    m_document->SetSeriesTitle(static_cast<std::uint16_t>(series), ToU16(name).c_str());
+    SetStatus(wxS("Series name changed to ") + name);
+    EditDone(*this);
+    return true;
+}
+
+bool MainWindowClass::ChangeSeriesColor() {
+    const int series = SelectedSeries(*this, true);
+    if (series < 0 || series >= SeriesColumnCount()) {
+        Complain(*this, wxS("Please select a valid series"));
+        return false;
+    }
+    const std::optional<wxColour> colour = ChooseColour(this, _("Choose series color"), ElementColour(series));
+    if (!colour) return false;
+    TakeUndoSnapshot();
+    m_grid->ColourColumn(series, *colour);
+    m_grid->ForceRefresh();
+    m_document->SetSeriesColor(static_cast<std::uint16_t>(series),
+                               HexColorText(colour->Red(), colour->Green(), colour->Blue()).c_str());
+    SetStatus(wxS("Color changed"));
+    EditDone(*this);
+    return true;
+}
+
+bool MainWindowClass::ChangeRowColor() {
+    ShowDataTab(*this);
+    const int row = m_grid->GetGridCursorRow();
+    if (row < 0) {
+        Complain(*this, wxS("Please select a valid row"));
+        return false;
+    }
+    const std::optional<wxColour> colour = ChooseColour(this, _("Choose row color"), ElementColour(row));
+    if (!colour) return false;
+    TakeUndoSnapshot();
+    m_grid->ColourRow(row, *colour);
+    for (const int column : {SeriesColumnCount(), SeriesColumnCount() + 1})
+        m_grid->ColourColumn(column, wxColour(239, 233, 233));
+    m_grid->ForceRefresh();
+    m_document->SetRowColor(static_cast<std::uint16_t>(row),
+                            HexColorText(colour->Red(), colour->Green(), colour->Blue()).c_str());
+    SetStatus(wxS("Color changed"));
+    EditDone(*this);
+    return true;
+}
+
+}  // namespace plotvane

@@ -1,0 +1,227 @@
+// The Data tab's grid kept in step with the chart project: series columns, rows, labels,
+// tooltips and links, colours; the grid rebuilt from the project and written back to it.
+#include <wx/choice.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/document/chart_document.h"
+#include "app/editing/grid_text.h"
+#include "app/window/kv_grid.h"
+#include "app/window/main_window.h"
+#include "app/window/wx_text.h"
+
+namespace plotvane {
+
+namespace {
+
+const wxColour kExtraColumnColour(239, 233, 233);
+
+std::u16string HexColor(const wxColour& colour) {
+    return HexColorText(colour.Red(), colour.Green(), colour.Blue());
+}
+
+// The cells of one grid column, top to bottom.
+std::vector<std::u16string> ColumnCells(wxGrid& grid, int column) {
+    std::vector<std::u16string> cells;
+    for (int row = 0; row < grid.GetNumberRows(); ++row)
+        cells.push_back(ToU16(grid.GetCellValue(row, column)));
+    return cells;
+}
+
+// The Tooltip and Link columns after the series: their labels and colour.
+void RefreshExtraColumns(kvGrid& grid, int series) {
+    grid.SetLabelValue(wxHORIZONTAL, "Tooltip", series);
+    grid.SetLabelValue(wxHORIZONTAL, "Link", series + 1);
+    grid.ColourColumn(series, kExtraColumnColour);
+    grid.ColourColumn(series + 1, kExtraColumnColour);
+}
+
+void ColourCell(wxGrid& grid, int row, int column, const wxColour& background) {
+    grid.SetCellBackgroundColour(row, column, background);
+    grid.SetCellTextColour(row, column, kvGrid::TextColourOn(background));
+}
+
+}  // namespace
+
+wxColour MainWindowClass::ElementColour(int index) const {
+    const auto i = static_cast<std::size_t>(std::max(0, index));
+    return wxColour(m_document->GetColorRed(i), m_document->GetColorGreen(i),
+                    m_document->GetColorBlue(i));
+}
+
+int MainWindowClass::SeriesColumnCount() const { return std::max(0, m_grid->GetNumberCols() - 2); }
+
+int MainWindowClass::AddSeriesColumn(int rowsToClear) {
+    const int column = SeriesColumnCount();
+    m_grid->InsertCols(column, 1);
+    const int rows = m_grid->GetNumberRows();
+    const int clear = rowsToClear > 0 ? std::min(rowsToClear, rows) : rows;
+    for (int row = 0; row < clear; ++row) m_grid->SetCellValue(row, column, wxString());
+    const wxString label = wxString::Format("Series %i", column + 1);
+    m_applyStyleChoice->Append(label);
+    SetSeriesLabel(column, label);
+    if (m_document->GetMetatypeKind() == kMetatypeOther) {
+        for (int row = 0; row < rows; ++row) m_grid->ColourRow(row, ElementColour(row));
+    } else {
+        m_grid->ColourColumn(column, ElementColour(column));
+    }
+    RefreshExtraColumns(*m_grid, SeriesColumnCount());
+    m_grid->ForceRefresh();
+    return column;
+}
+
+void MainWindowClass::RemoveSeriesColumn(int column) {
+    const int series = SeriesColumnCount();
+    if (column < 0 || column >= series) return;
+    for (int c = column; c + 1 < series; ++c)
+        m_grid->SetColLabelValue(c, m_grid->GetColLabelValue(c + 1));
+    if (static_cast<unsigned>(column + 1) < m_applyStyleChoice->GetCount()) {
+        const bool selected = m_applyStyleChoice->GetSelection() == column + 1;
+        m_applyStyleChoice->Delete(static_cast<unsigned>(column + 1));
+        if (selected) m_applyStyleChoice->SetSelection(0);
+    }
+    m_grid->DeleteCols(column, 1);
+    RefreshExtraColumns(*m_grid, SeriesColumnCount());
+}
+
+bool MainWindowClass::AddRow() {
+    m_grid->AppendRows(1);
+    const int row = m_grid->GetNumberRows() - 1;
+    const int series = SeriesColumnCount();
+    if (m_document->GetMetatypeKind() == kMetatypeOther) {
+        m_grid->ColourRow(row, ElementColour(row));
+    } else {
+        // Only the new row's cells: colouring whole columns again for every row appended would
+        // make a large import quadratic. Each cell gets the shade its column gives it.
+        for (int column = 0; column < series; ++column)
+            ColourCell(*m_grid, row, column, kvGrid::ShadeAt(ElementColour(column), row));
+    }
+    for (const int column : {series, series + 1})
+        ColourCell(*m_grid, row, column, kvGrid::ShadeAt(kExtraColumnColour, row));
+    m_grid->SetRowLabelValue(row, wxString::Format("Row %i", row + 1));
+    m_grid->ForceRefresh();
+    return true;
+}
+
+void MainWindowClass::RemoveRow(int row) {
+    const int rows = m_grid->GetNumberRows();
+    if (row < 0 || row >= rows) return;
+    for (int r = row; r + 1 < rows; ++r) m_grid->SetRowLabelValue(r, m_grid->GetRowLabelValue(r + 1));
+    m_grid->DeleteRows(row, 1);
+}
+
+bool MainWindowClass::SetSeriesLabel(int column, const wxString& text) {
+    if (column < 0 || column >= SeriesColumnCount()) return false;
+    m_grid->SetColLabelValue(column, text);
+    if (static_cast<unsigned>(column + 1) < m_applyStyleChoice->GetCount())
+        m_applyStyleChoice->SetString(static_cast<unsigned>(column + 1), text);
+    return true;
+}
+
+bool MainWindowClass::SetRowLabel(int row, const wxString& text) {
+    m_grid->SetRowLabelValue(row, text);
+    return true;
+}
+
+bool MainWindowClass::LoadGridFromDocument() {
+    const int rows = std::max(0, m_document->GetRowCount());
+    const int series = static_cast<int>(m_document->GetSeriesCount());
+    m_grid->ClearGrid();
+    if (SeriesColumnCount() > 0) m_grid->DeleteCols(0, SeriesColumnCount());
+    if (m_grid->GetNumberRows() > 0) m_grid->DeleteRows(0, m_grid->GetNumberRows());
+    if (rows > 0) m_grid->AppendRows(rows);
+    m_applyStyleChoice->Clear();
+    m_applyStyleChoice->Append("All Series");
+    m_applyStyleChoice->SetSelection(0);
+    for (int s = 0; s < series; ++s) AddSeriesColumn(0);
+    for (int s = 0; s < series; ++s) {
+        const auto index = static_cast<std::uint16_t>(s);
+        for (int row = 0; row < rows; ++row) {
+            const char16_t* value = m_document->GetValue(index, static_cast<std::uint16_t>(row));
+            m_grid->SetCellValue(row, s, FromU16(value != nullptr ? value : u""));
+        }
+        const char16_t* title = m_document->GetSeriesTitle(index);
+        SetSeriesLabel(s, FromU16(title != nullptr ? title : u""));
+    }
+    if (m_document->GetMetatypeKind() == kMetatypeOther) {
+        for (int row = 0; row < rows; ++row) m_grid->ColourRow(row, ElementColour(row));
+    } else {
+        for (int s = 0; s < series; ++s) m_grid->ColourColumn(s, ElementColour(s));
+    }
+    const auto text = [](const char16_t* value) { return FromU16(value != nullptr ? value : u""); };
+    for (int row = 0; row < rows; ++row) {
+        const auto r = static_cast<std::uint16_t>(row);
+        m_grid->SetRowLabelValue(row, text(m_document->GetLabel(r)));
+        m_grid->SetCellValue(row, series, text(m_document->GetTooltip(0, r)));
+        m_grid->SetCellValue(row, series + 1, text(m_document->GetLink(0, r)));
+    }
+    m_grid->AutoSizeColumn(series, true);
+    m_grid->AutoSizeColumn(series + 1, true);
+    RefreshExtraColumns(*m_grid, series);
+    m_grid->ForceRefresh();
+    return true;
+}
+
+bool MainWindowClass::ApplyGridToDocument() {
+    TakeUndoSnapshot();
+    // The project keeps the layout's variables through this reset itself.
+    m_document->ClearSeries();
+    const bool byRows = m_document->GetMetatypeKind() == kMetatypeOther;
+    for (int column = 0; column < SeriesColumnCount(); ++column) {
+        const auto index = static_cast<std::uint16_t>(column);
+        m_document->AddSeries(EnclosedFields(ColumnCells(*m_grid, column)).c_str());
+        if (!byRows) m_document->SetSeriesColor(index, HexColor(m_grid->GetColumnColour(column)).c_str());
+        m_document->SetSeriesTitle(index, ToU16(m_grid->GetColLabelValue(column)).c_str());
+    }
+    if (byRows) {
+        for (int row = 0; row < m_grid->GetNumberRows(); ++row)
+            m_document->SetRowColor(static_cast<std::uint16_t>(row),
+                                    HexColor(m_grid->GetRowColour(row)).c_str());
+    }
+    ApplyLabelsToDocument();
+    ApplyTooltipsAndLinksToDocument();
+    RefreshPreview();
+    return true;
+}
+
+bool MainWindowClass::ApplyLabelsToDocument() {
+    // Each label enclosed like the cells, so that commas and leading blanks stay in it.
+    std::vector<std::u16string> labels;
+    for (int row = 0; row < m_grid->GetNumberRows(); ++row)
+        labels.push_back(ToU16(m_grid->GetRowLabelValue(row)));
+    return m_document->SetLabels(EnclosedFields(labels).c_str());
+}
+
+bool MainWindowClass::ApplyTooltipsAndLinksToDocument() {
+    const int series = SeriesColumnCount();
+    const std::vector<std::u16string> tooltips = ColumnCells(*m_grid, series);
+    const std::vector<std::u16string> links = ColumnCells(*m_grid, series + 1);
+    const auto anyText = [](const std::vector<std::u16string>& cells) {
+        return std::any_of(cells.begin(), cells.end(), [](const auto& c) { return !c.empty(); });
+    };
+    const std::u16string tooltipText = EnclosedFields(tooltips);
+    const std::u16string linkText = EnclosedFields(links);
+    const bool haveTooltips = anyText(tooltips), haveLinks = anyText(links);
+    for (std::size_t s = 0; s < m_document->GetSeriesCount(); ++s) {
+        const auto index = static_cast<std::uint16_t>(s);
+        m_document->SetSeriesTooltips(index, haveTooltips ? tooltipText.c_str() : nullptr);
+        m_document->SetSeriesLinks(index, haveLinks ? linkText.c_str() : nullptr);
+    }
+    return true;
+}
+
+void MainWindowClass::OnGridCellChange(wxGridEvent& event) {
+    const int row = event.GetRow(), column = event.GetCol();
+    TakeUndoSnapshot();
+    if (column < SeriesColumnCount()) {
+        m_document->SetCell(static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row),
+                            ToU16(m_grid->GetCellValue(row, column)).c_str());
+    } else {
+        ApplyTooltipsAndLinksToDocument();
+    }
+    m_document->SetFeatureFlags(4);
+    RefreshPreview();
+}
+
+}  // namespace plotvane

@@ -1,0 +1,236 @@
+// Opening, creating, saving and re-theming projects, asking before unsaved work is lost, one
+// level of undo and redo, and the window's placement and folders in the configuration.
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/grid.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include <wx/settings.h>
+
+#include "app/document/chart_document.h"
+#include "app/editing/project_history.h"
+#include "app/editing/recorded_audio.h"
+#include "app/window/kv_grid.h"
+#include "app/window/main_app.h"
+#include "app/window/main_window.h"
+#include "app/window/wx_text.h"
+#include "engine/core/session/engine_session.h"
+
+namespace plotvane {
+
+namespace {
+
+void ErrorBox(const wxString& text, const wxString& caption) {
+    wxMessageBox(text, caption, wxOK | wxICON_ERROR);
+}
+
+// Sample.np or New.np of the application folder, opened as an untitled project.
+bool NewStartingProject(MainWindowClass& w, const wxString& file) {
+    if (!w.AskSaveChanges(wxString())) return false;
+    if (!w.OpenProject(wxGetApp().AppDirectory() + "/" + file, false)) return false;
+    w.m_modified = false;
+    w.m_projectPath.clear();
+    w.m_undoText.reset();
+    w.m_redoText.reset();
+    return true;
+}
+
+// The project as reloaded from an undo or redo text.
+bool ShowReloadedProject(MainWindowClass& w) {
+    w.LoadGridFromDocument();
+    w.RefreshStylePanel();
+    w.m_document->SetFeatureFlags(4);
+    w.RefreshPreview();
+    return true;
+}
+
+void ReportSaveFailure(MainWindowClass& w) {
+    const wxString failed = "Could not save the Project file";
+    w.SetStatus(failed);
+    wxBell();
+    ErrorBox(failed, _("Error Saving Project"));
+}
+
+}  // namespace
+
+bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
+    const wxFileName name(path);
+    const wxString failed = wxS("Could not open the project file");
+    if ((checkExtension && name.GetExt() != wxS("pvp")) || !name.FileExists()) {
+        wxBell();
+        SetStatus(failed);
+        ErrorBox(failed, _("Error Opening Project"));
+        return false;
+    }
+    std::u16string reason;
+    // A file that cannot be read leaves the project as it was (grid and document agree).
+    if (!ReplaceProjectFile(*m_document, ToU16(path), &reason)) {
+        SetStatus(failed);
+        wxBell();
+        ErrorBox(failed + wxS(": ") + FromU16(reason.c_str()), _("Error Opening Project"));
+        return false;
+    }
+    m_workingDir = name.GetPath();
+    SetStatus(wxS("Project successfully opened"));
+    SetProjectPath(path);
+    LoadGridFromDocument();
+    RefreshStylePanel();
+    m_document->SetFeatureFlags(kFeatureAll);
+    RefreshPreview();
+    m_modified = false;
+    m_undoText.reset();
+    m_redoText.reset();
+    return true;
+}
+
+bool MainWindowClass::NewSampleProject() { return NewStartingProject(*this, "Sample.np"); }
+bool MainWindowClass::NewBlankProject() { return NewStartingProject(*this, "New.np"); }
+
+bool MainWindowClass::ApplyTemplate(const wxString& path) {
+    if (wxFileName(path).GetExt() != wxS("pvp")) return false;
+    // The user's data, kept while the template's project replaces the document.
+    const int rows = m_grid->GetNumberRows();
+    const int columns = m_grid->GetNumberCols();
+    const int series = SeriesColumnCount();
+    std::vector<std::vector<wxString>> cells(rows, std::vector<wxString>(columns));
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) cells[row][column] = m_grid->GetCellValue(row, column);
+    std::vector<wxString> seriesLabels, rowLabels;
+    for (int column = 0; column < series; ++column) seriesLabels.push_back(m_grid->GetColLabelValue(column));
+    for (int row = 0; row < rows; ++row) rowLabels.push_back(m_grid->GetRowLabelValue(row));
+
+    std::u16string reason;
+    if (!ReplaceProjectFile(*m_document, ToU16(path), &reason)) {
+        ErrorBox(wxS("Could not open the template: ") + FromU16(reason.c_str()),
+                 _("Error Opening Template"));
+        return false;
+    }
+    for (int row = m_grid->GetNumberRows(); row > 0; --row) RemoveRow(0);
+    for (int column = SeriesColumnCount(); column > 0; --column) RemoveSeriesColumn(0);
+    m_grid->ClearGrid();
+    for (int row = 0; row < rows; ++row) AddRow();
+    for (int column = 0; column < series; ++column) AddSeriesColumn(0);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) m_grid->SetCellValue(row, column, cells[row][column]);
+    for (int column = 0; column < series; ++column) SetSeriesLabel(column, seriesLabels[column]);
+    for (int row = 0; row < rows; ++row) SetRowLabel(row, rowLabels[row]);
+    for (const int column : {series, series + 1}) m_grid->ColourColumn(column, wxColour(239, 233, 233));
+    RefreshStylePanel();
+    m_document->SetFeatureFlags(kFeatureAll);
+    ApplyGridToDocument();
+    m_modified = true;
+    return true;
+}
+
+bool MainWindowClass::AskSaveChanges(const wxString& message) {
+    if (!m_modified) return true;
+    const int answer = wxMessageBox(
+        message.empty() ? _("Do you want to save changes made to the current project?") : message,
+        _("Save Project?"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    if (answer == wxNO) return true;
+    if (answer == wxYES) return SaveProject();
+    return false;
+}
+
+bool MainWindowClass::SaveProject() {
+    if (m_projectPath.empty()) return SaveProjectAs();
+    if (m_document->WriteProject(ToU16(m_projectPath).c_str()) == nullptr) {
+        ReportSaveFailure(*this);
+        return false;
+    }
+    SetStatus(wxS("Project successfully saved"));
+    m_modified = false;
+    return true;
+}
+
+bool MainWindowClass::SaveProjectAs() {
+    wxFileDialog dialog(this, _("Save Project As"), m_workingDir, wxEmptyString,
+                        _("Plotvane Project Files (*.pvp)|*.pvp"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    m_workingDir = dialog.GetDirectory();
+    const wxString path = dialog.GetPath();
+    if (!CopyRecordedAudio(path) || m_document->WriteProject(ToU16(path).c_str()) == nullptr) {
+        ReportSaveFailure(*this);
+        return false;
+    }
+    SetStatus(wxS("Project successfully saved"));
+    SetProjectPath(path);
+    m_modified = false;
+    return true;
+}
+
+bool MainWindowClass::CopyRecordedAudio(const wxString& projectPath) {
+    return plotvane::CopyRecordedAudio(*m_document, ToU16(projectPath),
+                                       RecordingFilePath(ToU16(wxGetApp().AppDirectory())));
+}
+
+void MainWindowClass::SetProjectPath(const wxString& path) {
+    m_engine->SetDocumentPath(ToU16(path).c_str());
+    m_projectPath = path;
+    const wxFileName name(path);
+    SetTitle(_("Plotvane Builder") + wxS(" - ") +
+             (name.GetExt() == wxS("pvp") ? name.GetFullName() : name.GetName()));
+}
+
+bool MainWindowClass::TakeUndoSnapshot() {
+    if (!m_undoEnabled) return false;
+    m_undoText = CurrentProjectText(*m_document);
+    m_redoText.reset();
+    return true;
+}
+
+bool MainWindowClass::Undo() {
+    return StepProjectHistory(*m_document, m_undoText, m_redoText) && ShowReloadedProject(*this);
+}
+
+bool MainWindowClass::Redo() {
+    return StepProjectHistory(*m_document, m_redoText, m_undoText) && ShowReloadedProject(*this);
+}
+
+bool MainWindowClass::ReloadFromSnapshot(const std::string& text) {
+    return ReplaceProjectText(*m_document, text) && ShowReloadedProject(*this);
+}
+
+void MainWindowClass::SaveWindowSettings() {
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxString group = config->GetPath();
+    config->SetPath(wxS("/main"));
+    const wxRect rect = GetRect();
+    config->Write(wxS("width"), rect.width);
+    config->Write(wxS("height"), rect.height);
+    config->Write(wxS("x"), rect.x);
+    config->Write(wxS("y"), rect.y);
+    config->Write(wxS("cwd"), m_workingDir);
+    if (!m_projectPath.empty()) config->Write(wxS("last project"), m_projectPath);
+    config->SetPath(group);
+}
+
+void MainWindowClass::LoadWindowSettings() {
+    wxConfigBase* config = wxConfigBase::Get();
+    const wxString group = config->GetPath();
+    config->SetPath(wxS("/main"));
+    const wxRect now = GetRect();
+    const int width = config->ReadLong(wxS("width"), now.width + 1);
+    const int height = config->ReadLong(wxS("height"), now.height + 1);
+    const int x = config->ReadLong(wxS("x"), now.x);
+    const int y = config->ReadLong(wxS("y"), now.y);
+    m_workingDir = config->Read(wxS("cwd"), wxGetCwd());
+    m_lastProject = config->Read(wxS("last project"), wxString());
+    config->SetPath(group);
+    const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    const int screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+    if (x + width > 0 && x < screenWidth && y + height > 0 && y < screenHeight) {
+        Move(x, y);
+        SetSize(width, height);
+    } else {
+        SetSize(690, 680);
+        Centre(wxBOTH);
+    }
+}
+
+}  // namespace plotvane
