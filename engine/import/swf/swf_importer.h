@@ -30,11 +30,28 @@ class ScriptBin;
 class ShapeBin;
 struct DictionaryEntry;
 
+// A text field of the movie whose initial text is markup, as the markup compiler gets it.
+struct SwfMarkupField {
+    std::u16string_view markup;  // as the movie holds it, variables not filled in
+    std::u16string description;  // the source name for messages
+    Rect bounds;
+    bool hasColor = false;
+    std::uint32_t color = 0;
+    const FontBin* font = nullptr;  // the field's font, when it has one
+    std::uint32_t fontHeight = 0;
+    bool hasLayout = false;
+    std::uint32_t align = 0;
+    std::int32_t leading = 0;
+};
+
 struct SwfImportHooks {
     // Rewrites the strings of an action list (the movie's code page to UTF-8, variables
     // filled in): true with the new code in `out`, false to keep the code as it is.
     std::function<bool(std::span<const std::uint8_t> code, std::vector<std::uint8_t>& out)>
         reencodeActions;
+    // Compiles a markup text field into a new clip: its dictionary id, or -1 when the markup
+    // failed (the field is then kept as a text field).
+    std::function<std::int32_t(const SwfMarkupField& field)> compileMarkupField;
 };
 
 struct SwfImportOptions {
@@ -160,6 +177,9 @@ private:
     std::u16string DecodeMovieText(std::string_view bytes, bool shiftJis) const;
     // The text with its variables filled in (markup imports only).
     std::u16string ExpandMovieText(std::u16string text);
+    // Whether a field's text is markup to compile (system.mmltagrequired: any element at the
+    // start, or an <mml> element anywhere).
+    bool IsMarkupText(std::u16string_view text);
 
     // Raw tags (swf_importer_raw.cpp): the bytes kept as they are, ids patched.
     int ReadRawTag(Tag& tag);

@@ -8,6 +8,7 @@
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/compile_state.h"
+#include "engine/core/formatter.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
 #include "engine/core/variable_store.h"
@@ -103,6 +104,25 @@ std::u16string SwfImporter::ExpandMovieText(std::u16string text) {
                           expanded.Position() / 2);
 }
 
+bool SwfImporter::IsMarkupText(std::u16string_view text) {
+    double required = 0.0;
+    if (state_.Variables().GetNumber(u"system.mmltagrequired", required) && required != 0.0) {
+        for (std::size_t at = text.find(u'<'); at != std::u16string_view::npos;
+             at = text.find(u'<', at + 1)) {
+            const std::u16string_view rest = text.substr(at + 1, 3);
+            if (rest.size() == 3 && (rest[0] | 0x20) == u'm' && (rest[1] | 0x20) == u'm' &&
+                (rest[2] | 0x20) == u'l') {
+                return true;
+            }
+        }
+        return false;
+    }
+    const std::size_t at = text.find(u'<');
+    if (at == std::u16string_view::npos || at + 1 >= text.size()) return false;
+    const char16_t next = text[at + 1];
+    return (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z');
+}
+
 std::uint16_t SwfImporter::DecodeGlyphCode(std::uint16_t code, bool shiftJis, bool ansi,
                                            bool& questionSeen, std::uint16_t& privateCode) const {
     if (code == u'?') {
@@ -153,10 +173,6 @@ FontBin* SwfImporter::BindImportedFont(std::uint32_t movieId, std::int32_t id,
         }
         font->SetFontInfo(requested.c_str(), style, kAnyCharset, kDeviceAscent, kDeviceDescent,
                           kDeviceLeading, u' ');
-        // Characters the movie has no glyph for show as a blank, not as a lost text.
-        Rect blank;
-        blank.Clear();
-        font->AddGlyph(u' ', kNoAdvance, &blank, nullptr, 0, 0);
     } else if (substituted && !device && !options_.movieFonts) {
         Report(kMessageWarning, kFontSubstituteWarningCode, u"Font '%ls' not found - using '%ls'",
                requested.c_str(), font->Descriptor().resolvedName);
@@ -376,8 +392,18 @@ int SwfImporter::ReadDefineText(Tag& tag, int variant) {
         for (int i = 0; i < (record & 0x7F); ++i) {
             const std::uint32_t index = in.Bits(glyphBits);
             advances.push_back(in.SignedBits(advanceBits));
-            run.push_back(index < codes->codes.size() ? static_cast<char16_t>(codes->codes[index])
-                                                      : font->Descriptor().defaultGlyphCode);
+            if (index < codes->codes.size()) {
+                run.push_back(static_cast<char16_t>(codes->codes[index]));
+                continue;
+            }
+            // A glyph the font does not have shows as a blank, not as a lost text.
+            const std::uint16_t blankCode = font->Descriptor().defaultGlyphCode;
+            if (font->GetGlyph(blankCode, 0) == nullptr) {
+                Rect blank;
+                blank.Clear();
+                font->AddGlyph(blankCode, 0, &blank, nullptr, 0, 0);
+            }
+            run.push_back(static_cast<char16_t>(blankCode));
         }
         in.AlignBits();
         const std::u16string expanded = ExpandMovieText(run);
@@ -436,16 +462,41 @@ int SwfImporter::ReadDefineEditText(Tag& tag) {
     const std::string_view name = in.String();
     const std::u16string wideName = DecodeMovieText(name, false);
     field->SetVariableName(EncodeUtf8(wideName).c_str());
-    std::u16string text;
+    std::u16string written;
     if ((flags & kEditHasText) != 0) {
         const bool shiftJis = font != nullptr && (font->flags & kFontFlagShiftJIS) != 0;
-        text = ExpandMovieText(DecodeMovieText(in.String(), shiftJis));
+        written = DecodeMovieText(in.String(), shiftJis);
     }
     if (in.Overrun()) {
         Report(kMessageWarning, kSwfMsgBadTag, u"SWF tag %u is cut short and was skipped",
                static_cast<unsigned>(tag.code));
         return 1;
     }
+    if ((flags & kEditHasText) != 0 && (flags & kEditHTML) == 0 && hooks_.compileMarkupField &&
+        IsMarkupText(written)) {
+        // Markup in a field becomes the clip it compiles to, in the field's place.
+        SwfMarkupField markup;
+        markup.markup = written;
+        char16_t description[64];
+        SPrintfW(description, u"%lsText Field (frame %u)", u"*/",
+                 static_cast<unsigned>(CurrentFrame()));
+        markup.description = description;
+        markup.bounds = field->GetBounds();
+        markup.hasColor = (flags & kEditHasTextColor) != 0;
+        markup.color = field->Color();
+        markup.font = font;
+        markup.fontHeight = fontHeight;
+        markup.hasLayout = (flags & kEditHasLayout) != 0;
+        markup.align = field->Align();
+        markup.leading = static_cast<std::int16_t>(field->Leading());
+        const std::int32_t clip = hooks_.compileMarkupField(markup);
+        if (clip >= 0) {
+            if (ResolveId(movieId) < 0) return 0;
+            RemapId(movieId, clip);
+            return NoteDefinition(clip) ? 1 : 0;
+        }
+    }
+    const std::u16string text = ExpandMovieText(std::move(written));
     if (options_.expandTexts &&
         std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 128; })) {
         // Text beyond ASCII needs a player that reads UTF-8.

@@ -550,13 +550,14 @@ std::vector<T*> BinsOf(MovieDictionary& dictionary, BinKind kind) {
 struct MarkupImported {
     MovieDictionary dictionary;
     CompileState state;
+    SwfImportHooks hooks;
     bool ok = false;
 
     MarkupImported() = default;
     explicit MarkupImported(const Bytes& bytes) { Read(bytes); }
     void Read(const Bytes& bytes) {
         if (RootClip(dictionary) == nullptr) CreateRootClip(dictionary);
-        SwfImporter importer(dictionary, state, {});
+        SwfImporter importer(dictionary, state, hooks);
         SwfHeader header;
         ok = importer.Reader().OpenMemory(bytes) && importer.Begin(header) && importer.ReadAll();
         importer.Close();
@@ -729,6 +730,46 @@ TEST(SwfFontImportTest, FontTagsThatDoNotHoldTogetherAreSkipped) {
             MarkupImported markup(Movie(Join({before, cutTag})));
         }
         Append(before, tag);
+    }
+}
+
+
+TEST(SwfFontImportTest, MarkupFieldsBecomeTheClipTheyCompileTo) {
+    const Bytes movie = Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}),
+                                    DefineEditText("<b>X</b> {who}"), Tag(26, {0x02, 1, 0, 3, 0})}));
+    for (const char16_t* required : {u"0", u"1"}) {
+        MarkupImported imported;
+        imported.state.Variables().SetText(u"system.mmltagrequired", required);
+        std::u16string markup;
+        Rect bounds{};
+        std::uint32_t height = 0;
+        imported.hooks.compileMarkupField = [&](const SwfMarkupField& field) {
+            markup = field.markup;
+            bounds = field.bounds;
+            height = field.fontHeight;
+            auto clip = std::make_unique<MovieClipBin>();
+            std::int32_t id = -1;
+            return imported.dictionary.AddBin(clip, 0, &id) == kAddBinAdded ? id : -1;
+        };
+        imported.Read(movie);
+        ASSERT_TRUE(imported.ok);
+        std::vector<const ControlRecord*> places;
+        for (const ControlRecord& record : RootClip(imported.dictionary)->Records()) {
+            if (record.type == ControlType::kPlace) places.push_back(&record);
+        }
+        ASSERT_EQ(places.size(), 1u);
+        ASSERT_NE(places[0]->character, nullptr);
+        if (std::u16string(required) == u"0") {
+            // Any element at the start is markup: the clip takes the field's place.
+            EXPECT_EQ(places[0]->character->Kind(), BinKind::kMovieClip);
+            EXPECT_EQ(markup, u"<b>X</b> {who}");
+            EXPECT_EQ(bounds.xmax, 2000);
+            EXPECT_EQ(height, 400u);
+        } else {
+            // Without an <mml> element the text stays a field.
+            EXPECT_EQ(places[0]->character->Kind(), BinKind::kTextField);
+            EXPECT_TRUE(markup.empty());
+        }
     }
 }
 
