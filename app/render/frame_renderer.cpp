@@ -11,6 +11,7 @@
 #include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/shape_bin.h"
 #include "engine/movie/text_bin.h"
+#include "engine/movie/text_field_bin.h"
 
 namespace plotvane {
 
@@ -129,6 +130,7 @@ FrameRenderer::FrameRenderer(const quenvar::MovieDictionary& dictionary)
 void FrameRenderer::ClearCaches() {
     outlines_.clear();
     bitmaps_.Clear();
+    fieldTexts_.clear();
 }
 
 const ShapeOutline& FrameRenderer::OutlineOf(const quenvar::ShapeBin& shape) {
@@ -192,6 +194,10 @@ void FrameRenderer::AddItemClipPath(cairo_t* cr, const FrameItem& item,
             DrawText(cr, static_cast<const quenvar::TextBin&>(*item.character), item, toDevice,
                      true);
             break;
+        case BinKind::kTextField:
+            DrawTextField(cr, static_cast<const quenvar::TextFieldBin&>(*item.character), item,
+                          toDevice, true);
+            break;
         default:
             break;
     }
@@ -214,8 +220,12 @@ void FrameRenderer::DrawItem(cairo_t* cr, const FrameItem& item, const cairo_mat
             DrawText(cr, static_cast<const quenvar::TextBin&>(*item.character), item, toDevice,
                      false);
             break;
+        case BinKind::kTextField:
+            DrawTextField(cr, static_cast<const quenvar::TextFieldBin&>(*item.character), item,
+                          toDevice, false);
+            break;
         default:
-            break;  // fonts, sounds and scripts draw nothing; text fields are not drawn yet
+            break;  // fonts, sounds and scripts draw nothing
     }
 }
 

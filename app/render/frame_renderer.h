@@ -1,12 +1,13 @@
 // Paints the flattened items of a frame (FramePlayer::Items) with cairo: shapes and morph
-// shapes with solid, gradient and bitmap fills and their lines, static texts from their glyph
-// outlines, colour transforms on colours and bitmap pixels, and masks as clips. The preview
+// shapes with solid, gradient and bitmap fills and their lines, static texts and text fields
+// from their glyph outlines, colour transforms on colours and bitmap pixels, and masks as clips. The preview
 // panel, swfrender and rendshot draw movies with it.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +23,7 @@ class MovieDictionary;
 class MorphShapeBin;
 class ShapeBin;
 class TextBin;
+class TextFieldBin;
 struct StylePalette;
 }  // namespace quenvar
 
@@ -53,6 +55,11 @@ private:
                      const quenvar::FrameItem& item, const cairo_matrix_t& toDevice);
     void DrawText(cairo_t* cr, const quenvar::TextBin& text, const quenvar::FrameItem& item,
                   const cairo_matrix_t& toDevice, bool clipOnly);
+    // A text field: its border and background, then its text clipped to its box
+    // (frame_renderer_fields.cpp).
+    void DrawTextField(cairo_t* cr, const quenvar::TextFieldBin& field,
+                       const quenvar::FrameItem& item, const cairo_matrix_t& toDevice,
+                       bool clipOnly);
     // Sets the fill style as the source; false when it paints nothing (a missing bitmap).
     bool SetFillSource(cairo_t* cr, const quenvar::StylePalette& palette, std::int32_t style,
                        const quenvar::FrameItem& item, const cairo_matrix_t& toDevice);
@@ -62,6 +69,9 @@ private:
     const quenvar::MovieDictionary& dictionary_;
     std::unordered_map<const quenvar::ShapeBin*, ShapeOutline> outlines_;
     BitmapSurfaceCache bitmaps_;
+    // Text fields laid out as static texts (null: nothing to show).
+    std::unordered_map<const quenvar::TextFieldBin*, std::shared_ptr<const quenvar::TextBin>>
+        fieldTexts_;
 };
 
 // A blank ARGB32 surface of the size painted with `background` (0xRRGGBB), then the items

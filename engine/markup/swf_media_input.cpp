@@ -14,6 +14,8 @@
 #include "engine/core/variable_store.h"
 #include "engine/import/swf/swf_text_codes.h"
 #include "engine/markup/action_string_reencoder.h"
+#include "engine/markup/media_compile.h"
+#include "engine/movie/font_bin.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -43,6 +45,9 @@ int SwfMediaInput::Reset() {
     hooks.reencodeActions = [this](std::span<const std::uint8_t> code,
                                    std::vector<std::uint8_t>& out) {
         return ReencodeActionStrings(code, codePageMode_, *state_, out);
+    };
+    hooks.compileMarkupField = [this](const SwfMarkupField& field) {
+        return CompileMarkupField(field);
     };
     importer_ = std::make_unique<SwfImporter>(*dictionary_, *state_, std::move(hooks));
     importer_->SetSourceName(sourceName_);
@@ -122,6 +127,56 @@ int SwfMediaInput::AdoptHeader() {
     options.codePageMode = codePageMode_;
     importer_->SetOptions(options);
     return 1;
+}
+
+std::int32_t SwfMediaInput::CompileMarkupField(const SwfMarkupField& field) {
+    // The markup sets its texts in the field's box, colour, font and layout.
+    TextDefaults defaults = textDefaults_;
+    defaults.box = Rect{0, field.bounds.xmax - field.bounds.xmin, 0,
+                        field.bounds.ymax - field.bounds.ymin};
+    defaults.inherited = 1;
+    if (field.hasColor) defaults.color = field.color;
+    if (field.font != nullptr) {
+        const FontDescriptor& font = field.font->Descriptor();
+        defaults.fontName = font.requestedName;
+        defaults.fontNameLate = false;
+        defaults.style = font.style;
+        defaults.charset = font.charset;
+        defaults.size = static_cast<std::int32_t>(field.fontHeight);
+    }
+    if (field.hasLayout) {
+        defaults.alignment = static_cast<std::int32_t>(field.align);
+        defaults.leading = field.leading;
+    }
+    auto clip = std::make_unique<MovieClipBin>();
+    MovieClipBin* compiled = clip.get();
+    std::int32_t id = -1;
+    DictionaryEntry* entry = nullptr;
+    if (dictionary_->AddBin(clip, 0, &id, &entry) != kAddBinAdded) return -1;
+    const std::u16string markup(field.markup);
+    if (!ParseMMLMedia(0, markup.c_str(), field.description.c_str(), nullptr, kHostIncludeFlags,
+                       &defaults, 20.0, 0, entry, *dictionary_, *state_)) {
+        dictionary_->DiscardEntryBin(entry);
+        return -1;
+    }
+    if (state_->CompatibilityLevel() > kTextBoxCompatibilityLevel) {
+        // Placed where the field's box begins: each placement amended in turn as the record
+        // before the cursor.
+        const std::uint32_t cursor = compiled->Cursor();
+        for (std::uint32_t i = 1; i <= compiled->RecordCount(); ++i) {
+            compiled->SetCursor(i);
+            ControlRecord* record = compiled->GetLastInserted();
+            if (record == nullptr || record->type != ControlType::kPlace) continue;
+            if ((record->placeFlags & kPlaceHasMatrix) == 0) {
+                record->placeFlags |= kPlaceHasMatrix;
+                record->matrix = Matrix{};
+            }
+            record->matrix.tx += field.bounds.xmin;
+            record->matrix.ty += field.bounds.ymin;
+        }
+        compiled->SetCursor(cursor);
+    }
+    return id;
 }
 
 int SwfMediaInput::ParseFrame() {

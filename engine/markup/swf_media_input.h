@@ -29,6 +29,8 @@ public:
 
 private:
     int AdoptHeader();
+    // A text field of the movie that holds markup, compiled into a new clip: its id or -1.
+    std::int32_t CompileMarkupField(const SwfMarkupField& field);
 
     std::unique_ptr<SwfImporter> importer_;
     int codePageMode_ = 0;

@@ -75,6 +75,13 @@ public:
                     std::int32_t ascent, std::int32_t descent, std::int32_t leading,
                     std::uint16_t defaultGlyphCode);
 
+    // Replaces the ascent, descent and leading, keeping the glyphs (layouts that a movie gives).
+    void SetMetrics(std::int32_t ascent, std::int32_t descent, std::int32_t leading) {
+        descriptor_.ascent = ascent;
+        descriptor_.descent = descent;
+        descriptor_.leading = leading;
+    }
+
     // --- glyphs ---------------------------------------------------------------------------
     // The glyph table index; with `fallback` a missing code is looked up as the default glyph
     // code. Negative when absent.

@@ -8,6 +8,7 @@
 #include "engine/import/swf/swf_import_messages.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/script_bin.h"
+#include "engine/movie/shape_bin.h"
 
 namespace quenvar {
 
@@ -24,6 +25,7 @@ bool SwfImporter::Begin(SwfHeader& header) {
     current_ = target_;
     idMap_.clear();
     exports_.clear();
+    pendingFonts_.clear();
     // Orders the init scripts of this import after those of earlier ones.
     importSequence_ = static_cast<std::uint32_t>(dictionary_.EntryCount());
     stream_ = SwfCursor(reader_.Data());
@@ -161,6 +163,20 @@ int SwfImporter::Dispatch(Tag& tag) {
             return current_ == target_ ? ReadDefineSprite(tag) : 1;
         case 43:
             return ReadFrameLabel(tag);
+        case 10:
+            return ReadDefineFont(tag);
+        case 13:
+            return ReadDefineFontInfo(tag, 1);
+        case 62:
+            return ReadDefineFontInfo(tag, 2);
+        case 48:
+            return ReadDefineFont2(tag);
+        case 11:
+            return ReadDefineText(tag, 1);
+        case 33:
+            return ReadDefineText(tag, 2);
+        case 37:
+            return ReadDefineEditText(tag);
         case 56:
             return ReadExportAssets(tag);
         default:

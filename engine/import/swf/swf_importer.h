@@ -22,6 +22,7 @@ namespace quenvar {
 class Bin;
 class ButtonBin;
 class CompileState;
+class FontBin;
 class MovieClipBin;
 class MovieDictionary;
 class NativeBin;
@@ -29,11 +30,28 @@ class ScriptBin;
 class ShapeBin;
 struct DictionaryEntry;
 
+// A text field of the movie whose initial text is markup, as the markup compiler gets it.
+struct SwfMarkupField {
+    std::u16string_view markup;  // as the movie holds it, variables not filled in
+    std::u16string description;  // the source name for messages
+    Rect bounds;
+    bool hasColor = false;
+    std::uint32_t color = 0;
+    const FontBin* font = nullptr;  // the field's font, when it has one
+    std::uint32_t fontHeight = 0;
+    bool hasLayout = false;
+    std::uint32_t align = 0;
+    std::int32_t leading = 0;
+};
+
 struct SwfImportHooks {
     // Rewrites the strings of an action list (the movie's code page to UTF-8, variables
     // filled in): true with the new code in `out`, false to keep the code as it is.
     std::function<bool(std::span<const std::uint8_t> code, std::vector<std::uint8_t>& out)>
         reencodeActions;
+    // Compiles a markup text field into a new clip: its dictionary id, or -1 when the markup
+    // failed (the field is then kept as a text field).
+    std::function<std::int32_t(const SwfMarkupField& field)> compileMarkupField;
 };
 
 struct SwfImportOptions {
@@ -44,6 +62,9 @@ struct SwfImportOptions {
     // A character keeps the movie's own id while the dictionary has it free (an import into a
     // fresh dictionary then writes the movie's ids again).
     bool keepMovieIds = false;
+    // Fonts as the movie has them: a font with glyphs that no system font of its name serves
+    // is defined from those glyphs alone, and fonts of the same name are never merged.
+    bool movieFonts = false;
 };
 
 class SwfImporter {
@@ -135,6 +156,31 @@ private:
     bool ReadButtonRecords(SwfCursor& in, ButtonBin& button, int variant);
     int ReadDefineButtonCxform(Tag& tag);
 
+    // Fonts, static texts and text fields (swf_importer_text.cpp).
+    int ReadDefineFont(Tag& tag);
+    int ReadDefineFontInfo(Tag& tag, int variant);
+    int ReadDefineFont2(Tag& tag);
+    int ReadDefineText(Tag& tag, int variant);
+    int ReadDefineEditText(Tag& tag);
+    // The font of a DefineFontInfo or DefineFont2 under `id`: a font of the same name and
+    // style already held, else a new one bound to a system font (or defined from the movie's
+    // glyphs). Null when the tag is to be skipped.
+    FontBin* BindImportedFont(std::uint32_t movieId, std::int32_t id, std::u16string_view name,
+                              std::uint32_t style, bool hasGlyphs, bool reportFailure,
+                              std::uint32_t languageCode);
+    // The name of a font from its bytes in the movie's code page.
+    std::u16string FontName(std::span<const std::uint8_t> bytes, bool shiftJis) const;
+    // A glyph code as the movie wrote it, turned into the engine's character code.
+    std::uint16_t DecodeGlyphCode(std::uint16_t code, bool shiftJis, bool ansi,
+                                  bool& questionSeen, std::uint16_t& privateCode) const;
+    // Text as written by the movie in its 8-bit code page (version 6 on: UTF-8).
+    std::u16string DecodeMovieText(std::string_view bytes, bool shiftJis) const;
+    // The text with its variables filled in (markup imports only).
+    std::u16string ExpandMovieText(std::u16string text);
+    // Whether a field's text is markup to compile (system.mmltagrequired: any element at the
+    // start, or an <mml> element anywhere).
+    bool IsMarkupText(std::u16string_view text);
+
     // Raw tags (swf_importer_raw.cpp): the bytes kept as they are, ids patched.
     int ReadRawTag(Tag& tag);
     // Copies the tag into a native bin; `defines` registers it under the dictionary id of its
@@ -155,6 +201,16 @@ private:
     MovieClipBin* root_ = nullptr;
     std::vector<std::pair<std::uint16_t, std::int32_t>> idMap_;
     std::vector<ExportRecord> exports_;
+    // One record per DefineFont or DefineFont2, newest last: the character codes of its glyph
+    // indexes, and for DefineFont the glyph outlines that DefineFontInfo binds.
+    struct PendingFont {
+        std::uint16_t movieId = 0;
+        std::vector<std::uint16_t> codes;
+        std::vector<std::uint32_t> edgeOffsets;  // first edge of each glyph, then the end
+        std::unique_ptr<ShapeBin> outline;
+    };
+    PendingFont* FindPendingFont(std::uint32_t movieId);
+    std::vector<PendingFont> pendingFonts_;
     std::vector<bool> handedIds_;  // public ids this import gave out, by id
     std::vector<std::uint8_t> jpegTables_;
     int jpegTablesQuality_ = -1;

@@ -24,12 +24,7 @@ enum class RawKind {
 
 RawKind KindOf(std::uint16_t code) {
     switch (code) {
-        case 10:
-        case 11:
         case 14:
-        case 33:
-        case 37:
-        case 48:
         case 60:
         case 75:
         case 83:
@@ -39,11 +34,9 @@ RawKind KindOf(std::uint16_t code) {
         case 91:
             return RawKind::kDefinition;
         case 3:
-        case 13:
         case 17:
         case 40:
         case 57:
-        case 62:
         case 73:
         case 74:
         case 78:
@@ -72,44 +65,6 @@ RawKind KindOf(std::uint16_t code) {
 std::optional<std::vector<std::size_t>> ExtraIdOffsets(std::uint16_t code, SwfCursor in) {
     std::vector<std::size_t> offsets;
     switch (code) {
-        case 11:
-        case 33: {  // DefineText: the font of each style record
-            in.Skip(2);
-            in.ReadRect();
-            in.ReadMatrix();
-            const int glyphBits = in.U8();
-            const int advanceBits = in.U8();
-            for (;;) {
-                const std::uint8_t flags = in.U8();
-                if (flags == 0 || in.Overrun()) break;
-                if ((flags & 0x80) != 0) {
-                    if ((flags & 0x08) != 0) {
-                        offsets.push_back(in.Position());
-                        in.Skip(2);
-                    }
-                    if ((flags & 0x04) != 0) in.Skip(code == 33 ? 4 : 3);
-                    if ((flags & 0x01) != 0) in.Skip(2);
-                    if ((flags & 0x02) != 0) in.Skip(2);
-                    if ((flags & 0x08) != 0) in.Skip(2);
-                } else {
-                    for (int i = 0; i < (flags & 0x7F); ++i) {
-                        in.Bits(glyphBits);
-                        in.Bits(advanceBits);
-                    }
-                    in.AlignBits();
-                }
-            }
-            break;
-        }
-        case 37: {  // DefineEditText: its font
-            in.Skip(2);
-            in.ReadRect();
-            const std::uint8_t flags = in.U8();
-            in.U8();
-            if ((flags & 0x01) != 0) offsets.push_back(in.Position());
-            in.Skip(2);
-            break;
-        }
         case 17: {  // DefineButtonSound: four sounds, each with its sound info
             in.Skip(2);
             for (int i = 0; i < 4; ++i) {

@@ -45,6 +45,7 @@ bool ImportSwfVerbatim(std::span<const std::uint8_t> bytes, MovieDictionary& dic
     SwfImportOptions options;
     options.expandTexts = false;
     options.keepMovieIds = true;
+    options.movieFonts = true;
     options.codePageMode = mode;
     importer.SetOptions(options);
     const bool read = importer.ReadAll();

@@ -7,13 +7,17 @@
 
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/import/swf/swf_importer.h"
 #include "engine/import/swf/swf_reader.h"
 #include "engine/import/swf/swf_verbatim_import.h"
+#include "engine/movie/font_bin.h"
 #include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/native_bin.h"
 #include "engine/movie/script_bin.h"
 #include "engine/movie/shape_bin.h"
+#include "engine/movie/text_bin.h"
+#include "engine/movie/text_field_bin.h"
 #include "tests/support/swf_tools.h"
 
 namespace quenvar {
@@ -351,39 +355,422 @@ TEST(SwfImportTest, ActionListsAreBoundedAndConvertedToUtf8) {
 }
 
 TEST(SwfImportTest, RawTagsNameTheirCharactersByDictionaryIds) {
-    // A font of movie id 0 (the dictionary gives it 1), its info, and a text using it.
-    const Bytes font = Tag(10, {0, 0, 2, 0, 0x10, 0x00});
-    Bytes info = {0, 0, 10};
-    for (char c : std::string("NoSuchFont")) info.push_back(static_cast<std::uint8_t>(c));
-    info.insert(info.end(), {0x00, 'A'});
-    const Bytes text = Tag(11, {4, 0, 0x00, 0x00, 1, 1, 0x88, 0, 0, 240, 0, 0x01, 0x00, 0x00});
-    Imported imported(Movie(Join({font, Tag(13, info), text, Tag(26, {0x02, 1, 0, 4, 0})})));
+    // A DefineFont3 of movie id 0 (the dictionary gives it 1) and a DefineFontName naming it.
+    const Bytes font = Tag(75, {0, 0, 0x00, 0, 0, 0, 0});
+    const Bytes name = Tag(88, {0, 0, 'N', 0, 'c', 0});
+    Imported imported(Movie(Join({font, name})));
     ASSERT_TRUE(imported.ok);
     const auto* fontBin = dynamic_cast<NativeBin*>(imported.dictionary.FindBin(1));
     ASSERT_NE(fontBin, nullptr);
-    EXPECT_EQ(fontBin->BinType(), 10u);
-    const auto* textBin = dynamic_cast<NativeBin*>(imported.dictionary.FindBin(4));
-    ASSERT_NE(textBin, nullptr);
-    ASSERT_EQ(textBin->Data().size(), text.size());
-    EXPECT_EQ(textBin->Data()[2 + 7], 1);  // the style record's font
-    ASSERT_EQ(textBin->IdReferences().size(), 1u);
-    EXPECT_EQ(textBin->IdReferences()[0], 1u);
-    // The font info is kept beside the font and names it.
-    bool infoFound = false;
+    EXPECT_EQ(fontBin->BinType(), 75u);
+    // The name is kept beside the font and names it by its dictionary id.
+    bool nameFound = false;
     for (std::size_t i = 0; i < imported.dictionary.EntryCount(); ++i) {
         const auto* native = dynamic_cast<NativeBin*>(imported.dictionary.EntryAt(i)->bin);
-        if (native == nullptr || native->BinType() != 13) continue;
-        infoFound = true;
+        if (native == nullptr || native->BinType() != 88) continue;
+        nameFound = true;
         EXPECT_EQ(native->Data()[2], 1);
+        ASSERT_EQ(native->IdReferences().size(), 1u);
+        EXPECT_EQ(native->IdReferences()[0], 1u);
         EXPECT_EQ(imported.dictionary.EntryAt(i)->outputMask, 1u);  // SWF output only
     }
-    EXPECT_TRUE(infoFound);
+    EXPECT_TRUE(nameFound);
 }
 
 TEST(SwfImportTest, UnpatchableTagsAreSkippedWithAWarning) {
     Imported imported(Movie(Tag(70, {0x00, 0x00, 0x01, 0x00})));
     EXPECT_TRUE(imported.ok);
     EXPECT_TRUE(imported.HasMessage(1102));
+}
+
+
+// --- fonts, texts and text fields ------------------------------------------------------------
+
+class BitWriter {
+public:
+    void Put(std::int64_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            if (used_ % 8 == 0) bytes_.push_back(0);
+            if (((value >> i) & 1) != 0) bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (used_ % 8));
+            ++used_;
+        }
+    }
+    Bytes Done() {
+        used_ = 0;
+        return std::move(bytes_);
+    }
+
+private:
+    Bytes bytes_;
+    int used_ = 0;
+};
+
+void Append(Bytes& out, const Bytes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
+
+void AppendU16(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void AppendName(Bytes& out, const std::string& name) {
+    out.push_back(static_cast<std::uint8_t>(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+}
+
+// A glyph: a square of `side` font units standing on the baseline.
+Bytes GlyphSquare(int side) {
+    BitWriter w;
+    w.Put(1, 4);  // NumFillBits
+    w.Put(0, 4);  // NumLineBits
+    w.Put(0, 1);
+    w.Put(0x05, 5);  // fill1, move
+    w.Put(12, 5);
+    w.Put(0, 12);
+    w.Put(-side, 12);
+    w.Put(1, 1);  // fill1 = 1
+    const auto line = [&w](int dx, int dy) {
+        w.Put(1, 1);
+        w.Put(1, 1);
+        w.Put(12 - 2, 4);
+        w.Put(0, 1);
+        w.Put(dx == 0 ? 1 : 0, 1);
+        w.Put(dx == 0 ? dy : dx, 12);
+    };
+    line(side, 0);
+    line(0, side);
+    line(-side, 0);
+    line(0, -side);
+    w.Put(0, 6);
+    return w.Done();
+}
+
+// DefineFont of movie id 1 with one square glyph per side given.
+Bytes DefineFont(const std::vector<int>& sides) {
+    Bytes shapes;
+    Bytes body = {1, 0};
+    std::uint32_t offset = static_cast<std::uint32_t>(sides.size() * 2);
+    for (const int side : sides) {
+        AppendU16(body, offset + static_cast<std::uint32_t>(shapes.size()));
+        Append(shapes, GlyphSquare(side));
+    }
+    Append(body, shapes);
+    return Tag(10, body);
+}
+
+Bytes DefineFontInfo(const std::string& name, std::uint8_t flags, const Bytes& codes) {
+    Bytes body = {1, 0};
+    AppendName(body, name);
+    body.push_back(flags);
+    Append(body, codes);
+    return Tag(13, body);
+}
+
+// DefineFont2 of movie id 1 with 8-bit codes; `advances` (when given) make a layout.
+Bytes DefineFont2(const std::string& name, std::uint8_t flags, const Bytes& codes,
+                  const std::vector<std::int16_t>& advances = {}) {
+    Bytes shapes;
+    std::vector<std::uint32_t> starts;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        starts.push_back(static_cast<std::uint32_t>(shapes.size()));
+        Append(shapes, GlyphSquare(500 + static_cast<int>(i) * 100));
+    }
+    const auto table = static_cast<std::uint32_t>(codes.size() * 2 + 2);
+    Bytes body = {1, 0, static_cast<std::uint8_t>(flags | (advances.empty() ? 0 : 0x80)), 0};
+    AppendName(body, name);
+    AppendU16(body, static_cast<std::uint32_t>(codes.size()));
+    for (const std::uint32_t start : starts) AppendU16(body, table + start);
+    AppendU16(body, table + static_cast<std::uint32_t>(shapes.size()));
+    Append(body, shapes);
+    Append(body, codes);
+    if (!advances.empty()) {
+        AppendU16(body, 900);                                // ascent
+        AppendU16(body, 200);                                // descent
+        AppendU16(body, static_cast<std::uint16_t>(-10));    // leading
+        for (const std::int16_t advance : advances) AppendU16(body, static_cast<std::uint16_t>(advance));
+        for (std::size_t i = 0; i < advances.size(); ++i) body.push_back(0);  // empty bounds
+        AppendU16(body, 0);                                  // no kerning
+    }
+    return Tag(48, body);
+}
+
+// DefineText of movie id 2 with font 1 at 240 twips in red from (100, 200): the glyph
+// indexes with advances of 300. Bounds 0..2000 written with the writer's twip of room.
+Bytes DefineText(const std::vector<std::uint32_t>& glyphs) {
+    Bytes body = {2, 0};
+    BitWriter rect;
+    rect.Put(13, 5);
+    for (const int v : {-1, 2001, -1, 2001}) rect.Put(v, 13);
+    Append(body, rect.Done());
+    body.push_back(0x00);  // identity matrix
+    body.insert(body.end(), {4, 10});  // glyph bits, advance bits
+    body.insert(body.end(), {0x8F, 1, 0, 0xFF, 0, 0, 100, 0, 200, 0, 240, 0});
+    body.push_back(static_cast<std::uint8_t>(glyphs.size()));
+    BitWriter entries;
+    for (const std::uint32_t glyph : glyphs) {
+        entries.Put(glyph, 4);
+        entries.Put(300, 10);
+    }
+    Append(body, entries.Done());
+    body.push_back(0);
+    return Tag(11, body);
+}
+
+// DefineEditText of movie id 3 with font 1.
+Bytes DefineEditText(const std::string& text, std::uint16_t flags = 0x20A5) {
+    Bytes body = {3, 0};
+    BitWriter rect;
+    rect.Put(13, 5);
+    for (const int v : {0, 2000, 0, 400}) rect.Put(v, 13);
+    Append(body, rect.Done());
+    AppendU16(body, flags);
+    if ((flags & 0x01) != 0) body.insert(body.end(), {1, 0, 0x90, 0x01});  // font 1, 400 twips
+    if ((flags & 0x04) != 0) body.insert(body.end(), {0x00, 0x80, 0x00, 0xFF});
+    if ((flags & 0x2000) != 0) body.insert(body.end(), {2, 10, 0, 20, 0, 30, 0, 0xFB, 0xFF});
+    body.insert(body.end(), {'v', 0});
+    if ((flags & 0x80) != 0) {
+        body.insert(body.end(), text.begin(), text.end());
+        body.push_back(0);
+    }
+    return Tag(37, body);
+}
+
+template <typename T>
+std::vector<T*> BinsOf(MovieDictionary& dictionary, BinKind kind) {
+    std::vector<T*> out;
+    for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {
+        Bin* bin = dictionary.EntryAt(i)->bin;
+        if (bin != nullptr && bin->Kind() == kind) out.push_back(static_cast<T*>(bin));
+    }
+    return out;
+}
+
+// The importer as markup drives it: a font binds to a system font, variables are filled in.
+struct MarkupImported {
+    MovieDictionary dictionary;
+    CompileState state;
+    SwfImportHooks hooks;
+    bool ok = false;
+
+    MarkupImported() = default;
+    explicit MarkupImported(const Bytes& bytes) { Read(bytes); }
+    void Read(const Bytes& bytes) {
+        if (RootClip(dictionary) == nullptr) CreateRootClip(dictionary);
+        SwfImporter importer(dictionary, state, hooks);
+        SwfHeader header;
+        ok = importer.Reader().OpenMemory(bytes) && importer.Begin(header) && importer.ReadAll();
+        importer.Close();
+    }
+    bool HasMessage(std::int32_t code) const {
+        for (const MessageRecord& message : state.Messages()) {
+            if (message.code == code) return true;
+        }
+        return false;
+    }
+};
+
+TEST(SwfFontImportTest, DefineFontWithInfoBecomesAFontWithTheMovieGlyphs) {
+    // Version 5, ANSI: 'A', three '?', and 0x80 (the euro sign in Windows-1252).
+    const Bytes movie =
+        Movie(Join({DefineFont({100, 200, 300, 400, 500}),
+                    DefineFontInfo("NoSuchFontQv", 0x08 | 0x02, {'A', '?', '?', '?', 0x80}),
+                    DefineText({0, 4, 9})}),
+              5);
+    Imported imported(movie);
+    ASSERT_TRUE(imported.ok);
+    const auto fonts = BinsOf<FontBin>(imported.dictionary, BinKind::kFont);
+    ASSERT_EQ(fonts.size(), 1u);
+    const FontBin& font = *fonts[0];
+    EXPECT_EQ(font.Descriptor().style, kFontStyleBold);
+    // No system font of that name: the movie's glyphs and the device metrics define it.
+    EXPECT_EQ(std::u16string(font.Descriptor().resolvedName), u"NoSuchFontQv");
+    EXPECT_EQ(font.Descriptor().ascent, 927);
+    const std::pair<char16_t, int> glyphs[] = {
+        {u'A', 100}, {u'?', 200}, {0x1200, 300}, {0x1201, 400}, {0x20AC, 500}};
+    for (const auto& [code, side] : glyphs) {
+        const GlyphRecord* glyph = font.GetGlyph(code, 0);
+        ASSERT_NE(glyph, nullptr) << static_cast<int>(code);
+        EXPECT_EQ(glyph->bounds.xmax - glyph->bounds.xmin, side) << static_cast<int>(code);
+    }
+    // The text names the glyphs by code; an index past the table gives the default glyph.
+    const auto texts = BinsOf<TextBin>(imported.dictionary, BinKind::kText);
+    ASSERT_EQ(texts.size(), 1u);
+    const TextBin& text = *texts[0];
+    std::u16string codes;
+    std::vector<std::int32_t> advances;
+    for (const TextRecord& record : text.Records()) {
+        if (record.type == TextRecordType::kText) {
+            codes.append(record.codes.begin(), record.codes.end());
+            advances.insert(advances.end(), record.advances.begin(), record.advances.end());
+        }
+        if (record.type == TextRecordType::kColor) {
+            EXPECT_EQ(record.color, 0xFFFF0000u);
+        }
+        if (record.type == TextRecordType::kHeight) {
+            EXPECT_EQ(record.height, 240u);
+        }
+    }
+    EXPECT_EQ(codes, std::u16string(u"A\u20AC "));
+    EXPECT_EQ(advances, (std::vector<std::int32_t>{300, 300, 300}));
+    EXPECT_EQ(const_cast<TextBin&>(text).GetBounds().xmax, 2000);
+
+    // Without ANSI or ShiftJIS every '?' stays 63, and the later glyph replaces the earlier.
+    Imported plain(Movie(Join({DefineFont({100, 200}), DefineFontInfo("NoSuchFontQv", 0, {'?', '?'})})));
+    const auto plainFonts = BinsOf<FontBin>(plain.dictionary, BinKind::kFont);
+    ASSERT_EQ(plainFonts.size(), 1u);
+    EXPECT_EQ(plainFonts[0]->GetGlyph(u'?', 0)->bounds.xmax, 200);
+    EXPECT_EQ(plainFonts[0]->GetGlyph(0x1200, 0), nullptr);
+}
+
+TEST(SwfFontImportTest, FontInfoWhoseCodeCountDiffersDefinesNoFont) {
+    Imported imported(Movie(Join({DefineFont({100, 200}), DefineFontInfo("X", 0, {'A'}),
+                                  DefineText({0})})));
+    EXPECT_TRUE(imported.ok);
+    EXPECT_TRUE(BinsOf<FontBin>(imported.dictionary, BinKind::kFont).empty());
+    // The text has no font to set with: it is dropped, the import goes on.
+    EXPECT_TRUE(BinsOf<TextBin>(imported.dictionary, BinKind::kText).empty());
+}
+
+TEST(SwfFontImportTest, DefineFont2KeepsItsLayoutAndSignedAdvances) {
+    Imported imported(Movie(Join({DefineFont2("NoSuchFontQv", 0x20, {'a', 'b'}, {-120, 700})})));
+    ASSERT_TRUE(imported.ok);
+    const auto fonts = BinsOf<FontBin>(imported.dictionary, BinKind::kFont);
+    ASSERT_EQ(fonts.size(), 1u);
+    const FontBin& font = *fonts[0];
+    EXPECT_EQ(font.GetGlyph(u'a', 0)->advance, -120);
+    EXPECT_EQ(font.GetGlyph(u'b', 0)->advance, 700);
+    EXPECT_EQ(font.GetGlyph(u'b', 0)->bounds.xmax, 600);
+    EXPECT_EQ(font.Descriptor().ascent, 900);
+    EXPECT_EQ(font.Descriptor().leading, -10);
+    EXPECT_NE(font.flags & kFontFlagNeedsLayout, 0u);
+    EXPECT_NE(font.flags & kFontFlagPixelAlign, 0u);  // SmallText in version 6
+    EXPECT_EQ(imported.dictionary.FindBin(1, BinKind::kFont), fonts[0]);
+}
+
+TEST(SwfFontImportTest, MarkupImportReusesAFontOfTheSameNameAndStyle) {
+    const Bytes movie = Movie(Join({DefineFont2("_sans", 0, {'a'}, {500})}));
+    MarkupImported imported(movie);
+    ASSERT_TRUE(imported.ok);
+    // A device font name gives no "not found" warning, whatever serves it.
+    EXPECT_FALSE(imported.HasMessage(kFontSubstituteWarningCode));
+    imported.Read(Movie(Join({DefineFont2("_sans", 0, {'a', 'b'}, {800, 900})})));
+    ASSERT_TRUE(imported.ok);
+    const auto fonts = BinsOf<FontBin>(imported.dictionary, BinKind::kFont);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0]->GetGlyph(u'a', 0)->advance, 800);
+    EXPECT_NE(fonts[0]->GetGlyph(u'b', 0), nullptr);
+    // An unknown family binds to a substitute with a warning.
+    MarkupImported other(Movie(DefineFont2("NoSuchFontQv", 0, {'a'})));
+    EXPECT_TRUE(other.HasMessage(kFontSubstituteWarningCode));
+}
+
+TEST(SwfFontImportTest, TextFieldsKeepTheirPropertiesAndNeedTheirFont) {
+    Imported imported(Movie(Join({DefineFont2("NoSuchFontQv", 0, {'a'}, {500}),
+                                  DefineEditText("caf\xC3\xA9", 0x20A5 | 0x4000 | 0x0400)})));
+    ASSERT_TRUE(imported.ok);
+    const auto fields = BinsOf<TextFieldBin>(imported.dictionary, BinKind::kTextField);
+    ASSERT_EQ(fields.size(), 1u);
+    TextFieldBin& field = *fields[0];
+    EXPECT_EQ(std::u16string(field.Text()), u"caf\u00e9");
+    EXPECT_STREQ(field.VariableName(), "v");
+    EXPECT_EQ(field.FontHeight(), 400u);
+    EXPECT_EQ(field.Color(), 0xFF008000u);
+    EXPECT_EQ(field.Align(), 2u);
+    EXPECT_EQ(static_cast<std::int16_t>(field.Leading()), -5);
+    EXPECT_EQ(field.GetBounds().xmax, 2000);
+    // AutoSize is kept (version 6), WasStatic is not.
+    EXPECT_EQ(field.flags, 0x20A5u | 0x4000u);
+    ASSERT_EQ(field.FontIds().size(), 1u);
+    EXPECT_EQ(field.FontIds()[0], 1u);
+
+    // A field whose font is not defined: message 12, no field.
+    Imported missing(Movie(DefineEditText("x")));
+    EXPECT_TRUE(missing.HasMessage(12));
+    EXPECT_TRUE(BinsOf<TextFieldBin>(missing.dictionary, BinKind::kTextField).empty());
+}
+
+TEST(SwfFontImportTest, MarkupImportExpandsFieldTextsAndRaisesTheVersion) {
+    MarkupImported imported;
+    imported.state.Variables().SetText(u"media.flash.version", u"5");
+    imported.state.Variables().SetText(u"who", u"Zo\u00eb");
+    imported.Read(Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}),
+                              DefineEditText("Hi {who}")}),
+                        5));
+    ASSERT_TRUE(imported.ok);
+    const auto fields = BinsOf<TextFieldBin>(imported.dictionary, BinKind::kTextField);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(std::u16string(fields[0]->Text()), u"Hi Zo\u00eb");
+    double version = 0;
+    ASSERT_TRUE(imported.state.Variables().GetNumber(u"media.flash.version", version));
+    EXPECT_EQ(version, 6.0);
+}
+
+TEST(SwfFontImportTest, FontTagsThatDoNotHoldTogetherAreSkipped) {
+    // The code table offset of a DefineFont2 pointing past the body.
+    Bytes font = DefineFont2("NoSuchFontQv", 0, {'a', 'b'});
+    font[2 + 4 + 1 + 12 + 2 + 4] = 0xF0;
+    Imported outside(Movie(font));
+    EXPECT_TRUE(outside.ok);
+    EXPECT_TRUE(outside.HasMessage(1104));
+    EXPECT_TRUE(BinsOf<FontBin>(outside.dictionary, BinKind::kFont).empty());
+    // Every cut of a font, a text and a field inside its body imports or fails cleanly.
+    const std::vector<Bytes> tags = {DefineFont({100, 200}), DefineFontInfo("Q", 0, {'a', 'b'}),
+                                     DefineFont2("Q", 0, {'a'}, {5}), DefineText({0, 1}),
+                                     DefineEditText("text")};
+    Bytes before;
+    for (const Bytes& tag : tags) {
+        const std::uint16_t header = static_cast<std::uint16_t>(tag[0] | tag[1] << 8);
+        const std::size_t start = (header & 0x3F) == 0x3F ? 6 : 2;
+        for (std::size_t cut = start; cut < tag.size(); ++cut) {
+            const Bytes cutTag = Tag(static_cast<std::uint16_t>(header >> 6),
+                                     Bytes(tag.begin() + static_cast<std::ptrdiff_t>(start),
+                                           tag.begin() + static_cast<std::ptrdiff_t>(cut)));
+            Imported verbatim(Movie(Join({before, cutTag})));
+            MarkupImported markup(Movie(Join({before, cutTag})));
+        }
+        Append(before, tag);
+    }
+}
+
+
+TEST(SwfFontImportTest, MarkupFieldsBecomeTheClipTheyCompileTo) {
+    const Bytes movie = Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}),
+                                    DefineEditText("<b>X</b> {who}"), Tag(26, {0x02, 1, 0, 3, 0})}));
+    for (const char16_t* required : {u"0", u"1"}) {
+        MarkupImported imported;
+        imported.state.Variables().SetText(u"system.mmltagrequired", required);
+        std::u16string markup;
+        Rect bounds{};
+        std::uint32_t height = 0;
+        imported.hooks.compileMarkupField = [&](const SwfMarkupField& field) {
+            markup = field.markup;
+            bounds = field.bounds;
+            height = field.fontHeight;
+            auto clip = std::make_unique<MovieClipBin>();
+            std::int32_t id = -1;
+            return imported.dictionary.AddBin(clip, 0, &id) == kAddBinAdded ? id : -1;
+        };
+        imported.Read(movie);
+        ASSERT_TRUE(imported.ok);
+        std::vector<const ControlRecord*> places;
+        for (const ControlRecord& record : RootClip(imported.dictionary)->Records()) {
+            if (record.type == ControlType::kPlace) places.push_back(&record);
+        }
+        ASSERT_EQ(places.size(), 1u);
+        ASSERT_NE(places[0]->character, nullptr);
+        if (std::u16string(required) == u"0") {
+            // Any element at the start is markup: the clip takes the field's place.
+            EXPECT_EQ(places[0]->character->Kind(), BinKind::kMovieClip);
+            EXPECT_EQ(markup, u"<b>X</b> {who}");
+            EXPECT_EQ(bounds.xmax, 2000);
+            EXPECT_EQ(height, 400u);
+        } else {
+            // Without an <mml> element the text stays a field.
+            EXPECT_EQ(places[0]->character->Kind(), BinKind::kTextField);
+            EXPECT_TRUE(markup.empty());
+        }
+    }
 }
 
 }  // namespace

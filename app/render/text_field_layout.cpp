@@ -1,0 +1,332 @@
+#include "app/render/text_field_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/movie_dictionary.h"
+#include "engine/core/strings.h"
+#include "engine/movie/font_bin.h"
+#include "engine/movie/text_bin.h"
+#include "engine/movie/text_field_bin.h"
+
+namespace plotvane {
+
+using quenvar::FontBin;
+using quenvar::TextFieldBin;
+
+namespace {
+
+// Metrics of a font that carries none, in font units.
+constexpr std::int32_t kFallbackAscent = 905;
+constexpr std::int32_t kFallbackDescent = 212;
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// The character of an entity ("amp;" ...) at the start of `text`; its length in `used`.
+char16_t DecodeEntity(std::u16string_view text, std::size_t& used) {
+    static const struct {
+        std::u16string_view name;
+        char16_t value;
+    } kEntities[] = {{u"amp;", u'&'},   {u"lt;", u'<'},    {u"gt;", u'>'},
+                     {u"quot;", u'"'},  {u"apos;", u'\''}, {u"nbsp;", u'\u00a0'}};
+    for (const auto& entity : kEntities) {
+        if (StartsWithNoCase(text, entity.name)) {
+            used = entity.name.size();
+            return entity.value;
+        }
+    }
+    if (text.size() > 2 && text[0] == u'#') {
+        const std::size_t end = text.find(u';');
+        if (end != std::u16string_view::npos && end > 1 && end < 10) {
+            const bool hex = text[1] == u'x' || text[1] == u'X';
+            const std::u16string_view digits = text.substr(hex ? 2 : 1, end - (hex ? 2 : 1));
+            std::uint32_t value = 0;
+            bool ok = !digits.empty();
+            for (const char16_t c : digits) {
+                int digit = -1;
+                if (c >= u'0' && c <= u'9') digit = c - u'0';
+                if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+                if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+                if (digit < 0) ok = false;
+                value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(std::max(digit, 0));
+            }
+            if (ok && value > 0 && value <= 0xFFFF) {
+                used = end + 1;
+                return static_cast<char16_t>(value);
+            }
+        }
+    }
+    used = 0;
+    return u'&';
+}
+
+// The characters of HTML text with the style (bold 1, italic 2) each one is set in.
+FieldText HtmlCharacters(std::u16string_view html) {
+    FieldText out;
+    int bold = 0;
+    int italic = 0;
+    const auto push = [&](char16_t c) {
+        out.text.push_back(c);
+        out.styles.push_back(static_cast<std::uint8_t>((bold > 0 ? quenvar::kFontStyleBold : 0) |
+                                                       (italic > 0 ? quenvar::kFontStyleItalic : 0)));
+    };
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const char16_t c = html[i];
+        if (c == u'<') {
+            const std::size_t end = html.find(u'>', i);
+            if (end == std::u16string_view::npos) break;
+            const std::u16string_view tag = html.substr(i + 1, end - i - 1);
+            if (StartsWithNoCase(tag, u"br") || StartsWithNoCase(tag, u"/p")) push(u'\r');
+            const auto is = [&tag](std::u16string_view name) {
+                return StartsWithNoCase(tag, name) &&
+                       (tag.size() == name.size() || tag[name.size()] == u' ' ||
+                        tag[name.size()] == u'/');
+            };
+            if (is(u"b")) ++bold;
+            if (is(u"/b")) bold = std::max(bold - 1, 0);
+            if (is(u"i")) ++italic;
+            if (is(u"/i")) italic = std::max(italic - 1, 0);
+            i = end + 1;
+        } else if (c == u'&') {
+            std::size_t used = 0;
+            push(DecodeEntity(html.substr(i + 1), used));
+            i += used + 1;
+        } else {
+            push(c);
+            ++i;
+        }
+    }
+    // The closing paragraph of the last line ends no line.
+    if (!out.text.empty() && out.text.back() == u'\r') {
+        out.text.pop_back();
+        out.styles.pop_back();
+    }
+    return out;
+}
+
+// One line to set: characters with their styles and advances in twips.
+struct FieldLine {
+    FieldText text;
+    std::vector<std::int32_t> advances;
+    std::int64_t width = 0;
+    bool firstOfParagraph = true;
+};
+
+// The field's font in each style: the movie's font of the same name and style, else the base.
+struct FieldFonts {
+    std::array<quenvar::FontBin*, 4> fonts{};
+    std::array<std::uint32_t, 4> ids{};
+
+    FieldFonts(FontBin& base, std::uint32_t baseId, const quenvar::MovieDictionary& dictionary) {
+        fonts.fill(&base);
+        ids.fill(baseId);
+        const std::uint32_t baseStyle = base.Descriptor().style;
+        for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {
+            quenvar::Bin* bin = dictionary.EntryAt(i)->bin;
+            if (bin == nullptr || bin->Kind() != quenvar::BinKind::kFont) continue;
+            auto* font = static_cast<FontBin*>(bin);
+            const std::uint32_t style = font->Descriptor().style & 3u;
+            if (font == &base || style == baseStyle ||
+                quenvar::StrEqualNoCaseW(font->Descriptor().requestedName,
+                                         base.Descriptor().requestedName) == 0 ||
+                fonts[style] != &base) {
+                continue;
+            }
+            fonts[style] = font;
+            ids[style] = static_cast<std::uint32_t>(font->Id());
+        }
+    }
+};
+
+class FieldLayout {
+public:
+    FieldLayout(const TextFieldBin& field, FieldFonts& fonts) : field_(field), fonts_(fonts) {
+        scale_ = static_cast<double>(field.FontHeight()) / quenvar::kFontUnitsPerEm;
+    }
+
+    // Splits the text into lines, wrapping at `width` twips (none when not positive).
+    std::vector<FieldLine> Lines(const FieldText& text, std::int64_t width) {
+        std::vector<FieldLine> lines;
+        const std::u16string_view all = text.text;
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t end = all.find_first_of(u"\r\n", start);
+            if (end == std::u16string_view::npos) end = all.size();
+            Wrap(text, start, end, width, lines);
+            if (end == all.size()) break;
+            // CR LF ends one line.
+            start = end + ((all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n') ? 2 : 1);
+            if (start == all.size()) break;
+        }
+        return lines;
+    }
+
+private:
+    std::int32_t Advance(char16_t c, std::uint8_t style) {
+        const quenvar::GlyphRecord* glyph = fonts_.fonts[style & 3u]->FindOrLoadGlyph(c, 1);
+        if (glyph == nullptr) return 0;
+        return static_cast<std::int32_t>(std::lround(glyph->advance * scale_));
+    }
+
+    void Wrap(const FieldText& text, std::size_t from, std::size_t to, std::int64_t width,
+              std::vector<FieldLine>& lines) {
+        const bool wrap = (field_.flags & quenvar::kEditWordWrap) != 0 && width > 0;
+        FieldLine line;
+        std::int64_t room = width - Indent();
+        std::size_t lastSpace = std::u16string::npos;
+        for (std::size_t i = from; i < to; ++i) {
+            const char16_t c = text.text[i];
+            const std::uint8_t style = text.styles[i];
+            const std::int32_t advance = Advance(c, style);
+            if (wrap && !line.text.text.empty() && c != u' ' && line.width + advance > room) {
+                // Break after the last space, or inside a word that fills the line alone.
+                FieldLine next;
+                next.firstOfParagraph = false;
+                if (lastSpace != std::u16string::npos) {
+                    const auto keep = static_cast<std::ptrdiff_t>(lastSpace + 1);
+                    next.text.text = line.text.text.substr(lastSpace + 1);
+                    next.text.styles.assign(line.text.styles.begin() + keep, line.text.styles.end());
+                    next.advances.assign(line.advances.begin() + keep, line.advances.end());
+                    line.text.text.resize(lastSpace + 1);
+                    line.text.styles.resize(lastSpace + 1);
+                    line.advances.resize(lastSpace + 1);
+                }
+                line.width = Measure(line, true);
+                lines.push_back(std::move(line));
+                line = std::move(next);
+                line.width = Measure(line, false);
+                room = width;
+                lastSpace = std::u16string::npos;
+            }
+            if (c == u' ') lastSpace = line.text.text.size();
+            line.text.text.push_back(c);
+            line.text.styles.push_back(style);
+            line.advances.push_back(advance);
+            line.width += advance;
+        }
+        line.width = Measure(line, true);
+        lines.push_back(std::move(line));
+    }
+
+    // The line's width; trailing spaces do not count for alignment.
+    static std::int64_t Measure(const FieldLine& line, bool trimSpaces) {
+        std::size_t count = line.text.text.size();
+        while (trimSpaces && count > 0 && line.text.text[count - 1] == u' ') --count;
+        std::int64_t width = 0;
+        for (std::size_t i = 0; i < count; ++i) width += line.advances[i];
+        return width;
+    }
+
+    std::int64_t Indent() const {
+        return (field_.flags & quenvar::kEditHasLayout) != 0 ? field_.Indent() : 0;
+    }
+
+    const TextFieldBin& field_;
+    FieldFonts& fonts_;
+    double scale_ = 0.0;
+};
+
+}  // namespace
+
+FieldText VisibleFieldText(const TextFieldBin& field) {
+    FieldText shown;
+    if (field.Text() == nullptr) return shown;
+    if ((field.flags & quenvar::kEditHTML) != 0) {
+        shown = HtmlCharacters(field.Text());
+    } else {
+        shown.text = field.Text();
+        shown.styles.assign(shown.text.size(), 0);
+    }
+    if ((field.flags & quenvar::kEditPassword) != 0) {
+        for (char16_t& c : shown.text) {
+            if (c != u'\r' && c != u'\n') c = u'*';
+        }
+    }
+    return shown;
+}
+
+std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
+                                                  const quenvar::MovieDictionary& dictionary) {
+    if (field.FontIds().empty() || field.FontHeight() == 0) return nullptr;
+    const auto fontId = static_cast<std::int32_t>(field.FontIds().front());
+    auto* font = static_cast<FontBin*>(dictionary.FindBin(fontId, quenvar::BinKind::kFont));
+    const FieldText text = VisibleFieldText(field);
+    if (font == nullptr || text.text.empty()) return nullptr;
+
+    auto bin = std::make_unique<quenvar::TextBin>();
+    quenvar::Rect box = const_cast<TextFieldBin&>(field).GetBounds();
+    const bool layout = (field.flags & quenvar::kEditHasLayout) != 0;
+    const std::int64_t left = std::int64_t{box.xmin} + kFieldGutter + (layout ? field.LeftMargin() : 0);
+    const std::int64_t right =
+        std::int64_t{box.xmax} - kFieldGutter - (layout ? field.RightMargin() : 0);
+    const std::uint32_t align = layout ? field.Align() : quenvar::kAlignLeft;
+    // Leading is a signed 16-bit value.
+    const std::int64_t leading = layout ? static_cast<std::int16_t>(field.Leading()) : 0;
+
+    const double scale = static_cast<double>(field.FontHeight()) / quenvar::kFontUnitsPerEm;
+    std::int32_t ascent = font->Descriptor().ascent;
+    std::int32_t descent = font->Descriptor().descent;
+    if (ascent <= 0 && descent <= 0) {
+        ascent = kFallbackAscent;
+        descent = kFallbackDescent;
+    }
+    const std::int64_t lineHeight = std::llround((ascent + descent) * scale) + leading;
+
+    FieldFonts fonts(*font, static_cast<std::uint32_t>(fontId), dictionary);
+    FieldLayout lines(field, fonts);
+    const bool multiLine = (field.flags & quenvar::kEditMultiLine) != 0;
+    std::vector<FieldLine> laid = lines.Lines(text, right - left);
+    if (!multiLine && laid.size() > 1) laid.resize(1);
+
+    const std::uint32_t color = (field.flags & quenvar::kEditHasTextColor) != 0
+                                    ? field.Color()
+                                    : 0xff000000u;
+    bin->SetColor(color, 1);
+    const auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    std::int64_t baseline = std::int64_t{box.ymin} + kFieldGutter + std::llround(ascent * scale);
+    for (const FieldLine& line : laid) {
+        const std::int64_t indent = layout && line.firstOfParagraph ? field.Indent() : 0;
+        std::int64_t x = left + indent;
+        const std::int64_t room = right - x;
+        if (align == quenvar::kAlignRight) {
+            x += room - line.width;
+        } else if (align == quenvar::kAlignCenter) {
+            x += (room - line.width) / 2;
+        }
+        bin->MoveTo(clamp32(x), clamp32(baseline));
+        // One run per style; characters without any glyph take no room and draw nothing.
+        std::size_t i = 0;
+        while (i < line.text.text.size()) {
+            const std::uint8_t style = line.text.styles[i] & 3u;
+            FontBin& runFont = *fonts.fonts[style];
+            std::u16string shown;
+            std::vector<std::int32_t> advances;
+            for (; i < line.text.text.size() && (line.text.styles[i] & 3u) == style; ++i) {
+                if (runFont.FindOrLoadGlyph(line.text.text[i], 1) == nullptr) continue;
+                shown.push_back(line.text.text[i]);
+                advances.push_back(line.advances[i]);
+            }
+            if (shown.empty()) continue;
+            bin->SetFont(fonts.ids[style], &runFont);
+            bin->SetHeight(field.FontHeight());
+            if (bin->AddText(shown, advances, 1) == 0) return nullptr;
+        }
+        baseline += lineHeight;
+    }
+    return bin;
+}
+
+}  // namespace plotvane

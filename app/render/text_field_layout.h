@@ -1,0 +1,44 @@
+// A text field's initial text laid out as the player shows it: lines inside the field's box
+// (a gutter of 2 pixels, the margins and indent of its layout), broken at line ends and, with
+// word wrap, at spaces; aligned left, right or centred; baselines one line height apart. The
+// result is a static text in field coordinates that the renderer paints like any other, with
+// the movie's glyphs (embedded outlines) or the system font's (device fonts, through the
+// engine's font server). Bold and italic HTML text is set in the movie's font of the same name
+// with that style when it has one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/rect.h"
+
+namespace quenvar {
+class MovieDictionary;
+class TextBin;
+class TextFieldBin;
+}  // namespace quenvar
+
+namespace plotvane {
+
+// Space between a field's box and its text, in twips.
+inline constexpr std::int32_t kFieldGutter = 40;
+
+// Characters with the font style (bold 1, italic 2) of each.
+struct FieldText {
+    std::u16string text;
+    std::vector<std::uint8_t> styles;
+};
+
+// The text a field shows: HTML reduced to its characters (tags dropped, entities decoded,
+// <br> and paragraph ends as line breaks, b and i as styles), a password as one '*' per
+// character.
+FieldText VisibleFieldText(const quenvar::TextFieldBin& field);
+
+// The laid-out text, or null when the field shows no text (no text, no font).
+std::unique_ptr<quenvar::TextBin> LayOutTextField(const quenvar::TextFieldBin& field,
+                                                  const quenvar::MovieDictionary& dictionary);
+
+}  // namespace plotvane
