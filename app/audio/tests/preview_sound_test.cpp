@@ -70,6 +70,35 @@ protected:
     std::filesystem::path home_, dir_;
 };
 
+TEST(StreamSoundDecoder, DecodesAdpcmAndMp3BlocksFrameByFrame) {
+    struct Case {
+        const char* movie;
+        double frequency;
+    };
+    for (const Case c : {Case{"stream_adpcm.swf", 440}, Case{"stream_mp3.swf", 880}}) {
+        SCOPED_TRACE(c.movie);
+        std::string error;
+        const auto movie = LoadPlayableMovieFile(
+            std::string(QV_SOURCE_DIR) + "/app/audio/fuzz/corpus/stream_sound/" + c.movie, error);
+        ASSERT_TRUE(movie) << error;
+        StreamSoundDecoder decoder(*movie);
+        ASSERT_TRUE(decoder.HasSound());
+        std::vector<std::int16_t> samples;
+        for (std::uint32_t frame = 0; frame < 6; ++frame) {
+            const auto block = decoder.DecodeFrame(frame);
+            samples.insert(samples.end(), block.begin(), block.end());
+        }
+        EXPECT_EQ(decoder.SampleRate(), 11025u);
+        EXPECT_EQ(decoder.Channels(), 1);
+        // Six frames at 12 a second are half a second of sound.
+        EXPECT_NEAR(samples.size(), 11025 / 2, 1200);
+        EXPECT_NEAR(DominantFrequency(samples, decoder.SampleRate()), c.frequency, 10);
+        // Past the blocks there is nothing, and going back restarts the decoder.
+        EXPECT_TRUE(decoder.DecodeFrame(1000).empty());
+        EXPECT_FALSE(decoder.DecodeFrame(2).empty());
+    }
+}
+
 TEST_F(PreviewSoundTest, AutostartingSoundPlaysAlongTheFrames) {
     auto movie = ChartMovie(true);
     ASSERT_TRUE(movie);
