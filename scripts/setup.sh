@@ -18,6 +18,8 @@ packages=(
   # independent checkers and fixture makers used by the tests
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
+  # the window: web links open through xdg-open; GUI tests move the pointer with xdotool
+  xdg-utils xdotool
   t1utils ghostscript
   # a comma-decimal locale, to prove that number text never follows the locale
   locales
