@@ -234,7 +234,7 @@ void ChartDocument::ApplyVariable(quenvar::MarkupReader& reader) {
     if (!name || !value) return;
     const std::u16string key = CutText(*name, kColumnUnits);
     if (EqualNoCase(key, u"audio.src")) {
-        audioSrc_ = CutText(*value, kPathUnits);
+        audioSrc_ = *value;
     } else if (EqualNoCase(key, u"audio.autostart")) {
         audioAutostart_ = quenvar::ParseBoolW(value->c_str(), 0);
     } else {

@@ -86,6 +86,8 @@ public:
     int PublishToImage();
     int PublishToPowerpoint();
     bool ChangeFont();
+    // Stops the preview player; false only when the preview is not ready.
+    bool StopPreview();
 
     // Help and links.
     wxHtmlHelpController& Help() { return m_help; }

@@ -154,29 +154,6 @@ void MainWindowClass::OnLabelAngleTimer(wxTimerEvent&) {
     SetStatus(kNotAvailable);
 }
 
-// Animation and audio.
-void MainWindowClass::OnAnimationSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnSpeedSlider(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::RecordAudio(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnOpenAudio(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnRemoveAudio(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnAudioPlayChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnSpeedTimer(wxTimerEvent&) {
-    SetStatus(kNotAvailable);
-}
-
 // Publishing.
 int MainWindowClass::PublishToFlash() {
     SetStatus(kNotAvailable);
