@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/image.h>
+#include <wx/imaglist.h>
 #include <wx/string.h>
 
 #include <functional>
@@ -16,6 +17,12 @@ void DisplayNameFromFile(wxString& text);
 // Loads the picture at `path`; when there is none, the folder's "default.png" instead (and
 // `path` names it). A missing fallback leaves the image empty, without a message.
 void LoadListImage(wxImage& image, wxString& path);
+
+// A list's image list at the size of its first picture; an empty picture gets 16 x 16.
+wxImageList* MakeImageList(const wxImage& first, int room);
+// Adds a picture to an image list (scaled to its size), a blank one when the picture is empty,
+// so that item indices and picture indices stay equal; the picture's index.
+int AddPicture(wxImageList* list, const wxImage& image);
 
 // Starts the browser on `address` in the background; the address is one argument of the
 // launcher, never part of a command line. False (with a message box) when it cannot start.

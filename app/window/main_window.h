@@ -39,6 +39,7 @@ namespace plotvane {
 
 class ChartDocument;
 class ImageButton;
+struct LayoutPropertyItem;
 class PreviewPlayer;
 class kvGrid;
 
@@ -79,6 +80,17 @@ public:
     void ShowStartDialog();
     // Fills the Layout tab's list from the installed layouts.
     void FillLayoutList();
+    // The Layout tab's property tree and editor (the layout's settings file by name).
+    bool ShowLayoutProperties(const wxString& fileName);
+    void BuildPropertyEditor(const LayoutPropertyItem& item);
+    void ClearPropertyEditor();
+    bool SetLayoutPropertyValue(const wxString& text);
+    bool UseLayoutFile(const wxString& path);
+    // What the colour chooser of a colour property does after OK.
+    void SetPropertyColour(const wxColour& colour);
+    // Fills a templates list: the installed templates, then "Open External Template...";
+    // `names` gets each item's path (the last one its label), item data the index or -1.
+    bool FillTemplateList(wxListCtrl* list, wxArrayString& names);
 
     // Publishing: 1 when the output was written, 0 when cancelled or failed.
     int PublishToFlash();

@@ -222,31 +222,4 @@ bool MainWindowClass::TakeUndoSnapshot() {
 void MainWindowClass::LoadWindowSettings() {}
 void MainWindowClass::SaveWindowSettings() {}
 
-// Layouts, layout properties and templates.
-void MainWindowClass::FillLayoutList() {}
-void MainWindowClass::OnLayoutSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnLayoutDeselected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPropertySelected(wxTreeEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPropertyColorButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPropertyApplyButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPropertyOpenFileButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPropertyRemoveButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-
 }  // namespace plotvane
