@@ -86,6 +86,8 @@ public:
     void ClearPropertyEditor();
     bool SetLayoutPropertyValue(const wxString& text);
     bool UseLayoutFile(const wxString& path);
+    // Shows the project's values of the top-level properties in the tree.
+    void ShowLayoutValues();
     // What the colour chooser of a colour property does after OK.
     void SetPropertyColour(const wxColour& colour);
     // Fills a templates list: the installed templates, then "Open External Template...";
@@ -98,6 +100,18 @@ public:
     int PublishToImage();
     int PublishToPowerpoint();
     bool ChangeFont();
+    // The style panel (Series and Axes tabs) from the project, and its parts.
+    void RefreshStylePanel();
+    bool FillSeriesStyleList(std::int32_t typeId, std::int32_t subTypeId);
+    void FillAxesStyleList(std::int32_t typeId);
+    void ApplySeriesStyle(std::int32_t elementId);
+    void SetValueLabels(bool show);
+    // What the axes colour chooser does after OK.
+    void SetAxesColour(const wxColour& colour);
+    // Grid colours: rows for pies, else series columns; Tooltip and Link kept in their colour.
+    void RecolourGrid();
+    // The "Apply Style to" target: a series, or -1 for all.
+    std::int32_t TargetSeries() const;
     // Stops the preview player; false only when the preview is not ready.
     bool StopPreview();
 

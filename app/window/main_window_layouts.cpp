@@ -149,6 +149,24 @@ void MainWindowClass::BuildPropertyEditor(const LayoutPropertyItem& item) {
     }
 }
 
+void MainWindowClass::ShowLayoutValues() {
+    const wxTreeItemId root = m_propertyTree->GetRootItem();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_propertyTree->GetFirstChild(root, cookie); child.IsOk();
+         child = m_propertyTree->GetNextChild(root, cookie)) {
+        auto* data = dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(child));
+        if (data == nullptr) continue;
+        const char16_t* value = m_document->GetVariable(data->item.variableName.c_str());
+        data->item.value = value != nullptr ? value : u"";
+    }
+    const wxTreeItemId selected = m_propertyTree->GetSelection();
+    if (auto* data = selected.IsOk() ? dynamic_cast<LayoutPropertyData*>(
+                                           m_propertyTree->GetItemData(selected))
+                                     : nullptr) {
+        BuildPropertyEditor(data->item);
+    }
+}
+
 bool MainWindowClass::SetLayoutPropertyValue(const wxString& text) {
     const wxTreeItemId selected = m_propertyTree->GetSelection();
     auto* data = selected.IsOk()

@@ -85,10 +85,7 @@ void MainWindowClass::OnInsertRowButton(wxCommandEvent&) {
     SetStatus(kNotAvailable);
 }
 
-// Style panel.
-void MainWindowClass::OnDisplayValueLabels(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
+// Style panel: the option dialogs' commands.
 void MainWindowClass::OnSetAxesValues(wxCommandEvent&) {
     SetStatus(kNotAvailable);
 }
@@ -96,61 +93,6 @@ void MainWindowClass::OnFormatValueAxis(wxCommandEvent&) {
     SetStatus(kNotAvailable);
 }
 void MainWindowClass::OnResizeChart(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-bool MainWindowClass::ChangeFont() {
-    SetStatus(kNotAvailable);
-    return false;
-}
-void MainWindowClass::OnSeriesTypeSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnSubTypeChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnApplyStyleToChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnSeriesStyleChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnSeriesStyleSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPaletteSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnValueLabelsChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnAxesTypeSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnAxesStyleSelected(wxListEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnAxesColorButton(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnLegendChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnBackgroundChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnAxesChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnPrecisionChoice(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnLabelAngleSlider(wxCommandEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnSliderRelease(wxScrollEvent&) {
-    SetStatus(kNotAvailable);
-}
-void MainWindowClass::OnLabelAngleTimer(wxTimerEvent&) {
     SetStatus(kNotAvailable);
 }
 
