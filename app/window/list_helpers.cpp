@@ -8,6 +8,13 @@
 
 namespace plotvane {
 
+std::int32_t ItemId(const wxListCtrl* list, const wxListEvent& event) {
+    const long item = event.GetIndex();
+    return item >= 0 && item < list->GetItemCount()
+               ? static_cast<std::int32_t>(list->GetItemData(item))
+               : -1;
+}
+
 // A list's image list at the size of its first picture; an empty picture gets 16 x 16.
 wxImageList* MakeImageList(const wxImage& first, int room) {
     const int width = first.IsOk() ? first.GetWidth() : 16;

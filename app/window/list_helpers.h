@@ -4,6 +4,9 @@
 
 #include <wx/image.h>
 #include <wx/imaglist.h>
+#include <wx/listctrl.h>
+
+#include <cstdint>
 #include <wx/string.h>
 
 #include <functional>
@@ -23,6 +26,10 @@ wxImageList* MakeImageList(const wxImage& first, int room);
 // Adds a picture to an image list (scaled to its size), a blank one when the picture is empty,
 // so that item indices and picture indices stay equal; the picture's index.
 int AddPicture(wxImageList* list, const wxImage& image);
+
+// The item data of the item a list event names (read from the list: events that selecting
+// an item from code sends may not carry it).
+std::int32_t ItemId(const wxListCtrl* list, const wxListEvent& event);
 
 // Starts the browser on `address` in the background; the address is one argument of the
 // launcher, never part of a command line. False (with a message box) when it cannot start.

@@ -224,7 +224,7 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
 }
 
 void MainWindowClass::OnLayoutSelected(wxListEvent& event) {
-    const long index = event.GetData();
+    const long index = ItemId(m_layoutList, event);
     if (index < 0 || static_cast<std::size_t>(index) >= m_layoutNames.size()) return;
     TakeUndoSnapshot();
     ShowLayoutProperties(m_layoutNames[static_cast<std::size_t>(index)]);

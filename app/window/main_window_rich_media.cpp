@@ -11,6 +11,7 @@
 #include "app/audio/audio_recorder.h"
 #include "app/document/animation_speed.h"
 #include "app/document/chart_document.h"
+#include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/preview_player.h"
@@ -29,7 +30,7 @@ constexpr int kSliderDelayMs = 250;
 
 void MainWindowClass::OnAnimationSelected(wxListEvent& event) {
     TakeUndoSnapshot();
-    m_document->SelectPlugin(static_cast<std::int32_t>(event.GetData()));
+    m_document->SelectPlugin(ItemId(m_animationList, event));
     m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
     RefreshPreview();
 }

@@ -103,7 +103,7 @@ void MainWindowClass::OnSeriesTypeSelected(wxListEvent& event) {
     const int subType = m_subTypeChoice->GetSelection();
     if (subType == wxNOT_FOUND) return;
     const wxString before = FromU16(m_document->GetMetatype()).Lower();
-    FillSeriesStyleList(static_cast<std::int32_t>(event.GetData()),
+    FillSeriesStyleList(ItemId(m_seriesTypeList, event),
                         ChoiceEntryId(m_subTypeChoice, subType));
     const wxString after = FromU16(m_document->GetMetatype()).Lower();
     const bool enable = after != "pie";
@@ -194,7 +194,7 @@ bool MainWindowClass::FillSeriesStyleList(std::int32_t typeId, std::int32_t subT
 }
 
 void MainWindowClass::OnSeriesStyleSelected(wxListEvent& event) {
-    ApplySeriesStyle(static_cast<std::int32_t>(event.GetData()));
+    ApplySeriesStyle(ItemId(m_seriesStyleList, event));
 }
 
 void MainWindowClass::ApplySeriesStyle(std::int32_t elementId) {
@@ -217,7 +217,7 @@ void MainWindowClass::ApplySeriesStyle(std::int32_t elementId) {
 
 void MainWindowClass::OnPaletteSelected(wxListEvent& event) {
     TakeUndoSnapshot();
-    m_document->SelectPalette(static_cast<int>(event.GetData()));
+    m_document->SelectPalette(ItemId(m_paletteList, event));
     RecolourGrid();
     m_document->SetFeatureFlags(kFeatureSound);
     RefreshPreview();
@@ -247,7 +247,7 @@ void MainWindowClass::OnDisplayValueLabels(wxCommandEvent& event) {
 }
 
 void MainWindowClass::OnAxesTypeSelected(wxListEvent& event) {
-    FillAxesStyleList(static_cast<std::int32_t>(event.GetData()));
+    FillAxesStyleList(ItemId(m_axesTypeList, event));
 }
 
 void MainWindowClass::FillAxesStyleList(std::int32_t typeId) {
@@ -280,7 +280,7 @@ void MainWindowClass::FillAxesStyleList(std::int32_t typeId) {
 
 void MainWindowClass::OnAxesStyleSelected(wxListEvent& event) {
     TakeUndoSnapshot();
-    m_document->SelectFrame(static_cast<std::int32_t>(event.GetData()), false);
+    m_document->SelectFrame(ItemId(m_axesStyleList, event), false);
     m_document->SetFeatureFlags(kFeatureSound);
     RefreshPreview();
 }
