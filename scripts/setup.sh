@@ -21,6 +21,8 @@ packages=(
   # the window: web links open through xdg-open; GUI tests move the pointer with xdotool
   xdg-utils xdotool
   t1utils ghostscript
+  # rasterises the installation's SVG pictures at build time
+  librsvg2-bin
   # a comma-decimal locale, to prove that number text never follows the locale
   locales
 )
