@@ -134,6 +134,10 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
     std::span<const std::uint8_t> data = blocks_[frame];
     if (mp3_) data = data.size() >= 4 ? data.subspan(4) : std::span<const std::uint8_t>{};
     if (data.empty()) return {};
+    // The parser and decoders read a little past their input: give them zeroed padding.
+    padded_.assign(data.begin(), data.end());
+    padded_.resize(data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    data = std::span<const std::uint8_t>(padded_.data(), data.size());
 
     Codec& codec = *codec_;
     const auto receive = [&] {

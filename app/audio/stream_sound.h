@@ -41,6 +41,7 @@ private:
     std::vector<std::span<const std::uint8_t>> blocks_;  // per root frame, empty for none
     std::int64_t lastFrame_ = -2;
     std::unique_ptr<Codec> codec_;
+    std::vector<std::uint8_t> padded_;  // the block being decoded, with the codec's padding
     std::vector<std::int16_t> output_;
 };
 
