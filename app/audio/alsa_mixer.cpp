@@ -26,7 +26,9 @@ MixerHandle OpenMixer(const std::string& name) {
     return mixer;
 }
 
-bool HoldsMic(std::string_view name) { return name.find("Mic") != std::string_view::npos; }
+bool HoldsMic(std::string_view name) {
+    return name.find("Mic") != std::string_view::npos;
+}
 
 // The controls that stand for the microphone's capture line: those named for it, and the
 // card's master "Capture" control that many cards route every input through.
@@ -83,7 +85,8 @@ void RaiseMicrophoneVolume(const std::string& mixerName, int percent) {
         if (snd_mixer_selem_get_capture_volume_range(element, &low, &high) < 0 || high <= low) {
             return;
         }
-        const long target = low + static_cast<long>(static_cast<double>(high - low) * percent / 100);
+        const long target =
+            low + static_cast<long>(static_cast<double>(high - low) * percent / 100);
         bool below = false;
         for (int channel = 0; channel <= SND_MIXER_SCHN_LAST; ++channel) {
             const auto id = static_cast<snd_mixer_selem_channel_id_t>(channel);

@@ -41,8 +41,8 @@ const char* RecordFailureText(RecordFailure failure) {
     return "";
 }
 
-std::u16string RecordingFilePath(const std::u16string& projectPath,
-                                 const std::u16string& tmpFolder, unsigned long processId) {
+std::u16string RecordingFilePath(const std::u16string& projectPath, const std::u16string& tmpFolder,
+                                 unsigned long processId) {
     if (!projectPath.empty()) return projectPath + u".wav";
     static constexpr char16_t kDigits[] = u"0123456789abcdef";
     std::u16string hex;
@@ -92,7 +92,8 @@ bool AudioRecorder::CaptureStep() {
             if (got == 0) break;
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (elapsed >= stepDuration_ && (samples_.size() >= wanted || elapsed >= stepDuration_ + kStepGrace)) {
+        if (elapsed >= stepDuration_ &&
+            (samples_.size() >= wanted || elapsed >= stepDuration_ + kStepGrace)) {
             return true;
         }
         std::this_thread::sleep_for(kPollInterval);

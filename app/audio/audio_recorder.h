@@ -32,8 +32,8 @@ inline constexpr const char* kRecordFailureCaption = "Error Recording Audio";
 
 // The recording's file: beside a saved project as "<project>.wav", otherwise
 // "<tmp folder>/<process id in hex>_audio.wav".
-std::u16string RecordingFilePath(const std::u16string& projectPath,
-                                 const std::u16string& tmpFolder, unsigned long processId);
+std::u16string RecordingFilePath(const std::u16string& projectPath, const std::u16string& tmpFolder,
+                                 unsigned long processId);
 
 class AudioRecorder {
 public:

@@ -32,7 +32,8 @@ void SoundOutput::Write(std::span<const std::int16_t> samples) {
     if (pcm_ == nullptr) return;
     queue_.insert(queue_.end(), samples.begin(), samples.end());
     const std::size_t limit = std::size_t{sampleRate_} * channels_;
-    if (queue_.size() > limit) queue_.erase(queue_.begin(), queue_.end() - static_cast<std::ptrdiff_t>(limit));
+    if (queue_.size() > limit)
+        queue_.erase(queue_.begin(), queue_.end() - static_cast<std::ptrdiff_t>(limit));
     Flush();
 }
 

@@ -101,7 +101,9 @@ StreamSoundDecoder::StreamSoundDecoder(const PlayableMovie& movie) {
 
 StreamSoundDecoder::~StreamSoundDecoder() = default;
 
-bool StreamSoundDecoder::HasSound() const { return codec_ != nullptr; }
+bool StreamSoundDecoder::HasSound() const {
+    return codec_ != nullptr;
+}
 
 void StreamSoundDecoder::Restart() {
     auto codec = std::make_unique<Codec>();
@@ -146,7 +148,8 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
             if (codec.resampler == nullptr) {
                 // The stream's own rate and channels win over the head's (an MP3 says its own).
                 sampleRate_ = static_cast<std::uint32_t>(decoded.sample_rate);
-                channels_ = static_cast<std::uint16_t>(std::clamp(decoded.ch_layout.nb_channels, 1, 2));
+                channels_ =
+                    static_cast<std::uint16_t>(std::clamp(decoded.ch_layout.nb_channels, 1, 2));
                 AVChannelLayout out{};
                 av_channel_layout_default(&out, channels_);
                 if (swr_alloc_set_opts2(&codec.resampler, &out, AV_SAMPLE_FMT_S16,
@@ -165,10 +168,9 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
             const std::size_t had = output_.size();
             output_.resize(had + std::size_t(decoded.nb_samples) * channels_);
             auto* out = reinterpret_cast<std::uint8_t*>(output_.data() + had);
-            const int converted =
-                swr_convert(codec.resampler, &out, decoded.nb_samples,
-                            const_cast<const std::uint8_t**>(decoded.extended_data),
-                            decoded.nb_samples);
+            const int converted = swr_convert(
+                codec.resampler, &out, decoded.nb_samples,
+                const_cast<const std::uint8_t**>(decoded.extended_data), decoded.nb_samples);
             output_.resize(had + std::size_t(std::max(converted, 0)) * channels_);
         }
     };
@@ -183,8 +185,8 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
         while (left > 0) {
             std::uint8_t* packet = nullptr;
             int packetSize = 0;
-            const int used = av_parser_parse2(codec.parser, codec.context, &packet, &packetSize,
-                                              in, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            const int used = av_parser_parse2(codec.parser, codec.context, &packet, &packetSize, in,
+                                              left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0) break;
             in += used;
             left -= used;

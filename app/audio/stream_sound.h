@@ -36,8 +36,8 @@ private:
 
     std::uint32_t sampleRate_ = 0;
     std::uint16_t channels_ = 0;
-    int codecId_ = 0;       // AVCodecID; 0 when there is no stream we can decode
-    bool mp3_ = false;      // blocks start with a sample count and a seek
+    int codecId_ = 0;   // AVCodecID; 0 when there is no stream we can decode
+    bool mp3_ = false;  // blocks start with a sample count and a seek
     std::vector<std::span<const std::uint8_t>> blocks_;  // per root frame, empty for none
     std::int64_t lastFrame_ = -2;
     std::unique_ptr<Codec> codec_;

@@ -31,12 +31,14 @@ public:
     LayoutPropertyItem item;
 };
 
-wxString LayoutFolder() { return wxGetApp().AppDirectory() + "/chart/layout/"; }
+wxString LayoutFolder() {
+    return wxGetApp().AppDirectory() + "/chart/layout/";
+}
 
 std::filesystem::path PathOf(const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()),
-                                               utf8.length()));
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.length()));
 }
 
 wxColour ColourOf(std::uint32_t rgb) {
@@ -160,9 +162,9 @@ void MainWindowClass::ShowLayoutValues() {
         data->item.value = value != nullptr ? value : u"";
     }
     const wxTreeItemId selected = m_propertyTree->GetSelection();
-    if (auto* data = selected.IsOk() ? dynamic_cast<LayoutPropertyData*>(
-                                           m_propertyTree->GetItemData(selected))
-                                     : nullptr) {
+    if (auto* data = selected.IsOk()
+                         ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(selected))
+                         : nullptr) {
         BuildPropertyEditor(data->item);
     }
 }
@@ -185,7 +187,8 @@ bool MainWindowClass::UseLayoutFile(const wxString& path) {
                            std::ifstream(PathOf(FromU16(resolved))).is_open();
         if (!found) {
             const wxTreeItemId selected = m_propertyTree->GetSelection();
-            const wxString label = selected.IsOk() ? m_propertyTree->GetItemText(selected) : wxString();
+            const wxString label =
+                selected.IsOk() ? m_propertyTree->GetItemText(selected) : wxString();
             wxMessageBox(
                 wxString::Format(_("Could not find the following file:\n%s\nPlease locate this "
                                    "file in the '%s'property below.\n\nTo stop using this "
@@ -209,8 +212,7 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
         const long item = list->InsertItem(list->GetItemCount(), label, index);
         list->SetItemData(item, data);
     };
-    for (const auto& path :
-         ListTemplates(PathOf(wxGetApp().AppDirectory() + "/chart/template/"))) {
+    for (const auto& path : ListTemplates(PathOf(wxGetApp().AppDirectory() + "/chart/template/"))) {
         const int index = static_cast<int>(names.Add(wxString::FromUTF8(path.string())));
         wxString stem = wxString::FromUTF8(path.stem().string());
         const wxString picture = stem + ".png";
@@ -238,8 +240,8 @@ void MainWindowClass::OnLayoutDeselected(wxListEvent& event) {
 
 void MainWindowClass::OnPropertySelected(wxTreeEvent& event) {
     const wxTreeItemId item = event.GetItem();
-    auto* data =
-        item.IsOk() ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(item)) : nullptr;
+    auto* data = item.IsOk() ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(item))
+                             : nullptr;
     if (data == nullptr) return;
     BuildPropertyEditor(data->item);
     m_propertyDescription->ChangeValue(FromU16(data->item.description));

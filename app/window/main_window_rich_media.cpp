@@ -44,8 +44,8 @@ void MainWindowClass::OnSpeedSlider(wxCommandEvent&) {
 }
 
 void MainWindowClass::OnSpeedTimer(wxTimerEvent&) {
-    m_document->SetAnimationSpeed(static_cast<std::uint16_t>(
-        SpeedFromSlider(static_cast<float>(m_speedSlider->GetValue()))));
+    m_document->SetAnimationSpeed(
+        static_cast<std::uint16_t>(SpeedFromSlider(static_cast<float>(m_speedSlider->GetValue()))));
     m_document->SetFeatureFlags(kFeaturePlugin | kFeatureSound);
     RefreshPreview();
 }
@@ -64,8 +64,9 @@ bool MainWindowClass::StopPreview() {
 }
 
 void MainWindowClass::RecordAudio(wxCommandEvent&) {
-    const wxString path = FromU16(RecordingFilePath(
-        ToU16(m_projectPath), ToU16(wxGetApp().TempDirectory()), static_cast<unsigned long>(::getpid())));
+    const wxString path =
+        FromU16(RecordingFilePath(ToU16(m_projectPath), ToU16(wxGetApp().TempDirectory()),
+                                  static_cast<unsigned long>(::getpid())));
     const auto device = NewAlsaCaptureDevice();
     AudioRecorder recorder(*device);
     RecordFailure failure = recorder.Begin(kCaptureDevice, kCaptureMixer);
@@ -78,9 +79,8 @@ void MainWindowClass::RecordAudio(wxCommandEvent&) {
             kRecordMaxSteps, this,
             wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME | wxPD_APP_MODAL);
         PlaceAtMouse(&progress);
-        recorder.CaptureSteps(kRecordMaxSteps, [&progress](int step) {
-            return progress.Update(step);
-        });
+        recorder.CaptureSteps(kRecordMaxSteps,
+                              [&progress](int step) { return progress.Update(step); });
         failure = recorder.Finish(ToU16(path));
     }
     if (failure != RecordFailure::kNone) {
@@ -96,10 +96,9 @@ void MainWindowClass::RecordAudio(wxCommandEvent&) {
 }
 
 void MainWindowClass::OnOpenAudio(wxCommandEvent&) {
-    wxFileDialog dialog(this, _("Select an audio file to associate with chart"), m_workingDir,
-                        wxString(),
-                        _("Audio Files (*.mp3)|*.mp3|Audio Files (*.wav)|*.wav|All Files (*.*)|*.*"),
-                        wxFD_OPEN);
+    wxFileDialog dialog(
+        this, _("Select an audio file to associate with chart"), m_workingDir, wxString(),
+        _("Audio Files (*.mp3)|*.mp3|Audio Files (*.wav)|*.wav|All Files (*.*)|*.*"), wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK) return;
     m_workingDir = dialog.GetDirectory();
     TakeUndoSnapshot();

@@ -5,6 +5,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
+#include <wx/filename.h>
 #include <wx/fontdlg.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -12,17 +13,16 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
-#include <wx/filename.h>
 #include <wx/treectrl.h>
 
 #include <vector>
 
+#include "app/document/animation_speed.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
 #include "app/window/kv_grid.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
-#include "app/document/animation_speed.h"
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
 #include "app/window/wx_text.h"
@@ -103,8 +103,7 @@ void MainWindowClass::OnSeriesTypeSelected(wxListEvent& event) {
     const int subType = m_subTypeChoice->GetSelection();
     if (subType == wxNOT_FOUND) return;
     const wxString before = FromU16(m_document->GetMetatype()).Lower();
-    FillSeriesStyleList(ItemId(m_seriesTypeList, event),
-                        ChoiceEntryId(m_subTypeChoice, subType));
+    FillSeriesStyleList(ItemId(m_seriesTypeList, event), ChoiceEntryId(m_subTypeChoice, subType));
     const wxString after = FromU16(m_document->GetMetatype()).Lower();
     const bool enable = after != "pie";
     for (wxWindow* control : std::initializer_list<wxWindow*>{
@@ -139,8 +138,8 @@ bool MainWindowClass::FillSeriesStyleList(std::int32_t typeId, std::int32_t subT
     std::vector<const ChartRegistryEntry*> entries =
         Collect(*m_document, m_document->QueryElementsLike(typeId, subTypeId, true), kElementKind);
     if (entries.empty()) {
-        entries = Collect(*m_document, m_document->QueryElementsMatching(typeId, true),
-                          kElementKind);
+        entries =
+            Collect(*m_document, m_document->QueryElementsMatching(typeId, true), kElementKind);
     }
     if (entries.empty()) return false;
     // A change of chart kind applies to every series.
@@ -182,8 +181,8 @@ bool MainWindowClass::FillSeriesStyleList(std::int32_t typeId, std::int32_t subT
         const auto series = static_cast<std::uint16_t>(std::max(TargetSeries(), 0));
         long chosen = 0;
         for (long i = 0; i < item; ++i) {
-            if (m_document->IsSeriesElement(series, static_cast<std::int32_t>(
-                                                        m_seriesStyleList->GetItemData(i)))) {
+            if (m_document->IsSeriesElement(
+                    series, static_cast<std::int32_t>(m_seriesStyleList->GetItemData(i)))) {
                 chosen = i;
                 break;
             }
@@ -270,7 +269,8 @@ void MainWindowClass::FillAxesStyleList(std::int32_t typeId) {
     if (!m_previewReady || item == 0) return;
     bool any = false;
     for (long i = 0; i < item; ++i) {
-        if (m_document->IsFrameSelected(static_cast<std::int32_t>(m_axesStyleList->GetItemData(i)))) {
+        if (m_document->IsFrameSelected(
+                static_cast<std::int32_t>(m_axesStyleList->GetItemData(i)))) {
             ReselectItem(m_axesStyleList, i);
             any = true;
         }
@@ -404,10 +404,10 @@ void MainWindowClass::RefreshStylePanel() {
     const wxString layoutName = wxFileName(FromU16(m_document->GetLayout())).GetName();
     for (long item = 0; item < m_layoutList->GetItemCount(); ++item) {
         const long index = static_cast<long>(m_layoutList->GetItemData(item));
-        const bool match = !layoutName.empty() && index >= 0 &&
-                           static_cast<std::size_t>(index) < m_layoutNames.size() &&
-                           wxFileName(m_layoutNames[static_cast<std::size_t>(index)]).GetName() ==
-                               layoutName;
+        const bool match =
+            !layoutName.empty() && index >= 0 &&
+            static_cast<std::size_t>(index) < m_layoutNames.size() &&
+            wxFileName(m_layoutNames[static_cast<std::size_t>(index)]).GetName() == layoutName;
         if (!match) {
             m_layoutList->SetItemState(item, 0, wxLIST_STATE_SELECTED);
             m_propertyTree->DeleteChildren(m_propertyTree->GetRootItem());
@@ -451,7 +451,8 @@ void MainWindowClass::RefreshStylePanel() {
     m_speedSlider->SetValue(
         static_cast<int>(SliderFromSpeed(static_cast<float>(m_document->GetAnimationSpeed()))));
     for (long item = 0; item < m_animationList->GetItemCount(); ++item) {
-        if (m_document->IsPluginSelected(static_cast<std::int32_t>(m_animationList->GetItemData(item)))) {
+        if (m_document->IsPluginSelected(
+                static_cast<std::int32_t>(m_animationList->GetItemData(item)))) {
             ReselectItem(m_animationList, item);
             break;
         }

@@ -5,8 +5,8 @@
 
 wxIMPLEMENT_ABSTRACT_CLASS(wxProgressDialog2, wxGenericProgressDialog);
 
-wxProgressDialog2::wxProgressDialog2(const wxString& title, const wxString& message,
-                                     int maximum, wxWindow* parent, int style)
+wxProgressDialog2::wxProgressDialog2(const wxString& title, const wxString& message, int maximum,
+                                     wxWindow* parent, int style)
     : wxGenericProgressDialog(title, message, maximum, parent, style) {
     if (auto* button = wxDynamicCast(FindWindow(wxID_CANCEL), wxButton)) {
         const wxString padding(wxT(' '), 12);

@@ -6,8 +6,8 @@
 
 class wxProgressDialog2 : public wxGenericProgressDialog {
 public:
-    wxProgressDialog2(const wxString& title, const wxString& message, int maximum,
-                      wxWindow* parent, int style);
+    wxProgressDialog2(const wxString& title, const wxString& message, int maximum, wxWindow* parent,
+                      int style);
 
 private:
     wxDECLARE_ABSTRACT_CLASS(wxProgressDialog2);

@@ -1,10 +1,11 @@
 // Fuzzes the preview's reading of a movie's stream sound: the verbatim import, then every
 // block of the root timeline decoded in order and a few out of order.
+#include "app/audio/stream_sound.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "app/audio/stream_sound.h"
 #include "app/render/playable_movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -21,8 +21,8 @@ inline constexpr std::uint32_t kSinkRate = 44100;
 // The folder of the private HOME, made once per test process.
 inline const std::filesystem::path& AlsaTestHome() {
     static const std::filesystem::path home = [] {
-        const std::filesystem::path dir = std::filesystem::path(QV_TEST_TMP) /
-                                          ("alsa_home_" + std::to_string(::getpid()));
+        const std::filesystem::path dir =
+            std::filesystem::path(QV_TEST_TMP) / ("alsa_home_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::vector<std::int16_t> sine(11025 * 20);
         for (std::size_t i = 0; i < sine.size(); ++i) {
@@ -33,8 +33,8 @@ inline const std::filesystem::path& AlsaTestHome() {
                    static_cast<std::streamsize>(sine.size() * 2));
         const std::string d = dir.string();
         std::ofstream(dir / ".asoundrc")
-            << "pcm.pvtest_sine { type file; slave.pcm \"null\"; file \"/dev/null\"; infile \""
-            << d << "/sine.raw\"; format \"raw\" }\n"
+            << "pcm.pvtest_sine { type file; slave.pcm \"null\"; file \"/dev/null\"; infile \"" << d
+            << "/sine.raw\"; format \"raw\" }\n"
             << "pcm.pvtest_file { type file; slave.pcm \"null\"; file \"" << d
             << "/sink.raw\"; format \"raw\" }\n"
             << "pcm.pvtest_sink { type plug; slave { pcm \"pvtest_file\"; rate " << kSinkRate
@@ -59,7 +59,8 @@ inline std::vector<std::int16_t> ReadSamples(const std::filesystem::path& path,
 inline double DominantFrequency(const std::vector<std::int16_t>& samples, double rate) {
     std::size_t first = samples.size(), last = 0, crossings = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
-        if ((samples[i - 1] < 0) != (samples[i] < 0) && std::abs(samples[i] - samples[i - 1]) > 200) {
+        if ((samples[i - 1] < 0) != (samples[i] < 0) &&
+            std::abs(samples[i] - samples[i - 1]) > 200) {
             if (first == samples.size()) first = i;
             last = i;
             ++crossings;

@@ -12,7 +12,9 @@
 namespace plotvane {
 namespace {
 
-std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string U16(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 std::string Shell(const std::string& command) {
     std::string out;

@@ -26,10 +26,12 @@ protected:
         dir_ = home_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(dir_);
         const std::string mp3 = (dir_ / "tone.mp3").string();
-        ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=4 "
-                               "-ar 22050 -ac 1 -b:a 64k '" + mp3 + "'")
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=880:duration=4 "
+                         "-ar 22050 -ac 1 -b:a 64k '" +
+                         mp3 + "'")
+                            .c_str()),
+            0);
     }
 
     // The shipped sample chart with the tone attached, compiled as the preview is.

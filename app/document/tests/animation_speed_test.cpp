@@ -11,8 +11,8 @@ TEST(AnimationSpeed, SliderPositionsAndSpeedsTruncated) {
         int position;
         int speed;
     };
-    for (const Case c : {Case{0, 33}, Case{25, 66}, Case{50, 100}, Case{75, 250}, Case{100, 400},
-                         Case{12, 49}}) {
+    for (const Case c :
+         {Case{0, 33}, Case{25, 66}, Case{50, 100}, Case{75, 250}, Case{100, 400}, Case{12, 49}}) {
         EXPECT_EQ(static_cast<int>(SpeedFromSlider(static_cast<float>(c.position))), c.speed)
             << c.position;
     }

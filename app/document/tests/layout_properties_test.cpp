@@ -23,8 +23,8 @@ TEST_F(LayoutProperties, ListSkipsBaseAndUnreadableFilesAndKeepsNamelessPlaces) 
     const auto list = ListLayouts(dir_ / "layouts");
     std::vector<std::string> seen;
     for (const auto& entry : list) {
-        seen.push_back(Utf8(entry.fileName) + "|" + (entry.name ? Utf8(*entry.name) : "-") +
-                       "|" + Utf8(entry.picture));
+        seen.push_back(Utf8(entry.fileName) + "|" + (entry.name ? Utf8(*entry.name) : "-") + "|" +
+                       Utf8(entry.picture));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{".hidden.settings|Hidden|.hidden.png",
                                               "a.settings|Ay|a.png", "b.settings|Bee|bee-icon.png",
@@ -56,7 +56,8 @@ TEST_F(LayoutProperties, PropertiesTakeTheDocumentsValuesAndTheirDefaults) {
                    title.value + u"|" + title.description),
               "layout.title|Title|text|Mine|The title");
     const LayoutPropertyItem& size = layout->properties[1];
-    EXPECT_EQ(Utf8(size.variableName + u"|" + size.label + u"|" + size.value), "layout.size|layout.size|b");
+    EXPECT_EQ(Utf8(size.variableName + u"|" + size.label + u"|" + size.value),
+              "layout.size|layout.size|b");
     EXPECT_EQ(size.level, 1u);
     EXPECT_EQ(SplitChoiceOptions(size.options), (std::vector<std::u16string>{u"a", u"b", u"c"}));
     EXPECT_EQ(layout->properties[2].value, u"#FFFFFF");  // an empty document value

@@ -4,13 +4,12 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
-
-#include <wx/filename.h>
 
 #include <fstream>
 #include <map>
@@ -128,8 +127,7 @@ TEST_F(LayoutTabTest, EachEditorSetsItsPropertysVariable) {
     EXPECT_EQ(window_->m_propertyColorButton->GetBackgroundColour(), *wxWHITE);
     {
         // A cancelled chooser changes nothing.
-        wxTEST_DIALOG(Send(window_->m_propertyColorButton, wxEVT_BUTTON),
-                      CancelColour());
+        wxTEST_DIALOG(Send(window_->m_propertyColorButton, wxEVT_BUTTON), CancelColour());
     }
     EXPECT_EQ(Variable(u"layout.background"), "#FFFFFF");
     window_->SetPropertyColour(wxColour(255, 128, 10));
@@ -157,8 +155,8 @@ TEST_F(LayoutTabTest, EachEditorSetsItsPropertysVariable) {
 }
 
 TEST_F(LayoutTabTest, TemplatesListEndsWithTheExternalEntry) {
-    wxListCtrl* list = new wxListCtrl(window_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                      wxLC_ICON);
+    wxListCtrl* list =
+        new wxListCtrl(window_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_ICON);
     wxArrayString names;
     ASSERT_TRUE(window_->FillTemplateList(list, names));
     ASSERT_EQ(list->GetItemCount(), 4);

@@ -82,7 +82,8 @@ TEST_F(RichMediaTest, RecordingUntilDoneAttachesAnElevenKilohertzMonoWav) {
     if (std::system("command -v soxi >/dev/null") != 0) GTEST_SKIP() << "soxi is not installed";
     const auto soxi = [&](const char* option) {
         std::string out;
-        if (FILE* pipe = ::popen(("soxi " + std::string(option) + " '" + path + "'").c_str(), "r")) {
+        if (FILE* pipe =
+                ::popen(("soxi " + std::string(option) + " '" + path + "'").c_str(), "r")) {
             char buffer[64];
             while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
             ::pclose(pipe);

@@ -1,12 +1,12 @@
 // The style panel on the sample project: chart type changes with the controls and grid
 // colours they bring, the label-angle slider's delay, and the choices' effect on the project.
+#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
-#include <wx/app.h>
 
 #include <chrono>
 #include <thread>
@@ -32,8 +32,7 @@ protected:
         if (IsSkipped()) return;
         window_ = new MainWindowClass(nullptr, kIdMainWindow, "test");
         ChartDocument& document = *window_->m_document;
-        ASSERT_TRUE(document.LoadProjectFile(
-            ToU16(wxString(QV_BIN_DIR) + "/Sample.np").c_str()));
+        ASSERT_TRUE(document.LoadProjectFile(ToU16(wxString(QV_BIN_DIR) + "/Sample.np").c_str()));
         // Three series columns, Tooltip and Link; five rows.
         kvGrid* grid = window_->m_grid;
         if (grid->GetNumberCols() < 5) grid->AppendCols(5 - grid->GetNumberCols());
@@ -69,7 +68,8 @@ TEST_F(StylePanelTest, PieDisablesItsControlsAndColoursRowsBarColoursColumns) {
     kvGrid* grid = window_->m_grid;
     SelectType("Pie");
     EXPECT_GT(window_->m_seriesStyleList->GetItemCount(), 0);
-    EXPECT_EQ(window_->m_statusBar->GetStatusText(0), "Slices of a circle; several series as rings");
+    EXPECT_EQ(window_->m_statusBar->GetStatusText(0),
+              "Slices of a circle; several series as rings");
     EXPECT_EQ(document.GetMetatype(), u"pie");
     for (wxWindow* control : std::initializer_list<wxWindow*>{
              window_->m_subTypeChoice, window_->m_axesChoice, window_->m_precisionChoice,
