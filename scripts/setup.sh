@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libfontconfig-dev
   libcairo2-dev libwxgtk3.2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libasound2-dev
   # fonts the system font layer resolves
   fonts-liberation2 fonts-dejavu-core ttf-bitstream-vera
   # independent checkers and fixture makers used by the tests

@@ -553,7 +553,8 @@ bool ChartDocument::SetPdfInfo(const char16_t* subject, const char16_t* author,
 // Audio.
 
 void ChartDocument::SetAudioFile(const char16_t* path) {
-    audioSrc_ = path != nullptr ? path : u"";  // paths are kept whole
+    // A sound path is kept whole: a cut one names another file.
+    audioSrc_ = path != nullptr ? path : u"";
 }
 
 const char16_t* ChartDocument::GetAudioFile(int* autostart) const {

@@ -9,6 +9,37 @@
 
 namespace plotvane {
 
+std::int32_t ItemId(const wxListCtrl* list, const wxListEvent& event) {
+    const long item = event.GetIndex();
+    return item >= 0 && item < list->GetItemCount()
+               ? static_cast<std::int32_t>(list->GetItemData(item))
+               : -1;
+}
+
+// A list's image list at the size of its first picture; an empty picture gets 16 x 16.
+wxImageList* MakeImageList(const wxImage& first, int room) {
+    const int width = first.IsOk() ? first.GetWidth() : 16;
+    const int height = first.IsOk() ? first.GetHeight() : 16;
+    return new wxImageList(width, height, true, room);
+}
+
+// Adds a picture to an image list, a blank one of the list's size when it is empty, so that
+// item indices and picture indices stay equal.
+int AddPicture(wxImageList* list, const wxImage& image) {
+    int width = 0, height = 0;
+    list->GetSize(0, width, height);
+    if (image.IsOk() && image.GetWidth() == width && image.GetHeight() == height) {
+        return list->Add(wxBitmap(image));
+    }
+    if (image.IsOk()) return list->Add(wxBitmap(image.Scale(width, height)));
+    wxImage blank(width, height);
+    blank.InitAlpha();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) blank.SetAlpha(x, y, 0);
+    }
+    return list->Add(wxBitmap(blank));
+}
+
 void DisplayNameFromFile(wxString& text) {
     wxString result;
     wxStringTokenizer words(text.Lower(), " ", wxTOKEN_STRTOK);

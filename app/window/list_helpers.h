@@ -3,6 +3,10 @@
 #pragma once
 
 #include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+
+#include <cstdint>
 #include <wx/string.h>
 
 #include <functional>
@@ -16,6 +20,16 @@ void DisplayNameFromFile(wxString& text);
 // Loads the picture at `path`; when there is none, the folder's "default.png" instead (and
 // `path` names it). A missing fallback leaves the image empty, without a message.
 void LoadListImage(wxImage& image, wxString& path);
+
+// A list's image list at the size of its first picture; an empty picture gets 16 x 16.
+wxImageList* MakeImageList(const wxImage& first, int room);
+// Adds a picture to an image list (scaled to its size), a blank one when the picture is empty,
+// so that item indices and picture indices stay equal; the picture's index.
+int AddPicture(wxImageList* list, const wxImage& image);
+
+// The item data of the item a list event names (read from the list: events that selecting
+// an item from code sends may not carry it).
+std::int32_t ItemId(const wxListCtrl* list, const wxListEvent& event);
 
 // Starts the browser on `address` in the background; the address is one argument of the
 // launcher, never part of a command line. False (with a message box) when it cannot start.

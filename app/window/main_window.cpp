@@ -276,7 +276,7 @@ void MainWindowClass::PlaceAtMouse(wxWindow* window) {
     const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetGeometry();
     int width = 0, height = 0;
     window->GetSize(&width, &height);
-    if (window->IsKindOf(wxCLASSINFO(wxColourDialog))) width = 2 * width + 5;
+    if (dynamic_cast<wxColourDialog*>(window) != nullptr) width = 2 * width + 5;
     if (at.x + width > screen.GetRight() + 1) at.x = screen.GetRight() + 1 - width;
     if (at.y + height + 50 > screen.GetBottom() + 1) at.y = screen.GetBottom() + 1 - height - 50;
     // Never past the top or left edge, whatever the screen's size.

@@ -40,6 +40,7 @@ namespace plotvane {
 
 class ChartDocument;
 class ImageButton;
+struct LayoutPropertyItem;
 class PreviewPlayer;
 class kvGrid;
 
@@ -86,10 +87,6 @@ public:
     bool CopyRecordedAudio(const wxString& projectPath);
     void SetProjectPath(const wxString& path);
     bool ReloadFromSnapshot(const std::string& text);
-    // Fills a template list and the paths of its items (the last item opens any file, -1).
-    void FillTemplateList(wxListCtrl* list, std::vector<wxString>& paths);
-    // Fills the Series, Axes and Rich Media tabs from the chart project.
-    void RefreshStylePanel();
 
     // The Data tab's grid and the chart project kept in step.
     int AddSeriesColumn(int rowsToClear);
@@ -117,6 +114,19 @@ public:
     int SeriesColumnCount() const;
     // The colour of element `index` of the chart project.
     wxColour ElementColour(int index) const;
+    // The Layout tab's property tree and editor (the layout's settings file by name).
+    bool ShowLayoutProperties(const wxString& fileName);
+    void BuildPropertyEditor(const LayoutPropertyItem& item);
+    void ClearPropertyEditor();
+    bool SetLayoutPropertyValue(const wxString& text);
+    bool UseLayoutFile(const wxString& path);
+    // Shows the project's values of the top-level properties in the tree.
+    void ShowLayoutValues();
+    // What the colour chooser of a colour property does after OK.
+    void SetPropertyColour(const wxColour& colour);
+    // Fills a templates list: the installed templates, then "Open External Template...";
+    // `names` gets each item's path (the last one its label), item data the index or -1.
+    bool FillTemplateList(wxListCtrl* list, wxArrayString& names);
 
     // Publishing: 1 when the output was written, 0 when cancelled or failed.
     int PublishToFlash();
@@ -124,6 +134,20 @@ public:
     int PublishToImage();
     int PublishToPowerpoint();
     bool ChangeFont();
+    // The style panel (Series and Axes tabs) from the project, and its parts.
+    void RefreshStylePanel();
+    bool FillSeriesStyleList(std::int32_t typeId, std::int32_t subTypeId);
+    void FillAxesStyleList(std::int32_t typeId);
+    void ApplySeriesStyle(std::int32_t elementId);
+    void SetValueLabels(bool show);
+    // What the axes colour chooser does after OK.
+    void SetAxesColour(const wxColour& colour);
+    // Grid colours: rows for pies, else series columns; Tooltip and Link kept in their colour.
+    void RecolourGrid();
+    // The "Apply Style to" target: a series, or -1 for all.
+    std::int32_t TargetSeries() const;
+    // Stops the preview player; false only when the preview is not ready.
+    bool StopPreview();
 
     // Help and links.
     wxHtmlHelpController& Help() { return m_help; }

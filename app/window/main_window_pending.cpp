@@ -23,10 +23,7 @@ void Pending(MainWindowClass& window) {
 // Update events arrive on every idle moment: these stubs stay silent.
 
 // Style panel.
-void MainWindowClass::RefreshStylePanel() {}
-void MainWindowClass::OnDisplayValueLabels(wxCommandEvent&) {
-    Pending(*this);
-}
+// Style panel: the option dialogs' commands.
 void MainWindowClass::OnSetAxesValues(wxCommandEvent&) {
     Pending(*this);
 }
@@ -36,84 +33,8 @@ void MainWindowClass::OnFormatValueAxis(wxCommandEvent&) {
 void MainWindowClass::OnResizeChart(wxCommandEvent&) {
     Pending(*this);
 }
-bool MainWindowClass::ChangeFont() {
-    Pending(*this);
-    return false;
-}
-void MainWindowClass::OnSeriesTypeSelected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnSubTypeChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnApplyStyleToChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnSeriesStyleChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnSeriesStyleSelected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPaletteSelected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnValueLabelsChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnAxesTypeSelected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnAxesStyleSelected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnAxesColorButton(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnLegendChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnBackgroundChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnAxesChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPrecisionChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnLabelAngleSlider(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnSliderRelease(wxScrollEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnLabelAngleTimer(wxTimerEvent&) {
-    Pending(*this);
-}
 
 // Animation and audio.
-void MainWindowClass::OnAnimationSelected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnSpeedSlider(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::RecordAudio(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnOpenAudio(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnRemoveAudio(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnAudioPlayChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnSpeedTimer(wxTimerEvent&) {
-    Pending(*this);
-}
 
 // Publishing.
 int MainWindowClass::PublishToFlash() {
@@ -138,35 +59,6 @@ int MainWindowClass::PublishToPowerpoint() {
 // Project commands, undo and redo, window settings.
 
 // Layouts, layout properties and templates.
-void MainWindowClass::FillLayoutList() {}
 // Until the templates list exists: only the entry that opens any template file.
-void MainWindowClass::FillTemplateList(wxListCtrl* list, std::vector<wxString>&) {
-    const long item = list->InsertItem(list->GetItemCount(), "Open External Template...");
-    list->SetItemData(item, -1);
-}
-void MainWindowClass::OnLayoutSelected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnLayoutDeselected(wxListEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPropertySelected(wxTreeEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPropertyColorButton(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPropertyApplyButton(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPropertyOpenFileButton(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnPropertyRemoveButton(wxCommandEvent&) {
-    Pending(*this);
-}
 
 }  // namespace plotvane

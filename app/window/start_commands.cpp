@@ -14,7 +14,9 @@ public:
     explicit WindowDialogHost(MainWindowClass& window) : window_(window) {}
 
     void FillTemplateList(wxListCtrl* list, std::vector<wxString>& paths) override {
-        window_.FillTemplateList(list, paths);
+        wxArrayString names;
+        window_.FillTemplateList(list, names);
+        paths.assign(names.begin(), names.end());
     }
     bool NewBlankProject() override { return window_.NewBlankProject(); }
     bool NewSampleProject() override { return window_.NewSampleProject(); }

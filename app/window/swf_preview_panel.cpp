@@ -48,6 +48,7 @@ SwfPreviewPanel::~SwfPreviewPanel() {
 
 void SwfPreviewPanel::ClearMovie() {
     timer_.Stop();
+    sound_.Load(nullptr);
     renderer_.reset();
     movie_.reset();
     note_.clear();
@@ -61,6 +62,7 @@ void SwfPreviewPanel::LoadMovie(int, const wxString& path) {
         movie_ = LoadPlayableMovieFile(std::string(utf8.data(), utf8.length()), error);
         if (movie_) {
             renderer_ = std::make_unique<FrameRenderer>(movie_->dictionary);
+            sound_.Load(movie_.get());
             const double rate = std::clamp(static_cast<double>(movie_->movie.header.frameRate),
                                            kMinFrameRate, kMaxFrameRate);
             StepFrame();
@@ -74,6 +76,7 @@ void SwfPreviewPanel::LoadMovie(int, const wxString& path) {
 
 void SwfPreviewPanel::Stop() {
     timer_.Stop();
+    sound_.Stop();
 }
 
 void SwfPreviewPanel::SetBackgroundColor(std::uint32_t rgb) {
@@ -102,7 +105,9 @@ int SwfPreviewPanel::FrameInterval() const {
 
 void SwfPreviewPanel::StepFrame() {
     if (!movie_) return;
+    const std::int32_t before = movie_->player.CurrentFrame();
     movie_->AdvanceFrame();
+    sound_.FrameAdvanced(before, movie_->player.CurrentFrame());
     movie_->player.BuildFrameItems();
     Refresh(false);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/audio/preview_sound.h"
 #include "app/window/preview_player.h"
 
 namespace plotvane {
@@ -50,6 +51,9 @@ private:
 
     std::unique_ptr<PlayableMovie> movie_;
     std::unique_ptr<FrameRenderer> renderer_;
+    // The movie's stream sound, played along with the frames; declared after the movie, whose
+    // blocks it reads, so that it goes first.
+    PreviewSound sound_;
     wxTimer timer_;
     wxString note_;
     std::uint32_t background_ = 0xA2AEC8;

@@ -1,0 +1,306 @@
+// The Layout tab: the installed layouts, the selected layout's property tree and the editor of
+// the selected property; and the templates list the start and template dialogs show.
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/valtext.h>
+
+#include <fstream>
+
+#include "app/document/chart_document.h"
+#include "app/document/layout_properties.h"
+#include "app/window/list_helpers.h"
+#include "app/window/main_app.h"
+#include "app/window/main_window.h"
+#include "app/window/wx_text.h"
+
+namespace plotvane {
+namespace {
+
+// A property of the tree, owned by the tree.
+class LayoutPropertyData : public wxTreeItemData {
+public:
+    explicit LayoutPropertyData(LayoutPropertyItem item) : item(std::move(item)) {}
+    LayoutPropertyItem item;
+};
+
+wxString LayoutFolder() {
+    return wxGetApp().AppDirectory() + "/chart/layout/";
+}
+
+std::filesystem::path PathOf(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.length()));
+}
+
+wxColour ColourOf(std::uint32_t rgb) {
+    return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+}  // namespace
+
+void MainWindowClass::FillLayoutList() {
+    const wxString pictures = wxGetApp().AppDirectory() + "/imgs/layouts/";
+    m_layoutList->DeleteAllItems();
+    m_layoutNames.Clear();
+    m_layoutList->AssignImageList(new wxImageList(80, 60, true, 1), wxIMAGE_LIST_NORMAL);
+    // An unreadable settings file is left out; the others are still listed.
+    for (const LayoutListEntry& entry : ListLayouts(PathOf(LayoutFolder()))) {
+        const int index = static_cast<int>(m_layoutNames.Add(FromU16(entry.fileName)));
+        if (!entry.name) continue;
+        wxImage picture;
+        wxString path = pictures + FromU16(entry.picture);
+        LoadListImage(picture, path);
+        const int image = AddPicture(m_layoutList->GetImageList(wxIMAGE_LIST_NORMAL), picture);
+        wxString label = FromU16(*entry.name);
+        DisplayNameFromFile(label);
+        const long item = m_layoutList->InsertItem(m_layoutList->GetItemCount(), label, image);
+        m_layoutList->SetItemData(item, index);
+    }
+}
+
+bool MainWindowClass::ShowLayoutProperties(const wxString& fileName) {
+    const auto layout = ReadLayoutDescription(PathOf(LayoutFolder() + fileName), *m_document);
+    if (!layout) return false;
+    m_propertyTree->DeleteAllItems();
+    const wxTreeItemId root = m_propertyTree->AddRoot("Root");
+    if (layout->src) {
+        m_document->SetLayout(layout->src->c_str(), layout->width, layout->height,
+                              layout->startInvisible ? 1 : 0);
+    }
+    wxTreeItemId parent;
+    for (const LayoutPropertyItem& item : layout->properties) {
+        if (m_applyLayoutDefaults) {
+            m_document->SetLayoutVariable(item.variableName.c_str(), item.value.c_str());
+        }
+        const wxString label = FromU16(item.label);
+        auto* data = new LayoutPropertyData(item);
+        if (item.level == 0 || !parent.IsOk()) {
+            parent = m_propertyTree->AppendItem(root, label, -1, -1, data);
+        } else {
+            m_propertyTree->AppendItem(parent, label, -1, -1, data);
+        }
+    }
+    wxTreeItemIdValue cookie;
+    wxTreeItemId first = m_propertyTree->GetFirstChild(root, cookie);
+    for (wxTreeItemId child = first; child.IsOk();
+         child = m_propertyTree->GetNextChild(root, cookie)) {
+        if (m_propertyTree->HasChildren(child)) m_propertyTree->Expand(child);
+    }
+    if (first.IsOk()) {
+        m_propertyTree->SelectItem(first);
+    } else {
+        ClearPropertyEditor();
+    }
+    return true;
+}
+
+void MainWindowClass::ClearPropertyEditor() {
+    for (wxWindow* editor : std::initializer_list<wxWindow*>{
+             m_propertyText, m_propertyChoice, m_propertyColorButton, m_propertySetButton,
+             m_propertyBrowseButton, m_propertyRemoveButton}) {
+        editor->Hide();
+    }
+    m_propertyDescription->Clear();
+    m_layoutPage->Layout();
+}
+
+void MainWindowClass::BuildPropertyEditor(const LayoutPropertyItem& item) {
+    // The editors exist once; the property's type shows the ones it needs.
+    ClearPropertyEditor();
+    const wxString type = FromU16(item.type).Lower();
+    const wxString value = FromU16(item.value);
+    m_propertyText->SetValidator(wxDefaultValidator);
+    m_propertyText->SetEditable(true);
+    if (type == "file") {
+        m_propertyText->SetEditable(false);
+        m_propertyText->Show();
+        m_propertyBrowseButton->Show();
+        m_propertyRemoveButton->Show();
+    } else if (type == "choice") {
+        m_propertyChoice->Show();
+    } else if (type == "color") {
+        m_propertyColorButton->Show();
+    } else {
+        if (type == "number") m_propertyText->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
+        m_propertyText->Show();
+        m_propertySetButton->Show();
+        m_propertySetButton->SetDefault();
+    }
+    m_propertyValueSizer->Layout();
+    m_layoutPage->Layout();
+
+    if (type == "choice") {
+        m_propertyChoice->Clear();
+        for (const std::u16string& option : SplitChoiceOptions(item.options)) {
+            m_propertyChoice->Append(FromU16(option));
+        }
+        m_propertyChoice->SetStringSelection(value);
+    } else if (type == "color") {
+        m_propertyColorButton->SetBackgroundColour(ColourOf(ParseLayoutColor(item.value)));
+    } else {
+        m_propertyText->ChangeValue(value);
+    }
+}
+
+void MainWindowClass::ShowLayoutValues() {
+    const wxTreeItemId root = m_propertyTree->GetRootItem();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_propertyTree->GetFirstChild(root, cookie); child.IsOk();
+         child = m_propertyTree->GetNextChild(root, cookie)) {
+        auto* data = dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(child));
+        if (data == nullptr) continue;
+        const char16_t* value = m_document->GetVariable(data->item.variableName.c_str());
+        data->item.value = value != nullptr ? value : u"";
+    }
+    const wxTreeItemId selected = m_propertyTree->GetSelection();
+    if (auto* data = selected.IsOk()
+                         ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(selected))
+                         : nullptr) {
+        BuildPropertyEditor(data->item);
+    }
+}
+
+bool MainWindowClass::SetLayoutPropertyValue(const wxString& text) {
+    const wxTreeItemId selected = m_propertyTree->GetSelection();
+    auto* data = selected.IsOk()
+                     ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(selected))
+                     : nullptr;
+    if (data == nullptr) return true;
+    data->item.value = ToU16(text);
+    m_document->SetLayoutVariable(data->item.variableName.c_str(), data->item.value.c_str());
+    return true;
+}
+
+bool MainWindowClass::UseLayoutFile(const wxString& path) {
+    if (!path.empty()) {
+        std::u16string resolved;
+        const bool found = m_document->ResolvePath(ToU16(path).c_str(), resolved) &&
+                           std::ifstream(PathOf(FromU16(resolved))).is_open();
+        if (!found) {
+            const wxTreeItemId selected = m_propertyTree->GetSelection();
+            const wxString label =
+                selected.IsOk() ? m_propertyTree->GetItemText(selected) : wxString();
+            wxMessageBox(
+                wxString::Format(_("Could not find the following file:\n%s\nPlease locate this "
+                                   "file in the '%s'property below.\n\nTo stop using this "
+                                   "external file, please clear this property."),
+                                 resolved.empty() ? path : FromU16(resolved), label),
+                _("Error Loading External File Used in Layout"), wxOK | wxICON_ERROR, this);
+            return false;
+        }
+    }
+    return SetLayoutPropertyValue(path);
+}
+
+bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
+    const wxString pictures = wxGetApp().AppDirectory() + "/imgs/templates/";
+    list->AssignImageList(new wxImageList(178, 134, true, 1), wxIMAGE_LIST_NORMAL);
+    const auto addItem = [&](const wxString& label, const wxString& picture, long data) {
+        wxImage image;
+        wxString path = pictures + picture;
+        LoadListImage(image, path);
+        const int index = AddPicture(list->GetImageList(wxIMAGE_LIST_NORMAL), image);
+        const long item = list->InsertItem(list->GetItemCount(), label, index);
+        list->SetItemData(item, data);
+    };
+    for (const auto& path : ListTemplates(PathOf(wxGetApp().AppDirectory() + "/chart/template/"))) {
+        const int index = static_cast<int>(names.Add(wxString::FromUTF8(path.string())));
+        wxString stem = wxString::FromUTF8(path.stem().string());
+        const wxString picture = stem + ".png";
+        DisplayNameFromFile(stem);
+        addItem(stem, picture, index);
+    }
+    const wxString external = _("Open External Template...");
+    names.Add(external);
+    addItem(external, "open.png", -1);
+    return true;
+}
+
+void MainWindowClass::OnLayoutSelected(wxListEvent& event) {
+    const long index = ItemId(m_layoutList, event);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_layoutNames.size()) return;
+    TakeUndoSnapshot();
+    ShowLayoutProperties(m_layoutNames[static_cast<std::size_t>(index)]);
+    m_document->SetFeatureFlags(kFeatureAll);
+    RefreshPreview();
+}
+
+void MainWindowClass::OnLayoutDeselected(wxListEvent& event) {
+    event.Skip();
+}
+
+void MainWindowClass::OnPropertySelected(wxTreeEvent& event) {
+    const wxTreeItemId item = event.GetItem();
+    auto* data = item.IsOk() ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(item))
+                             : nullptr;
+    if (data == nullptr) return;
+    BuildPropertyEditor(data->item);
+    m_propertyDescription->ChangeValue(FromU16(data->item.description));
+}
+
+void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {
+    TakeUndoSnapshot();
+    SetLayoutPropertyValue(m_propertyChoice->GetStringSelection());
+    m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
+    RefreshPreview();
+}
+
+void MainWindowClass::OnPropertyApplyButton(wxCommandEvent&) {
+    TakeUndoSnapshot();
+    SetLayoutPropertyValue(m_propertyText->GetValue());
+    m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
+    RefreshPreview();
+}
+
+void MainWindowClass::OnPropertyOpenFileButton(wxCommandEvent&) {
+    wxFileDialog dialog(this, _("Open File"), m_workingDir, wxString(), _("All Files (*.*)|*.*"),
+                        wxFD_OPEN);
+    if (dialog.ShowModal() != wxID_OK) return;
+    TakeUndoSnapshot();
+    m_workingDir = dialog.GetDirectory();
+    const wxString old = m_propertyText->GetValue();
+    m_propertyText->ChangeValue(dialog.GetPath());
+    // A file that cannot be found keeps the old value, and the field shows it again.
+    if (!UseLayoutFile(dialog.GetPath())) m_propertyText->ChangeValue(old);
+    m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
+    RefreshPreview();
+}
+
+void MainWindowClass::OnPropertyRemoveButton(wxCommandEvent&) {
+    TakeUndoSnapshot();
+    m_propertyText->Clear();
+    UseLayoutFile(wxString());
+    m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
+    RefreshPreview();
+}
+
+void MainWindowClass::OnPropertyColorButton(wxCommandEvent&) {
+    wxColourData data;
+    data.SetChooseFull(true);
+    data.SetColour(m_propertyColorButton->GetBackgroundColour());
+    wxColourDialog dialog(this, &data);
+    dialog.SetTitle(_("Choose a color"));
+    PlaceAtMouse(&dialog);
+    if (dialog.ShowModal() == wxID_OK) SetPropertyColour(dialog.GetColourData().GetColour());
+}
+
+void MainWindowClass::SetPropertyColour(const wxColour& colour) {
+    TakeUndoSnapshot();
+    const wxString text =
+        wxString::Format("#%02X%02X%02X", colour.Red(), colour.Green(), colour.Blue());
+    m_propertyColorButton->SetBackgroundColour(colour);
+    SetLayoutPropertyValue(text);
+    m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
+    RefreshPreview();
+}
+
+}  // namespace plotvane

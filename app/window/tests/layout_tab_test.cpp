@@ -1,0 +1,171 @@
+// The Layout tab on the installed layouts: list, property tree, each kind of property editor
+// and the missing-file box.
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include <fstream>
+#include <map>
+
+#include "app/document/chart_document.h"
+#include "app/window/main_window.h"
+#include "app/window/tests/window_test_support.h"
+#include "app/window/window_ids.h"
+#include "app/window/wx_text.h"
+
+namespace plotvane {
+namespace {
+
+// Cancels the colour chooser, after checking its title.
+class CancelColour : public wxExpectModalBase<wxColourDialog, CancelColour> {
+protected:
+    int OnInvoked(wxColourDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetTitle(), "Choose a color");
+        return wxID_CANCEL;
+    }
+};
+
+class LayoutTabTest : public testing::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        window_ = new MainWindowClass(nullptr, kIdMainWindow, "test");
+    }
+    void TearDown() override {
+        if (window_ != nullptr) window_->Destroy();
+    }
+    wxString Variable(const char16_t* name) {
+        const char16_t* value = window_->m_document->GetVariable(name);
+        return value != nullptr ? FromU16(value) : wxString("(unset)");
+    }
+    // Selects the tree item with this label (under the hidden root, one level deep).
+    void SelectProperty(const wxString& label) {
+        wxTreeCtrl* tree = window_->m_propertyTree;
+        std::vector<wxTreeItemId> pending{tree->GetRootItem()};
+        while (!pending.empty()) {
+            const wxTreeItemId item = pending.back();
+            pending.pop_back();
+            if (item != tree->GetRootItem() && tree->GetItemText(item) == label) {
+                tree->SelectItem(item);
+                return;
+            }
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+                 child = tree->GetNextChild(item, cookie)) {
+                pending.push_back(child);
+            }
+        }
+        ADD_FAILURE() << "no property " << label;
+    }
+    void Send(wxWindow* control, wxEventType type) {
+        wxCommandEvent event(type, control->GetId());
+        event.SetEventObject(control);
+        if (auto* choice = dynamic_cast<wxChoice*>(control)) event.SetInt(choice->GetSelection());
+        window_->GetEventHandler()->ProcessEvent(event);
+    }
+    MainWindowClass* window_ = nullptr;
+};
+
+TEST_F(LayoutTabTest, ListsTheLayoutsAndShowsTheSelectedOnesProperties) {
+    wxListCtrl* list = window_->m_layoutList;
+    ASSERT_EQ(list->GetItemCount(), 2);
+    std::map<wxString, wxString> files;
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        files[list->GetItemText(i)] = window_->m_layoutNames[list->GetItemData(i)];
+    }
+    EXPECT_EQ(files["Plain Title"], "plain.settings");
+    EXPECT_EQ(files["Presentation"], "presentation.settings");
+
+    ASSERT_TRUE(window_->ShowLayoutProperties("presentation.settings"));
+    EXPECT_EQ(window_->m_document->GetLayout(), u"presentation.mml");
+    EXPECT_EQ(Variable(u"layout.align"), "center");  // the defaults go to the document
+    wxTreeCtrl* tree = window_->m_propertyTree;
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 3u);
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId title = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    EXPECT_EQ(tree->GetItemText(title), "Title");
+    EXPECT_EQ(tree->GetChildrenCount(title, false), 2u);
+    EXPECT_EQ(tree->GetSelection(), title);
+    EXPECT_EQ(window_->m_propertyText->GetValue(), "Chart title");
+    EXPECT_EQ(window_->m_propertyDescription->GetValue(), "The heading of the page");
+
+    // A layout file that cannot be read leaves the tree as it was.
+    EXPECT_FALSE(window_->ShowLayoutProperties("missing.settings"));
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 3u);
+}
+
+TEST_F(LayoutTabTest, EachEditorSetsItsPropertysVariable) {
+    ASSERT_TRUE(window_->ShowLayoutProperties("presentation.settings"));
+
+    SelectProperty("Alignment");
+    wxChoice* choice = window_->m_propertyChoice;
+    EXPECT_TRUE(choice->IsShown());
+    EXPECT_FALSE(window_->m_propertyText->IsShown());
+    ASSERT_EQ(choice->GetCount(), 3u);
+    EXPECT_EQ(choice->GetStringSelection(), "center");
+    choice->SetSelection(2);
+    Send(choice, wxEVT_CHOICE);
+    EXPECT_EQ(Variable(u"layout.align"), "right");
+
+    SelectProperty("Size");
+    EXPECT_TRUE(window_->m_propertySetButton->IsShown());
+    EXPECT_EQ(window_->m_propertyText->GetValue(), "28");
+    window_->m_propertyText->ChangeValue("40");
+    Send(window_->m_propertySetButton, wxEVT_BUTTON);
+    EXPECT_EQ(Variable(u"layout.titlesize"), "40");
+
+    SelectProperty("Background");
+    EXPECT_TRUE(window_->m_propertyColorButton->IsShown());
+    EXPECT_EQ(window_->m_propertyColorButton->GetBackgroundColour(), *wxWHITE);
+    {
+        // A cancelled chooser changes nothing.
+        wxTEST_DIALOG(Send(window_->m_propertyColorButton, wxEVT_BUTTON), CancelColour());
+    }
+    EXPECT_EQ(Variable(u"layout.background"), "#FFFFFF");
+    window_->SetPropertyColour(wxColour(255, 128, 10));
+    EXPECT_EQ(Variable(u"layout.background"), "#FF800A");
+    EXPECT_EQ(window_->m_propertyColorButton->GetBackgroundColour(), wxColour(255, 128, 10));
+
+    SelectProperty("Logo");
+    EXPECT_TRUE(window_->m_propertyBrowseButton->IsShown());
+    EXPECT_TRUE(window_->m_propertyRemoveButton->IsShown());
+    EXPECT_FALSE(window_->m_propertyText->IsEditable());
+    const wxString picture = wxString(QV_TEST_TMP) + "/logo.png";
+    wxFileName::Mkdir(QV_TEST_TMP, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    std::ofstream(picture.utf8_string()) << "png";
+    EXPECT_TRUE(window_->UseLayoutFile(picture));
+    EXPECT_EQ(Variable(u"layout.logo"), picture);
+    {
+        // A file that is not there gives the box and keeps the value.
+        wxTEST_DIALOG(EXPECT_FALSE(window_->UseLayoutFile(picture + ".gone")),
+                      wxExpectModal<wxMessageDialog>(wxID_OK));
+    }
+    EXPECT_EQ(Variable(u"layout.logo"), picture);
+    Send(window_->m_propertyRemoveButton, wxEVT_BUTTON);
+    EXPECT_EQ(Variable(u"layout.logo"), "(unset)");
+    EXPECT_EQ(window_->m_propertyText->GetValue(), "");
+}
+
+TEST_F(LayoutTabTest, TemplatesListEndsWithTheExternalEntry) {
+    wxListCtrl* list =
+        new wxListCtrl(window_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_ICON);
+    wxArrayString names;
+    ASSERT_TRUE(window_->FillTemplateList(list, names));
+    ASSERT_EQ(list->GetItemCount(), 4);
+    EXPECT_EQ(list->GetItemText(0), "Columns");
+    EXPECT_TRUE(names[list->GetItemData(0)].EndsWith("/chart/template/columns.pvp"));
+    EXPECT_EQ(list->GetItemText(3), "Open External Template...");
+    EXPECT_EQ(list->GetItemData(3), -1);
+    EXPECT_EQ(names.Last(), "Open External Template...");
+}
+
+}  // namespace
+}  // namespace plotvane
