@@ -134,6 +134,7 @@ public:
     int PublishToImage();
     int PublishToPowerpoint();
     bool ChangeFont();
+    bool ResizeChart();
     // The style panel (Series and Axes tabs) from the project, and its parts.
     void RefreshStylePanel();
     bool FillSeriesStyleList(std::int32_t typeId, std::int32_t subTypeId);

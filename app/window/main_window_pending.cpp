@@ -22,17 +22,6 @@ void Pending(MainWindowClass& window) {
 // Grid editing and data import.
 // Update events arrive on every idle moment: these stubs stay silent.
 
-// Style panel.
-// Style panel: the option dialogs' commands.
-void MainWindowClass::OnSetAxesValues(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnFormatValueAxis(wxCommandEvent&) {
-    Pending(*this);
-}
-void MainWindowClass::OnResizeChart(wxCommandEvent&) {
-    Pending(*this);
-}
 
 // Animation and audio.
 
