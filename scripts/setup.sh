@@ -11,6 +11,7 @@ packages=(
   # libraries the engine and the window link against
   zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libfontconfig-dev
   libcairo2-dev libwxgtk3.2-dev
+  libzip-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # fonts the system font layer resolves
   fonts-liberation2 fonts-dejavu-core ttf-bitstream-vera
@@ -18,6 +19,8 @@ packages=(
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
   t1utils ghostscript
+  # the converter of presentations to the older format, and checks of presentations and dialogs
+  libreoffice-impress python3-olefile xdotool xclip
   # a comma-decimal locale, to prove that number text never follows the locale
   locales
 )
