@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the programs and runs what exists of the chart builder so far:
-# mmlc compiles the sample markup, pvpc turns the sample chart project into a movie as the
-# chart builder does, and swfrender draws that movie into a picture with the preview's renderer.
+# Sets up the machine, builds the programs and runs them: mmlc compiles the sample markup, pvpc
+# turns the sample chart project into a movie as the chart builder does, swfrender draws that
+# movie into a picture with the preview's renderer, and then the chart builder itself starts
+# when there is a display (arguments, such as a project file, are passed on to it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,3 +25,8 @@ else
   echo "the sample chart could not be made (exit status $status); see the messages above."
 fi
 echo "The engine log is $bin/quenvar.log."
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$bin/PlotvaneBuilder" "$@"
+else
+  echo "No display: start the chart builder with $bin/PlotvaneBuilder [PROJECT.pvp] on one."
+fi

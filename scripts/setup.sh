@@ -18,6 +18,8 @@ packages=(
   # independent checkers and fixture makers used by the tests
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
+  # the window: web links open through xdg-open; GUI tests move the pointer with xdotool
+  xdg-utils xdotool
   t1utils ghostscript
   # the converter of presentations to the older format, and checks of presentations and dialogs
   libreoffice-impress python3-olefile xdotool xclip

@@ -1,0 +1,122 @@
+#include "app/window/main_app.h"
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+
+#include "app/window/main_window.h"
+#include "app/window/window_ids.h"
+#include "engine/core/session/engine_globals.h"
+
+namespace plotvane {
+
+namespace {
+
+// The folder part of a path: everything before the last '/'.
+wxString PathOnly(const wxString& path) {
+    const int slash = path.Find('/', true);
+    return slash == wxNOT_FOUND ? wxString() : path.Left(slash);
+}
+
+}  // namespace
+
+wxString FindAppPath(const wxString& argv0) {
+    if (argv0.empty()) return {};
+    if (argv0.StartsWith("/")) return PathOnly(argv0);
+    // A name with a folder part is relative to the current directory; a bare name is looked
+    // up on PATH, as the shell did to start it.
+    if (argv0.Find('/') != wxNOT_FOUND) {
+        wxString cwd = wxGetCwd();
+        if (!cwd.EndsWith("/")) cwd += "/";
+        const wxString joined = cwd + argv0;
+        return wxFileName::FileExists(joined) ? PathOnly(joined) : wxString();
+    }
+    wxPathList path;
+    path.AddEnvList("PATH");
+    const wxString found = path.FindAbsoluteValidPath(argv0);
+    return found.empty() ? wxString() : PathOnly(found);
+}
+
+bool MainApp::OnInit() {
+    wxInitAllImageHandlers();
+
+    // The executable's own path is known on Linux; argv[0] is the fallback.
+    wxString exe = wxStandardPaths::Get().GetExecutablePath();
+    appPath_ = exe.empty() ? FindAppPath(argc > 0 ? argv[0] : wxString()) : PathOnly(exe);
+    if (appPath_.empty()) {
+        wxMessageBox("Cannot find the folder of the program, which holds its data.",
+                     _("Plotvane Builder"), wxOK | wxICON_ERROR);
+        return false;
+    }
+
+    InstallConfiguration();
+    if (!MakeTempDirectory()) return false;
+
+    auto* window =
+        new MainWindowClass(nullptr, kIdMainWindow, _("Plotvane Builder"), wxDefaultPosition,
+                            wxSize(690, 680), wxDEFAULT_FRAME_STYLE | wxNO_BORDER);
+    window->SetDropTarget(new ProjectDropTarget(window));
+    window->Show(true);
+    window->m_previewReady = true;
+    window->m_modified = false;
+
+    // The help book lies in the installation, never in the current directory.
+    const wxString book = appPath_ + "/help/plotvanebuilder.hhp";
+    if (wxFileName::FileExists(book)) window->Help().AddBook(wxFileName(book));
+
+    if (argc <= 1) {
+        window->LoadPreview(appPath_ + "/imgs/start.swf");
+        window->ShowStartDialog();
+    } else {
+        window->OpenProject(argv[1], true);
+    }
+    return true;
+}
+
+int MainApp::OnExit() {
+    quenvar::EngineGlobals::Shutdown();
+    tempFolder_.reset();
+    return wxApp::OnExit();
+}
+
+wxString MainApp::TempDirectory() const {
+    return tempFolder_ ? wxString::FromUTF8(tempFolder_->Path()) : wxString();
+}
+
+bool MainApp::MakeTempDirectory() {
+    if (tempFolder_) return true;
+    std::string error;
+    const auto path = PrivateFolder::MakeUnder(PrivateFolder::DefaultParent(), error);
+    if (!path) {
+        wxMessageBox(wxString::FromUTF8(error), _("Plotvane Builder"), wxOK | wxICON_ERROR);
+        return false;
+    }
+    tempFolder_ = std::make_unique<PrivateFolder>(*path);
+    return true;
+}
+
+void MainApp::InstallConfiguration() {
+    wxString folder;
+    if (!wxGetEnv("XDG_CONFIG_HOME", &folder) || !folder.StartsWith("/")) {
+        folder = wxFileName::GetHomeDir() + "/.config";
+    }
+    folder += "/plotvane-builder";
+    wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+    auto* config = new wxFileConfig(_("Plotvane Builder"), "Kelvrane Software",
+                                    folder + "/settings.ini", wxString(), wxCONFIG_USE_LOCAL_FILE);
+    delete wxConfigBase::Set(config);
+}
+
+bool ProjectDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) {
+    if (files.empty()) return false;
+    if (!window_->AskSaveChanges("Save changes to current project before opening a new one?")) {
+        return false;
+    }
+    return window_->OpenProject(files[0], true);
+}
+
+}  // namespace plotvane

@@ -1,0 +1,53 @@
+// The application object: start-up (image handlers, the application folder, the settings,
+// the main window, the start movie or the project named on the command line) and the engine's
+// shutdown at exit.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/dnd.h>
+
+#include <memory>
+
+#include "app/window/private_folder.h"
+
+namespace plotvane {
+
+class MainWindowClass;
+
+class MainApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+
+    // The folder of the installation data (the program's folder), without a trailing '/'.
+    const wxString& AppDirectory() const { return appPath_; }
+    void SetAppDirectory(const wxString& path) { appPath_ = path; }
+    // The private folder of this process for scratch files (the preview movie and the like).
+    wxString TempDirectory() const;
+    // Makes the private folder unless it exists; false with a message box when it cannot.
+    bool MakeTempDirectory();
+    // Installs the settings file under the user's configuration folder.
+    static void InstallConfiguration();
+
+private:
+    wxString appPath_;
+    std::unique_ptr<PrivateFolder> tempFolder_;
+};
+
+// The directory of the running program, from argument 0: absolute, relative to the current
+// directory, or found on PATH; empty when none of them names it.
+wxString FindAppPath(const wxString& argv0);
+
+// Opens a project dropped on the main window.
+class ProjectDropTarget : public wxFileDropTarget {
+public:
+    explicit ProjectDropTarget(MainWindowClass* window) : window_(window) {}
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
+
+private:
+    MainWindowClass* window_;
+};
+
+}  // namespace plotvane
+
+wxDECLARE_APP(plotvane::MainApp);

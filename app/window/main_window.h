@@ -1,0 +1,276 @@
+// The chart builder's only top-level window. It owns the engine session and the chart project,
+// holds every control of the interface and the live preview, and routes every menu command and
+// control event through one event table (main_window.cpp) to its handler. Handlers live in
+// several files, one per area of work; the fields below are shared by all of them.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/html/helpctrl.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class wxBitmapButton;
+class wxBookCtrlEvent;
+class wxBoxSizer;
+class wxButton;
+class wxChoice;
+class wxGridEvent;
+class wxListCtrl;
+class wxListEvent;
+class wxMenu;
+class wxNotebook;
+class wxPanel;
+class wxSlider;
+class wxStaticText;
+class wxStatusBar;
+class wxTextCtrl;
+class wxTreeCtrl;
+class wxTreeEvent;
+
+namespace quenvar {
+class EngineSession;
+}
+
+namespace plotvane {
+
+class ChartDocument;
+class ImageButton;
+class PreviewPlayer;
+class kvGrid;
+
+class MainWindowClass : public wxFrame {
+public:
+    // Members only (creation by class name); makes no window.
+    MainWindowClass();
+    MainWindowClass(wxWindow* parent, wxWindowID id, const wxString& title,
+                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                    long style = wxDEFAULT_FRAME_STYLE);
+    ~MainWindowClass() override;
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                const wxSize& size, long style);
+    void BuildInterface();
+    bool ChooseInterfaceFont();
+    static bool ShowToolTips() { return true; }
+
+    // Live preview.
+    int LoadPreview(const wxString& path);
+    int RefreshPreview();
+    // The file every regeneration writes ("out.swf" in the private temporary folder).
+    wxString PreviewFilePath() const;
+    // Replaces the preview player (tests use a fake); the window does not own it.
+    void UsePreviewPlayer(PreviewPlayer* player) { m_player = player; }
+
+    // Projects, undo and window settings.
+    bool OpenProject(const wxString& path, bool checkExtension);
+    bool AskSaveChanges(const wxString& question);
+    bool SaveProject();
+    bool SaveProjectAs();
+    bool Undo();
+    bool Redo();
+    bool TakeUndoSnapshot();
+    void LoadWindowSettings();
+    void SaveWindowSettings();
+    // The start dialog, shown modally at start-up when no project is named.
+    void ShowStartDialog();
+    // Fills the Layout tab's list from the installed layouts.
+    void FillLayoutList();
+
+    // Publishing: 1 when the output was written, 0 when cancelled or failed.
+    int PublishToFlash();
+    int PublishToPdf();
+    int PublishToImage();
+    int PublishToPowerpoint();
+    bool ChangeFont();
+
+    // Help and links.
+    wxHtmlHelpController& Help() { return m_help; }
+    void OpenHelpLink(const wxString& key, const wxString& query);
+
+    // Moves a small dialog to the mouse pointer, keeping it on the screen.
+    static void PlaceAtMouse(wxWindow* window);
+
+    // Status bar field 0.
+    void SetStatus(const wxString& text);
+
+    // Event handlers, in the order of the event table.
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnNewProject(wxCommandEvent& event);
+    void OnOpenProject(wxCommandEvent& event);
+    void OnSaveProject(wxCommandEvent& event);
+    void OnSaveProjectAs(wxCommandEvent& event);
+    void OnImportFromFile(wxCommandEvent& event);
+    void OnOpenTemplate(wxCommandEvent& event);
+    void OnExitMenu(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnUpdateUndo(wxUpdateUIEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnUpdateRedo(wxUpdateUIEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnCut(wxCommandEvent& event);
+    void OnPaste(wxCommandEvent& event);
+    void OnPasteSpecial(wxCommandEvent& event);
+    void OnAppendSeries(wxCommandEvent& event);
+    void OnRemoveSeries(wxCommandEvent& event);
+    void OnChangeSeriesName(wxCommandEvent& event);
+    void OnChangeSeriesColor(wxCommandEvent& event);
+    void OnIsolateSeries(wxCommandEvent& event);
+    void OnUpdateSeriesMenu(wxUpdateUIEvent& event);
+    void OnUpdateRowsMenu(wxUpdateUIEvent& event);
+    void OnAppendRow(wxCommandEvent& event);
+    void OnRemoveRow(wxCommandEvent& event);
+    void OnChangeRowName(wxCommandEvent& event);
+    void OnChangeRowColor(wxCommandEvent& event);
+    void OnPasteFromClipboard(wxCommandEvent& event);
+    void OnDisplayValueLabels(wxCommandEvent& event);
+    void OnSetAxesValues(wxCommandEvent& event);
+    void OnFormatValueAxis(wxCommandEvent& event);
+    void OnResizeChart(wxCommandEvent& event);
+    void OnChangeFont(wxCommandEvent& event);
+    void OnPublishToFlash(wxCommandEvent& event);
+    void OnPublishToPdf(wxCommandEvent& event);
+    void OnPublishToImage(wxCommandEvent& event);
+    void OnPublishToPowerpoint(wxCommandEvent& event);
+    void OnPreview(wxCommandEvent& event);
+    void OnHelpContents(wxCommandEvent& event);
+    void OnCheckForNewVersion(wxCommandEvent& event);
+    void OnOnlineSupport(wxCommandEvent& event);
+    void OnProductHome(wxCommandEvent& event);
+    void OnMakerHome(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void ShowTabHelp(wxBookCtrlEvent& event);
+    void OnGridCellRightClick(wxGridEvent& event);
+    void OnGridLabelLeftClick(wxGridEvent& event);
+    void OnGridLabelRightClick(wxGridEvent& event);
+    void OnGridCellChange(wxGridEvent& event);
+    void OnPasteButton(wxCommandEvent& event);
+    void OnInsertSeriesButton(wxCommandEvent& event);
+    void OnInsertRowButton(wxCommandEvent& event);
+    void OnSeriesTypeSelected(wxListEvent& event);
+    void OnSubTypeChoice(wxCommandEvent& event);
+    void OnApplyStyleToChoice(wxCommandEvent& event);
+    void OnSeriesStyleChoice(wxCommandEvent& event);
+    void OnSeriesStyleSelected(wxListEvent& event);
+    void OnPaletteSelected(wxListEvent& event);
+    void OnValueLabelsChoice(wxCommandEvent& event);
+    void OnAxesTypeSelected(wxListEvent& event);
+    void OnAxesStyleSelected(wxListEvent& event);
+    void OnAxesColorButton(wxCommandEvent& event);
+    void OnLegendChoice(wxCommandEvent& event);
+    void OnBackgroundChoice(wxCommandEvent& event);
+    void OnAxesChoice(wxCommandEvent& event);
+    void OnPrecisionChoice(wxCommandEvent& event);
+    void OnLabelAngleSlider(wxCommandEvent& event);
+    void OnSliderRelease(wxScrollEvent& event);
+    void OnAnimationSelected(wxListEvent& event);
+    void OnSpeedSlider(wxCommandEvent& event);
+    void RecordAudio(wxCommandEvent& event);
+    void OnOpenAudio(wxCommandEvent& event);
+    void OnRemoveAudio(wxCommandEvent& event);
+    void OnAudioPlayChoice(wxCommandEvent& event);
+    void OnLayoutSelected(wxListEvent& event);
+    void OnLayoutDeselected(wxListEvent& event);
+    void OnPropertySelected(wxTreeEvent& event);
+    void OnPropertyColorButton(wxCommandEvent& event);
+    void OnPropertyChoice(wxCommandEvent& event);
+    void OnPropertyApplyButton(wxCommandEvent& event);
+    void OnPropertyOpenFileButton(wxCommandEvent& event);
+    void OnPropertyRemoveButton(wxCommandEvent& event);
+    void OnLabelAngleTimer(wxTimerEvent& event);
+    void OnSpeedTimer(wxTimerEvent& event);
+
+    // Controls (created by BuildInterface, owned by the window tree).
+    wxStatusBar* m_statusBar = nullptr;
+    wxPanel* m_previewPanel = nullptr;
+    wxBoxSizer* m_previewSizer = nullptr;
+    wxNotebook* m_notebook = nullptr;
+    kvGrid* m_grid = nullptr;
+    ImageButton* m_pasteButton = nullptr;
+    ImageButton* m_importButton = nullptr;
+    ImageButton* m_appendSeriesButton = nullptr;
+    ImageButton* m_renameSeriesButton = nullptr;
+    ImageButton* m_appendRowButton = nullptr;
+    ImageButton* m_renameRowButton = nullptr;
+    wxListCtrl* m_seriesTypeList = nullptr;
+    wxStaticText* m_subTypeLabel = nullptr;
+    wxChoice* m_subTypeChoice = nullptr;
+    wxChoice* m_applyStyleChoice = nullptr;
+    wxChoice* m_viewChoice = nullptr;
+    wxListCtrl* m_seriesStyleList = nullptr;
+    wxListCtrl* m_paletteList = nullptr;
+    wxChoice* m_valueLabelsChoice = nullptr;
+    wxListCtrl* m_axesTypeList = nullptr;
+    wxListCtrl* m_axesStyleList = nullptr;
+    wxBitmapButton* m_axesColorButton = nullptr;
+    wxChoice* m_legendChoice = nullptr;
+    wxChoice* m_backgroundChoice = nullptr;
+    wxStaticText* m_axesLabel = nullptr;
+    wxChoice* m_axesChoice = nullptr;
+    wxStaticText* m_precisionLabel = nullptr;
+    wxChoice* m_precisionChoice = nullptr;
+    wxStaticText* m_angleLabel = nullptr;
+    wxSlider* m_angleSlider = nullptr;
+    wxStaticText* m_angleMinLabel = nullptr;
+    wxStaticText* m_angleMaxLabel = nullptr;
+    wxListCtrl* m_animationList = nullptr;
+    wxSlider* m_speedSlider = nullptr;
+    ImageButton* m_recordButton = nullptr;
+    ImageButton* m_openAudioButton = nullptr;
+    ImageButton* m_removeAudioButton = nullptr;
+    wxChoice* m_audioPlayChoice = nullptr;
+    wxPanel* m_layoutPage = nullptr;
+    wxListCtrl* m_layoutList = nullptr;
+    wxTreeCtrl* m_propertyTree = nullptr;
+    wxBoxSizer* m_propertyValueSizer = nullptr;
+    wxBitmapButton* m_propertyColorButton = nullptr;
+    wxTextCtrl* m_propertyText = nullptr;
+    wxChoice* m_propertyChoice = nullptr;
+    wxButton* m_propertySetButton = nullptr;
+    wxButton* m_propertyBrowseButton = nullptr;
+    wxButton* m_propertyRemoveButton = nullptr;
+    wxTextCtrl* m_propertyDescription = nullptr;
+    ImageButton* m_publishFlashButton = nullptr;
+    ImageButton* m_publishPdfButton = nullptr;
+    ImageButton* m_publishImageButton = nullptr;
+    ImageButton* m_publishPptButton = nullptr;
+    // Popup menus: parts of the menu bar, which owns them.
+    wxMenu* m_cellMenu = nullptr;
+    wxMenu* m_seriesMenu = nullptr;
+    wxMenu* m_rowsMenu = nullptr;
+    // The preview player (a child window of the preview panel, or a test's fake).
+    PreviewPlayer* m_player = nullptr;
+
+    // The engine session and the project on it. The project is destroyed first: it uses the
+    // session until its end.
+    std::unique_ptr<quenvar::EngineSession> m_engine;
+    std::unique_ptr<ChartDocument> m_document;
+
+    // Switches that keep edits, snapshots and preview refreshes from feeding back.
+    bool m_previewReady = false;
+    bool m_uiEventsEnabled = false;
+    bool m_previewRefreshEnabled = false;
+    bool m_undoEnabled = false;
+    bool m_styleRefresh = false;
+    wxArrayString m_layoutNames;
+    wxString m_projectPath;
+    wxString m_lastProject;
+    wxString m_workingDir;
+    bool m_applyLayoutDefaults = true;
+    bool m_modified = false;
+    wxHtmlHelpController m_help;
+    wxTimer m_angleTimer;
+    wxTimer m_speedTimer;
+    // Project texts of the one undo and one redo step.
+    std::optional<std::string> m_undoText;
+    std::optional<std::string> m_redoText;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(MainWindowClass);
+    wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace plotvane

@@ -1,0 +1,57 @@
+// The live preview: after every change the chart's movie is generated, compiled, written to
+// the private temporary folder and loaded into the player again.
+#include <span>
+
+#include "app/document/chart_document.h"
+#include "app/window/main_app.h"
+#include "app/window/main_window.h"
+#include "app/window/preview_player.h"
+#include "app/window/wx_text.h"
+#include "engine/core/file_replace.h"
+#include "engine/core/session/engine_session.h"
+
+namespace plotvane {
+
+wxString MainWindowClass::PreviewFilePath() const {
+    return wxGetApp().TempDirectory() + "/out.swf";
+}
+
+int MainWindowClass::LoadPreview(const wxString& path) {
+    if (m_player != nullptr) {
+        // Pointing the player elsewhere first makes it restart a movie loaded again.
+        m_player->LoadMovie(0, "dummy.swf");
+        m_player->LoadMovie(0, path);
+    }
+    return 1;
+}
+
+int MainWindowClass::RefreshPreview() {
+    if (!m_uiEventsEnabled || !m_previewRefreshEnabled) return 1;
+    if (!m_previewReady) return 0;
+    m_modified = true;
+
+    std::uint32_t width = 0, height = 0;
+    m_document->GetMovieSize(width, height);
+    m_document->SetMediaWidth(width);
+    m_document->SetMediaHeight(height);
+    m_document->PrepareMovie();
+    const char16_t* markup = m_document->BuildMovieMarkup(0);
+    if (markup == nullptr) return 0;
+    // A failed compile still shows what the engine made of the markup; the messages went to
+    // the engine's log.
+    m_engine->CompileMarkup(markup, nullptr);
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t length = 0;
+    if (m_engine->ProduceOutput(0, &bytes, &length) != 1 || bytes == nullptr || length == 0) {
+        return 0;
+    }
+    const wxString path = PreviewFilePath();
+    if (wxGetApp().TempDirectory().empty() ||
+        quenvar::ReplaceFileContents(path.utf8_str(), std::span(bytes, length)) != 0) {
+        return 0;
+    }
+    LoadPreview(path);
+    return 1;
+}
+
+}  // namespace plotvane
