@@ -19,9 +19,11 @@ class ChartDocument;
 struct PublishContext {
     quenvar::EngineSession& engine;
     ChartDocument& document;
-    // The program directory (UTF-8, no trailing '/'): the HTML template lies in it, the
-    // temporary movies and bitmaps in its "tmp" folder and the child programs in its "bin".
+    // The program directory (UTF-8, no trailing '/'): the HTML template lies in it and the
+    // child programs in its "bin" folder.
     std::string applicationDir;
+    // The folder of the temporary movies and bitmaps; empty: the "tmp" folder above.
+    std::string temporaryDir;
     // Shows a waiting text in the status bar before a child program starts.
     std::function<void(const std::string&)> showStatus;
 };

@@ -57,7 +57,8 @@ bool WriteEngineOutput(PublishContext& context, int kind, const std::string& pat
 }
 
 std::string TemporaryFolder(const PublishContext& context) {
-    const std::string folder = context.applicationDir + "/tmp/";
+    const std::string folder = context.temporaryDir.empty() ? context.applicationDir + "/tmp/"
+                                                            : context.temporaryDir + "/";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     return folder;

@@ -27,10 +27,10 @@ void CompileMarkup(PublishContext& context, std::u16string_view markup);
 // Produces the engine's output of `kind` (0 SWF, 1 PDF) and writes it whole to `path` (UTF-8).
 bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path);
 
-// The temporary folder of the application ("<dir>/tmp/"), made when missing.
+// The folder of the temporary files, ending in '/', made when missing.
 std::string TemporaryFolder(const PublishContext& context);
 
-// The bitmap of the render step ("<dir>/tmp/out.bmp"); its movie is this path + ".swf".
+// The bitmap of the render step ("out.bmp" in that folder); its movie is this path + ".swf".
 std::string RenderBitmapPath(const PublishContext& context);
 
 // Writes the movie just compiled as M, has rendshot draw it at width × height into B and

@@ -177,24 +177,6 @@ void MainWindowClass::OnSpeedTimer(wxTimerEvent&) {
     SetStatus(kNotAvailable);
 }
 
-// Publishing.
-int MainWindowClass::PublishToFlash() {
-    SetStatus(kNotAvailable);
-    return 0;
-}
-int MainWindowClass::PublishToPdf() {
-    SetStatus(kNotAvailable);
-    return 0;
-}
-int MainWindowClass::PublishToImage() {
-    SetStatus(kNotAvailable);
-    return 0;
-}
-int MainWindowClass::PublishToPowerpoint() {
-    SetStatus(kNotAvailable);
-    return 0;
-}
-
 // Start, new-project, template and about dialogs.
 void MainWindowClass::OnNewProject(wxCommandEvent&) {
     SetStatus(kNotAvailable);

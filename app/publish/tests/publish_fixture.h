@@ -67,9 +67,10 @@ protected:
         session_->SetDocumentPath(quenvar::tools::Wide(project).c_str());
         document_->Reset();
         ASSERT_TRUE(document_->LoadProjectFile(quenvar::tools::Wide(project).c_str()));
-        context_ = std::make_unique<PublishContext>(
-            PublishContext{*session_, *document_, app_.string(),
-                           [this](const std::string& text) { waitingTexts_.push_back(text); }});
+        context_ = std::make_unique<PublishContext>(PublishContext{
+            *session_, *document_, app_.string(), {}, [this](const std::string& text) {
+                waitingTexts_.push_back(text);
+            }});
     }
     void TearDown() override {
         context_.reset();
