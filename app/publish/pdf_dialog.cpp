@@ -165,7 +165,7 @@ void publishToPDFDialog::OnSave(wxCommandEvent&) {
     if (GetEncrypt() && GetOpenPassword().empty() && GetEncryptionPassword().empty()) {
         wxMessageBox(_("Please enter an open password or an encryption password, or switch "
                        "\"Encrypt\" off."),
-                     _("Publish to PDF"), wxOK | wxICON_EXCLAMATION, this);
+                     _("Password Needed"), wxOK | wxICON_EXCLAMATION, this);
         m_openPassword->SetFocus();
         return;
     }

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -38,8 +39,11 @@ void publishDialogBase::ChooseFile(const wxString& defaultName, const wxString& 
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) return;
     m_path = dialog.GetPath();
-    m_fileName = dialog.GetFilename();
-    m_directory = dialog.GetDirectory();
+    // The folder and name of the chosen path (GTK's own folder answer can lag behind a typed
+    // path).
+    const wxFileName chosen(m_path);
+    m_fileName = chosen.GetFullName();
+    m_directory = chosen.GetPath();
     SaveSettings();
     EndModal(wxID_SAVE);
 }
