@@ -91,5 +91,32 @@ TEST_F(FlashTest, FailuresLeaveNoMovie) {
     EXPECT_EQ(Output("cat " + Quoted(out_ / "old.swf")), "old");
 }
 
+// The page, served on 127.0.0.1, shows the chart in Chromium with the Ruffle player standing in
+// for the plug-in: the series colours of the chart are on the screen.
+TEST_F(FlashTest, ThePageShowsTheChartInABrowser) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "the player is not installed";
+    FlashChoice choice = Choice(out_, "harbour.swf");
+    ASSERT_TRUE(PublishFlash(*context_, choice).published);
+    const fs::path cache = quenvar::swf_tools::CacheFolder();
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/pageplay.mjs", cache / "pageplay.mjs",
+                  fs::copy_options::overwrite_existing);
+    const fs::path shot = out_ / "page.png";
+    // One browser at a time, as the player tool does.
+    int status = 0;
+    quenvar::swf_tools::RunCommand("flock /tmp/quenvar-swfplay-" + std::to_string(getuid()) +
+                                       ".lock node " + Quoted(cache / "pageplay.mjs") + " " +
+                                       Quoted(out_) + " harbour.html " + Quoted(shot) +
+                                       " 640 400 2>&1",
+                                   &status);
+    ASSERT_EQ(status, 0);
+    // Each series colour (as the player shades it) covers its bars and legend box.
+    for (const char* colour : {"#F0B400", "#1E6C0B", "#00488C"}) {
+        const std::string count =
+            Output("convert " + Quoted(shot) + " -fuzz 15% -fill black +opaque '" + colour +
+                   "' -fill white -opaque '" + colour + "' -format '%[fx:int(mean*w*h)]' info:");
+        EXPECT_GT(std::atoi(count.c_str()), 2000) << colour;
+    }
+}
+
 }  // namespace
 }  // namespace plotvane::testing
