@@ -1,11 +1,14 @@
 // Publishing to PDF: the chart movie handed to the engine's PDF writer (vector), or rendshot's
 // picture of it added to the movie as a bitmap (raster, the default).
+#include <memory>
 #include <string>
 
 #include "app/document/chart_document.h"
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_steps.h"
+#include "engine/core/memory.h"
 #include "engine/core/session/engine_session.h"
+#include "engine/core/text_escape.h"
 #include "engine/tools/common/tool_support.h"
 
 namespace plotvane {
@@ -24,30 +27,12 @@ void ClearPdfSecurity(quenvar::EngineSession& engine) {
 // The path as an attribute value of the markup: XML-escaped, and '{' escaped so that no
 // variable is expanded from it.
 std::u16string MarkupPathValue(const std::string& path) {
+    const std::unique_ptr<char16_t, quenvar::MemDeleter> escaped(
+        quenvar::XMLEscapeDupW(quenvar::tools::Wide(path).c_str()));
     std::u16string out;
-    for (const char16_t unit : quenvar::tools::Wide(path)) {
-        switch (unit) {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            case u'"':
-                out += u"&quot;";
-                break;
-            case u'\'':
-                out += u"&apos;";
-                break;
-            case u'{':
-                out += u"\\{";
-                break;
-            default:
-                out += unit;
-        }
+    for (const char16_t* unit = escaped.get(); unit != nullptr && *unit != 0; ++unit) {
+        if (*unit == u'{') out += u'\\';
+        out += *unit;
     }
     return out;
 }
