@@ -30,13 +30,6 @@ void Append(std::u16string& out, const char16_t* format, auto... args) {
     if (length > 0) out.append(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::u16string Escaped(const std::u16string& text) {
-    std::u16string out(text.size() * 6 + 1, u'\0');
-    const std::ptrdiff_t length = XMLEscapeW(text.c_str(), out);
-    out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-    return out;
-}
-
 std::u16string Cut(std::u16string text, std::size_t units) {
     if (text.size() > units) text.resize(units);
     return text;
@@ -227,11 +220,11 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                 }
                 const double x = cursor.x + rows.Number(u"_offsetx", row, 0.0);
                 const double y = cursor.y + rows.Number(u"_offsety", row, 0.0);
-                Append(markup, u"<%ls instance=\"%ls\" pos=\"%.2f,%.2f\"", Escaped(tag).c_str(),
-                       Escaped(instance).c_str(), x, y);
-                if (!id.empty()) Append(markup, u" id=\"%ls\"", Escaped(id).c_str());
+                Append(markup, u"<%ls instance=\"%ls\" pos=\"%.2f,%.2f\"", XmlEscaped(tag).c_str(),
+                       XmlEscaped(instance).c_str(), x, y);
+                if (!id.empty()) Append(markup, u" id=\"%ls\"", XmlEscaped(id).c_str());
                 if (!placepoint.empty()) {
-                    Append(markup, u" placePoint=\"%ls\"", Escaped(placepoint).c_str());
+                    Append(markup, u" placePoint=\"%ls\"", XmlEscaped(placepoint).c_str());
                 }
                 if (const auto extra = reader.GetAttribute(u"defaultattributes");
                     extra && !extra->empty()) {
@@ -245,11 +238,11 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                     }
                     const auto cell = rows.Cell(column.c_str(), row);
                     if (!cell || cell->empty()) continue;
-                    Append(markup, u" %ls=\"%ls\"", Escaped(column.substr(1)).c_str(),
-                           Escaped(*cell).c_str());
+                    Append(markup, u" %ls=\"%ls\"", XmlEscaped(column.substr(1)).c_str(),
+                           XmlEscaped(*cell).c_str());
                 }
                 if (!value.empty()) {
-                    markup += u">" + value + u"</" + Escaped(tag) + u">";
+                    markup += u">" + value + u"</" + XmlEscaped(tag) + u">";
                 } else {
                     markup += u"/>";
                 }
@@ -279,26 +272,26 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                             rows.Number(u"_dy", row, rows.Number(u"_srcdy", row, 0)));
                 const auto text = [&](const char16_t* column, const char16_t* fallback) {
                     const std::u16string cell = rows.Text(column, row, kTransformUnits);
-                    return Escaped(cell.empty() ? fallback : cell);
+                    return XmlEscaped(cell.empty() ? fallback : cell);
                 };
                 const std::u16string angle = text(u"_angle", u"0");
                 const std::u16string alpha = text(u"_alpha", u"100");
                 const std::u16string scaleX = text(u"_scalex", u"1");
                 const std::u16string scaleY = text(u"_scaley", u"1");
-                const std::u16string inst = Escaped(instance);
-                const std::u16string point = Escaped(placepoint);
+                const std::u16string inst = XmlEscaped(instance);
+                const std::u16string point = XmlEscaped(placepoint);
                 const bool sized = width > 0.0 && height > 0.0;
                 if (!id.empty()) {
                     Append(markup,
                            u"<Place id=\"%ls\" pos=\"%.2f,%.2f\" scale=\"%ls,%ls\" angle=\"%ls\" "
                            u"alpha=\"%ls\" instance=\"%ls\" placepoint=\"%ls\"",
-                           Escaped(id).c_str(), cursor.x, cursor.y, scaleX.c_str(), scaleY.c_str(),
+                           XmlEscaped(id).c_str(), cursor.x, cursor.y, scaleX.c_str(), scaleY.c_str(),
                            angle.c_str(), alpha.c_str(), inst.c_str(), point.c_str());
                     if (sized) Append(markup, u" size=\"%.2f,%.2f\"", width, height);
                     markup += u"/>";
                 }
                 if (!image.empty()) {
-                    Append(markup, u"<Image src=\"%ls\" ", Escaped(image).c_str());
+                    Append(markup, u"<Image src=\"%ls\" ", XmlEscaped(image).c_str());
                     if (sized) Append(markup, u"size=\"%.2f,%.2f\" ", width, height);
                     Append(markup,
                            u"pos=\"%.2f,%.2f\" angle=\"%ls\" alpha=\"%ls\" instance=\"%ls\" "
@@ -310,7 +303,7 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                     Append(markup,
                            u"<movieclip src=\"%ls\" pos=\"%.2f,%.2f\" scale=\"%ls,%ls\" "
                            u"angle=\"%ls\" alpha=\"%ls\" instance=\"%ls\" placepoint=\"%ls\"",
-                           Escaped(movie).c_str(), cursor.x, cursor.y, scaleX.c_str(),
+                           XmlEscaped(movie).c_str(), cursor.x, cursor.y, scaleX.c_str(),
                            scaleY.c_str(), angle.c_str(), alpha.c_str(), inst.c_str(),
                            point.c_str());
                     if (sized) Append(markup, u" size=\"%.2f,%.2f\"", width, height);
@@ -339,7 +332,7 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                 script += u"\";";
             }
         }
-        if (!script.empty()) markup += u"<script>" + Escaped(script) + u"</script>";
+        if (!script.empty()) markup += u"<script>" + XmlEscaped(script) + u"</script>";
     }
     // After an error the clip is placed empty, as the generated text is then empty.
     return CompileGenerated(markup, u"*/<AutoMedia> MML", kMsgOutOfMemoryAutoMedia,

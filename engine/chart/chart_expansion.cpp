@@ -10,6 +10,7 @@
 #include "engine/core/compile_state.h"
 #include "engine/core/data_set.h"
 #include "engine/core/markup_reader.h"
+#include "engine/core/text_escape.h"
 #include "engine/core/math_util.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
@@ -582,6 +583,9 @@ void ChartExpander::PublishFrameVariables() {
     SetColor(u"__chart.frame.basecolor", s.frameBaseColor);
     SetNumber(u"__chart.animation.speed", s.animationSpeed);
     Set(u"__chart.element.linktarget", s.linkTarget);
+    // Elements without a link cell keep the type before them: the first one finds 0.
+    SetInteger(u"__chart.element.linktype", 0);
+    Set(u"__chart.element.linktarget.script", XmlEscaped(ScriptStringEscaped(s.linkTarget)));
     Set(u"__chart.font", s.fontName);
 }
 

@@ -24,14 +24,6 @@ void Append(std::u16string& out, const char16_t* format, auto... args) {
     if (length > 0) out.append(buffer.data(), static_cast<std::size_t>(length));
 }
 
-std::u16string Escaped(std::u16string_view text) {
-    std::u16string source(text);
-    std::u16string out(source.size() * 6 + 1, u'\0');
-    const std::ptrdiff_t length = XMLEscapeW(source.c_str(), out);
-    out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-    return out;
-}
-
 // The colour a colour cell gives, as "#aarrggbb"; nothing for a cell that is not a colour.
 std::optional<std::u16string> CellColor(const char16_t* cell) {
     if (cell == nullptr || *SkipBlanksW(cell) == 0) return std::nullopt;
@@ -61,7 +53,7 @@ bool ChartExpander::WriteMarkup() {
     std::u16string& out = markup_;
     out += u"<AutoLayout type='off'/>";
     if (!s.fontName.empty()) {
-        Append(out, u"<DefaultText face='%ls' style='%ls,%ls'/>", Escaped(s.fontName).c_str(),
+        Append(out, u"<DefaultText face='%ls' style='%ls,%ls'/>", XmlEscaped(s.fontName).c_str(),
                (s.fontStyle & 1) != 0 ? u"bold" : u"", (s.fontStyle & 2) != 0 ? u"italic" : u"");
     }
     if (!Expand(sections.pre, out, kMsgExpandingPre)) return false;
@@ -111,7 +103,7 @@ bool ChartExpander::WriteValueAxis() {
         } else {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.valueSize));
         }
-        std::u16string label = Escaped(FormatAxisNumber(value, s.precision, s.prefix, suffix,
+        std::u16string label = XmlEscaped(FormatAxisNumber(value, s.precision, s.prefix, suffix,
                                                         s.decimalSeparator, s.thousandSeparator));
         if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
         Set(u"__chart.value.text", label);
@@ -130,7 +122,7 @@ bool ChartExpander::WriteIndepAxis() {
     std::u16string& out = markup_;
     Append(out, u"<movieclip pos='%.9g,%.9g' instance='indepAxis'>", s.frame.left, s.frame.bottom);
     for (std::int32_t i = 0; i < s.rowCount; ++i) {
-        Set(u"__chart.indep.text", Escaped(labels_.indep[static_cast<std::size_t>(i)]));
+        Set(u"__chart.indep.text", XmlEscaped(labels_.indep[static_cast<std::size_t>(i)]));
         SetInteger(u"__chart.indep.index", i);
         if (s.Vertical()) {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.indepSize));
@@ -176,6 +168,7 @@ void ChartExpander::SetLinkAndTooltip(std::size_t series, std::int32_t row) {
         const char16_t* cell = Cell(vs.linkColumn, row);
         if (cell == nullptr) {
             Set(u"__chart.element.link", u"");
+            Set(u"__chart.element.link.script", u"");
         } else {
             std::u16string link(cell);
             std::int32_t type = 0;
@@ -187,13 +180,16 @@ void ChartExpander::SetLinkAndTooltip(std::size_t series, std::int32_t row) {
                 type = 2;
             }
             if (type != 0) link.erase(0, 5);
-            Set(u"__chart.element.link", Escaped(link));
+            Set(u"__chart.element.link", XmlEscaped(link));
+            // The element files' release scripts quote the link: script content is decoded
+            // before it is compiled, so the quoted form is escaped for both.
+            Set(u"__chart.element.link.script", XmlEscaped(ScriptStringEscaped(link)));
             SetInteger(u"__chart.element.linktype", type);
         }
     }
     if ((state_.show & kShowTooltip) != 0) {
         const char16_t* cell = Cell(vs.tooltipColumn, row);
-        Set(u"__chart.element.tooltip.text", cell != nullptr ? Escaped(cell) : u"");
+        Set(u"__chart.element.tooltip.text", cell != nullptr ? XmlEscaped(cell) : u"");
     }
 }
 
@@ -312,7 +308,7 @@ bool ChartExpander::WriteElementLoop() {
                     color ? *color : ChartColorText(s.colors[j % s.colors.size()]));
                 if ((s.show & kShowValueLabel) != 0 && !missing) {
                     const char16_t* cell = Cell(s.series[j].valueColumn, r);
-                    Set(u"__chart.element.valueLabel.text", Escaped(cell != nullptr ? cell : u""));
+                    Set(u"__chart.element.valueLabel.text", XmlEscaped(cell != nullptr ? cell : u""));
                 }
                 if (!WriteElementPieces(e, missing, r, j, x, y, true)) return false;
             }
@@ -387,7 +383,7 @@ bool ChartExpander::WriteRingLoop() {
                       : ChartColorText(s.colors[static_cast<std::size_t>(r) % s.colors.size()]));
             if ((s.show & kShowValueLabel) != 0) {
                 Set(u"__chart.element.valueLabel.text",
-                    Escaped(FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix, suffix,
+                    XmlEscaped(FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix, suffix,
                                              s.decimalSeparator, s.thousandSeparator)));
             }
             if (!WriteElementPieces(e, missing, r, j, 0.0, 0.0, false)) return false;
@@ -428,7 +424,7 @@ bool ChartExpander::WriteLegend() {
                 entryWidth = measured + s.legendEntryHeight * s.legendElementExtraFactor;
                 SetNumber(u"__chart.legend.element.width", entryWidth);
             }
-            Set(u"__chart.legend.element.text", Escaped(label));
+            Set(u"__chart.legend.element.text", XmlEscaped(label));
             if (sideways) {
                 Append(out, u"<origin pos='%.9g,%.9g')>", s.legendMargin, cursor);
                 cursor += s.legendGap + s.legendEntryHeight;

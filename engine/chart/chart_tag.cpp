@@ -22,14 +22,6 @@
 namespace quenvar {
 namespace {
 
-std::u16string Escaped(const char16_t* text) {
-    if (text == nullptr) return {};
-    std::u16string out(StrLenW(text) * 6 + 1, u'\0');
-    const std::ptrdiff_t length = XMLEscapeW(text, out);
-    out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-    return out;
-}
-
 // The value of a cell: leading units that are not a digit, sign or point skipped; nothing when
 // none is left.
 bool CellValue(const char16_t* cell, double& value) {
@@ -197,7 +189,7 @@ bool ChartTagExpander::Expand() {
                 std::array<char16_t, 400> text{};
                 SPrintfW(text, format.c_str(), value);
                 if (!Number(u"_framelabely", y) ||
-                    !Set(u"_framelabelvalue", Escaped(text.data())) || !Template(label)) {
+                    !Set(u"_framelabelvalue", XmlEscaped(text.data())) || !Template(label)) {
                     return false;
                 }
                 value += (yMax_ - yMin_) / steps;
@@ -281,8 +273,9 @@ bool ChartTagExpander::Expand() {
             !Number(u"_barheight0", Scale(value, height)) ||
             !Number(u"_barheight1", Scale(next, height)) ||
             !Set(u"_barcolor", color != nullptr ? std::u16string(color) : defaultColor) ||
-            !Set(u"_barLabel", drawBackground ? Escaped(label) : u"") ||
-            !Set(u"_bartooltip", Escaped(tooltip)) || !Set(u"_barURL", Escaped(url)) ||
+            !Set(u"_barLabel", drawBackground && label != nullptr ? XmlEscaped(label) : u"") ||
+            !Set(u"_bartooltip", tooltip != nullptr ? XmlEscaped(tooltip) : u"") ||
+            !Set(u"_barURL", url != nullptr ? XmlEscaped(url) : u"") ||
             !Template(bar)) {
             return false;
         }

@@ -233,6 +233,29 @@ char* XMLEscapeDupA(const char16_t* text) {
     return EscapeDup<char>(text, true);
 }
 
+std::u16string XmlEscaped(std::u16string_view text) {
+    const std::u16string source(text);
+    std::u16string out(source.size() * 6 + 1, u'\0');
+    const std::ptrdiff_t length = XMLEscapeW(source.c_str(), out);
+    out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return out;
+}
+
+std::u16string ScriptStringEscaped(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char16_t unit : text) {
+        switch (unit) {
+            case u'\\': out += u"\\\\"; break;
+            case u'"': out += u"\\\""; break;
+            case u'\n': out += u"\\n"; break;
+            case u'\r': out += u"\\r"; break;
+            default: out.push_back(unit);
+        }
+    }
+    return out;
+}
+
 void DecodeEntitiesA(char* text) {
     Decode(text, true);
 }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace quenvar {
 
@@ -16,6 +18,11 @@ char16_t* XMLEscapeDupW(const char16_t* text);
 // units 256 and above "&#x%04x;". Needs at most 8 bytes a unit plus one.
 std::ptrdiff_t XMLEscapeToA(const char16_t* text, std::span<char> out);
 char* XMLEscapeDupA(const char16_t* text);
+// XMLEscapeW into a string of its own.
+std::u16string XmlEscaped(std::u16string_view text);
+// The text as the body of a double-quoted script string: backslashes, quotes and line breaks
+// escaped, so that no text can end the string early.
+std::u16string ScriptStringEscaped(std::u16string_view text);
 
 // Decode references in place, in one pass: "&#" with 1 to 5 decimal digits, "&#x" with 2 to 4
 // hexadecimal digits, and the named entities of markup and Latin-1 letters (names with case).

@@ -105,14 +105,20 @@ std::string DocumentMarkup(const std::string& element, const std::string& metaty
         "frameSrc='" +
         frame + "' elementSrc='" + element + "' pluginSrc='" + plugin + "' ";
     return "<mml><media size='400,300' color='#ffffff'/>"
-           "<DataSet dataset='d'>\n<d:x,a,b>\nJan,25,10\nFeb,50,20\nMar,75,30\n</DataSet>"
+           // Links of each kind and tooltips, with the characters that could end a quoted
+           // script string or the markup around it.
+           "<DataSet dataset='d'>\n<d:x,a,b,l,t>\n"
+           "Jan,25,10,http://example.com/?q=\"a\\&amp;b,Tip &lt;one&gt;\n"
+           "Feb,50,20,lm://other.swf,Two\n"
+           "Mar,75,30,gs://end,\\\"Three\n</DataSet>"
            "<MovieClip id='__chart' flags='define'><Frame>"
            "<_Chart " +
            common + "frame='base,background,grid,axis,," + legend +
            "' element=''/>"
            "<_Chart " +
            common +
-           "frame='lastContext' element='element,valuelabel,link,tool'/>"
+           "frame='lastContext' element='element,valuelabel,link,tool' linkColumn='l' "
+           "tooltipColumn='t' linkTarget='_blank'/>"
            "</Frame></MovieClip><Place id='__chart' pos='0,0' size='400,300'/></mml>";
 }
 
@@ -123,7 +129,7 @@ TEST(ChartMovie, ShippedDefinitionsCompileInEveryCombination) {
     } elements[] = {
         {"bar.cml", {"cluster(h)", "stacked(h)", "stacked%(h)"}},
         {"hbar.cml", {"cluster(v)", "stacked(v)", "stacked%(v)"}},
-        {"bar3d.cml", {"cluster(h)", "stacked(h)"}},
+        {"bar3d.cml", {"cluster(h)", "stacked(h)", "cluster(v)"}},
         {"line.cml", {"cluster(h)", "stacked(h)", "stacked%(v)"}},
         {"area.cml", {"cluster(h)", "stacked(h)", "stacked%(h)"}},
         {"pie.cml", {"pie(h)"}},
