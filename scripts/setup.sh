@@ -11,6 +11,7 @@ packages=(
   # libraries the engine and the window link against
   zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libfontconfig-dev
   libcairo2-dev libwxgtk3.2-dev
+  libzip-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libasound2-dev
   # fonts the system font layer resolves
@@ -23,6 +24,8 @@ packages=(
   t1utils ghostscript
   # rasterises the installation's SVG pictures at build time
   librsvg2-bin
+  # the converter of presentations to the older format, and checks of presentations and dialogs
+  libreoffice-impress python3-olefile xclip
   # a comma-decimal locale, to prove that number text never follows the locale
   locales
 )

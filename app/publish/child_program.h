@@ -1,0 +1,19 @@
+// Starting the chart builder's child programs (rendshot, pptwrap) and waiting for them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plotvane {
+
+// The engine setting that limits how long a child program may run, and its default.
+inline constexpr char16_t kChildSecondsSetting[] = u"Plotvane.ChildSeconds";
+inline constexpr int kDefaultChildSeconds = 120;
+
+// Runs the program with the arguments (the vector is passed as it is, never through a shell)
+// and waits for it; meanwhile the toolkit keeps the windows disabled and dispatches events. A
+// child that runs longer than `seconds` is killed. The exit code; non-zero when the program is
+// missing, cannot start, or was killed.
+int RunChildProgram(const std::vector<std::string>& arguments, int seconds);
+
+}  // namespace plotvane

@@ -1,0 +1,81 @@
+#include "app/publish/powerpoint_dialog.h"
+
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+namespace plotvane {
+
+wxIMPLEMENT_DYNAMIC_CLASS(publishToPowerpointDialog, wxDialog);
+
+wxBEGIN_EVENT_TABLE(publishToPowerpointDialog, wxDialog)
+    EVT_BUTTON(kSaveId, publishToPowerpointDialog::OnSave)
+        EVT_BUTTON(kCancelId, publishToPowerpointDialog::OnCancel) wxEND_EVENT_TABLE()
+
+            publishToPowerpointDialog::publishToPowerpointDialog(wxWindow* parent, wxWindowID id,
+                                                                 const wxString& title,
+                                                                 const wxPoint& pos,
+                                                                 const wxSize& size, long style) {
+    Create(parent, id, title, pos, size, style);
+    LoadSettings();
+}
+
+void publishToPowerpointDialog::CreateControls() {
+    m_clickToDisplay = nullptr;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    SetSizer(top);
+    auto* options = new wxStaticBoxSizer(wxVERTICAL, this, _("Options"));
+    wxWindow* box = options->GetStaticBox();
+    m_clickToDisplay = new wxCheckBox(box, kClickId, _("Click to Display Chart"));
+    m_clickToDisplay->SetValue(false);
+    options->Add(m_clickToDisplay, 0, wxALIGN_LEFT | wxALL, 5);
+    const wxString note =
+        _("Please note, if this option is checked, a \n"
+          "click is required for the chart and its \n"
+          "animation to display. \n"
+          "\n"
+          "If this option is unchecked and the chart \n"
+          "is inserted in a slide show, the animation \n"
+          "might not display when the respective \n"
+          "slide is displayed. \n"
+          "\n"
+          "In both cases you can click anytime in the \n"
+          "chart background area to play the \n"
+          "animation sequence.");
+    options->Add(new wxStaticText(box, wxID_STATIC, note), 1, wxGROW | wxALL, 5);
+    top->Add(options, 1, wxGROW | wxALL, 5);
+    AddButtonRow(top, kSaveId, kCancelId);
+}
+
+PowerpointChoice publishToPowerpointDialog::Choice() const {
+    PowerpointChoice choice;
+    choice.path = m_path.utf8_string();
+    choice.autoPlay = GetAutoPlay();
+    return choice;
+}
+
+bool publishToPowerpointDialog::LoadSettings() {
+    const ConfigGroup config("/publishToPPT");
+    m_clickToDisplay->SetValue(config->ReadBool("clicktodisplay", true));
+    LoadDirectory(*config);
+    return true;
+}
+
+bool publishToPowerpointDialog::SaveSettings() {
+    const ConfigGroup config("/publishToPPT");
+    config->Write("clicktodisplay", m_clickToDisplay->GetValue());
+    SaveDirectory(*config);
+    return true;
+}
+
+void publishToPowerpointDialog::OnSave(wxCommandEvent&) {
+    // Presentations are written as ".pptx"; any other name is converted to the older format.
+    ChooseFile("Plotvane.ppt", _("Save PowerPoint File"),
+               "PowerPoint Files(*.ppt)|*.ppt|PowerPoint 2007 Files(*.pptx)|*.pptx");
+}
+
+void publishToPowerpointDialog::OnCancel(wxCommandEvent&) {
+    EndModal(wxID_CANCEL);
+}
+
+}  // namespace plotvane

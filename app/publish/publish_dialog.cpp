@@ -1,0 +1,83 @@
+#include "app/publish/publish_dialog.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace plotvane {
+
+ConfigGroup::ConfigGroup(const wxString& group) : config_(wxConfigBase::Get()) {
+    previous_ = config_->GetPath();
+    config_->SetPath(group);
+}
+
+ConfigGroup::~ConfigGroup() {
+    config_->SetPath(previous_);
+}
+
+bool publishDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& title,
+                               const wxPoint& pos, const wxSize& size, long style) {
+    m_width = m_height = nullptr;
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
+    if (!wxDialog::Create(parent, id, title, pos, size, style, "dialog")) return false;
+    CreateControls();
+    if (GetSizer() != nullptr) {
+        GetSizer()->Fit(this);
+        GetSizer()->SetSizeHints(this);
+    }
+    Centre(wxBOTH);
+    return true;
+}
+
+void publishDialogBase::ChooseFile(const wxString& defaultName, const wxString& message,
+                                   const wxString& wildcard) {
+    if (m_fileName.empty()) m_fileName = defaultName;
+    wxFileDialog dialog(this, message, m_directory, m_fileName, wildcard,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    m_path = dialog.GetPath();
+    // The folder and name of the chosen path (GTK's own folder answer can lag behind a typed
+    // path).
+    const wxFileName chosen(m_path);
+    m_fileName = chosen.GetFullName();
+    m_directory = chosen.GetPath();
+    SaveSettings();
+    EndModal(wxID_SAVE);
+}
+
+wxSizer* publishDialogBase::CreateSizeGrid(wxWindow* parent) {
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    grid->Add(new wxStaticText(parent, wxID_STATIC, _("Width:")), 0,
+              wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_width = new wxSpinCtrl(parent, kPublishWidthId, "640", wxDefaultPosition, wxDefaultSize,
+                             wxSP_ARROW_KEYS, 0, 1024, 640);
+    grid->Add(m_width, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    grid->Add(new wxStaticText(parent, wxID_STATIC, _("Height:")), 0,
+              wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_height = new wxSpinCtrl(parent, kPublishHeightId, "480", wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS, 0, 1024, 480);
+    grid->Add(m_height, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    return grid;
+}
+
+void publishDialogBase::AddButtonRow(wxSizer* top, wxWindowID saveId, wxWindowID cancelId) {
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* save = new wxButton(this, saveId, _("Save..."));
+    save->SetDefault();
+    row->Add(save, 0, wxALL, 5);
+    row->Add(new wxButton(this, cancelId, _("Cancel")), 0, wxALL, 5);
+    top->Add(row, 0, wxALIGN_RIGHT | wxALL, 5);
+}
+
+void publishDialogBase::LoadDirectory(wxConfigBase& config) {
+    m_directory = config.Read("directory", wxGetCwd());
+}
+
+void publishDialogBase::SaveDirectory(wxConfigBase& config) const {
+    config.Write("directory", m_directory);
+}
+
+}  // namespace plotvane

@@ -1,0 +1,70 @@
+// Publishing to SWF, with an HTML page from the template "flashplugin.htm" beside the movie.
+#include <filesystem>
+#include <memory>
+
+#include "app/document/chart_document.h"
+#include "app/publish/publish_flow.h"
+#include "app/publish/publish_steps.h"
+#include "engine/core/byte_buffer.h"
+#include "engine/core/file_replace.h"
+#include "engine/core/memory.h"
+#include "engine/core/session/engine_session.h"
+#include "engine/core/text_file.h"
+#include "engine/tools/common/tool_support.h"
+
+namespace plotvane {
+namespace {
+
+enum class PageResult { kWritten, kNoTemplate, kFailed };
+
+// The page is UTF-8 with whatever the template declares; the template escapes the values it
+// inserts ("{&Media.Self}").
+PageResult WriteFlashPage(PublishContext& context, const FlashChoice& choice) {
+    const std::string name = std::filesystem::path(choice.fileName).stem().string();
+    context.engine.SetVariable(u"Media.Self", quenvar::tools::Wide(name + ".swf").c_str());
+
+    const std::u16string templatePath =
+        quenvar::tools::Wide(context.applicationDir + "/flashplugin.htm");
+    std::size_t length = 0;
+    const std::unique_ptr<char16_t, quenvar::MemDeleter> text(
+        quenvar::LoadTextFileW(templatePath.c_str(), &length));
+    if (!text) return PageResult::kNoTemplate;
+
+    quenvar::ByteBuffer expanded;
+    if (context.engine.GetCompileState().ExpandText({text.get(), length}, expanded, 0) == 0) {
+        return PageResult::kFailed;
+    }
+    const std::u16string page(reinterpret_cast<const char16_t*>(expanded.Data()),
+                              expanded.Position() / sizeof(char16_t));
+    const std::string bytes = quenvar::tools::Narrow(page);
+    const std::string pagePath = choice.directory + "/" + name + ".html";
+    const int failure = quenvar::ReplaceFileContents(
+        pagePath.c_str(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    return failure == 0 ? PageResult::kWritten : PageResult::kFailed;
+}
+
+}  // namespace
+
+PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice) {
+    constexpr std::string_view kFailed = "Could not save the Flash file";
+    constexpr std::string_view kCaption = "Error Saving Flash";
+    ChartDocument& document = context.document;
+    document.SetMediaWidth(choice.width);
+    document.SetMediaHeight(choice.height);
+    document.PrepareMovie();
+    std::string reason;
+    if (!CompileChart(context, kFeatureAll, reason)) return Failure(kFailed, kCaption, reason);
+    document.SetProtect(choice.protect ? 1 : 0);
+    document.SetCompression(choice.compress ? 9 : 0);
+    if (!WriteEngineOutput(context, 0, choice.path)) return Failure(kFailed, kCaption);
+
+    PublishReport report;
+    report.published = true;
+    report.status = "Flash file successfully published";
+    if (choice.saveHtml && WriteFlashPage(context, choice) == PageResult::kFailed) {
+        report.status = "Flash file published, but the HTML page could not be written";
+    }
+    return report;
+}
+
+}  // namespace plotvane

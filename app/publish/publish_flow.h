@@ -1,0 +1,79 @@
+// The publishing flows of the main window without the window: each compiles the chart at the
+// size and with the options its dialog gathered, writes the user's file (never half of it: a
+// temporary file beside it takes the target's name only when it is whole) and says what the
+// user is to see. The window shows the texts, sounds the bell and shows the message box.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quenvar {
+class EngineSession;
+}
+
+namespace plotvane {
+
+class ChartDocument;
+
+struct PublishContext {
+    quenvar::EngineSession& engine;
+    ChartDocument& document;
+    // The program directory (UTF-8, no trailing '/'): the HTML template lies in it and the
+    // child programs in its "bin" folder.
+    std::string applicationDir;
+    // The folder of the temporary movies and bitmaps; empty: the "tmp" folder above.
+    std::string temporaryDir;
+    // Shows a waiting text in the status bar before a child program starts.
+    std::function<void(const std::string&)> showStatus;
+};
+
+// What a flow leaves for the user: the status bar's text and, after a failure, a message box
+// (with the bell before it).
+struct PublishReport {
+    bool published = false;
+    std::string status;
+    std::string boxMessage;
+    std::string boxCaption;
+};
+
+struct FlashChoice {
+    std::string path;       // the movie file
+    std::string directory;  // the folder of the HTML page
+    std::string fileName;   // the page is named after its base name
+    std::uint16_t width = 0, height = 0;
+    bool compress = true, protect = true, saveHtml = true;
+};
+
+// ImageFormatCode.
+enum ImageFormat : int { kImageBmp = 1, kImageJpeg = 2, kImagePng = 4 };
+
+struct ImageChoice {
+    std::string path;
+    std::uint16_t width = 0, height = 0;
+    int format = kImageJpeg;
+    int quality = 75;
+};
+
+struct PdfChoice {
+    std::string path;
+    std::uint16_t width = 0, height = 0;
+    std::u16string subject, author, title;
+    bool compress = true;
+    bool encrypt = false;
+    std::u16string openPassword, encryptionPassword;
+    bool noPrinting = false, noContentCopying = false, noChanging = false, noCommenting = false;
+};
+
+struct PowerpointChoice {
+    std::string path;
+    bool autoPlay = false;  // "Click to Display Chart" off
+};
+
+PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice);
+PublishReport PublishImage(PublishContext& context, const ImageChoice& choice);
+// The vector or the raster way, after the engine setting "Plotvane.PDF.SaveAsVectorial".
+PublishReport PublishPdf(PublishContext& context, const PdfChoice& choice);
+PublishReport PublishPowerpoint(PublishContext& context, const PowerpointChoice& choice);
+
+}  // namespace plotvane

@@ -1,0 +1,96 @@
+// Publishing to PDF: the chart movie handed to the engine's PDF writer (vector), or rendshot's
+// picture of it added to the movie as a bitmap (raster, the default).
+#include <memory>
+#include <string>
+
+#include "app/document/chart_document.h"
+#include "app/publish/publish_flow.h"
+#include "app/publish/publish_steps.h"
+#include "engine/core/memory.h"
+#include "engine/core/session/engine_session.h"
+#include "engine/core/text_escape.h"
+#include "engine/tools/common/tool_support.h"
+
+namespace plotvane {
+namespace {
+
+constexpr std::string_view kFailed = "Could not save the PDF file";
+constexpr std::string_view kCaption = "Error Saving PDF";
+
+// The security of one document only: passwords never stay in the engine for the next one.
+void ClearPdfSecurity(quenvar::EngineSession& engine) {
+    engine.DeleteVariable(u"media.pdf.userPassword");
+    engine.DeleteVariable(u"media.pdf.ownerPassword");
+    engine.DeleteVariable(u"media.pdf.permissions");
+}
+
+// The path as an attribute value of the markup: XML-escaped, and '{' escaped so that no
+// variable is expanded from it.
+std::u16string MarkupPathValue(const std::string& path) {
+    const std::unique_ptr<char16_t, quenvar::MemDeleter> escaped(
+        quenvar::XMLEscapeDupW(quenvar::tools::Wide(path).c_str()));
+    std::u16string out;
+    for (const char16_t* unit = escaped.get(); unit != nullptr && *unit != 0; ++unit) {
+        if (*unit == u'{') out += u'\\';
+        out += *unit;
+    }
+    return out;
+}
+
+PublishReport Written() {
+    PublishReport report;
+    report.published = true;
+    report.status = "PDF file successfully published";
+    return report;
+}
+
+PublishReport PublishPdfVector(PublishContext& context, const PdfChoice& choice) {
+    ChartDocument& document = context.document;
+    document.SetMediaWidth(choice.width);
+    document.SetMediaHeight(choice.height);
+    document.PrepareMovie();
+    std::string reason;
+    if (!CompileChart(context, 0, reason)) return Failure(kFailed, kCaption, reason);
+    if (!WriteEngineOutput(context, 1, choice.path)) return Failure(kFailed, kCaption);
+    return Written();
+}
+
+PublishReport PublishPdfRaster(PublishContext& context, const PdfChoice& choice) {
+    std::string reason;
+    if (!CompileChart(context, 0, reason)) return Failure(kFailed, kCaption, reason);
+    if (!RenderMovieBitmap(context, choice.width, choice.height,
+                           "Please wait, generating PDF file to disk")) {
+        return Failure(kFailed, kCaption);
+    }
+    // The bitmap joins the movie just rendered, above the vector chart.
+    CompileMarkup(context, u"<image src=\"" + MarkupPathValue(RenderBitmapPath(context)) +
+                               u"\" encoding=\"zlib\"/>");
+    if (!WriteEngineOutput(context, 1, choice.path)) return Failure(kFailed, kCaption);
+    return Written();
+}
+
+}  // namespace
+
+PublishReport PublishPdf(PublishContext& context, const PdfChoice& choice) {
+    ChartDocument& document = context.document;
+    document.SetMediaWidth(choice.width);
+    document.SetMediaHeight(choice.height);
+    document.SetCompression(choice.compress ? 9 : 0);
+    document.SetPdfInfo(choice.subject.c_str(), choice.author.c_str(), choice.title.c_str());
+    ClearPdfSecurity(context.engine);
+    if (choice.encrypt) {
+        document.SetPdfSecurity(choice.openPassword.c_str(), choice.encryptionPassword.c_str(),
+                                choice.noPrinting, choice.noContentCopying, choice.noChanging,
+                                choice.noCommenting);
+    }
+    document.PrepareMovie();
+    document.SetFeatureFlags(0);
+    const PublishReport report =
+        context.engine.GetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 0) != 0
+            ? PublishPdfVector(context, choice)
+            : PublishPdfRaster(context, choice);
+    ClearPdfSecurity(context.engine);
+    return report;
+}
+
+}  // namespace plotvane

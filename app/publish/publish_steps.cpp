@@ -1,0 +1,97 @@
+#include "app/publish/publish_steps.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/document/chart_document.h"
+#include "app/publish/child_program.h"
+#include "app/snapshot/guard_numbers.h"
+#include "engine/core/file_replace.h"
+#include "engine/core/session/engine_session.h"
+#include "engine/tools/common/tool_support.h"
+
+namespace plotvane {
+
+namespace fs = std::filesystem;
+
+PublishReport Failure(std::string_view text, std::string_view caption, std::string_view detail) {
+    PublishReport report;
+    report.status = text;
+    report.boxMessage = text;
+    if (!detail.empty()) report.boxMessage += "\n\n" + std::string(detail);
+    report.boxCaption = caption;
+    return report;
+}
+
+const char16_t* BuildChartMarkup(PublishContext& context, int features, std::string& reason) {
+    context.document.SetFeatureFlags(features);
+    const char16_t* markup = context.document.BuildMovieMarkup(0);
+    if (markup == nullptr) {
+        const char16_t* sound = context.document.GetAudioFile();
+        reason = "The sound file \"" + quenvar::tools::Narrow(sound != nullptr ? sound : u"") +
+                 "\" cannot be found.";
+    }
+    return markup;
+}
+
+bool CompileChart(PublishContext& context, int features, std::string& reason) {
+    const char16_t* markup = BuildChartMarkup(context, features, reason);
+    if (markup != nullptr) CompileMarkup(context, markup);
+    return markup != nullptr;
+}
+
+void CompileMarkup(PublishContext& context, std::u16string_view markup) {
+    const std::u16string text(markup);
+    context.engine.CompileMarkup(text.c_str(), nullptr);
+}
+
+bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path) {
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t length = 0;
+    if (context.engine.ProduceOutput(kind, &bytes, &length) == 0 || bytes == nullptr ||
+        length == 0) {
+        return false;
+    }
+    return quenvar::ReplaceFileContents(path.c_str(), {bytes, length}) == 0;
+}
+
+std::string TemporaryFolder(const PublishContext& context) {
+    const std::string folder = context.temporaryDir.empty() ? context.applicationDir + "/tmp/"
+                                                            : context.temporaryDir + "/";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder;
+}
+
+std::string RenderBitmapPath(const PublishContext& context) {
+    return TemporaryFolder(context) + "out.bmp";
+}
+
+int ChildSeconds(PublishContext& context) {
+    return context.engine.GetVariableInt(kChildSecondsSetting, kDefaultChildSeconds);
+}
+
+bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16_t height,
+                       const std::string& waitingText) {
+    const std::string bitmap = RenderBitmapPath(context);
+    const std::string movie = bitmap + ".swf";
+    std::error_code ignored;
+    fs::remove(bitmap, ignored);
+    fs::remove(movie, ignored);
+    if (!WriteEngineOutput(context, 0, movie)) return false;
+
+    const std::vector<std::string> arguments = {
+        context.applicationDir + "/bin/rendshot",
+        movie,
+        bitmap,
+        std::to_string(width),
+        std::to_string(height),
+        std::to_string(DrawGuardNumber(kRendshotGuardDivisor)),
+    };
+    if (context.showStatus) context.showStatus(waitingText);
+    if (RunChildProgram(arguments, ChildSeconds(context)) != 0) return false;
+    return fs::is_regular_file(bitmap, ignored);
+}
+
+}  // namespace plotvane

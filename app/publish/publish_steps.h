@@ -1,0 +1,45 @@
+// The steps the publishing flows share: compiling the chart, writing an engine output to a
+// file, and the render step that has rendshot draw the movie's last frame into a bitmap.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/publish/publish_flow.h"
+
+namespace plotvane {
+
+// The failure report of one flow: its status text and the message box's text and caption.
+PublishReport Failure(std::string_view text, std::string_view caption,
+                      std::string_view detail = {});
+
+// The document's movie markup with the given feature flags (after PrepareMovie); null when
+// none can be made (the sound file cannot be found), with the reason in `reason`.
+const char16_t* BuildChartMarkup(PublishContext& context, int features, std::string& reason);
+
+// The same markup, compiled.
+bool CompileChart(PublishContext& context, int features, std::string& reason);
+
+// Compiles markup; the engine's messages go to its records and log, the movie is made from
+// what was compiled.
+void CompileMarkup(PublishContext& context, std::u16string_view markup);
+
+// Produces the engine's output of `kind` (0 SWF, 1 PDF) and writes it whole to `path` (UTF-8).
+bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path);
+
+// The folder of the temporary files, ending in '/', made when missing.
+std::string TemporaryFolder(const PublishContext& context);
+
+// The bitmap of the render step ("out.bmp" in that folder); its movie is this path + ".swf".
+std::string RenderBitmapPath(const PublishContext& context);
+
+// Writes the movie just compiled as M, has rendshot draw it at width × height into B and
+// checks that B was written. Both files are removed first, so an earlier run's bitmap is never
+// taken for this one's.
+bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16_t height,
+                       const std::string& waitingText);
+
+// How long a child program may run (the engine setting, 120 s by default).
+int ChildSeconds(PublishContext& context);
+
+}  // namespace plotvane

@@ -1,0 +1,80 @@
+#include "app/publish/tests/publish_fixture.h"
+
+namespace plotvane::testing {
+namespace {
+
+using ImageTest = PublishTest;
+
+// The chosen format, size and JPEG quality, through the real rendshot.
+TEST_F(ImageTest, WritesTheChosenFormatAtTheChosenSize) {
+    struct Case {
+        int format;
+        const char* name;
+        const char* identified;
+    };
+    for (const Case& c : {Case{kImageBmp, "chart.bmp", "BMP3 320x240"},
+                          Case{kImageJpeg, "chart.jpg", "JPEG 320x240 Q60"},
+                          Case{kImagePng, "chart.png", "PNG 320x240"}}) {
+        ImageChoice choice;
+        choice.path = (out_ / c.name).string();
+        choice.width = 320;
+        choice.height = 240;
+        choice.format = c.format;
+        choice.quality = 60;
+        const PublishReport report = PublishImage(*context_, choice);
+        ASSERT_TRUE(report.published) << c.name;
+        EXPECT_EQ(report.status, "Image file successfully published");
+        const std::string format = c.format == kImageJpeg ? "'%m %wx%h Q%Q'" : "'%m %wx%h'";
+        EXPECT_EQ(Output("identify -format " + format + " " + Quoted(choice.path)), c.identified);
+    }
+    EXPECT_EQ(waitingTexts_.back(), "Please wait, generating image file to disk");
+}
+
+// The picture is the one the independent player shows of the same movie.
+TEST_F(ImageTest, MatchesThePlayersPicture) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    ImageChoice choice;
+    choice.path = (out_ / "chart.png").string();
+    choice.width = 400;
+    choice.height = 300;
+    choice.format = kImagePng;
+    ASSERT_TRUE(PublishImage(*context_, choice).published);
+    const fs::path movie = app_ / "tmp" / "out.bmp.swf";
+    const fs::path played = out_ / "played.png";
+    int status = 0;
+    quenvar::swf_tools::RunPlayer(
+        Quoted(movie) + " " + Quoted(played) + " --width 400 --height 300", &status);
+    ASSERT_EQ(status, 0);
+    // The mean absolute difference per channel, in 0..255.
+    const std::string difference = RunCommand(
+        "compare -metric MAE " + Quoted(played) + " " + Quoted(choice.path) + " null: 2>&1",
+        &status);
+    const double mae = std::stod(difference) / 257.0;
+    EXPECT_LT(mae, 4.0) << difference;
+}
+
+// Every way rendshot can fail ends in the image failure report without a success text, and
+// a bitmap left by an earlier run is never taken for this one's.
+TEST_F(ImageTest, ChildFailuresGiveTheFailureReport) {
+    session_->SetVariableInt(kChildSecondsSetting, 1);
+    fs::create_directories(app_ / "tmp");
+    for (const std::string& script :
+         {std::string("exit 3"), std::string(), std::string("sleep 30"), std::string("exit 0")}) {
+        StubChild("rendshot", script);
+        // A picture from an earlier run lies in the way.
+        std::ofstream(app_ / "tmp" / "out.bmp") << "BM stale";
+        ImageChoice choice;
+        choice.path = (out_ / "chart.png").string();
+        choice.format = kImagePng;
+        choice.width = 100;
+        choice.height = 100;
+        const PublishReport report = PublishImage(*context_, choice);
+        EXPECT_FALSE(report.published) << script;
+        EXPECT_EQ(report.status, "Could not save the Image file") << script;
+        EXPECT_EQ(report.boxCaption, "Error Saving Image");
+        EXPECT_FALSE(fs::exists(choice.path)) << script;
+    }
+}
+
+}  // namespace
+}  // namespace plotvane::testing

@@ -1,0 +1,101 @@
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "app/publish/tests/publish_fixture.h"
+
+namespace plotvane::testing {
+namespace {
+
+using PdfTest = PublishTest;
+
+PdfChoice Choice(const fs::path& path) {
+    PdfChoice choice;
+    choice.path = path.string();
+    choice.width = 400;
+    choice.height = 300;
+    choice.subject = u"Freight";
+    choice.author = u"Harbour Office";
+    choice.title = u"Volumes by Season";
+    return choice;
+}
+
+// The vector way: the chart's texts as text, the document information, a sound file.
+TEST_F(PdfTest, VectorDocumentsCarryTextAndInformation) {
+    session_->SetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 1);
+    const fs::path pdf = out_ / "chart.pdf";
+    const PublishReport report = PublishPdf(*context_, Choice(pdf));
+    ASSERT_TRUE(report.published);
+    EXPECT_EQ(report.status, "PDF file successfully published");
+    EXPECT_TRUE(waitingTexts_.empty());  // no child program
+    EXPECT_FALSE(fs::exists(app_ / "tmp" / "out.bmp.swf"));
+    EXPECT_EQ(Shell("qpdf --check " + Quoted(pdf)), 0);
+    const std::string text = Output("pdftotext " + Quoted(pdf) + " -");
+    for (const char* word : {"Northwind", "Southgate", "Westbrook", "Spring", "Yearend"}) {
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    }
+    const std::string info = Output("pdfinfo " + Quoted(pdf));
+    EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Volumes by Season"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Author: +Harbour Office"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Subject: +Freight"))) << info;
+}
+
+// The raster way (the default): one image of the chosen size, through the real rendshot, in
+// an application folder whose name the markup must not misread.
+class RasterPdfTest : public PdfTest {
+protected:
+    std::string AppFolderName() const override { return "app {x} & 'y'"; }
+};
+
+TEST_F(RasterPdfTest, RasterDocumentsHoldRendshotsPicture) {
+    session_->SetVariable(u"x", u"elsewhere");
+    const fs::path pdf = out_ / "chart.pdf";
+    const PublishReport report = PublishPdf(*context_, Choice(pdf));
+    ASSERT_TRUE(report.published) << report.boxMessage;
+    EXPECT_EQ(waitingTexts_.back(), "Please wait, generating PDF file to disk");
+    EXPECT_EQ(Shell("qpdf --check " + Quoted(pdf)), 0);
+    const std::string images = Output("pdfimages -list " + Quoted(pdf) + " | tail -n +3");
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+    std::istringstream row(images);
+    std::string page, number, type, width, height;
+    row >> page >> number >> type >> width >> height;
+    EXPECT_EQ(width + "x" + height, "400x300") << images;
+}
+
+// Security follows "Encrypt" for one document only: the next one without it is open.
+TEST_F(PdfTest, EncryptionHoldsForOneDocumentOnly) {
+    session_->SetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 1);
+    PdfChoice locked = Choice(out_ / "locked.pdf");
+    locked.encrypt = true;
+    locked.openPassword = u"open";
+    locked.encryptionPassword = u"owner";
+    locked.noPrinting = true;
+    locked.noContentCopying = true;
+    ASSERT_TRUE(PublishPdf(*context_, locked).published);
+    const std::string shown =
+        Output("qpdf --password=open --show-encryption " + Quoted(out_ / "locked.pdf"));
+    EXPECT_NE(shown.find("print low resolution: not allowed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("extract for any purpose: not allowed"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("modify other: allowed"), std::string::npos) << shown;
+    EXPECT_EQ(Shell("qpdf --check " + Quoted(out_ / "locked.pdf")), 2);  // needs the password
+    EXPECT_EQ(Shell("qpdf --password=open --check " + Quoted(out_ / "locked.pdf")), 0);
+
+    ASSERT_TRUE(PublishPdf(*context_, Choice(out_ / "open.pdf")).published);
+    EXPECT_NE(
+        Output("qpdf --show-encryption " + Quoted(out_ / "open.pdf")).find("File is not encrypted"),
+        std::string::npos);
+    EXPECT_EQ(session_->GetVariable(u"media.pdf.userPassword"), nullptr);
+}
+
+// A failing rendshot gives the PDF failure report and no document.
+TEST_F(PdfTest, RasterFailuresGiveTheFailureReport) {
+    StubChild("rendshot", "exit 3");
+    const PublishReport report = PublishPdf(*context_, Choice(out_ / "chart.pdf"));
+    EXPECT_FALSE(report.published);
+    EXPECT_EQ(report.status, "Could not save the PDF file");
+    EXPECT_EQ(report.boxCaption, "Error Saving PDF");
+    EXPECT_FALSE(fs::exists(out_ / "chart.pdf"));
+}
+
+}  // namespace
+}  // namespace plotvane::testing

@@ -1,0 +1,62 @@
+#include "app/publish/powerpoint_wrapper.h"
+#include "app/publish/tests/publish_fixture.h"
+
+namespace plotvane::testing {
+namespace {
+
+using PowerpointTest = PublishTest;
+
+// The wrapper's size-dependent pieces: stage, click button position (negative for a low
+// layout) and the covering button.
+TEST(PowerpointWrapper, PlacesItsPiecesByTheLayoutSize) {
+    const std::u16string markup = PowerpointWrapperMarkup(500, 400, u"<chart/>");
+    EXPECT_TRUE(markup.starts_with(u"<media size='500,400'>"));
+    EXPECT_NE(markup.find(u"<movieclip depth='clickButton' pos='4,371'>"), std::u16string::npos);
+    EXPECT_NE(markup.find(u"<Button depth='0' pos='0,0' alpha='0' size='500,400'>"),
+              std::u16string::npos);
+    EXPECT_NE(markup.find(u"<Rect size='500,400'/>"), std::u16string::npos);
+    EXPECT_TRUE(markup.ends_with(
+        u"<movieclip><chart/></movieclip><script>_root.playedOnce=true;_root.stop();</script>"
+        u"</frame>"));
+    EXPECT_NE(PowerpointWrapperMarkup(100, 20, u"").find(u"pos='4,-9'"), std::u16string::npos);
+}
+
+// Through the real pptwrap: a presentation of the layout's size with the chart's picture; the
+// wrapper movie stays in the temporary folder.
+TEST_F(PowerpointTest, PublishesAPresentationOfTheLayoutSize) {
+    PowerpointChoice choice;
+    choice.path = (out_ / "chart.pptx").string();
+    const PublishReport report = PublishPowerpoint(*context_, choice);
+    ASSERT_TRUE(report.published);
+    EXPECT_EQ(report.status, "PowerPoint file successfully published");
+    EXPECT_EQ(waitingTexts_.back(), "Please wait, generating PowerPoint file to disk");
+    EXPECT_TRUE(fs::exists(app_ / "tmp" / "out.ppt.swf"));
+    EXPECT_EQ(Shell("unzip -tq " + Quoted(choice.path)), 0);
+    const std::string presentation =
+        Output("unzip -p " + Quoted(choice.path) + " ppt/presentation.xml");
+    const std::string size = "cx=\"" + std::to_string(document_->GetLayoutWidth() * 9525) +
+                             "\" cy=\"" + std::to_string(document_->GetLayoutHeight() * 9525);
+    EXPECT_NE(presentation.find(size), std::string::npos) << presentation;
+    // "Click to Display Chart" on: the variable is removed and the slide waits for a click.
+    EXPECT_EQ(session_->GetVariable(u"PPT.autoPlay"), nullptr);
+}
+
+// pptwrap failing, missing or hanging: the report that PowerPoint is missing, no success.
+TEST_F(PowerpointTest, ChildFailuresGiveTheFailureReport) {
+    session_->SetVariableInt(kChildSecondsSetting, 1);
+    for (const std::string& script :
+         {std::string("exit 3"), std::string(), std::string("sleep 30")}) {
+        StubChild("pptwrap", script);
+        PowerpointChoice choice;
+        choice.path = (out_ / "chart.pptx").string();
+        choice.autoPlay = true;
+        const PublishReport report = PublishPowerpoint(*context_, choice);
+        EXPECT_FALSE(report.published) << script;
+        EXPECT_EQ(report.status, "Please make sure you have PowerPoint installed");
+        EXPECT_EQ(report.boxCaption, "PowerPoint not detected");
+    }
+    EXPECT_EQ(session_->GetVariableInt(u"PPT.autoPlay", 0), 1);
+}
+
+}  // namespace
+}  // namespace plotvane::testing

@@ -1,0 +1,88 @@
+// The publishing commands: each shows its dialog, runs its flow (app/publish) with the
+// dialog's choice and shows the outcome.
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "app/document/chart_document.h"
+#include "app/publish/flash_dialog.h"
+#include "app/publish/image_dialog.h"
+#include "app/publish/pdf_dialog.h"
+#include "app/publish/powerpoint_dialog.h"
+#include "app/publish/publish_flow.h"
+#include "app/publish/publish_report.h"
+#include "app/window/main_app.h"
+#include "app/window/main_window.h"
+
+namespace plotvane {
+namespace {
+
+PublishContext MakeContext(MainWindowClass& window) {
+    return PublishContext{
+        *window.m_engine, *window.m_document, wxGetApp().AppDirectory().utf8_string(),
+        wxGetApp().TempDirectory().utf8_string(),
+        [&window](const std::string& text) { window.SetStatus(wxString::FromUTF8(text)); }};
+}
+
+// The project's file name without folder and extension, with the publication's extension;
+// empty for a project never saved.
+wxString SuggestedName(const wxString& projectPath, const char* extension) {
+    return projectPath.empty() ? wxString() : wxFileName(projectPath).GetName() + extension;
+}
+
+std::uint16_t LayoutWidth(const ChartDocument& document) {
+    return static_cast<std::uint16_t>(document.GetLayoutWidth());
+}
+
+std::uint16_t LayoutHeight(const ChartDocument& document) {
+    return static_cast<std::uint16_t>(document.GetLayoutHeight());
+}
+
+}  // namespace
+
+int MainWindowClass::PublishToFlash() {
+    publishToFlashDialog dialog(this, 10018, _("Publish to Flash"));
+    if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".swf"));
+    dialog.SetWidth(LayoutWidth(*m_document));
+    dialog.SetHeight(LayoutHeight(*m_document));
+    if (dialog.ShowModal() != wxID_SAVE) return 0;
+    const wxBusyCursor busy;
+    PublishContext context = MakeContext(*this);
+    return ShowPublishReport(PublishFlash(context, dialog.Choice()),
+                             [this](const wxString& text) { SetStatus(text); });
+}
+
+int MainWindowClass::PublishToImage() {
+    publishToImageDialog dialog(nullptr, 10105, _("Publish to Image"));
+    if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".jpg"));
+    dialog.SetWidth(LayoutWidth(*m_document));
+    dialog.SetHeight(LayoutHeight(*m_document));
+    if (dialog.ShowModal() != wxID_SAVE) return 0;
+    const wxBusyCursor busy;
+    PublishContext context = MakeContext(*this);
+    return ShowPublishReport(PublishImage(context, dialog.Choice()),
+                             [this](const wxString& text) { SetStatus(text); });
+}
+
+int MainWindowClass::PublishToPdf() {
+    publishToPDFDialog dialog(nullptr, 10039, _("Publish to PDF"));
+    if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".pdf"));
+    dialog.SetWidth(LayoutWidth(*m_document));
+    dialog.SetHeight(LayoutHeight(*m_document));
+    if (dialog.ShowModal() != wxID_SAVE) return 0;
+    const wxBusyCursor busy;
+    PublishContext context = MakeContext(*this);
+    return ShowPublishReport(PublishPdf(context, dialog.Choice()),
+                             [this](const wxString& text) { SetStatus(text); });
+}
+
+int MainWindowClass::PublishToPowerpoint() {
+    publishToPowerpointDialog dialog(this, 10132, _("Publish to PowerPoint"));
+    if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".ppt"));
+    if (dialog.ShowModal() != wxID_SAVE) return 0;
+    const wxBusyCursor busy;
+    PublishContext context = MakeContext(*this);
+    return ShowPublishReport(PublishPowerpoint(context, dialog.Choice()),
+                             [this](const wxString& text) { SetStatus(text); });
+}
+
+}  // namespace plotvane

@@ -1,0 +1,279 @@
+// The publishing commands driven through their real dialogs: the publish dialog's controls
+// are set and its "Save..." button pressed, GTK's save dialog is given a full path by typing
+// (xdotool), the real child programs run, and the files are checked with independent tools.
+#include <sys/wait.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/document/chart_document.h"
+#include "app/publish/flash_dialog.h"
+#include "app/publish/image_dialog.h"
+#include "app/publish/pdf_dialog.h"
+#include "app/publish/powerpoint_dialog.h"
+#include "app/window/main_app.h"
+#include "app/window/main_window.h"
+#include "app/window/tests/window_test_support.h"
+#include "app/window/window_ids.h"
+
+namespace plotvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GuiTest;
+
+std::string Output(const std::string& command) {
+    std::string output;
+    if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char chunk[4096];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Types into the X window titled `title` once it shows, in the background (the event loop of
+// this process must go on to show it): the keys are xdotool key names, `text` is typed first.
+void TypeInto(const std::string& title, const std::string& text, const std::string& keys) {
+    std::string script = "(xdotool search --sync --onlyvisible --name '^" + title +
+                         "$' windowfocus --sync; sleep 0.5";
+    if (!text.empty()) script += "; xdotool key ctrl+a; xdotool type --delay 10 '" + text + "'";
+    script += "; sleep 0.3; xdotool key " + keys + ") >/dev/null 2>&1 &";
+    std::system(script.c_str());
+}
+
+// Runs steps from a timer while a command shows its modal dialogs: each step is tried on every
+// tick until it reports done. Whatever is still open after the time limit is cancelled.
+class DialogDriver {
+public:
+    using Step = std::function<bool()>;
+    explicit DialogDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+        start_ = std::chrono::steady_clock::now();
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        timer_.Start(100);
+    }
+    bool Finished() const { return next_ == steps_.size(); }
+
+private:
+    void Tick() {
+        if (busy_) return;
+        busy_ = true;
+        if (next_ < steps_.size() && steps_[next_]()) ++next_;
+        if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(90)) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+                    dialog->EndModal(wxID_CANCEL);
+            }
+            std::system("xdotool key Escape >/dev/null 2>&1 &");
+        }
+        busy_ = false;
+    }
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    bool busy_ = false;
+    wxTimer timer_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// The shown publish dialog of the type, or null.
+template <typename Dialog>
+Dialog* ShownDialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<Dialog*>(window); dialog && dialog->IsShown())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Presses a button of the dialog as a click does (the event is posted, so the step ends before
+// the save dialog opens).
+void Press(wxWindow* dialog, int id) {
+    wxWindow* button = dialog->FindWindow(id);
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    wxPostEvent(button, click);
+}
+
+void Check(wxWindow* dialog, int id, bool on) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id))) box->SetValue(on);
+}
+
+class PublishWindowTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        if (Shell("command -v xdotool") != 0) GTEST_SKIP() << "xdotool is not installed";
+        out_ = fs::path(QV_TEST_TMP) / "publish_window" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        window_ = new MainWindowClass(nullptr, kIdMainWindow, "test");
+        window_->Show();
+        ASSERT_TRUE(
+            window_->OpenProject(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", false));
+    }
+    void TearDown() override {
+        if (window_ != nullptr) window_->Destroy();
+        wxGetApp().SetAppDirectory(QV_BIN_DIR);
+    }
+    wxString Status() const { return window_->m_statusBar->GetStatusText(0); }
+
+    MainWindowClass* window_ = nullptr;
+    fs::path out_;
+};
+
+// SWF: "Compress" off and "Protect" on reach the file, and the page is written beside it.
+TEST_F(PublishWindowTest, PublishesTheMovieAndItsPage) {
+    const fs::path movie = out_ / "sales chart.swf";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        EXPECT_EQ(dialog->GetWidth(), static_cast<int>(window_->m_document->GetLayoutWidth()));
+        Check(dialog, publishToFlashDialog::kCompressId, false);
+        Check(dialog, publishToFlashDialog::kProtectId, true);
+        Check(dialog, publishToFlashDialog::kHtmlId, true);
+        TypeInto("Save Flash File", movie.string(), "Return");
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    ASSERT_EQ(window_->PublishToFlash(), 1);
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_EQ(Status(), "Flash file successfully published");
+    EXPECT_EQ(Output("head -c 3 '" + movie.string() + "'"), "FWS");
+    EXPECT_EQ(Shell("xmllint --html --noout '" + (out_ / "sales chart.html").string() + "'"), 0);
+}
+
+// Image: PNG at the dialog's size, through the real rendshot.
+TEST_F(PublishWindowTest, PublishesAnImage) {
+    const fs::path image = out_ / "chart.png";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToImageDialog>();
+        if (dialog == nullptr) return false;
+        dialog->SetWidth(300);
+        dialog->SetHeight(200);
+        static_cast<wxChoice*>(dialog->FindWindow(publishToImageDialog::kFormatId))
+            ->SetSelection(2);
+        TypeInto("Save Image File", image.string(), "Return");
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    ASSERT_EQ(window_->PublishToImage(), 1);
+    EXPECT_EQ(Status(), "Image file successfully published");
+    EXPECT_EQ(Output("identify -format '%m %wx%h' '" + image.string() + "'"), "PNG 300x200");
+}
+
+// PDF: "Encrypt" without a password is refused by the dialog, which stays open; with one the
+// document is encrypted; the next one without "Encrypt" is not.
+TEST_F(PublishWindowTest, EncryptsOnlyWhenAskedAndWithAPassword) {
+    const fs::path locked = out_ / "locked.pdf";
+    std::chrono::steady_clock::time_point asked;
+    DialogDriver first({[&] {
+                            auto* dialog = ShownDialog<publishToPDFDialog>();
+                            if (dialog == nullptr) return false;
+                            Check(dialog, publishToPDFDialog::kEncryptId, true);
+                            Check(dialog, publishToPDFDialog::kNoPrintingId, true);
+                            TypeInto("Password Needed", "", "Return");
+                            asked = std::chrono::steady_clock::now();
+                            Press(dialog, kPublishSaveId);
+                            return true;
+                        },
+                        [&] {
+                            // The reminder has been answered; the dialog is still there.
+                            if (std::chrono::steady_clock::now() - asked < std::chrono::seconds(4))
+                                return false;
+                            auto* dialog = ShownDialog<publishToPDFDialog>();
+                            if (dialog == nullptr) return false;
+                            static_cast<wxTextCtrl*>(
+                                dialog->FindWindow(publishToPDFDialog::kOpenPasswordId))
+                                ->SetValue("secret");
+                            TypeInto("Save PDF File", locked.string(), "Return");
+                            Press(dialog, kPublishSaveId);
+                            return true;
+                        }});
+    ASSERT_EQ(window_->PublishToPdf(), 1);
+    EXPECT_TRUE(first.Finished());
+    EXPECT_EQ(Status(), "PDF file successfully published");
+    EXPECT_NE(Output("qpdf --password=secret --show-encryption '" + locked.string() + "'")
+                  .find("print low resolution: not allowed"),
+              std::string::npos);
+
+    const fs::path open = out_ / "open.pdf";
+    DialogDriver second({[&] {
+        auto* dialog = ShownDialog<publishToPDFDialog>();
+        if (dialog == nullptr) return false;
+        // The dialog comes back with "Encrypt" as saved and the passwords empty.
+        EXPECT_TRUE(dialog->GetEncrypt());
+        EXPECT_TRUE(dialog->GetOpenPassword().empty());
+        Check(dialog, publishToPDFDialog::kEncryptId, false);
+        TypeInto("Save PDF File", open.string(), "Return");
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    ASSERT_EQ(window_->PublishToPdf(), 1);
+    EXPECT_NE(Output("qpdf --show-encryption '" + open.string() + "'").find("not encrypted"),
+              std::string::npos);
+    EXPECT_EQ(Shell("qpdf --check '" + open.string() + "'"), 0);
+}
+
+// PowerPoint: a ".pptx" name is written by pptwrap directly.
+TEST_F(PublishWindowTest, PublishesAPresentation) {
+    const fs::path presentation = out_ / "chart.pptx";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToPowerpointDialog>();
+        if (dialog == nullptr) return false;
+        TypeInto("Save PowerPoint File", presentation.string(), "Return");
+        Press(dialog, publishToPowerpointDialog::kSaveId);
+        return true;
+    }});
+    ASSERT_EQ(window_->PublishToPowerpoint(), 1);
+    EXPECT_EQ(Status(), "PowerPoint file successfully published");
+    EXPECT_EQ(Shell("unzip -tq '" + presentation.string() + "'"), 0);
+}
+
+// A failing rendshot gives the image failure box and no success text.
+TEST_F(PublishWindowTest, AFailingChildGivesTheFailureBox) {
+    const fs::path app = out_ / "app";
+    fs::create_directories(app / "bin");
+    for (const auto& entry : fs::directory_iterator(QV_BIN_DIR)) {
+        if (entry.path().filename() != "bin")
+            fs::create_symlink(entry.path(), app / entry.path().filename());
+    }
+    std::ofstream(app / "bin" / "rendshot") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(app / "bin" / "rendshot", fs::perms::owner_all);
+    wxGetApp().SetAppDirectory(app.string());
+    const fs::path image = out_ / "chart.jpg";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToImageDialog>();
+        if (dialog == nullptr) return false;
+        TypeInto("Save Image File", image.string(), "Return");
+        // The failure box is answered once it shows.
+        TypeInto("Error Saving Image", "", "Return");
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    EXPECT_EQ(window_->PublishToImage(), 0);
+    EXPECT_EQ(Status(), "Could not save the Image file");
+    EXPECT_FALSE(fs::exists(image));
+}
+
+}  // namespace
+}  // namespace plotvane
