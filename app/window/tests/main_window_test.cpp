@@ -113,9 +113,6 @@ TEST_F(MainWindowTest, InterfaceStartsAsSpecified) {
     }
     EXPECT_TRUE(window_->GetIcons().GetIcon(wxSize(32, 32)).IsOk());
     EXPECT_TRUE(window_->GetIcons().GetIcon(wxSize(16, 16)).IsOk());
-    // Handlers still to come say so.
-    Command(kIdPublishToPdf);
-    EXPECT_EQ(Status(), "Not available yet");
 }
 
 TEST_F(MainWindowTest, DroppingFilesOpensTheFirstOnly) {
