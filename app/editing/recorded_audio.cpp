@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "app/document/chart_document.h"
@@ -52,15 +51,6 @@ bool CopyNewFile(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
-
-std::u16string RecordingFilePath(std::u16string_view appDir) {
-    std::u16string path(appDir);
-    while (!path.empty() && path.back() == u'/') path.pop_back();
-    char name[32];
-    std::snprintf(name, sizeof name, "/tmp/%x_audio.wav", static_cast<unsigned>(::getpid()));
-    for (const char* c = name; *c != 0; ++c) path += static_cast<char16_t>(*c);
-    return path;
-}
 
 bool CopyRecordedAudio(ChartDocument& document, const std::u16string& projectPath,
                        const std::u16string& recordingPath) {

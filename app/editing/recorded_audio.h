@@ -8,9 +8,6 @@ namespace plotvane {
 
 class ChartDocument;
 
-// This process's recording file: <application directory>/tmp/<pid in hex>_audio.wav.
-std::u16string RecordingFilePath(std::u16string_view appDir);
-
 // Copies the document's sound file to projectPath + ".wav" (never over an existing file) and
 // points the document at the copy; when the old file was `recordingPath` it is deleted. true when
 // there is no sound, it is already there, or the copy succeeded. Paths are taken whole.

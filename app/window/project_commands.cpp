@@ -1,5 +1,7 @@
 // Opening, creating, saving and re-theming projects, asking before unsaved work is lost, one
 // level of undo and redo, and the window's placement and folders in the configuration.
+#include <unistd.h>
+
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
@@ -11,6 +13,7 @@
 
 #include <wx/settings.h>
 
+#include "app/audio/audio_recorder.h"
 #include "app/document/chart_document.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
@@ -165,8 +168,11 @@ bool MainWindowClass::SaveProjectAs() {
 }
 
 bool MainWindowClass::CopyRecordedAudio(const wxString& projectPath) {
-    return plotvane::CopyRecordedAudio(*m_document, ToU16(projectPath),
-                                       RecordingFilePath(ToU16(wxGetApp().AppDirectory())));
+    // An untitled project's recording lies in the private folder under the process's name.
+    return plotvane::CopyRecordedAudio(
+        *m_document, ToU16(projectPath),
+        RecordingFilePath(u"", ToU16(wxGetApp().TempDirectory()),
+                          static_cast<unsigned long>(::getpid())));
 }
 
 void MainWindowClass::SetProjectPath(const wxString& path) {

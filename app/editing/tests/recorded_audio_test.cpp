@@ -22,7 +22,7 @@ protected:
         session_ = NewSession();
         document_ = std::make_unique<ChartDocument>(session_.get());
         fs::create_directories(dir_ / "tmp");
-        recording_ = RecordingFilePath(quenvar::Wide(dir_.string()));
+        recording_ = quenvar::Wide((dir_ / "tmp" / "1f2a_audio.wav").string());
         std::ofstream(quenvar::Narrow(recording_.c_str()), std::ios::binary) << "RIFF-sound";
     }
     void TearDown() override {
