@@ -115,12 +115,12 @@ TEST_F(PreviewSoundTest, AutostartingSoundPlaysAlongTheFrames) {
 TEST_F(PreviewSoundTest, SoundThatDoesNotStartAutomaticallyStaysSilent) {
     auto movie = ChartMovie(false);
     ASSERT_TRUE(movie);
+    // The movie's own script holds it on its first frame.
     movie->AdvanceFrame();
     movie->AdvanceFrame();
-    if (movie->player.CurrentFrame() != 0) {
-        GTEST_SKIP() << "the frame step does not run the movie's stop() yet";
-    }
-    movie->player.Rewind();
+    EXPECT_EQ(movie->player.CurrentFrame(), 0);
+    movie = ChartMovie(false);
+    ASSERT_TRUE(movie);
     EXPECT_EQ(DominantFrequency(Play(*movie, 3), kSinkRate), 0);
 }
 
