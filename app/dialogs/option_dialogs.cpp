@@ -118,17 +118,19 @@ bool aboutDialog::Create(wxWindow* parent, wxWindowID id, const wxString& captio
 }
 
 wxString aboutDialog::AboutText() {
-    return _("Plotvane Builder\n"
-             "Version 1.0.130\n\n"
-             "Charts from your data, as movies, documents and pictures.\n\n"
-             "Built on the Quenvar engine.");
+    return _(
+        "Plotvane Builder\n"
+        "Version 1.0.130\n\n"
+        "Charts from your data, as movies, documents and pictures.\n\n"
+        "Built on the Quenvar engine.");
 }
 
 void aboutDialog::CreateControls() {
     SetBackgroundColour(*wxWHITE);
     // Both lie where the box is drawn: the picture fills it, the text sits in its blank panel.
-    picture_ = new wxBitmapButton(this, kIdAboutPicture, GetBitmapResource(wxS("imgs/static/about.jpg")),
-                                  wxPoint(0, 0), wxDefaultSize, wxBORDER_NONE);
+    picture_ =
+        new wxBitmapButton(this, kIdAboutPicture, GetBitmapResource(wxS("imgs/static/about.jpg")),
+                           wxPoint(0, 0), wxDefaultSize, wxBORDER_NONE);
     text_ = new wxStaticText(this, wxID_STATIC, AboutText(), wxPoint(296, 120), wxSize(288, 200));
     text_->SetForegroundColour(wxColour(0, 64, 0));
     text_->SetBackgroundColour(*wxWHITE);
@@ -144,7 +146,9 @@ wxBitmap aboutDialog::GetBitmapResource(const wxString& name) {
     return wxBitmap(image);
 }
 
-void aboutDialog::OnPictureClicked(wxCommandEvent&) { Close(); }
+void aboutDialog::OnPictureClicked(wxCommandEvent&) {
+    Close();
+}
 
 // --- value axis range -------------------------------------------------------------------------
 
@@ -178,11 +182,11 @@ void axesValuesDialog::CreateControls() {
     top->Add(new wxStaticLine(this, wxID_STATIC), 0, wxGROW | wxALL, 5);
     auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
     maximumLabel_ = new wxStaticText(this, wxID_STATIC, _("Indicative Maximum:"));
-    maximum_ = new wxSpinCtrl(this, kIdAxesMaximum, wxEmptyString, wxDefaultPosition,
-                              wxDefaultSize, wxSP_ARROW_KEYS, -100000, 100000, 0);
+    maximum_ = new wxSpinCtrl(this, kIdAxesMaximum, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS, -100000, 100000, 0);
     minimumLabel_ = new wxStaticText(this, wxID_STATIC, _("Indicative Minimum:"));
-    minimum_ = new wxSpinCtrl(this, kIdAxesMinimum, wxEmptyString, wxDefaultPosition,
-                              wxDefaultSize, wxSP_ARROW_KEYS, -100000, 100000, 0);
+    minimum_ = new wxSpinCtrl(this, kIdAxesMinimum, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS, -100000, 100000, 0);
     grid->Add(maximumLabel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     grid->Add(maximum_, 0, wxALL, 5);
     grid->Add(minimumLabel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -204,9 +208,15 @@ void axesValuesDialog::CreateControls() {
     EnableValueControls(false);
 }
 
-int axesValuesDialog::GetMaximum() const { return maximum_->GetValue(); }
-int axesValuesDialog::GetMinimum() const { return minimum_->GetValue(); }
-bool axesValuesDialog::IsAutomatic() const { return automatic_->GetValue(); }
+int axesValuesDialog::GetMaximum() const {
+    return maximum_->GetValue();
+}
+int axesValuesDialog::GetMinimum() const {
+    return minimum_->GetValue();
+}
+bool axesValuesDialog::IsAutomatic() const {
+    return automatic_->GetValue();
+}
 
 void axesValuesDialog::SetMaximum(int value) {
     maximum_->SetValue(value);
@@ -285,11 +295,11 @@ void chartOptionsDialog::CreateControls() {
                             wxSP_ARROW_KEYS, 0, 1024, 640);
     height_ = new wxSpinCtrl(this, kIdChartHeight, wxS("480"), wxDefaultPosition, wxDefaultSize,
                              wxSP_ARROW_KEYS, 0, 1024, 480);
-    grid->Add(new wxStaticText(this, wxID_STATIC, _("Width:")), 0,
-              wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    grid->Add(new wxStaticText(this, wxID_STATIC, _("Width:")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+              5);
     grid->Add(width_, 0, wxALL, 5);
-    grid->Add(new wxStaticText(this, wxID_STATIC, _("Height:")), 0,
-              wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    grid->Add(new wxStaticText(this, wxID_STATIC, _("Height:")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+              5);
     grid->Add(height_, 0, wxALL, 5);
     box->Add(grid, 0, wxALL, 5);
     aspect_ = new wxCheckBox(this, kIdChartAspect, _("Maintain Aspect Ratio"));
@@ -311,8 +321,12 @@ void chartOptionsDialog::SetHeight(int pixels) {
     linked_ = true;
 }
 
-int chartOptionsDialog::GetWidth() const { return width_->GetValue(); }
-int chartOptionsDialog::GetHeight() const { return height_->GetValue(); }
+int chartOptionsDialog::GetWidth() const {
+    return width_->GetValue();
+}
+int chartOptionsDialog::GetHeight() const {
+    return height_->GetValue();
+}
 
 void chartOptionsDialog::UpdateRatio() {
     const int height = height_->GetValue();
@@ -323,17 +337,26 @@ void chartOptionsDialog::Follow(wxSpinCtrl* from, wxSpinCtrl* to, bool fromWidth
     if (!linked_ || !aspect_->GetValue()) return;
     const float value = static_cast<float>(from->GetValue());
     const float other = fromWidth ? value / ratio_ : value * ratio_;
-    const auto pixels = static_cast<std::int16_t>(static_cast<std::int32_t>(std::floor(other + 0.5f)));
+    const auto pixels =
+        static_cast<std::int16_t>(static_cast<std::int32_t>(std::floor(other + 0.5f)));
     if (pixels < 0) return;
     linked_ = false;
     to->SetValue(pixels);
     linked_ = true;
 }
 
-void chartOptionsDialog::OnWidthChanged(wxCommandEvent&) { Follow(width_, height_, true); }
-void chartOptionsDialog::OnHeightChanged(wxCommandEvent&) { Follow(height_, width_, false); }
-void chartOptionsDialog::OnOK(wxCommandEvent&) { EndDialogWith(*this, wxID_OK); }
-void chartOptionsDialog::OnCancel(wxCommandEvent&) { EndDialogWith(*this, wxID_CANCEL); }
+void chartOptionsDialog::OnWidthChanged(wxCommandEvent&) {
+    Follow(width_, height_, true);
+}
+void chartOptionsDialog::OnHeightChanged(wxCommandEvent&) {
+    Follow(height_, width_, false);
+}
+void chartOptionsDialog::OnOK(wxCommandEvent&) {
+    EndDialogWith(*this, wxID_OK);
+}
+void chartOptionsDialog::OnCancel(wxCommandEvent&) {
+    EndDialogWith(*this, wxID_CANCEL);
+}
 
 // --- value axis number format -----------------------------------------------------------------
 
@@ -360,8 +383,8 @@ void formatValueAxisDialog::CreateControls() {
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     grid->AddGrowableCol(1);
     const auto addRow = [&](const wxString& label, wxWindow* control) {
-        grid->Add(new wxStaticText(this, wxID_STATIC, label), 0,
-                  wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        grid->Add(new wxStaticText(this, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+                  5);
         grid->Add(control, 1, wxGROW | wxALL, 5);
     };
     const auto combo = [&](wxWindowID id, const wxString& value,
@@ -381,8 +404,9 @@ void formatValueAxisDialog::CreateControls() {
     addRow(_("1000 Separator:"), thousands_);
     decimal_ = combo(kIdFormatDecimal, wxS("."), {wxS(","), wxS(".")});
     addRow(_("Decimal Separator:"), decimal_);
-    prefix_ = combo(kIdFormatPrefix, none,
-                    {none, wxS("$"), wxString(L"\u20AC"), wxString(L"\u00A3"), wxString(L"\u00A5")});
+    prefix_ =
+        combo(kIdFormatPrefix, none,
+              {none, wxS("$"), wxString(L"\u20AC"), wxString(L"\u00A3"), wxString(L"\u00A5")});
     addRow(_("Prefix:"), prefix_);
     suffix_ = combo(kIdFormatSuffix, none, {none, wxS("%")});
     addRow(_("Suffix:"), suffix_);
@@ -395,7 +419,9 @@ void formatValueAxisDialog::SetPrecision(int digits) {
     precision_->SetSelection(digits < 0 ? 0 : digits > 9 ? 10 : digits + 1);
 }
 
-int formatValueAxisDialog::GetPrecision() const { return precision_->GetSelection() - 1; }
+int formatValueAxisDialog::GetPrecision() const {
+    return precision_->GetSelection() - 1;
+}
 
 void formatValueAxisDialog::SetThousandsSeparator(wxChar unit) {
     thousands_->SetValue(unit == 0 ? _("None") : wxString(unit));
@@ -405,7 +431,9 @@ wxChar formatValueAxisDialog::GetThousandsSeparator() const {
     return CharOrNone(thousands_->GetValue());
 }
 
-void formatValueAxisDialog::SetDecimalSeparator(wxChar unit) { decimal_->SetValue(wxString(unit)); }
+void formatValueAxisDialog::SetDecimalSeparator(wxChar unit) {
+    decimal_->SetValue(wxString(unit));
+}
 
 wxChar formatValueAxisDialog::GetDecimalSeparator() const {
     const wxString text = decimal_->GetValue();
@@ -430,7 +458,9 @@ wxString formatValueAxisDialog::GetSuffix() const {
     return text.CmpNoCase(wxS("none")) == 0 ? wxString() : text;
 }
 
-void formatValueAxisDialog::OnOK(wxCommandEvent&) { EndDialogWith(*this, wxID_OK); }
+void formatValueAxisDialog::OnOK(wxCommandEvent&) {
+    EndDialogWith(*this, wxID_OK);
+}
 
 // --- import options ---------------------------------------------------------------------------
 
@@ -453,8 +483,8 @@ bool importOptionsDialog::Create(wxWindow* parent, wxWindowID id, const wxString
 void importOptionsDialog::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
-    top->Add(new wxStaticText(this, wxID_STATIC, _("Please choose your import options:")), 0,
-             wxALL, 5);
+    top->Add(new wxStaticText(this, wxID_STATIC, _("Please choose your import options:")), 0, wxALL,
+             5);
     firstRow_ = new wxCheckBox(this, kIdImportFirstRow, _("Use first row as series titles"));
     top->Add(firstRow_, 0, wxALL, 5);
     firstColumn_ = new wxCheckBox(this, kIdImportFirstColumn, _("Use first column as row titles"));
@@ -463,9 +493,15 @@ void importOptionsDialog::CreateControls() {
     top->Add(ButtonRow(this, kIdImportOK, false), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
-bool importOptionsDialog::GetFirstRowTitles() const { return firstRow_->GetValue(); }
-bool importOptionsDialog::GetFirstColumnTitles() const { return firstColumn_->GetValue(); }
-void importOptionsDialog::OnOK(wxCommandEvent&) { EndDialogWith(*this, wxID_OK); }
+bool importOptionsDialog::GetFirstRowTitles() const {
+    return firstRow_->GetValue();
+}
+bool importOptionsDialog::GetFirstColumnTitles() const {
+    return firstColumn_->GetValue();
+}
+void importOptionsDialog::OnOK(wxCommandEvent&) {
+    EndDialogWith(*this, wxID_OK);
+}
 
 // --- text prompt ------------------------------------------------------------------------------
 
@@ -497,15 +533,23 @@ void kvTextEntryDialog::CreateControls() {
     top->Add(ButtonRow(this, kIdTextOK, true), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
-void kvTextEntryDialog::SetPrompt(const wxString& text) { prompt_->SetLabel(text); }
+void kvTextEntryDialog::SetPrompt(const wxString& text) {
+    prompt_->SetLabel(text);
+}
 
 void kvTextEntryDialog::SetValue(const wxString& text) {
     field_->SetValue(text);
     field_->SelectAll();
 }
 
-wxString kvTextEntryDialog::GetValue() const { return field_->GetValue(); }
-void kvTextEntryDialog::OnOK(wxCommandEvent&) { EndDialogWith(*this, wxID_OK); }
-void kvTextEntryDialog::OnCancel(wxCommandEvent&) { EndDialogWith(*this, wxID_CANCEL); }
+wxString kvTextEntryDialog::GetValue() const {
+    return field_->GetValue();
+}
+void kvTextEntryDialog::OnOK(wxCommandEvent&) {
+    EndDialogWith(*this, wxID_OK);
+}
+void kvTextEntryDialog::OnCancel(wxCommandEvent&) {
+    EndDialogWith(*this, wxID_CANCEL);
+}
 
 }  // namespace plotvane

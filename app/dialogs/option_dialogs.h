@@ -8,7 +8,6 @@
 
 #include <functional>
 
-
 class wxBitmapButton;
 class wxCheckBox;
 class wxChoice;

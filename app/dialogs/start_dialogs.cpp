@@ -53,17 +53,17 @@ wxRadioButton* Radio(wxWindow* parent, wxWindowID id, const wxString& label, boo
 }
 
 wxCheckBox* SampleDataBox(wxWindow* parent) {
-    auto* box = new wxCheckBox(parent, kIdSampleData, _("Generate sample data"),
-                               wxDefaultPosition, wxSize(180, -1));
+    auto* box = new wxCheckBox(parent, kIdSampleData, _("Generate sample data"), wxDefaultPosition,
+                               wxSize(180, -1));
     StyleOption(box);
     box->SetValue(true);
     return box;
 }
 
 wxListCtrl* TemplateListControl(wxWindow* parent) {
-    return new wxListCtrl(parent, kIdTemplateList, wxDefaultPosition, wxSize(500, 180),
-                          wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL |
-                              wxBORDER_SIMPLE);
+    return new wxListCtrl(
+        parent, kIdTemplateList, wxDefaultPosition, wxSize(500, 180),
+        wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
 }
 
 // The list coloured and filled by the main window.
@@ -150,8 +150,8 @@ void newDialog::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
     wxStaticBoxSizer* templates = OptionGroup(this);
-    templateRadio_ = Radio(this, kIdNewTemplate, _("Choose a Template to Start With:"), false,
-                           wxRB_GROUP);
+    templateRadio_ =
+        Radio(this, kIdNewTemplate, _("Choose a Template to Start With:"), false, wxRB_GROUP);
     templates->Add(templateRadio_, 0, wxALL, 5);
     list_ = TemplateListControl(this);
     templates->Add(list_, 0, wxLEFT, 25);
@@ -241,9 +241,9 @@ void openTemplateDialog::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
     wxStaticBoxSizer* group = OptionGroup(this);
-    auto* prompt = new wxStaticText(this, wxID_STATIC,
-                                    _("Choose a Template to Apply to Current Project:"),
-                                    wxDefaultPosition, wxSize(400, -1));
+    auto* prompt =
+        new wxStaticText(this, wxID_STATIC, _("Choose a Template to Apply to Current Project:"),
+                         wxDefaultPosition, wxSize(400, -1));
     StyleOption(prompt);
     group->Add(prompt, 0, wxALL, 5);
     list_ = TemplateListControl(this);
@@ -280,8 +280,12 @@ int openTemplateDialog::ApplySelectedTemplate() {
     return 1;
 }
 
-void openTemplateDialog::OnTemplateSelected(wxListEvent&) { apply_->Enable(); }
-void openTemplateDialog::OnApply(wxCommandEvent&) { ApplySelectedTemplate(); }
+void openTemplateDialog::OnTemplateSelected(wxListEvent&) {
+    apply_->Enable();
+}
+void openTemplateDialog::OnApply(wxCommandEvent&) {
+    ApplySelectedTemplate();
+}
 
 void openTemplateDialog::OnOK(wxCommandEvent&) {
     ApplySelectedTemplate();
@@ -328,8 +332,8 @@ void startDialog::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
     wxStaticBoxSizer* templates = OptionGroup(this);
-    templateRadio_ = Radio(this, kIdStartTemplate, _("Choose a Template to Start With:"), false,
-                           wxRB_GROUP);
+    templateRadio_ =
+        Radio(this, kIdStartTemplate, _("Choose a Template to Start With:"), false, wxRB_GROUP);
     templates->Add(templateRadio_, 0, wxALL, 5);
     list_ = TemplateListControl(this);
     templates->Add(list_, 0, wxLEFT, 25);
@@ -347,8 +351,7 @@ void startDialog::CreateControls() {
     top->Add(projects, 0, wxGROW | wxALL, 5);
     auto* row = new wxFlexGridSizer(2, 0, 0);
     row->AddGrowableCol(1);
-    row->Add(new wxStaticBitmap(this, wxID_STATIC,
-                                GetBitmapResource(wxS("imgs/static/start.png")),
+    row->Add(new wxStaticBitmap(this, wxID_STATIC, GetBitmapResource(wxS("imgs/static/start.png")),
                                 wxDefaultPosition, wxSize(183, 78), wxBORDER_NONE),
              0, wxALIGN_CENTER_VERTICAL | wxALL, 15);
     start_ = new wxButton(this, kIdOK, _("Start"));

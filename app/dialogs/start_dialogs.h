@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-
 class wxButton;
 class wxCheckBox;
 class wxListCtrl;

@@ -13,7 +13,9 @@ namespace plotvane {
 
 namespace {
 
-bool IsLineBreak(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
+bool IsLineBreak(char16_t unit) {
+    return unit == u'\r' || unit == u'\n';
+}
 
 // The non-empty lines of the text.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
@@ -31,8 +33,7 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
 
 // Every field of a line, empty ones included; nothing when there are more than `limit`.
 std::optional<std::vector<std::u16string_view>> SplitFields(std::u16string_view line,
-                                                            char16_t separator,
-                                                            std::size_t limit) {
+                                                            char16_t separator, std::size_t limit) {
     std::vector<std::u16string_view> fields;
     for (std::size_t pos = 0;;) {
         const std::size_t end = line.find(separator, pos);
@@ -77,8 +78,7 @@ std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTabl
         table.cells.push_back(std::move(row));
     }
     // A title line as wide as the data starts with the corner above the row titles.
-    const std::size_t corner =
-        options.firstColumnTitles && titleFields.size() + 1 > widest ? 1 : 0;
+    const std::size_t corner = options.firstColumnTitles && titleFields.size() + 1 > widest ? 1 : 0;
     for (std::size_t i = corner; i < titleFields.size() && i - corner < table.columns; ++i)
         table.columnTitles.emplace_back(titleFields[i]);
     return table;
@@ -87,8 +87,8 @@ std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTabl
 std::optional<std::u16string> DecodeImportText(std::span<const std::uint8_t> bytes) {
     const bool marked =
         (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ||
-        (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
-                               (bytes[0] == 0xFE && bytes[1] == 0xFF)));
+        (bytes.size() >= 2 &&
+         ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)));
     if (!marked) {
         std::u16string text(bytes.size(), u'\0');
         for (std::size_t i = 0; i < bytes.size(); ++i)

@@ -27,8 +27,7 @@ std::optional<std::string> CurrentProjectText(ChartDocument& document) {
     return std::string(text, document.ProjectTextSize());
 }
 
-bool ReplaceProjectText(ChartDocument& document, const std::string& text,
-                        std::u16string* reason) {
+bool ReplaceProjectText(ChartDocument& document, const std::string& text, std::u16string* reason) {
     const std::optional<std::string> kept = CurrentProjectText(document);
     document.Reset();
     return document.LoadProjectText(text.c_str()) || Restore(document, kept, reason);

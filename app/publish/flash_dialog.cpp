@@ -8,11 +8,11 @@ namespace plotvane {
 wxIMPLEMENT_DYNAMIC_CLASS(publishToFlashDialog, wxDialog);
 
 wxBEGIN_EVENT_TABLE(publishToFlashDialog, wxDialog)
-    EVT_BUTTON(kPublishSaveId, publishToFlashDialog::OnSave) wxEND_EVENT_TABLE()
+    EVT_BUTTON(kPublishSaveId, publishToFlashDialog::OnSave)
+wxEND_EVENT_TABLE()
 
-        publishToFlashDialog::publishToFlashDialog(wxWindow* parent, wxWindowID id,
-                                                   const wxString& title, const wxPoint& pos,
-                                                   const wxSize& size, long style) {
+publishToFlashDialog::publishToFlashDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                                           const wxPoint& pos, const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
     LoadSettings();
 }

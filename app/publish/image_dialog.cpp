@@ -12,11 +12,11 @@ wxIMPLEMENT_DYNAMIC_CLASS(publishToImageDialog, wxDialog);
 
 wxBEGIN_EVENT_TABLE(publishToImageDialog, wxDialog)
     EVT_BUTTON(kPublishSaveId, publishToImageDialog::OnSave)
-        EVT_UPDATE_UI(kFormatId, publishToImageDialog::OnUpdateQuality) wxEND_EVENT_TABLE()
+    EVT_UPDATE_UI(kFormatId, publishToImageDialog::OnUpdateQuality)
+wxEND_EVENT_TABLE()
 
-            publishToImageDialog::publishToImageDialog(wxWindow* parent, wxWindowID id,
-                                                       const wxString& title, const wxPoint& pos,
-                                                       const wxSize& size, long style) {
+publishToImageDialog::publishToImageDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                                           const wxPoint& pos, const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
     LoadSettings();
 }

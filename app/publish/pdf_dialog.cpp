@@ -13,11 +13,11 @@ wxIMPLEMENT_DYNAMIC_CLASS(publishToPDFDialog, wxDialog);
 
 wxBEGIN_EVENT_TABLE(publishToPDFDialog, wxDialog)
     EVT_BUTTON(kPublishSaveId, publishToPDFDialog::OnSave)
-        EVT_CHECKBOX(kEncryptId, publishToPDFDialog::OnEncryptClicked) wxEND_EVENT_TABLE()
+    EVT_CHECKBOX(kEncryptId, publishToPDFDialog::OnEncryptClicked)
+wxEND_EVENT_TABLE()
 
-            publishToPDFDialog::publishToPDFDialog(wxWindow* parent, wxWindowID id,
-                                                   const wxString& title, const wxPoint& pos,
-                                                   const wxSize& size, long style) {
+publishToPDFDialog::publishToPDFDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                                       const wxPoint& pos, const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
     LoadSettings();
 }

@@ -10,12 +10,12 @@ wxIMPLEMENT_DYNAMIC_CLASS(publishToPowerpointDialog, wxDialog);
 
 wxBEGIN_EVENT_TABLE(publishToPowerpointDialog, wxDialog)
     EVT_BUTTON(kSaveId, publishToPowerpointDialog::OnSave)
-        EVT_BUTTON(kCancelId, publishToPowerpointDialog::OnCancel) wxEND_EVENT_TABLE()
+    EVT_BUTTON(kCancelId, publishToPowerpointDialog::OnCancel)
+wxEND_EVENT_TABLE()
 
-            publishToPowerpointDialog::publishToPowerpointDialog(wxWindow* parent, wxWindowID id,
-                                                                 const wxString& title,
-                                                                 const wxPoint& pos,
-                                                                 const wxSize& size, long style) {
+publishToPowerpointDialog::publishToPowerpointDialog(wxWindow* parent, wxWindowID id,
+                                                     const wxString& title, const wxPoint& pos,
+                                                     const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
     LoadSettings();
 }

@@ -25,9 +25,9 @@ constexpr std::size_t kMaxStack = 4096;
 
 // Clip properties scripts here cannot read or write: using one ends the block.
 constexpr std::array<std::string_view, 15> kOtherProperties = {
-    "_currentframe", "_totalframes", "_width",     "_height",  "_name",
-    "_target",       "_framesloaded", "_droptarget", "_url",   "_quality",
-    "_xmouse",       "_ymouse",      "_highquality", "_focusrect", "_soundbuftime"};
+    "_currentframe", "_totalframes",  "_width",       "_height",    "_name",
+    "_target",       "_framesloaded", "_droptarget",  "_url",       "_quality",
+    "_xmouse",       "_ymouse",       "_highquality", "_focusrect", "_soundbuftime"};
 
 bool IsOtherProperty(std::string_view name) {
     std::string lower(name);
@@ -63,19 +63,44 @@ std::size_t PathEnd(std::string_view name) {
 }  // namespace
 
 bool IsSupportedAction(std::uint8_t opcode) {
-    static constexpr std::array<std::uint8_t, 38> kSupported = {
-        quenvar::kActionEnd, quenvar::kActionNextFrame, quenvar::kActionPreviousFrame,
-        quenvar::kActionPlay, quenvar::kActionStop, kActionGotoFrame, quenvar::kActionGotoFrame2,
-        quenvar::kActionGoToLabel, quenvar::kActionPush, quenvar::kActionPop,
-        quenvar::kActionPushDuplicate, quenvar::kActionConstantPool, quenvar::kActionGetVariable,
-        quenvar::kActionSetVariable, quenvar::kActionAdd, quenvar::kActionSubtract,
-        quenvar::kActionMultiply, quenvar::kActionDivide, quenvar::kActionModulo,
-        quenvar::kActionEquals, quenvar::kActionLess, quenvar::kActionIncrement,
-        quenvar::kActionDecrement, quenvar::kActionAdd2, quenvar::kActionLess2, kActionGreater,
-        quenvar::kActionEquals2, quenvar::kActionStrictEquals, quenvar::kActionNot, kActionAnd,
-        kActionOr, quenvar::kActionJump, quenvar::kActionIf, quenvar::kActionGetProperty,
-        quenvar::kActionSetProperty, quenvar::kActionGetMember, quenvar::kActionSetMember,
-        quenvar::kActionCallMethod};
+    static constexpr std::array<std::uint8_t, 38> kSupported = {quenvar::kActionEnd,
+                                                                quenvar::kActionNextFrame,
+                                                                quenvar::kActionPreviousFrame,
+                                                                quenvar::kActionPlay,
+                                                                quenvar::kActionStop,
+                                                                kActionGotoFrame,
+                                                                quenvar::kActionGotoFrame2,
+                                                                quenvar::kActionGoToLabel,
+                                                                quenvar::kActionPush,
+                                                                quenvar::kActionPop,
+                                                                quenvar::kActionPushDuplicate,
+                                                                quenvar::kActionConstantPool,
+                                                                quenvar::kActionGetVariable,
+                                                                quenvar::kActionSetVariable,
+                                                                quenvar::kActionAdd,
+                                                                quenvar::kActionSubtract,
+                                                                quenvar::kActionMultiply,
+                                                                quenvar::kActionDivide,
+                                                                quenvar::kActionModulo,
+                                                                quenvar::kActionEquals,
+                                                                quenvar::kActionLess,
+                                                                quenvar::kActionIncrement,
+                                                                quenvar::kActionDecrement,
+                                                                quenvar::kActionAdd2,
+                                                                quenvar::kActionLess2,
+                                                                kActionGreater,
+                                                                quenvar::kActionEquals2,
+                                                                quenvar::kActionStrictEquals,
+                                                                quenvar::kActionNot,
+                                                                kActionAnd,
+                                                                kActionOr,
+                                                                quenvar::kActionJump,
+                                                                quenvar::kActionIf,
+                                                                quenvar::kActionGetProperty,
+                                                                quenvar::kActionSetProperty,
+                                                                quenvar::kActionGetMember,
+                                                                quenvar::kActionSetMember,
+                                                                quenvar::kActionCallMethod};
     return std::find(kSupported.begin(), kSupported.end(), opcode) != kSupported.end();
 }
 
@@ -181,7 +206,8 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
             if (data.empty()) return false;
             const bool play = (data[0] & 1) != 0;
             ScriptValue frame = block.Pop();
-            if ((data[0] & 2) != 0 && data.size() >= 3 && frame.kind == ScriptValue::Kind::kNumber) {
+            if ((data[0] & 2) != 0 && data.size() >= 3 &&
+                frame.kind == ScriptValue::Kind::kNumber) {
                 frame.number += ReadU16(data, 1);
             }
             return Goto(block, &self, frame, play);
@@ -255,8 +281,9 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
         case quenvar::kActionStrictEquals: {
             const ScriptValue b = block.Pop();
             const ScriptValue a = block.Pop();
-            return block.PushValue(ScriptValue::Boolean(
-                opcode == quenvar::kActionEquals2 ? LooseEquals(a, b, version_) : StrictEquals(a, b)));
+            return block.PushValue(ScriptValue::Boolean(opcode == quenvar::kActionEquals2
+                                                            ? LooseEquals(a, b, version_)
+                                                            : StrictEquals(a, b)));
         }
         case quenvar::kActionNot:
             return block.PushValue(ScriptValue::Boolean(!ToBoolean(block.Pop(), version_)));
@@ -272,8 +299,10 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
             return ToBoolean(block.Pop(), version_) ? branch() : data.size() >= 2;
         case quenvar::kActionGetProperty:
         case quenvar::kActionSetProperty: {
-            const ScriptValue value = opcode == quenvar::kActionSetProperty ? block.Pop() : ScriptValue();
-            const std::optional<ClipProperty> property = PropertyByIndex(ToNumber(block.Pop(), version_));
+            const ScriptValue value =
+                opcode == quenvar::kActionSetProperty ? block.Pop() : ScriptValue();
+            const std::optional<ClipProperty> property =
+                PropertyByIndex(ToNumber(block.Pop(), version_));
             const ScriptValue target = block.Pop();
             if (!property) return false;
             InstanceState* clip = target.kind == ScriptValue::Kind::kClip
@@ -283,13 +312,15 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
                 if (clip != nullptr) SetProperty(*clip, *property, ToNumber(value, version_));
                 return true;
             }
-            return block.PushValue(clip != nullptr ? ScriptValue::Number(GetProperty(*clip, *property))
-                                                   : ScriptValue());
+            return block.PushValue(clip != nullptr
+                                       ? ScriptValue::Number(GetProperty(*clip, *property))
+                                       : ScriptValue());
         }
         case quenvar::kActionGetMember: {
             const std::string name = ToString(block.Pop(), version_);
             const ScriptValue object = block.Pop();
-            InstanceState* clip = object.kind == ScriptValue::Kind::kClip ? object.clip.Get() : nullptr;
+            InstanceState* clip =
+                object.kind == ScriptValue::Kind::kClip ? object.clip.Get() : nullptr;
             if (clip == nullptr) return block.PushValue(ScriptValue());
             bool known = true;
             ScriptValue value = GetMember(*clip, name, known);
@@ -299,7 +330,8 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
             const ScriptValue value = block.Pop();
             const std::string name = ToString(block.Pop(), version_);
             const ScriptValue object = block.Pop();
-            InstanceState* clip = object.kind == ScriptValue::Kind::kClip ? object.clip.Get() : nullptr;
+            InstanceState* clip =
+                object.kind == ScriptValue::Kind::kClip ? object.clip.Get() : nullptr;
             if (clip == nullptr) return true;
             if (IsOtherProperty(name)) return false;
             if (const std::optional<ClipProperty> property = PropertyByName(name)) {
@@ -373,7 +405,8 @@ bool ActionInterpreter::Push(Block& block, std::span<const std::uint8_t> data) {
                 if (left < size) return false;
                 const std::uint32_t index = type == 8 ? data[at] : ReadU16(data, at);
                 at += size;
-                if (index < block.constants.size()) value = ScriptValue::String(block.constants[index]);
+                if (index < block.constants.size())
+                    value = ScriptValue::String(block.constants[index]);
                 break;
             }
             default:
@@ -399,8 +432,8 @@ bool ActionInterpreter::Goto(Block& block, InstanceState* target, const ScriptVa
         if (clip == nullptr) return true;
         number = ToNumber(ScriptValue::String(text), version_);
         if (std::isnan(number)) {
-            const std::int32_t label = FindLabel(
-                static_cast<const quenvar::MovieClipBin&>(*clip->Character()), text);
+            const std::int32_t label =
+                FindLabel(static_cast<const quenvar::MovieClipBin&>(*clip->Character()), text);
             if (label < 0) return true;
             number = label + 1.0;
         }
@@ -447,7 +480,8 @@ bool ActionInterpreter::CallMethod(Block& block) {
     return done && block.PushValue(ScriptValue());
 }
 
-ScriptValue ActionInterpreter::GetMember(InstanceState& clip, const std::string& name, bool& known) {
+ScriptValue ActionInterpreter::GetMember(InstanceState& clip, const std::string& name,
+                                         bool& known) {
     known = true;
     if (const std::optional<ClipProperty> property = PropertyByName(name)) {
         return ScriptValue::Number(GetProperty(clip, *property));
@@ -461,7 +495,8 @@ ScriptValue ActionInterpreter::GetMember(InstanceState& clip, const std::string&
     if (InstanceState* parent = ParentOf(clip); parent != nullptr && Key(name) == Key("_parent")) {
         return ScriptValue::Clip(ReferenceTo(*parent));
     }
-    if (InstanceState* child = ChildNamed(clip, name)) return ScriptValue::Clip(ReferenceTo(*child));
+    if (InstanceState* child = ChildNamed(clip, name))
+        return ScriptValue::Clip(ReferenceTo(*child));
     return ScriptValue();
 }
 
@@ -487,7 +522,8 @@ ScriptValue ActionInterpreter::GetVariable(Block& block, const std::string& name
     return GetMember(*owner, std::string(own), known);
 }
 
-void ActionInterpreter::SetVariable(Block& block, const std::string& name, const ScriptValue& value) {
+void ActionInterpreter::SetVariable(Block& block, const std::string& name,
+                                    const ScriptValue& value) {
     InstanceState& self = *block.self.Get();
     InstanceState* owner = &self;
     std::string_view own = name;

@@ -86,14 +86,22 @@ InstanceState* ResolveTarget(InstanceState& self, InstanceState& root, std::stri
 
 std::optional<ClipProperty> PropertyByIndex(double index) {
     switch (static_cast<int>(index)) {
-        case 0: return ClipProperty::kX;
-        case 1: return ClipProperty::kY;
-        case 2: return ClipProperty::kXScale;
-        case 3: return ClipProperty::kYScale;
-        case 6: return ClipProperty::kAlpha;
-        case 7: return ClipProperty::kVisible;
-        case 10: return ClipProperty::kRotation;
-        default: return std::nullopt;
+        case 0:
+            return ClipProperty::kX;
+        case 1:
+            return ClipProperty::kY;
+        case 2:
+            return ClipProperty::kXScale;
+        case 3:
+            return ClipProperty::kYScale;
+        case 6:
+            return ClipProperty::kAlpha;
+        case 7:
+            return ClipProperty::kVisible;
+        case 10:
+            return ClipProperty::kRotation;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -116,16 +124,24 @@ std::optional<ClipProperty> PropertyByName(std::string_view name) {
 double GetProperty(const InstanceState& state, ClipProperty property) {
     const quenvar::Matrix& m = state.GetMatrix();
     switch (property) {
-        case ClipProperty::kX: return m.tx / 20.0;
-        case ClipProperty::kY: return m.ty / 20.0;
-        case ClipProperty::kXScale: return std::hypot(static_cast<double>(m.a), static_cast<double>(m.b)) / kFixedOne * 100.0;
-        case ClipProperty::kYScale: return std::hypot(static_cast<double>(m.c), static_cast<double>(m.d)) / kFixedOne * 100.0;
-        case ClipProperty::kRotation: return std::atan2(static_cast<double>(m.b), static_cast<double>(m.a)) * 180.0 / kPi;
+        case ClipProperty::kX:
+            return m.tx / 20.0;
+        case ClipProperty::kY:
+            return m.ty / 20.0;
+        case ClipProperty::kXScale:
+            return std::hypot(static_cast<double>(m.a), static_cast<double>(m.b)) / kFixedOne *
+                   100.0;
+        case ClipProperty::kYScale:
+            return std::hypot(static_cast<double>(m.c), static_cast<double>(m.d)) / kFixedOne *
+                   100.0;
+        case ClipProperty::kRotation:
+            return std::atan2(static_cast<double>(m.b), static_cast<double>(m.a)) * 180.0 / kPi;
         case ClipProperty::kAlpha: {
             const quenvar::ColorTransform& cx = state.GetColorTransform();
             return cx.terms[quenvar::kAlphaChannel].multiply * 100.0 / 256.0;
         }
-        case ClipProperty::kVisible: return state.Visible() ? 1.0 : 0.0;
+        case ClipProperty::kVisible:
+            return state.Visible() ? 1.0 : 0.0;
     }
     return 0.0;
 }
@@ -136,16 +152,28 @@ void SetProperty(InstanceState& state, ClipProperty property, double value) {
     const double xScale = std::hypot(static_cast<double>(m.a), static_cast<double>(m.b));
     const double yScale = std::hypot(static_cast<double>(m.c), static_cast<double>(m.d));
     // A scale of 0 keeps no direction: the other axis gives it, else none.
-    double angle = xScale > 0 ? std::atan2(static_cast<double>(m.b), static_cast<double>(m.a))
-                              : (yScale > 0 ? std::atan2(static_cast<double>(-m.c), static_cast<double>(m.d)) : 0.0);
+    double angle =
+        xScale > 0
+            ? std::atan2(static_cast<double>(m.b), static_cast<double>(m.a))
+            : (yScale > 0 ? std::atan2(static_cast<double>(-m.c), static_cast<double>(m.d)) : 0.0);
     double newX = xScale;
     double newY = yScale;
     switch (property) {
-        case ClipProperty::kX: m.tx = Saturate(value * 20.0); break;
-        case ClipProperty::kY: m.ty = Saturate(value * 20.0); break;
-        case ClipProperty::kXScale: newX = value / 100.0 * kFixedOne; break;
-        case ClipProperty::kYScale: newY = value / 100.0 * kFixedOne; break;
-        case ClipProperty::kRotation: angle = value * kPi / 180.0; break;
+        case ClipProperty::kX:
+            m.tx = Saturate(value * 20.0);
+            break;
+        case ClipProperty::kY:
+            m.ty = Saturate(value * 20.0);
+            break;
+        case ClipProperty::kXScale:
+            newX = value / 100.0 * kFixedOne;
+            break;
+        case ClipProperty::kYScale:
+            newY = value / 100.0 * kFixedOne;
+            break;
+        case ClipProperty::kRotation:
+            angle = value * kPi / 180.0;
+            break;
         case ClipProperty::kAlpha: {
             quenvar::ColorTransform cx = state.GetColorTransform();
             cx.flags |= quenvar::kColorTransformMultiply | quenvar::kColorTransformAlpha;
@@ -154,7 +182,9 @@ void SetProperty(InstanceState& state, ClipProperty property, double value) {
             state.SetColorTransform(cx);
             return;
         }
-        case ClipProperty::kVisible: state.SetVisible(value != 0.0); return;
+        case ClipProperty::kVisible:
+            state.SetVisible(value != 0.0);
+            return;
     }
     if (property == ClipProperty::kXScale || property == ClipProperty::kYScale ||
         property == ClipProperty::kRotation) {

@@ -42,8 +42,15 @@ quenvar::InstanceState* ResolveTarget(quenvar::InstanceState& self, quenvar::Ins
                                       std::string_view path);
 
 // The properties scripts may read and write, by their action index.
-enum class ClipProperty { kX = 0, kY = 1, kXScale = 2, kYScale = 3, kAlpha = 6, kVisible = 7,
-                          kRotation = 10 };
+enum class ClipProperty {
+    kX = 0,
+    kY = 1,
+    kXScale = 2,
+    kYScale = 3,
+    kAlpha = 6,
+    kVisible = 7,
+    kRotation = 10
+};
 std::optional<ClipProperty> PropertyByIndex(double index);
 std::optional<ClipProperty> PropertyByName(std::string_view name);
 double GetProperty(const quenvar::InstanceState& state, ClipProperty property);

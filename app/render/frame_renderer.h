@@ -1,7 +1,7 @@
 // Paints the flattened items of a frame (FramePlayer::Items) with cairo: shapes and morph
 // shapes with solid, gradient and bitmap fills and their lines, static texts and text fields
-// from their glyph outlines, colour transforms on colours and bitmap pixels, and masks as clips. The preview
-// panel, swfrender and rendshot draw movies with it.
+// from their glyph outlines, colour transforms on colours and bitmap pixels, and masks as clips.
+// The preview panel, swfrender and rendshot draw movies with it.
 #pragma once
 
 #include <cairo.h>

@@ -40,9 +40,12 @@ bool IsPoints(EdgeType type) {
 // Where a point record leaves the pen.
 std::pair<std::int32_t, std::int32_t> EndOf(const EdgeRecord& edge) {
     switch (edge.type) {
-        case EdgeType::kCurve2: return {edge.values[2], edge.values[3]};
-        case EdgeType::kCurve3: return {edge.values[4], edge.values[5]};
-        default: return {edge.values[0], edge.values[1]};
+        case EdgeType::kCurve2:
+            return {edge.values[2], edge.values[3]};
+        case EdgeType::kCurve3:
+            return {edge.values[4], edge.values[5]};
+        default:
+            return {edge.values[0], edge.values[1]};
     }
 }
 
@@ -52,7 +55,10 @@ EdgeRecord AsCurve(const EdgeRecord& line, std::pair<std::int32_t, std::int32_t>
     curve.type = EdgeType::kCurve2;
     curve.values = {static_cast<std::int32_t>((std::int64_t{pen.first} + line.values[0]) / 2),
                     static_cast<std::int32_t>((std::int64_t{pen.second} + line.values[1]) / 2),
-                    line.values[0], line.values[1], 0, 0};
+                    line.values[0],
+                    line.values[1],
+                    0,
+                    0};
     return curve;
 }
 
@@ -108,7 +114,8 @@ MorphFrame InterpolateMorph(const quenvar::MorphShapeBin& morph, std::uint32_t r
         while (next < endEdges.size() && !IsPoints(endEdges[next].type)) ++next;
         EdgeRecord from = edge;
         EdgeRecord to = next < endEdges.size() ? endEdges[next++] : edge;
-        if (from.type == EdgeType::kLine && to.type == EdgeType::kCurve2) from = AsCurve(from, startPen);
+        if (from.type == EdgeType::kLine && to.type == EdgeType::kCurve2)
+            from = AsCurve(from, startPen);
         if (from.type == EdgeType::kCurve2 && to.type == EdgeType::kLine) to = AsCurve(to, endPen);
         startPen = EndOf(edge);
         endPen = EndOf(to);

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
+#include "app/render/movie_scripts.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/import/swf/swf_verbatim_import.h"
-#include "app/render/movie_scripts.h"
 #include "engine/movie/frame_player.h"
 
 namespace plotvane {

@@ -37,8 +37,8 @@ char16_t DecodeEntity(std::u16string_view text, std::size_t& used) {
     static const struct {
         std::u16string_view name;
         char16_t value;
-    } kEntities[] = {{u"amp;", u'&'},   {u"lt;", u'<'},    {u"gt;", u'>'},
-                     {u"quot;", u'"'},  {u"apos;", u'\''}, {u"nbsp;", u'\u00a0'}};
+    } kEntities[] = {{u"amp;", u'&'},  {u"lt;", u'<'},    {u"gt;", u'>'},
+                     {u"quot;", u'"'}, {u"apos;", u'\''}, {u"nbsp;", u'\u00a0'}};
     for (const auto& entity : kEntities) {
         if (StartsWithNoCase(text, entity.name)) {
             used = entity.name.size();
@@ -77,8 +77,9 @@ FieldText HtmlCharacters(std::u16string_view html) {
     int italic = 0;
     const auto push = [&](char16_t c) {
         out.text.push_back(c);
-        out.styles.push_back(static_cast<std::uint8_t>((bold > 0 ? quenvar::kFontStyleBold : 0) |
-                                                       (italic > 0 ? quenvar::kFontStyleItalic : 0)));
+        out.styles.push_back(
+            static_cast<std::uint8_t>((bold > 0 ? quenvar::kFontStyleBold : 0) |
+                                      (italic > 0 ? quenvar::kFontStyleItalic : 0)));
     };
     std::size_t i = 0;
     while (i < html.size()) {
@@ -166,7 +167,8 @@ public:
             Wrap(text, start, end, width, lines);
             if (end == all.size()) break;
             // CR LF ends one line.
-            start = end + ((all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n') ? 2 : 1);
+            start = end +
+                    ((all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n') ? 2 : 1);
             if (start == all.size()) break;
         }
         return lines;
@@ -196,7 +198,8 @@ private:
                 if (lastSpace != std::u16string::npos) {
                     const auto keep = static_cast<std::ptrdiff_t>(lastSpace + 1);
                     next.text.text = line.text.text.substr(lastSpace + 1);
-                    next.text.styles.assign(line.text.styles.begin() + keep, line.text.styles.end());
+                    next.text.styles.assign(line.text.styles.begin() + keep,
+                                            line.text.styles.end());
                     next.advances.assign(line.advances.begin() + keep, line.advances.end());
                     line.text.text.resize(lastSpace + 1);
                     line.text.styles.resize(lastSpace + 1);
@@ -267,7 +270,8 @@ std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
     auto bin = std::make_unique<quenvar::TextBin>();
     quenvar::Rect box = const_cast<TextFieldBin&>(field).GetBounds();
     const bool layout = (field.flags & quenvar::kEditHasLayout) != 0;
-    const std::int64_t left = std::int64_t{box.xmin} + kFieldGutter + (layout ? field.LeftMargin() : 0);
+    const std::int64_t left =
+        std::int64_t{box.xmin} + kFieldGutter + (layout ? field.LeftMargin() : 0);
     const std::int64_t right =
         std::int64_t{box.xmax} - kFieldGutter - (layout ? field.RightMargin() : 0);
     const std::uint32_t align = layout ? field.Align() : quenvar::kAlignLeft;
@@ -289,9 +293,8 @@ std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
     std::vector<FieldLine> laid = lines.Lines(text, right - left);
     if (!multiLine && laid.size() > 1) laid.resize(1);
 
-    const std::uint32_t color = (field.flags & quenvar::kEditHasTextColor) != 0
-                                    ? field.Color()
-                                    : 0xff000000u;
+    const std::uint32_t color =
+        (field.flags & quenvar::kEditHasTextColor) != 0 ? field.Color() : 0xff000000u;
     bin->SetColor(color, 1);
     const auto clamp32 = [](std::int64_t v) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));

@@ -39,7 +39,8 @@ public:
     explicit operator bool() const { return open_; }
     // The clipboard's text, if it holds text.
     std::optional<wxString> Text() const {
-        if (!wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && !wxTheClipboard->IsSupported(wxDF_TEXT))
+        if (!wxTheClipboard->IsSupported(wxDF_UNICODETEXT) &&
+            !wxTheClipboard->IsSupported(wxDF_TEXT))
             return std::nullopt;
         wxTextDataObject data;
         if (!wxTheClipboard->GetData(data)) return std::nullopt;
@@ -50,9 +51,13 @@ private:
     bool open_;
 };
 
-bool DataTabShown(const MainWindowClass& w) { return w.m_notebook->GetSelection() == kDataPage; }
+bool DataTabShown(const MainWindowClass& w) {
+    return w.m_notebook->GetSelection() == kDataPage;
+}
 
-void ShowDataTab(MainWindowClass& w) { w.m_notebook->SetSelection(kDataPage); }
+void ShowDataTab(MainWindowClass& w) {
+    w.m_notebook->SetSelection(kDataPage);
+}
 
 // A status message with the system beep; nothing is changed.
 void Complain(MainWindowClass& w, const wxString& message) {
@@ -63,7 +68,8 @@ void Complain(MainWindowClass& w, const wxString& message) {
 // The series a command acts on: the "Apply Style to" choice on the Series tab, else the grid
 // cursor's column (the Data tab shown first when asked).
 int SelectedSeries(MainWindowClass& w, bool switchToData) {
-    if (w.m_notebook->GetSelection() == kSeriesPage) return w.m_applyStyleChoice->GetSelection() - 1;
+    if (w.m_notebook->GetSelection() == kSeriesPage)
+        return w.m_applyStyleChoice->GetSelection() - 1;
     if (switchToData) ShowDataTab(w);
     return w.m_grid->GetGridCursorCol();
 }
@@ -80,8 +86,8 @@ void EditDone(MainWindowClass& w) {
 
 // The import options; both off when the dialog is cancelled.
 void AskImportOptions(MainWindowClass& w, bool& firstRowTitles, bool& firstColumnTitles) {
-    importOptionsDialog dialog(&w, 10125, _("Import Options"), wxDefaultPosition,
-                               wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    importOptionsDialog dialog(&w, 10125, _("Import Options"), wxDefaultPosition, wxSize(400, 300),
+                               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     const bool ok = dialog.ShowModal() == wxID_OK;
     firstRowTitles = ok && dialog.GetFirstRowTitles();
     firstColumnTitles = ok && dialog.GetFirstColumnTitles();
@@ -104,7 +110,8 @@ bool SelectedRange(wxGrid& grid, int& top, int& left, int& bottom, int& right) {
 }
 
 // The colour chosen in the full colour dialog at the mouse pointer; nothing when cancelled.
-std::optional<wxColour> ChooseColour(wxWindow* parent, const wxString& title, const wxColour& initial) {
+std::optional<wxColour> ChooseColour(wxWindow* parent, const wxString& title,
+                                     const wxColour& initial) {
     wxColourData data;
     data.SetChooseFull(true);
     data.SetColour(initial);
@@ -156,10 +163,18 @@ void MainWindowClass::OnRemoveRow(wxCommandEvent&) {
     EditGrid(*this);
 }
 
-void MainWindowClass::OnChangeSeriesName(wxCommandEvent&) { ChangeSeriesName(); }
-void MainWindowClass::OnChangeRowName(wxCommandEvent&) { ChangeRowName(); }
-void MainWindowClass::OnChangeSeriesColor(wxCommandEvent&) { ChangeSeriesColor(); }
-void MainWindowClass::OnChangeRowColor(wxCommandEvent&) { ChangeRowColor(); }
+void MainWindowClass::OnChangeSeriesName(wxCommandEvent&) {
+    ChangeSeriesName();
+}
+void MainWindowClass::OnChangeRowName(wxCommandEvent&) {
+    ChangeRowName();
+}
+void MainWindowClass::OnChangeSeriesColor(wxCommandEvent&) {
+    ChangeSeriesColor();
+}
+void MainWindowClass::OnChangeRowColor(wxCommandEvent&) {
+    ChangeRowColor();
+}
 
 void MainWindowClass::OnIsolateSeries(wxCommandEvent&) {
     const int page = m_notebook->GetSelection();
@@ -177,14 +192,18 @@ void MainWindowClass::OnIsolateSeries(wxCommandEvent&) {
     EditDone(*this);
 }
 
-void MainWindowClass::OnPasteButton(wxCommandEvent&) { ImportData(true); }
+void MainWindowClass::OnPasteButton(wxCommandEvent&) {
+    ImportData(true);
+}
 
 void MainWindowClass::OnPasteFromClipboard(wxCommandEvent&) {
     ShowDataTab(*this);
     ImportData(false);
 }
 
-void MainWindowClass::OnImportFromFile(wxCommandEvent&) { ImportCsvFile(); }
+void MainWindowClass::OnImportFromFile(wxCommandEvent&) {
+    ImportCsvFile();
+}
 
 void MainWindowClass::OnPaste(wxCommandEvent& event) {
     if (m_propertyText != nullptr && m_propertyText->HasFocus()) {
@@ -345,7 +364,8 @@ bool MainWindowClass::LoadGridTable(const wxString& text, wxChar separator, bool
     for (int row = 0; row < rows; ++row) {
         if (firstColumnTitles) SetRowLabel(top + row, FromU16(table->rowTitles[row].c_str()));
         for (int column = 0; column < columns; ++column)
-            m_grid->SetCellValue(top + row, left + column, FromU16(table->cells[row][column].c_str()));
+            m_grid->SetCellValue(top + row, left + column,
+                                 FromU16(table->cells[row][column].c_str()));
     }
     m_document->SetFeatureFlags(4);
     return ApplyGridToDocument();
@@ -364,8 +384,7 @@ bool MainWindowClass::CopySelection() {
         for (int column = left; column <= right; ++column)
             block.back().push_back(ToU16(m_grid->GetCellValue(row, column)));
     }
-    return wxTheClipboard->SetData(
-        new wxTextDataObject(FromU16(ClipboardText(block).c_str())));
+    return wxTheClipboard->SetData(new wxTextDataObject(FromU16(ClipboardText(block).c_str())));
 }
 
 bool MainWindowClass::CutSelection() {
@@ -373,7 +392,8 @@ bool MainWindowClass::CutSelection() {
     int top = 0, left = 0, bottom = 0, right = 0;
     SelectedRange(*m_grid, top, left, bottom, right);
     for (int row = top; row <= bottom; ++row)
-        for (int column = left; column <= right; ++column) m_grid->SetCellValue(row, column, wxString());
+        for (int column = left; column <= right; ++column)
+            m_grid->SetCellValue(row, column, wxString());
     m_document->SetFeatureFlags(4);
     return ApplyGridToDocument();
 }
@@ -399,8 +419,8 @@ bool MainWindowClass::ChangeRowName() {
         Complain(*this, wxS("Please select a valid row"));
         return false;
     }
-    kvTextEntryDialog dialog(this, 10121, _("Change Row Name"), wxDefaultPosition,
-                             wxSize(400, 150), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    kvTextEntryDialog dialog(this, 10121, _("Change Row Name"), wxDefaultPosition, wxSize(400, 150),
+                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     dialog.SetValue(m_grid->GetRowLabelValue(row));
     dialog.SetPrompt(_("Please enter the new row name:"));
     if (dialog.ShowModal() != wxID_OK) return false;
@@ -448,13 +468,15 @@ bool MainWindowClass::ChangeSeriesColor() {
         Complain(*this, wxS("Please select a valid series"));
         return false;
     }
-    const std::optional<wxColour> colour = ChooseColour(this, _("Choose series color"), ElementColour(series));
+    const std::optional<wxColour> colour =
+        ChooseColour(this, _("Choose series color"), ElementColour(series));
     if (!colour) return false;
     TakeUndoSnapshot();
     m_grid->ColourColumn(series, *colour);
     m_grid->ForceRefresh();
-    m_document->SetSeriesColor(static_cast<std::uint16_t>(series),
-                               HexColorText(colour->Red(), colour->Green(), colour->Blue()).c_str());
+    m_document->SetSeriesColor(
+        static_cast<std::uint16_t>(series),
+        HexColorText(colour->Red(), colour->Green(), colour->Blue()).c_str());
     SetStatus(wxS("Color changed"));
     EditDone(*this);
     return true;
@@ -467,7 +489,8 @@ bool MainWindowClass::ChangeRowColor() {
         Complain(*this, wxS("Please select a valid row"));
         return false;
     }
-    const std::optional<wxColour> colour = ChooseColour(this, _("Choose row color"), ElementColour(row));
+    const std::optional<wxColour> colour =
+        ChooseColour(this, _("Choose row color"), ElementColour(row));
     if (!colour) return false;
     TakeUndoSnapshot();
     m_grid->ColourRow(row, *colour);

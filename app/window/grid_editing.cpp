@@ -50,7 +50,9 @@ wxColour MainWindowClass::ElementColour(int index) const {
                     m_document->GetColorBlue(i));
 }
 
-int MainWindowClass::SeriesColumnCount() const { return std::max(0, m_grid->GetNumberCols() - 2); }
+int MainWindowClass::SeriesColumnCount() const {
+    return std::max(0, m_grid->GetNumberCols() - 2);
+}
 
 int MainWindowClass::AddSeriesColumn(int rowsToClear) {
     const int column = SeriesColumnCount();
@@ -107,7 +109,8 @@ bool MainWindowClass::AddRow() {
 void MainWindowClass::RemoveRow(int row) {
     const int rows = m_grid->GetNumberRows();
     if (row < 0 || row >= rows) return;
-    for (int r = row; r + 1 < rows; ++r) m_grid->SetRowLabelValue(r, m_grid->GetRowLabelValue(r + 1));
+    for (int r = row; r + 1 < rows; ++r)
+        m_grid->SetRowLabelValue(r, m_grid->GetRowLabelValue(r + 1));
     m_grid->DeleteRows(row, 1);
 }
 
@@ -171,7 +174,8 @@ bool MainWindowClass::ApplyGridToDocument() {
     for (int column = 0; column < SeriesColumnCount(); ++column) {
         const auto index = static_cast<std::uint16_t>(column);
         m_document->AddSeries(EnclosedFields(ColumnCells(*m_grid, column)).c_str());
-        if (!byRows) m_document->SetSeriesColor(index, HexColor(m_grid->GetColumnColour(column)).c_str());
+        if (!byRows)
+            m_document->SetSeriesColor(index, HexColor(m_grid->GetColumnColour(column)).c_str());
         m_document->SetSeriesTitle(index, ToU16(m_grid->GetColLabelValue(column)).c_str());
     }
     if (byRows) {

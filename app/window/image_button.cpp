@@ -5,11 +5,12 @@
 
 namespace plotvane {
 
-wxBEGIN_EVENT_TABLE(ImageButton, wxWindow) EVT_PAINT(ImageButton::OnPaint)
-    EVT_MOUSE_EVENTS(ImageButton::OnMouse) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ImageButton, wxWindow)
+    EVT_PAINT(ImageButton::OnPaint)
+    EVT_MOUSE_EVENTS(ImageButton::OnMouse)
+wxEND_EVENT_TABLE()
 
-        ImageButton::ImageButton(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                                 const wxSize& size)
+ImageButton::ImageButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxWindow(parent, id, pos, size, 0) {
     // The parent shows through the transparent parts of the pictures.
     SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -4,10 +4,10 @@ namespace plotvane {
 
 wxIMPLEMENT_DYNAMIC_CLASS(kvGrid, wxGrid);
 
-wxBEGIN_EVENT_TABLE(kvGrid, wxGrid) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(kvGrid, wxGrid)
+wxEND_EVENT_TABLE()
 
-    kvGrid::kvGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                   long style)
+kvGrid::kvGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxGrid(parent, id, pos, size, style, "panel") {}
 
 wxColour kvGrid::ShadeAt(const wxColour& colour, int index) {

@@ -5,10 +5,9 @@
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
-
-#include <cstdint>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace plotvane {

@@ -121,9 +121,9 @@ wxBEGIN_EVENT_TABLE(MainWindowClass, wxFrame)
     EVT_TIMER(kIdAngleTimer, MainWindowClass::OnLabelAngleTimer)
     EVT_TIMER(kIdSpeedTimer, MainWindowClass::OnSpeedTimer)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    MainWindowClass::MainWindowClass() = default;
+MainWindowClass::MainWindowClass() = default;
 
 MainWindowClass::MainWindowClass(wxWindow* parent, wxWindowID id, const wxString& title,
                                  const wxPoint& pos, const wxSize& size, long style) {

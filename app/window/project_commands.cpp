@@ -1,17 +1,15 @@
 // Opening, creating, saving and re-theming projects, asking before unsaved work is lost, one
 // level of undo and redo, and the window's placement and folders in the configuration.
 #include <unistd.h>
-
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
-
-#include <wx/settings.h>
 
 #include "app/audio/audio_recorder.h"
 #include "app/document/chart_document.h"
@@ -90,8 +88,12 @@ bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
     return true;
 }
 
-bool MainWindowClass::NewSampleProject() { return NewStartingProject(*this, "Sample.np"); }
-bool MainWindowClass::NewBlankProject() { return NewStartingProject(*this, "New.np"); }
+bool MainWindowClass::NewSampleProject() {
+    return NewStartingProject(*this, "Sample.np");
+}
+bool MainWindowClass::NewBlankProject() {
+    return NewStartingProject(*this, "New.np");
+}
 
 bool MainWindowClass::ApplyTemplate(const wxString& path) {
     if (wxFileName(path).GetExt() != wxS("pvp")) return false;
@@ -101,9 +103,11 @@ bool MainWindowClass::ApplyTemplate(const wxString& path) {
     const int series = SeriesColumnCount();
     std::vector<std::vector<wxString>> cells(rows, std::vector<wxString>(columns));
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) cells[row][column] = m_grid->GetCellValue(row, column);
+        for (int column = 0; column < columns; ++column)
+            cells[row][column] = m_grid->GetCellValue(row, column);
     std::vector<wxString> seriesLabels, rowLabels;
-    for (int column = 0; column < series; ++column) seriesLabels.push_back(m_grid->GetColLabelValue(column));
+    for (int column = 0; column < series; ++column)
+        seriesLabels.push_back(m_grid->GetColLabelValue(column));
     for (int row = 0; row < rows; ++row) rowLabels.push_back(m_grid->GetRowLabelValue(row));
 
     std::u16string reason;
@@ -118,10 +122,12 @@ bool MainWindowClass::ApplyTemplate(const wxString& path) {
     for (int row = 0; row < rows; ++row) AddRow();
     for (int column = 0; column < series; ++column) AddSeriesColumn(0);
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) m_grid->SetCellValue(row, column, cells[row][column]);
+        for (int column = 0; column < columns; ++column)
+            m_grid->SetCellValue(row, column, cells[row][column]);
     for (int column = 0; column < series; ++column) SetSeriesLabel(column, seriesLabels[column]);
     for (int row = 0; row < rows; ++row) SetRowLabel(row, rowLabels[row]);
-    for (const int column : {series, series + 1}) m_grid->ColourColumn(column, wxColour(239, 233, 233));
+    for (const int column : {series, series + 1})
+        m_grid->ColourColumn(column, wxColour(239, 233, 233));
     RefreshStylePanel();
     m_document->SetFeatureFlags(kFeatureAll);
     ApplyGridToDocument();
@@ -169,10 +175,9 @@ bool MainWindowClass::SaveProjectAs() {
 
 bool MainWindowClass::CopyRecordedAudio(const wxString& projectPath) {
     // An untitled project's recording lies in the private folder under the process's name.
-    return plotvane::CopyRecordedAudio(
-        *m_document, ToU16(projectPath),
-        RecordingFilePath(u"", ToU16(wxGetApp().TempDirectory()),
-                          static_cast<unsigned long>(::getpid())));
+    return plotvane::CopyRecordedAudio(*m_document, ToU16(projectPath),
+                                       RecordingFilePath(u"", ToU16(wxGetApp().TempDirectory()),
+                                                         static_cast<unsigned long>(::getpid())));
 }
 
 void MainWindowClass::SetProjectPath(const wxString& path) {

@@ -30,11 +30,12 @@ void SetSourceRgb(cairo_t* cr, std::uint32_t rgb) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(SwfPreviewPanel, wxPanel) EVT_PAINT(SwfPreviewPanel::OnPaint)
+wxBEGIN_EVENT_TABLE(SwfPreviewPanel, wxPanel)
+    EVT_PAINT(SwfPreviewPanel::OnPaint)
     EVT_TIMER(wxID_ANY, SwfPreviewPanel::OnTimer) EVT_SIZE(SwfPreviewPanel::OnSize)
-        wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
 
-            SwfPreviewPanel::SwfPreviewPanel(wxWindow* parent, wxWindowID id)
+SwfPreviewPanel::SwfPreviewPanel(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize,
               wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE),
       timer_(this) {

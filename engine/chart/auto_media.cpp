@@ -285,8 +285,9 @@ int AutoMediaInput::ParseAutoMedia(int mode) {
                     Append(markup,
                            u"<Place id=\"%ls\" pos=\"%.2f,%.2f\" scale=\"%ls,%ls\" angle=\"%ls\" "
                            u"alpha=\"%ls\" instance=\"%ls\" placepoint=\"%ls\"",
-                           XmlEscaped(id).c_str(), cursor.x, cursor.y, scaleX.c_str(), scaleY.c_str(),
-                           angle.c_str(), alpha.c_str(), inst.c_str(), point.c_str());
+                           XmlEscaped(id).c_str(), cursor.x, cursor.y, scaleX.c_str(),
+                           scaleY.c_str(), angle.c_str(), alpha.c_str(), inst.c_str(),
+                           point.c_str());
                     if (sized) Append(markup, u" size=\"%.2f,%.2f\"", width, height);
                     markup += u"/>";
                 }

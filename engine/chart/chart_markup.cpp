@@ -103,8 +103,8 @@ bool ChartExpander::WriteValueAxis() {
         } else {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.valueSize));
         }
-        std::u16string label = XmlEscaped(FormatAxisNumber(value, s.precision, s.prefix, suffix,
-                                                        s.decimalSeparator, s.thousandSeparator));
+        std::u16string label = XmlEscaped(FormatAxisNumber(
+            value, s.precision, s.prefix, suffix, s.decimalSeparator, s.thousandSeparator));
         if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
         Set(u"__chart.value.text", label);
         SetNumber(u"__chart.value", value);
@@ -308,7 +308,8 @@ bool ChartExpander::WriteElementLoop() {
                     color ? *color : ChartColorText(s.colors[j % s.colors.size()]));
                 if ((s.show & kShowValueLabel) != 0 && !missing) {
                     const char16_t* cell = Cell(s.series[j].valueColumn, r);
-                    Set(u"__chart.element.valueLabel.text", XmlEscaped(cell != nullptr ? cell : u""));
+                    Set(u"__chart.element.valueLabel.text",
+                        XmlEscaped(cell != nullptr ? cell : u""));
                 }
                 if (!WriteElementPieces(e, missing, r, j, x, y, true)) return false;
             }
@@ -383,8 +384,8 @@ bool ChartExpander::WriteRingLoop() {
                       : ChartColorText(s.colors[static_cast<std::size_t>(r) % s.colors.size()]));
             if ((s.show & kShowValueLabel) != 0) {
                 Set(u"__chart.element.valueLabel.text",
-                    XmlEscaped(FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix, suffix,
-                                             s.decimalSeparator, s.thousandSeparator)));
+                    XmlEscaped(FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix,
+                                                suffix, s.decimalSeparator, s.thousandSeparator)));
             }
             if (!WriteElementPieces(e, missing, r, j, 0.0, 0.0, false)) return false;
             partial += v;

@@ -275,8 +275,7 @@ bool ChartTagExpander::Expand() {
             !Set(u"_barcolor", color != nullptr ? std::u16string(color) : defaultColor) ||
             !Set(u"_barLabel", drawBackground && label != nullptr ? XmlEscaped(label) : u"") ||
             !Set(u"_bartooltip", tooltip != nullptr ? XmlEscaped(tooltip) : u"") ||
-            !Set(u"_barURL", url != nullptr ? XmlEscaped(url) : u"") ||
-            !Template(bar)) {
+            !Set(u"_barURL", url != nullptr ? XmlEscaped(url) : u"") || !Template(bar)) {
             return false;
         }
         x += barWidth;

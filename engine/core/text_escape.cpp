@@ -246,11 +246,20 @@ std::u16string ScriptStringEscaped(std::u16string_view text) {
     out.reserve(text.size());
     for (const char16_t unit : text) {
         switch (unit) {
-            case u'\\': out += u"\\\\"; break;
-            case u'"': out += u"\\\""; break;
-            case u'\n': out += u"\\n"; break;
-            case u'\r': out += u"\\r"; break;
-            default: out.push_back(unit);
+            case u'\\':
+                out += u"\\\\";
+                break;
+            case u'"':
+                out += u"\\\"";
+                break;
+            case u'\n':
+                out += u"\\n";
+                break;
+            case u'\r':
+                out += u"\\r";
+                break;
+            default:
+                out.push_back(unit);
         }
     }
     return out;

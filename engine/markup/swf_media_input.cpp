@@ -132,8 +132,8 @@ int SwfMediaInput::AdoptHeader() {
 std::int32_t SwfMediaInput::CompileMarkupField(const SwfMarkupField& field) {
     // The markup sets its texts in the field's box, colour, font and layout.
     TextDefaults defaults = textDefaults_;
-    defaults.box = Rect{0, field.bounds.xmax - field.bounds.xmin, 0,
-                        field.bounds.ymax - field.bounds.ymin};
+    defaults.box =
+        Rect{0, field.bounds.xmax - field.bounds.xmin, 0, field.bounds.ymax - field.bounds.ymin};
     defaults.inherited = 1;
     if (field.hasColor) defaults.color = field.color;
     if (field.font != nullptr) {

@@ -36,7 +36,9 @@ public:
     }
     bool TakeUndoSnapshot() override { return Log("snapshot", true); }
     void EnableUndoSnapshots(bool enable) override { snapshots = enable; }
-    void EnablePreviewRefresh(bool enable) override { Log(enable ? "refresh on" : "refresh off", true); }
+    void EnablePreviewRefresh(bool enable) override {
+        Log(enable ? "refresh on" : "refresh off", true);
+    }
     void SetModified(bool value) override { modified = value; }
     wxString LastProject() const override { return last; }
     wxString WorkingDirectory() const override { return "/work/charts"; }

@@ -34,7 +34,7 @@ inline ::testing::Environment* const kToolkit =
     ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 // Skips a test when the toolkit could not start (no display).
-#define REQUIRE_TOOLKIT()                                                             \
+#define REQUIRE_TOOLKIT() \
     if (!::plotvane::testing::ToolkitEnvironment::Started()) GTEST_SKIP() << "no display"
 
 }  // namespace plotvane::testing

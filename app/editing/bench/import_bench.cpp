@@ -19,7 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+double Seconds(Clock::duration span) {
+    return std::chrono::duration<double>(span).count();
+}
 
 constexpr int kRows = 1000;
 constexpr int kSeries = 10;
@@ -53,8 +55,8 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
     double documentSeconds = 0, compileSeconds = 0, drawSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const auto text = DecodeImportText(
-            {reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
+        const auto text =
+            DecodeImportText({reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
         const auto table = ParseGridTable(*text, GridTableOptions{u';', true, true});
         if (!table || table->Rows() != kRows || table->columns != kSeries) {
             state.SkipWithError("the table is not 1,000 x 10");
@@ -93,9 +95,8 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
         SettleLastFrame(*playable);
         playable->player.BuildFrameItems();
         FrameRenderer renderer(playable->dictionary);
-        benchmark::DoNotOptimize(RenderItems(renderer, playable->player.Items(),
-                                             playable->Stage(), 640, 480,
-                                             playable->Background()));
+        benchmark::DoNotOptimize(RenderItems(renderer, playable->player.Items(), playable->Stage(),
+                                             640, 480, playable->Background()));
         const auto drawn = Clock::now();
         documentSeconds += Seconds(imported - start);
         compileSeconds += Seconds(compiled - imported);

@@ -1,10 +1,10 @@
 // Import files of any content: decoded, split into a table under each option, copied back as
 // clipboard text. The table is always rectangular and within its limits.
+#include "app/editing/grid_table.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include "app/editing/grid_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -101,9 +101,8 @@ TEST_F(History, EnclosedFieldsReachTheDocumentAsWritten) {
     ASSERT_EQ(document_->GetRowCount(), static_cast<int>(fields.size()));
     for (std::uint16_t row = 0; row < fields.size(); ++row) {
         SCOPED_TRACE(row);
-        for (const char16_t* got :
-             {document_->GetValue(0, row), document_->GetLabel(row), document_->GetTooltip(0, row),
-              document_->GetLink(0, row)}) {
+        for (const char16_t* got : {document_->GetValue(0, row), document_->GetLabel(row),
+                                    document_->GetTooltip(0, row), document_->GetLink(0, row)}) {
             EXPECT_EQ(std::u16string(got != nullptr ? got : u"(null)"), fields[row]);
         }
     }

@@ -23,8 +23,8 @@ std::u16string Column(int series, bool labels) {
     std::u16string values;
     for (int row = 0; row < kRows; ++row) {
         if (row != 0) values += u",";
-        const std::string cell =
-            labels ? "Row " + std::to_string(row) : std::to_string((row * 37 + series * 11) % 97 + 3);
+        const std::string cell = labels ? "Row " + std::to_string(row)
+                                        : std::to_string((row * 37 + series * 11) % 97 + 3);
         values.append(cell.begin(), cell.end());
     }
     return values;
@@ -63,8 +63,8 @@ std::string CompileChart() {
 void RenderChartFrame(benchmark::State& state) {
     const std::string swf = CompileChart();
     std::string error;
-    const auto playable = LoadPlayableMovie(
-        {reinterpret_cast<const std::uint8_t*>(swf.data()), swf.size()}, error);
+    const auto playable =
+        LoadPlayableMovie({reinterpret_cast<const std::uint8_t*>(swf.data()), swf.size()}, error);
     if (!playable) {
         state.SkipWithError(("the chart cannot be played: " + error).c_str());
         return;
@@ -74,16 +74,19 @@ void RenderChartFrame(benchmark::State& state) {
     std::size_t items = 0;
     for (auto _ : state) {
         playable->player.BuildFrameItems();
-        const SurfacePtr surface = RenderItems(renderer, playable->player.Items(),
-                                               playable->Stage(), kWidth, kHeight,
-                                               playable->Background());
+        const SurfacePtr surface =
+            RenderItems(renderer, playable->player.Items(), playable->Stage(), kWidth, kHeight,
+                        playable->Background());
         benchmark::DoNotOptimize(surface.get());
         items = playable->player.Items().size();
     }
     state.counters["items"] = static_cast<double>(items);
 }
 
-BENCHMARK(RenderChartFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(RenderChartFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace plotvane

@@ -32,8 +32,9 @@ Code PushString(const std::string& text) {
 }
 Code PushInt(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    return Record(0x96, {7, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                         static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)});
+    return Record(0x96,
+                  {7, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                   static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)});
 }
 Code Branch(std::uint8_t opcode, std::int16_t offset) {
     const auto bits = static_cast<std::uint16_t>(offset);
@@ -61,24 +62,30 @@ TEST(ActionInterpreter, RunsTheSubsetAndStopsAtAnythingElse) {
         const char* expected;  // the value of "r" afterwards
     };
     const std::vector<Case> cases = {
-        {"arithmetic", Set("r", Join({PushInt(7), PushInt(3), Record(0x0B), PushInt(4), Record(0x0C)})), "16"},
+        {"arithmetic",
+         Set("r", Join({PushInt(7), PushInt(3), Record(0x0B), PushInt(4), Record(0x0C)})), "16"},
         {"add2 joins strings", Set("r", Join({PushString("a"), PushInt(5), Record(0x47)})), "a5"},
         {"string order", Set("r", Join({PushString("b"), PushString("a"), Record(0x48)})), "false"},
         {"greater", Set("r", Join({PushInt(5), PushInt(3), Record(0x67)})), "true"},
-        {"equals2 across types", Set("r", Join({PushString("2"), PushInt(2), Record(0x49)})), "true"},
-        {"and or not", Set("r", Join({PushInt(1), PushInt(0), Record(0x11), Record(0x12)})), "false"},
+        {"equals2 across types", Set("r", Join({PushString("2"), PushInt(2), Record(0x49)})),
+         "true"},
+        {"and or not", Set("r", Join({PushInt(1), PushInt(0), Record(0x11), Record(0x12)})),
+         "false"},
         {"duplicate", Set("r", Join({PushInt(4), Record(0x4C), Record(0x0A)})), "8"},
-        {"if skips", Join({Set("r", PushInt(1)), PushInt(1), Branch(0x9D, 15), Set("r", PushInt(2))}),
-         "1"},
+        {"if skips",
+         Join({Set("r", PushInt(1)), PushInt(1), Branch(0x9D, 15), Set("r", PushInt(2))}), "1"},
         {"other action ends the block",
          Join({Set("r", PushInt(1)), PushString("x"), Record(0x26), Set("r", PushInt(2))}), "1"},
         {"call of a function ends the block",
-         Join({Set("r", PushInt(1)), PushInt(0), PushString("f"), Record(0x3D), Set("r", PushInt(2))}),
+         Join({Set("r", PushInt(1)), PushInt(0), PushString("f"), Record(0x3D),
+               Set("r", PushInt(2))}),
          "1"},
-        {"truncated push ends the block", Join({Set("r", PushInt(1)), Record(0x96, {0, 'a'})}), "1"},
+        {"truncated push ends the block", Join({Set("r", PushInt(1)), Record(0x96, {0, 'a'})}),
+         "1"},
         {"jump out of the code ends it", Join({Set("r", PushInt(1)), Branch(0x99, 1000)}), "1"},
         {"path to this clip", Set("_root:r", PushInt(9)), "9"},
-        {"property as a variable", Join({Set("_x", PushInt(12)), Set("r", Join({PushString("_x"), Record(0x1C)}))}), "12"},
+        {"property as a variable",
+         Join({Set("_x", PushInt(12)), Set("r", Join({PushString("_x"), Record(0x1C)}))}), "12"},
     };
     for (const Case& c : cases) {
         quenvar::SpriteInstanceState root(nullptr);

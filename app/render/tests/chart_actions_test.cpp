@@ -82,10 +82,11 @@ std::set<int> ForeignActions(const quenvar::MovieDictionary& dictionary) {
 // no foreign action in any script, and playing to the settled frame ends no block early.
 TEST(ChartActions, PluginsAndLayoutAnimationsUseOnlyThePreviewActions) {
     for (const char16_t* plugin : {u"none.cml", u"grow.cml", u"fade.cml"}) {
-        for (const char16_t* layout : {static_cast<const char16_t*>(nullptr), u"plain.mml",
-                                       u"presentation.mml"}) {
-            const std::string name = quenvar::tools::Narrow(plugin) + " in " +
-                                     (layout != nullptr ? quenvar::tools::Narrow(layout) : "no layout");
+        for (const char16_t* layout :
+             {static_cast<const char16_t*>(nullptr), u"plain.mml", u"presentation.mml"}) {
+            const std::string name =
+                quenvar::tools::Narrow(plugin) + " in " +
+                (layout != nullptr ? quenvar::tools::Narrow(layout) : "no layout");
             const std::string swf = CompileChart(plugin, layout);
             ASSERT_FALSE(swf.empty()) << name;
             std::string error;

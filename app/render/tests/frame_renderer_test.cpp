@@ -50,8 +50,11 @@ TEST(ShapeOutline, SharedEdgeClosesBothFills) {
 // closes as players do, not one piece per edge.
 TEST(ShapeOutline, OpenLeftFillIsOneContour) {
     const std::vector<EdgeRecord> edges = {
-        Edge(EdgeType::kStyleFill, 0, quenvar::kFillSideLeft), Edge(EdgeType::kMove, 0, 0),
-        Edge(EdgeType::kLine, 10, 0), Edge(EdgeType::kLine, 20, 10), Edge(EdgeType::kLine, 10, 20),
+        Edge(EdgeType::kStyleFill, 0, quenvar::kFillSideLeft),
+        Edge(EdgeType::kMove, 0, 0),
+        Edge(EdgeType::kLine, 10, 0),
+        Edge(EdgeType::kLine, 20, 10),
+        Edge(EdgeType::kLine, 10, 20),
         Edge(EdgeType::kLine, 0, 15),
     };
     const ShapeOutline outline = BuildShapeOutline(edges);
@@ -139,11 +142,11 @@ TEST(FrameRenderer, MorphsReachTheirEndShapes) {
     playable->AdvanceFrame();
     playable->player.BuildFrameItems();
     FrameRenderer renderer(playable->dictionary);
-    const SurfacePtr surface = RenderItems(renderer, playable->player.Items(), playable->Stage(),
-                                           400, 200, 0xffffff);
+    const SurfacePtr surface =
+        RenderItems(renderer, playable->player.Items(), playable->Stage(), 400, 200, 0xffffff);
     ExpectProbes(surface.get(), "morph_shapes",
-                 {{335, 35, kWhite},           // the square is gone ...
-                  {315, 55, {0, 14, 255}},     // ... into a bar wider than it was
+                 {{335, 35, kWhite},            // the square is gone ...
+                  {315, 55, {0, 14, 255}},      // ... into a bar wider than it was
                   {355, 155, {128, 167, 227}},  // half-transparent blue box
                   {333, 105, kWhite}});
 }
@@ -185,9 +188,9 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
         int status = 0;
         const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
         if (c.source.ends_with(".np")) {
-            quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " +
-                                               swf.string() + " 2>&1",
-                                           &status);
+            quenvar::swf_tools::RunCommand(
+                std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " + swf.string() + " 2>&1",
+                &status);
             ASSERT_EQ(status, 0) << c.name;
         } else if (c.source.ends_with(".swf")) {
             fs::copy_file(c.source, swf, fs::copy_options::overwrite_existing);
@@ -211,11 +214,10 @@ TEST(FrameRenderer, AgreesWithThePlayer) {
         const int width = cairo_image_surface_get_width(drawn);
         const int height = cairo_image_surface_get_height(drawn);
         cairo_surface_destroy(drawn);
-        quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --ms " +
-                                          std::to_string(c.playerMs) + " --width " +
-                                          std::to_string(width) + " --height " +
-                                          std::to_string(height),
-                                      &status);
+        quenvar::swf_tools::RunPlayer(
+            swf.string() + " " + theirs.string() + " --ms " + std::to_string(c.playerMs) +
+                " --width " + std::to_string(width) + " --height " + std::to_string(height),
+            &status);
         ASSERT_EQ(status, 0) << c.name;
         const std::string compare =
             "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1";

@@ -31,8 +31,8 @@ void ExpectColour(cairo_surface_t* surface, int x, int y, std::array<int, 3> rgb
                   const char* what) {
     const auto seen = PixelAt(surface, x, y);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(seen[i], rgb[i], 3) << what << " at " << x << "," << y << ": " << seen[0]
-                                        << "," << seen[1] << "," << seen[2];
+        EXPECT_NEAR(seen[i], rgb[i], 3) << what << " at " << x << "," << y << ": " << seen[0] << ","
+                                        << seen[1] << "," << seen[2];
     }
 }
 
@@ -62,7 +62,8 @@ TEST(MovieScripts, FrameActionsAndClipEventsDriveTheTimelines) {
 // The settled frame: the root on its last frame; a clip that stops, and one that loops shown
 // on its last frame; a script whose clip its own goto removes ends there.
 TEST(MovieScripts, SettleLastFrameLetsNestedClipsFinish) {
-    const std::u16string markup = uR"(<mml>
+    const std::u16string markup =
+        uR"(<mml>
 <media size="200,100" color="#ffffff" version="6"/>
 <shape id="red" flags="define"><lineclear/><fillcolor color="#ff0000"/><rect size="20,20"/></shape>
 <shape id="blue" flags="define"><lineclear/><fillcolor color="#0000ff"/><rect size="20,20"/></shape>

@@ -101,8 +101,8 @@ namespace plotvane::testing {
 // The real player's picture of `swf` at width × height beside `ours` (a PNG of that size):
 // the mean difference per channel stays below 4 and under 2 % of the pixels differ by more
 // than a quarter of the range. `playerArguments` go to the player (such as "--ms 6000").
-inline void ExpectAgreesWithPlayer(const fs::path& swf, const fs::path& ours, int width,
-                                   int height, const std::string& what,
+inline void ExpectAgreesWithPlayer(const fs::path& swf, const fs::path& ours, int width, int height,
+                                   const std::string& what,
                                    const std::string& playerArguments = "") {
     const fs::path theirs = fs::path(ours).replace_extension(".player.png");
     int status = 0;

@@ -63,10 +63,17 @@ TEST(TextFieldLayout, FieldsWrapAndStackTheirLines) {
         int y;
         std::array<int, 3> rgb;
     };
-    for (const Probe& probe : {Probe{20, 20, red}, {40, 20, red}, {30, 20, white},
-                               {60, 20, red}, {75, 20, white}, {11, 20, white},
-                               {20, 70, blue}, {20, 90, blue}, {20, 110, blue},
-                               {88, 70, white}, {20, 125, white}}) {
+    for (const Probe& probe : {Probe{20, 20, red},
+                               {40, 20, red},
+                               {30, 20, white},
+                               {60, 20, red},
+                               {75, 20, white},
+                               {11, 20, white},
+                               {20, 70, blue},
+                               {20, 90, blue},
+                               {20, 110, blue},
+                               {88, 70, white},
+                               {20, 125, white}}) {
         EXPECT_EQ(PixelAt(surface.get(), probe.x, probe.y), probe.rgb) << probe.x << "," << probe.y;
     }
 }

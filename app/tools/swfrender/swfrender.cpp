@@ -5,8 +5,9 @@
 //
 // The movie is read by the verbatim importer and played by the frame player with its scripts:
 // --ms N shows the frame the movie reaches after N milliseconds at its frame rate (default 0,
-// the first frame), --last the frame it settles on. The picture is the stage at its own size unless --size is given,
-// scaled to show all of it, on the movie's background (white when it sets none) unless
+// the first frame), --last the frame it settles on. The picture is the stage at its own size unless
+// --size is given, scaled to show all of it, on the movie's background (white when it sets none)
+// unless
 // --background is given.
 // Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage.
 #include <cairo.h>
@@ -107,9 +108,8 @@ int main(int argc, char** argv) {
     } else {
         // The frames played in N ms, scripts included; the first frame at 0 ms.
         const double rate = playable->movie.header.frameRate;
-        const double played = rate > 0 ? std::floor(static_cast<double>(options.milliseconds) *
-                                                    rate / 1000.0)
-                                       : 0.0;
+        const double played =
+            rate > 0 ? std::floor(static_cast<double>(options.milliseconds) * rate / 1000.0) : 0.0;
         const auto ticks = static_cast<long>(std::min(played, double{kMaxTicks})) + 1;
         for (long tick = 0; tick < ticks; ++tick) playable->AdvanceFrame();
     }

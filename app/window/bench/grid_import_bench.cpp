@@ -57,7 +57,8 @@ void ImportIntoGridDocumentAndPreview(benchmark::State& state) {
     const wxString text = CsvText();
     for (auto _ : state) {
         if (!window->LoadGridTable(text, ';', true, true, true) ||
-            window->m_document->GetSeriesCount() != 10 || window->m_document->GetRowCount() != 1000) {
+            window->m_document->GetSeriesCount() != 10 ||
+            window->m_document->GetRowCount() != 1000) {
             state.SkipWithError("the table did not arrive");
             break;
         }

@@ -50,7 +50,8 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         if (IsSkipped()) return;
-        scratch_ = fs::path(QV_TEST_TMP) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        scratch_ =
+            fs::path(QV_TEST_TMP) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(scratch_);
         fs::create_directories(scratch_);
         window_ = new MainWindowClass(nullptr, kIdMainWindow, "test");
@@ -134,7 +135,7 @@ TEST_F(DataTab, TextsSurviveGridDocumentFileAndGrid) {
     EditCell(0, 0, texts[0]);
     window_->SetRowLabel(1, texts[1]);
     window_->SetSeriesLabel(1, texts[2]);
-    window_->m_grid->SetCellValue(2, series, texts[3]);  // tooltip
+    window_->m_grid->SetCellValue(2, series, texts[3]);      // tooltip
     window_->m_grid->SetCellValue(3, series + 1, texts[2]);  // link
     window_->ApplyGridToDocument();
 
@@ -164,12 +165,14 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
         const char* name;
         std::string bytes;
         bool titles;
-        const char* cell;  // row 0, column 1
+        const char* cell;         // row 0, column 1
         const char* seriesLabel;  // column 0
         const char* rowLabel;
     } const cases[] = {
-        {"UTF-8 with a mark, CRLF", "\xEF\xBB\xBF;Nord;S\xC3\xBC" "d\r\nJan;1;\r\nFeb;;4\r\n", true, "", "Nord",
-         "Jan"},
+        {"UTF-8 with a mark, CRLF",
+         "\xEF\xBB\xBF;Nord;S\xC3\xBC"
+         "d\r\nJan;1;\r\nFeb;;4\r\n",
+         true, "", "Nord", "Jan"},
         {"Windows-1252", ";\x80 Sales;Costs\nQ1;2;3\n", true, "3", "\xE2\x82\xAC Sales", "Q1"},
         {"no titles", "1;;3\n4;5;6\n", false, "", "Series 1", "Row 1"},
     };
@@ -183,7 +186,8 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
         EXPECT_EQ(window_->m_grid->GetCellValue(0, 1).utf8_string(), c.cell);
         EXPECT_EQ(window_->m_grid->GetColLabelValue(0).utf8_string(), c.seriesLabel);
         EXPECT_EQ(window_->m_grid->GetRowLabelValue(0).utf8_string(), c.rowLabel);
-        EXPECT_EQ(window_->m_applyStyleChoice->GetCount(), window_->m_document->GetSeriesCount() + 1);
+        EXPECT_EQ(window_->m_applyStyleChoice->GetCount(),
+                  window_->m_document->GetSeriesCount() + 1);
     }
     // Nothing to import changes nothing.
     const std::string before = Text();

@@ -65,7 +65,11 @@ void ExpandChart(benchmark::State& state) {
 // 12 series of 100 rows is a large chart of every edit; 400 rows shows that the work grows
 // linearly with the rows.
 // Several runs each, so that both sizes are measured warm (a first run pays for fresh memory).
-BENCHMARK(ExpandChart)->Args({12, 100})->Args({12, 400})->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpandChart)
+    ->Args({12, 100})
+    ->Args({12, 400})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quenvar

@@ -151,8 +151,8 @@ FontBin* SwfImporter::BindImportedFont(std::uint32_t movieId, std::int32_t id,
     if (!options_.movieFonts) {
         BinKey key{};
         ComputeFontKey(key, requested, style, kAnyCharset);
-        if (Bin* held = dictionary_.FindBinByKey(key); held != nullptr &&
-                                                       held->Kind() == BinKind::kFont) {
+        if (Bin* held = dictionary_.FindBinByKey(key);
+            held != nullptr && held->Kind() == BinKind::kFont) {
             RemapId(movieId, held->Id());
             return static_cast<FontBin*>(held);
         }
@@ -359,8 +359,9 @@ int SwfImporter::ReadDefineText(Tag& tag, int variant) {
             if ((record & 0x08) != 0) {
                 const std::uint16_t fontMovieId = in.U16();
                 const std::int32_t fontId = FindMappedId(fontMovieId);
-                font = fontId >= 0 ? static_cast<FontBin*>(dictionary_.FindBin(fontId, BinKind::kFont))
-                                   : nullptr;
+                font = fontId >= 0
+                           ? static_cast<FontBin*>(dictionary_.FindBin(fontId, BinKind::kFont))
+                           : nullptr;
                 codes = FindPendingFont(fontMovieId);
                 if (font == nullptr || codes == nullptr) {
                     failed = true;
@@ -407,8 +408,8 @@ int SwfImporter::ReadDefineText(Tag& tag, int variant) {
         }
         in.AlignBits();
         const std::u16string expanded = ExpandMovieText(run);
-        const int added = expanded != run ? text->AddTextRun(expanded, 1)
-                                          : text->AddText(run, advances, 1);
+        const int added =
+            expanded != run ? text->AddTextRun(expanded, 1) : text->AddText(run, advances, 1);
         failed = added == 0;
     }
     if (in.Overrun()) {

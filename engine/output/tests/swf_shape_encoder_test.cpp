@@ -121,8 +121,9 @@ TEST_F(SwfShapeEncoderTest, PaletteRecordWritesNewStylesAndSwitchesIndexes) {
     ASSERT_EQ(encoder_.WriteShape(7, shape), 1);
     const auto tags = swf_check::DumpTags(stream_, 6, "shape_palette");
     ASSERT_EQ(tags.size(), 2u);
-    EXPECT_THAT(tags[0], HasSubstr("\"L0,0\",\"S leftFill=0 rightFill=0 lineStyle=0 newStyles=2,1\","
-                                   "\"S M200,200 rightFill=2 lineStyle=1\",\"L300,200\""));
+    EXPECT_THAT(tags[0],
+                HasSubstr("\"L0,0\",\"S leftFill=0 rightFill=0 lineStyle=0 newStyles=2,1\","
+                          "\"S M200,200 rightFill=2 lineStyle=1\",\"L300,200\""));
 }
 
 TEST_F(SwfShapeEncoderTest, EdgesBeyondSeventeenBitsAreSplitAndEndWhereDrawn) {

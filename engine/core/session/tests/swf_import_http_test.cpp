@@ -19,11 +19,10 @@ TEST(SwfImportHttp, MovieFetchedThroughRedirectsImports) {
     const std::string movie((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(movie.empty());
 
-    test_support::FakeServer server(
-        {"HTTP/1.1 302 Found\r\nLocation: /other place/a.swf\r\n\r\n",
-         "HTTP/1.1 301 Moved\r\nLocation: b.swf\r\n\r\n",
-         "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(movie.size()) + "\r\n\r\n" +
-             movie});
+    test_support::FakeServer server({"HTTP/1.1 302 Found\r\nLocation: /other place/a.swf\r\n\r\n",
+                                     "HTTP/1.1 301 Moved\r\nLocation: b.swf\r\n\r\n",
+                                     "HTTP/1.0 200 OK\r\nContent-Length: " +
+                                         std::to_string(movie.size()) + "\r\n\r\n" + movie});
     const std::string folder = "http-import-" + std::to_string(getpid());
     const fs::path markup = swf_tools::ScratchFile(folder, "fetch.mml");
     std::ofstream(markup) << "<MovieClip src=\"" << server.Url("/my dir/movie one.swf")

@@ -383,7 +383,6 @@ TEST(SwfImportTest, UnpatchableTagsAreSkippedWithAWarning) {
     EXPECT_TRUE(imported.HasMessage(1102));
 }
 
-
 // --- fonts, texts and text fields ------------------------------------------------------------
 
 class BitWriter {
@@ -391,7 +390,8 @@ public:
     void Put(std::int64_t value, int n) {
         for (int i = n - 1; i >= 0; --i) {
             if (used_ % 8 == 0) bytes_.push_back(0);
-            if (((value >> i) & 1) != 0) bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (used_ % 8));
+            if (((value >> i) & 1) != 0)
+                bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (used_ % 8));
             ++used_;
         }
     }
@@ -485,12 +485,13 @@ Bytes DefineFont2(const std::string& name, std::uint8_t flags, const Bytes& code
     Append(body, shapes);
     Append(body, codes);
     if (!advances.empty()) {
-        AppendU16(body, 900);                                // ascent
-        AppendU16(body, 200);                                // descent
-        AppendU16(body, static_cast<std::uint16_t>(-10));    // leading
-        for (const std::int16_t advance : advances) AppendU16(body, static_cast<std::uint16_t>(advance));
+        AppendU16(body, 900);                              // ascent
+        AppendU16(body, 200);                              // descent
+        AppendU16(body, static_cast<std::uint16_t>(-10));  // leading
+        for (const std::int16_t advance : advances)
+            AppendU16(body, static_cast<std::uint16_t>(advance));
         for (std::size_t i = 0; i < advances.size(); ++i) body.push_back(0);  // empty bounds
-        AppendU16(body, 0);                                  // no kerning
+        AppendU16(body, 0);                                                   // no kerning
     }
     return Tag(48, body);
 }
@@ -503,7 +504,7 @@ Bytes DefineText(const std::vector<std::uint32_t>& glyphs) {
     rect.Put(13, 5);
     for (const int v : {-1, 2001, -1, 2001}) rect.Put(v, 13);
     Append(body, rect.Done());
-    body.push_back(0x00);  // identity matrix
+    body.push_back(0x00);              // identity matrix
     body.insert(body.end(), {4, 10});  // glyph bits, advance bits
     body.insert(body.end(), {0x8F, 1, 0, 0xFF, 0, 0, 100, 0, 200, 0, 240, 0});
     body.push_back(static_cast<std::uint8_t>(glyphs.size()));
@@ -616,7 +617,8 @@ TEST(SwfFontImportTest, DefineFontWithInfoBecomesAFontWithTheMovieGlyphs) {
     EXPECT_EQ(const_cast<TextBin&>(text).GetBounds().xmax, 2000);
 
     // Without ANSI or ShiftJIS every '?' stays 63, and the later glyph replaces the earlier.
-    Imported plain(Movie(Join({DefineFont({100, 200}), DefineFontInfo("NoSuchFontQv", 0, {'?', '?'})})));
+    Imported plain(
+        Movie(Join({DefineFont({100, 200}), DefineFontInfo("NoSuchFontQv", 0, {'?', '?'})})));
     const auto plainFonts = BinsOf<FontBin>(plain.dictionary, BinKind::kFont);
     ASSERT_EQ(plainFonts.size(), 1u);
     EXPECT_EQ(plainFonts[0]->GetGlyph(u'?', 0)->bounds.xmax, 200);
@@ -624,8 +626,8 @@ TEST(SwfFontImportTest, DefineFontWithInfoBecomesAFontWithTheMovieGlyphs) {
 }
 
 TEST(SwfFontImportTest, FontInfoWhoseCodeCountDiffersDefinesNoFont) {
-    Imported imported(Movie(Join({DefineFont({100, 200}), DefineFontInfo("X", 0, {'A'}),
-                                  DefineText({0})})));
+    Imported imported(
+        Movie(Join({DefineFont({100, 200}), DefineFontInfo("X", 0, {'A'}), DefineText({0})})));
     EXPECT_TRUE(imported.ok);
     EXPECT_TRUE(BinsOf<FontBin>(imported.dictionary, BinKind::kFont).empty());
     // The text has no font to set with: it is dropped, the import goes on.
@@ -694,9 +696,8 @@ TEST(SwfFontImportTest, MarkupImportExpandsFieldTextsAndRaisesTheVersion) {
     MarkupImported imported;
     imported.state.Variables().SetText(u"media.flash.version", u"5");
     imported.state.Variables().SetText(u"who", u"Zo\u00eb");
-    imported.Read(Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}),
-                              DefineEditText("Hi {who}")}),
-                        5));
+    imported.Read(
+        Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}), DefineEditText("Hi {who}")}), 5));
     ASSERT_TRUE(imported.ok);
     const auto fields = BinsOf<TextFieldBin>(imported.dictionary, BinKind::kTextField);
     ASSERT_EQ(fields.size(), 1u);
@@ -733,10 +734,10 @@ TEST(SwfFontImportTest, FontTagsThatDoNotHoldTogetherAreSkipped) {
     }
 }
 
-
 TEST(SwfFontImportTest, MarkupFieldsBecomeTheClipTheyCompileTo) {
-    const Bytes movie = Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}),
-                                    DefineEditText("<b>X</b> {who}"), Tag(26, {0x02, 1, 0, 3, 0})}));
+    const Bytes movie =
+        Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}), DefineEditText("<b>X</b> {who}"),
+                    Tag(26, {0x02, 1, 0, 3, 0})}));
     for (const char16_t* required : {u"0", u"1"}) {
         MarkupImported imported;
         imported.state.Variables().SetText(u"system.mmltagrequired", required);
