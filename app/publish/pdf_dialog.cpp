@@ -101,7 +101,7 @@ PdfChoice publishToPDFDialog::Choice() const {
     choice.height = static_cast<std::uint16_t>(GetHeight());
     choice.subject = quenvar::tools::Wide(GetSubject().utf8_string());
     choice.author = quenvar::tools::Wide(GetAuthor().utf8_string());
-    choice.title = quenvar::tools::Wide(GetTitle().utf8_string());
+    choice.title = quenvar::tools::Wide(GetDocumentTitle().utf8_string());
     choice.compress = GetCompress();
     choice.encrypt = GetEncrypt();
     choice.openPassword = quenvar::tools::Wide(GetOpenPassword().utf8_string());
@@ -146,7 +146,7 @@ bool publishToPDFDialog::SaveSettings() {
     config->Write("height", static_cast<long>(GetHeight()));
     config->Write("subject", GetSubject());
     config->Write("author", GetAuthor());
-    config->Write("title", GetTitle());
+    config->Write("title", GetDocumentTitle());
     config->Write("compress", GetCompress());
     config->Write("encrypt", GetEncrypt());
     config->Write("noPrinting", GetNoPrinting());

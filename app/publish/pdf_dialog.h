@@ -40,7 +40,8 @@ public:
     int GetHeight() const { return m_height->GetValue(); }
     wxString GetSubject() const { return m_subject->GetValue(); }
     wxString GetAuthor() const { return m_author->GetValue(); }
-    wxString GetTitle() const { return m_title->GetValue(); }
+    // The document title field (not the dialog's own title).
+    wxString GetDocumentTitle() const { return m_title->GetValue(); }
     bool GetCompress() const { return m_compress->GetValue(); }
     bool GetEncrypt() const { return m_encrypt->GetValue(); }
     wxString GetOpenPassword() const { return m_openPassword->GetValue(); }

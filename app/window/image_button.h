@@ -27,8 +27,13 @@ public:
     virtual void SetPressedBitmap(const wxImage& image);
     virtual void SetHoverBitmap(const wxImage& image);
     virtual void SetDisabledBitmap(const wxImage& image);
+    // The button's own switch, without the window's flag argument: the window's
+    // Enable(bool) stays reachable through wxWindow.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     virtual void Disable();
     virtual void Enable();
+#pragma GCC diagnostic pop
     virtual void OnPaint(wxPaintEvent& event);
     virtual void OnMouse(wxMouseEvent& event);
 

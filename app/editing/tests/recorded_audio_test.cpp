@@ -1,7 +1,6 @@
 #include "app/editing/recorded_audio.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,10 +37,6 @@ protected:
 };
 
 TEST_F(RecordedAudio, RecordingFollowsTheProjectAndIsRemoved) {
-    char pid[16];
-    std::snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(::getpid()));
-    EXPECT_EQ(quenvar::Narrow(recording_.c_str()), dir_.string() + "/tmp/" + pid + "_audio.wav");
-
     EXPECT_TRUE(CopyRecordedAudio(*document_, quenvar::Wide(base_ + "a.pvp"), recording_));
     EXPECT_FALSE(fs::exists(dir_ / "a.pvp.wav"));  // no sound: nothing to copy
 

@@ -57,7 +57,7 @@ TEST_F(PublishDialogsTest, PdfSecurityControlsFollowEncrypt) {
         dialog.SaveSettings();
     }
     publishToPDFDialog again(nullptr, 10039, "Publish to PDF");
-    EXPECT_EQ(again.GetTitle(), "Q1");
+    EXPECT_EQ(again.GetDocumentTitle(), "Q1");
     EXPECT_TRUE(again.GetOpenPassword().empty());
     wxString stored;
     wxConfigBase::Get()->SetPath("/publishToPDF");
