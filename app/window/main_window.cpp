@@ -256,8 +256,8 @@ void MainWindowClass::ShowTabHelp(wxBookCtrlEvent& event) {
         " Data Tab: Start your chart by adding series data on this tab.",
         " Series Tab: Select the type, style and colors for the chart series.",
         " Axes Tab: Select the style and color for the chart axis and background.",
-        " Rich Media Tab: Select a compelling animation and add an audio explanation to the "
-        "chart.",
+        (" Rich Media Tab: Select a compelling animation and add an audio explanation to the "
+         "chart."),
         " Layout Tab: Apply and customize a layout to the chart.",
         " Publish Tab: Publish the complete chart to several file formats.",
     };
