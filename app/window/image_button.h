@@ -37,9 +37,15 @@ public:
     virtual void OnPaint(wxPaintEvent& event);
     virtual void OnMouse(wxMouseEvent& event);
 
-    State GetState() const { return state_; }
-    bool IsButtonEnabled() const { return enabled_; }
-    bool HasBitmap(State state) const { return bitmaps_[state] != nullptr; }
+    State GetState() const {
+        return state_;
+    }
+    bool IsButtonEnabled() const {
+        return enabled_;
+    }
+    bool HasBitmap(State state) const {
+        return bitmaps_[state] != nullptr;
+    }
 
 private:
     void Store(State state, const wxImage& image);
