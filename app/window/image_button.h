@@ -27,6 +27,12 @@ public:
     virtual void SetPressedBitmap(const wxImage& image);
     virtual void SetHoverBitmap(const wxImage& image);
     virtual void SetDisabledBitmap(const wxImage& image);
+    virtual void OnPaint(wxPaintEvent& event);
+    virtual void OnMouse(wxMouseEvent& event);
+
+    State GetState() const { return state_; }
+    bool IsButtonEnabled() const { return enabled_; }
+    bool HasBitmap(State state) const { return bitmaps_[state] != nullptr; }
     // The button's own switch, without the window's flag argument: the window's
     // Enable(bool) stays reachable through wxWindow.
 #pragma GCC diagnostic push
@@ -34,18 +40,6 @@ public:
     virtual void Disable();
     virtual void Enable();
 #pragma GCC diagnostic pop
-    virtual void OnPaint(wxPaintEvent& event);
-    virtual void OnMouse(wxMouseEvent& event);
-
-    State GetState() const {
-        return state_;
-    }
-    bool IsButtonEnabled() const {
-        return enabled_;
-    }
-    bool HasBitmap(State state) const {
-        return bitmaps_[state] != nullptr;
-    }
 
 private:
     void Store(State state, const wxImage& image);
