@@ -117,6 +117,7 @@ TEST_F(MainWindowTest, InterfaceStartsAsSpecified) {
 
 TEST_F(MainWindowTest, DroppingFilesOpensTheFirstOnly) {
     ProjectDropTarget target(window_);
+    window_->m_modified = false;  // nothing to ask about before the open
     EXPECT_FALSE(target.OnDropFiles(0, 0, wxArrayString()));
     wxArrayString files;
     files.Add(QV_BIN_DIR "/Sample.np");
