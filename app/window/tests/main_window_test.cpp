@@ -119,11 +119,17 @@ TEST_F(MainWindowTest, DroppingFilesOpensTheFirstOnly) {
     ProjectDropTarget target(window_);
     window_->m_modified = false;  // nothing to ask about before the open
     EXPECT_FALSE(target.OnDropFiles(0, 0, wxArrayString()));
+    // Projects are ".pvp" files: copies of the sample and the blank project.
+    const fs::path sample = fs::path(QV_TEST_TMP) / "dropped-sample.pvp";
+    const fs::path blank = fs::path(QV_TEST_TMP) / "dropped-blank.pvp";
+    fs::create_directories(sample.parent_path());
+    fs::copy_file(QV_BIN_DIR "/Sample.np", sample, fs::copy_options::overwrite_existing);
+    fs::copy_file(QV_BIN_DIR "/New.np", blank, fs::copy_options::overwrite_existing);
     wxArrayString files;
-    files.Add(QV_BIN_DIR "/Sample.np");
-    files.Add(QV_BIN_DIR "/New.np");
+    files.Add(sample.string());
+    files.Add(blank.string());
     EXPECT_TRUE(target.OnDropFiles(0, 0, files));
-    EXPECT_EQ(window_->m_projectPath, QV_BIN_DIR "/Sample.np");
+    EXPECT_EQ(window_->m_projectPath, sample.string());
     EXPECT_GE(window_->m_document->GetSeriesCount(), 2u);
     // The project's chart is in the preview.
     EXPECT_GT(fs::file_size(window_->PreviewFilePath().ToStdString()), 1000u);

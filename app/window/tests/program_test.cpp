@@ -86,10 +86,24 @@ protected:
             "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &status);
         return out.empty() ? 0 : std::stoul(out);
     }
-    // Closes the program through its own keys, as a user would; whether it ended by itself.
+    // A copy of the sample chart as a project file of the test's own.
+    fs::path SampleProject() const {
+        const fs::path project = runtime_ / "sample.pvp";
+        fs::copy_file(QV_BIN_DIR "/Sample.np", project, fs::copy_options::overwrite_existing);
+        return project;
+    }
+    // Closes the program through its own keys, as a user would, answering "No" when it asks
+    // to save; whether it ended by itself.
     bool CloseByKeys(unsigned long window) {
         int status = 0;
         RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key alt+F4", &status);
+        if (!WaitFor([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; },
+                     std::chrono::seconds(3))) {
+            RunCommand("xdotool key --clearmodifiers alt+n", &status);
+        } else {
+            pid_ = 0;
+            return true;
+        }
         return WaitFor([this] {
             int code = 0;
             if (waitpid(pid_, &code, WNOHANG) != pid_) return false;
@@ -104,7 +118,8 @@ protected:
 
 TEST_F(ProgramTest, AProjectOnTheCommandLineIsShownAndTheScratchFolderLeavesWithTheProgram) {
     // A name relative to the directory the program starts in.
-    Start({"bin/Sample.np", "ignored-second-argument.pvp"});
+    const fs::path relative = fs::relative(SampleProject(), QV_BIN_DIR "/..");
+    Start({relative.string(), "ignored-second-argument.pvp"});
     ASSERT_TRUE(WaitFor([this] {
         const auto folder = PrivateFolder();
         return folder && fs::exists(*folder / "out.swf") && fs::file_size(*folder / "out.swf") > 0;
@@ -130,7 +145,7 @@ TEST_F(ProgramTest, AProjectOnTheCommandLineIsShownAndTheScratchFolderLeavesWith
 }
 
 TEST_F(ProgramTest, ARequestToEndClosesTheWindowAndRemovesTheFolder) {
-    Start({QV_BIN_DIR "/Sample.np"});
+    Start({SampleProject().string()});
     ASSERT_TRUE(WaitFor([this] {
         const auto folder = PrivateFolder();
         return folder && fs::exists(*folder / "out.swf");
