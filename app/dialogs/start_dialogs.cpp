@@ -101,6 +101,20 @@ wxStaticBoxSizer* OptionGroup(wxWindow* parent) {
     return new wxStaticBoxSizer(wxVERTICAL, parent, wxEmptyString);
 }
 
+// The group both project dialogs open with: the template choice, the template list and the
+// sample-data box.
+wxStaticBoxSizer* TemplateGroup(wxWindow* parent, wxWindowID radioId, wxRadioButton*& radio,
+                                wxListCtrl*& list, wxCheckBox*& sample) {
+    wxStaticBoxSizer* group = OptionGroup(parent);
+    radio = Radio(parent, radioId, _("Choose a Template to Start With:"), false, wxRB_GROUP);
+    group->Add(radio, 0, wxALL, 5);
+    list = TemplateListControl(parent);
+    group->Add(list, 0, wxLEFT, 25);
+    sample = SampleDataBox(parent);
+    group->Add(sample, 0, wxALIGN_RIGHT | wxALL, 5);
+    return group;
+}
+
 // The steps the three dialogs share with the others of the program.
 bool CreateChooser(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption,
                    const wxPoint& pos, const wxSize& size, long style) {
@@ -149,15 +163,8 @@ bool newDialog::Create(ProjectDialogHost* host, wxWindow* parent, wxWindowID id,
 void newDialog::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
-    wxStaticBoxSizer* templates = OptionGroup(this);
-    templateRadio_ =
-        Radio(this, kIdNewTemplate, _("Choose a Template to Start With:"), false, wxRB_GROUP);
-    templates->Add(templateRadio_, 0, wxALL, 5);
-    list_ = TemplateListControl(this);
-    templates->Add(list_, 0, wxLEFT, 25);
-    sample_ = SampleDataBox(this);
-    templates->Add(sample_, 0, wxALIGN_RIGHT | wxALL, 5);
-    top->Add(templates, 0, wxGROW | wxALL, 5);
+    top->Add(TemplateGroup(this, kIdNewTemplate, templateRadio_, list_, sample_), 0, wxGROW | wxALL,
+             5);
     top->AddSpacer(5);
     wxStaticBoxSizer* blank = OptionGroup(this);
     blankRadio_ = Radio(this, kIdNewBlank, _("Create a Blank Project"), true);
@@ -331,15 +338,8 @@ bool startDialog::Create(ProjectDialogHost* host, wxWindow* parent, wxWindowID i
 void startDialog::CreateControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
-    wxStaticBoxSizer* templates = OptionGroup(this);
-    templateRadio_ =
-        Radio(this, kIdStartTemplate, _("Choose a Template to Start With:"), false, wxRB_GROUP);
-    templates->Add(templateRadio_, 0, wxALL, 5);
-    list_ = TemplateListControl(this);
-    templates->Add(list_, 0, wxLEFT, 25);
-    sample_ = SampleDataBox(this);
-    templates->Add(sample_, 0, wxALIGN_RIGHT | wxALL, 5);
-    top->Add(templates, 0, wxGROW | wxALL, 5);
+    top->Add(TemplateGroup(this, kIdStartTemplate, templateRadio_, list_, sample_), 0,
+             wxGROW | wxALL, 5);
     top->AddSpacer(5);
     wxStaticBoxSizer* projects = OptionGroup(this);
     blankRadio_ = Radio(this, kIdStartBlank, _("Create a Blank Project"), true);

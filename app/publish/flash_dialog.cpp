@@ -41,16 +41,6 @@ void publishToFlashDialog::CreateControls() {
     AddButtonRow(top);
 }
 
-bool publishToFlashDialog::SetWidth(std::uint16_t width) {
-    m_width->SetValue(width);
-    return true;
-}
-
-bool publishToFlashDialog::SetHeight(std::uint16_t height) {
-    m_height->SetValue(height);
-    return true;
-}
-
 FlashChoice publishToFlashDialog::Choice() const {
     FlashChoice choice;
     choice.path = m_path.utf8_string();

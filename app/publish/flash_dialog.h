@@ -20,10 +20,6 @@ public:
                          const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                          long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
 
-    bool SetWidth(std::uint16_t width);
-    bool SetHeight(std::uint16_t height);
-    int GetWidth() const { return m_width->GetValue(); }
-    int GetHeight() const { return m_height->GetValue(); }
     bool GetCompress() const { return m_compress->GetValue(); }
     bool GetProtect() const { return m_protect->GetValue(); }
     bool GetSaveHtml() const { return m_saveHtml->GetValue(); }

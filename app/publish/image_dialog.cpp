@@ -53,16 +53,6 @@ void publishToImageDialog::CreateControls() {
     AddButtonRow(top);
 }
 
-bool publishToImageDialog::SetWidth(std::uint16_t width) {
-    m_width->SetValue(width);
-    return true;
-}
-
-bool publishToImageDialog::SetHeight(std::uint16_t height) {
-    m_height->SetValue(height);
-    return true;
-}
-
 int publishToImageDialog::GetFormat() const {
     switch (m_format->GetSelection()) {
         case 0:

@@ -22,10 +22,6 @@ public:
                          const wxSize& size = wxSize(400, 300),
                          long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
 
-    bool SetWidth(std::uint16_t width);
-    bool SetHeight(std::uint16_t height);
-    int GetWidth() const { return m_width->GetValue(); }
-    int GetHeight() const { return m_height->GetValue(); }
     // ImageFormatCode: the entries BMP, JPEG, PNG give 1, 2, 4.
     int GetFormat() const;
     int GetQuality() const { return m_quality->GetValue(); }

@@ -84,16 +84,6 @@ void publishToPDFDialog::CreateControls() {
     AddButtonRow(top);
 }
 
-bool publishToPDFDialog::SetWidth(std::uint16_t width) {
-    m_width->SetValue(width);
-    return true;
-}
-
-bool publishToPDFDialog::SetHeight(std::uint16_t height) {
-    m_height->SetValue(height);
-    return true;
-}
-
 PdfChoice publishToPDFDialog::Choice() const {
     PdfChoice choice;
     choice.path = m_path.utf8_string();

@@ -34,10 +34,6 @@ public:
                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                        long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
 
-    bool SetWidth(std::uint16_t width);
-    bool SetHeight(std::uint16_t height);
-    int GetWidth() const { return m_width->GetValue(); }
-    int GetHeight() const { return m_height->GetValue(); }
     wxString GetSubject() const { return m_subject->GetValue(); }
     wxString GetAuthor() const { return m_author->GetValue(); }
     // The document title field (not the dialog's own title).

@@ -7,6 +7,8 @@
 #include <wx/dialog.h>
 #include <wx/spinctrl.h>
 
+#include <cstdint>
+
 namespace plotvane {
 
 // Ids of the controls the dialogs share.
@@ -39,6 +41,17 @@ public:
                 const wxSize& size, long style);
 
     wxString GetPath() const { return m_path; }
+    // The picture or movie size in pixels, shown in the two spin controls every dialog has.
+    bool SetWidth(std::uint16_t width) {
+        m_width->SetValue(width);
+        return true;
+    }
+    bool SetHeight(std::uint16_t height) {
+        m_height->SetValue(height);
+        return true;
+    }
+    int GetWidth() const { return m_width->GetValue(); }
+    int GetHeight() const { return m_height->GetValue(); }
     // The suggested file name (the flows pass the project's name).
     void SetFileName(const wxString& name) { m_fileName = name; }
     wxString GetFileName() const { return m_fileName; }
