@@ -32,9 +32,16 @@ function(qv_warnings target)
 endfunction()
 
 # A static library of one subsystem, from every .cpp in its folder.
+# REGISTRARS names the library's files that register it with the engine at start-up: nothing
+# calls them, so they are built apart and handed to every program that links the library, where
+# the linker keeps them (an archive member nobody refers to would be left out).
 function(qv_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;REGISTRARS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(TRANSFORM ARG_REGISTRARS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    if(ARG_REGISTRARS)
+        list(REMOVE_ITEM sources ${ARG_REGISTRARS})
+    endif()
     if(NOT sources)
         # A subsystem whose first files are still to come: it only passes its dependencies on.
         add_library(${name} INTERFACE)
@@ -45,6 +52,13 @@ function(qv_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     qv_warnings(${name})
+    if(ARG_REGISTRARS)
+        add_library(${name}_registrars OBJECT ${ARG_REGISTRARS})
+        target_include_directories(${name}_registrars PRIVATE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name}_registrars PRIVATE ${ARG_LIBS})
+        qv_warnings(${name}_registrars)
+        target_link_libraries(${name} INTERFACE $<TARGET_OBJECTS:${name}_registrars>)
+    endif()
 endfunction()
 
 # One GoogleTest executable from every tests/*_test.cpp of the calling folder.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/include_flags.h"
 #include "engine/core/rect.h"
 
 namespace quenvar {
@@ -18,17 +19,6 @@ class CompileState;
 class MovieClipBin;
 class MovieDictionary;
 struct DictionaryEntry;
-
-// How a source is read (see the include functions).
-using IncludeFlags = std::uint32_t;
-inline constexpr IncludeFlags kIncludeTopLevel = 0x1;         // may set unset media. settings
-inline constexpr IncludeFlags kIncludeDefinitionsOnly = 0x2;  // defines, never places
-inline constexpr IncludeFlags kIncludeNoPreScan = 0x4;        // data tags are not pre-scanned
-inline constexpr IncludeFlags kIncludeExpanding = 0x10000;    // data-driven tags are expanded
-inline constexpr IncludeFlags kIncludeAtFrameStart = 0x20000;
-inline constexpr IncludeFlags kIncludeNativeSize = 0x40000;  // clip bounds = frame rectangle
-// What host markup and included host media are compiled with.
-inline constexpr IncludeFlags kHostIncludeFlags = 0x10001;
 
 // Longest font name of the text defaults, in units.
 inline constexpr std::size_t kMaxDefaultFontUnits = 63;

@@ -1,13 +1,13 @@
 // The base of the movie writers (SWF, PDF and the text listing). A writer turns the movie that a
 // compile left in a dictionary (the root clip and every character it refers to) into one block
-// of output bytes. The engine session creates, drives and deletes writers:
-// SetDictionary, AttachRoot, Configure, WriteAll, Finish, TakeOutput.
+// of output bytes, driven through the session's `MovieWriter` interface.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "engine/core/memory.h"
+#include "engine/core/movie_writer.h"
 
 namespace quenvar {
 
@@ -17,49 +17,36 @@ class MovieClipBin;
 class MovieDictionary;
 struct DictionaryEntry;
 
-enum class OutputKind : std::int32_t {
-    kSwf = 0,
-    kPdf = 1,
-    kListing = 2,
-};
-inline constexpr int kOutputKindCount = 3;
-
 inline constexpr std::int32_t kDefaultZlibLevel = 6;
 
-// Output bytes handed from a writer to its caller.
-using OutputBytes = std::unique_ptr<std::uint8_t, MemDeleter>;
-
-class MediaOutput {
+class MediaOutput : public MovieWriter {
 public:
-    virtual ~MediaOutput() = default;
+    ~MediaOutput() override = default;
     MediaOutput(const MediaOutput&) = delete;
     MediaOutput& operator=(const MediaOutput&) = delete;
 
     OutputKind Kind() const { return kind_; }
 
     // Borrows the dictionary; 1.
-    int SetDictionary(MovieDictionary* dictionary);
+    int SetDictionary(MovieDictionary* dictionary) override;
     // Borrows the root clip's entry; 1. Writers also take its bin and refuse an entry without.
-    virtual int AttachRoot(DictionaryEntry* rootEntry);
+    int AttachRoot(DictionaryEntry* rootEntry) override;
     // Reads the writer's settings from the compile; first resets the writer, so a writer can be
     // configured and run again. 1, or 0 on failure.
-    virtual int Configure(CompileState& state) = 0;
+    int Configure(CompileState& state) override = 0;
     // Stage 600 x 400 twips, 12 frames a second, background 0xEEEEEE: 1 when the dictionary and
     // the root entry are set, else 0.
     virtual int Reset();
     // 1 a frame was written, 0 no frame left, -1 error.
     virtual int WriteFrame() = 0;
     // 1, or 0 when a frame failed.
-    virtual int WriteAll() = 0;
+    int WriteAll() override = 0;
     // Completes the output (trailers, headers, compression); 1, or 0 when bytes were lost.
-    virtual int Finish() = 0;
-    // Whether output bytes were lost because memory ran out (a failure the host reports as
-    // out of memory rather than as a writer failure).
-    virtual bool LostOutput() const { return false; }
+    int Finish() override = 0;
     // The output bytes, still the writer's; their count through `length` when given.
     virtual const std::uint8_t* GetOutput(std::uint32_t* length) = 0;
     // The same bytes handed to the caller.
-    virtual OutputBytes TakeOutput(std::uint32_t* length) = 0;
+    OutputBytes TakeOutput(std::uint32_t* length) override = 0;
 
     // Whether the character `id` is meant for this writer's kind. A placement of a character
     // meant only for other kinds (such as another kind's debug window) is skipped.

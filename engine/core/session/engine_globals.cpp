@@ -6,6 +6,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/compile_state.h"
+#include "engine/core/engine_parts.h"
 #include "engine/core/formatter.h"
 #include "engine/core/memory.h"
 #include "engine/core/named_semaphore.h"
@@ -84,18 +85,19 @@ void EngineGlobals::InitPlatform(const char16_t* baseDirectory) {
 
 int EngineGlobals::LoadSettings(const std::u16string& baseDirectory,
                                 std::unique_ptr<FontServer>& fontServer,
-                                std::unique_ptr<ComponentRegistry>& registry,
+                                std::shared_ptr<ComponentRegistry>& registry,
                                 std::unique_ptr<VariableStore>& settings, int hostId) {
     auto fonts = std::make_unique<FontServer>();
     std::u16string fontFolder = baseDirectory + u"font/";
     if (fontFolder.size() > kMaxPathUnits) fontFolder.resize(kMaxPathUnits);
     fonts->SetFontFolder(fontFolder.c_str());
 
-    std::unique_ptr<ComponentRegistry> components;
+    std::shared_ptr<ComponentRegistry> components;
     if (hostId >= kFirstComponentHost && hostId <= kLastComponentHost) {
-        components = std::make_unique<ComponentRegistry>();
-        components->SetDirectory(baseDirectory.c_str());
-        if (!components->Load()) return 0;
+        const MarkupCompiler* compiler = RegisteredMarkupCompiler();
+        if (compiler == nullptr || compiler->loadComponents == nullptr) return 0;
+        components = compiler->loadComponents(baseDirectory);
+        if (!components) return 0;
     }
 
     auto store = std::make_unique<VariableStore>();

@@ -13,10 +13,11 @@
 #include <string>
 
 #include "engine/core/variable_store.h"
-#include "engine/markup/component_registry.h"
 #include "engine/movie/font_server.h"
 
 namespace quenvar {
+
+class ComponentRegistry;
 
 // Number of the start-up lock.
 inline constexpr std::uint32_t kStartupLockNumber = 0x34834117;
@@ -45,11 +46,12 @@ public:
     static void Shutdown(std::unique_ptr<EngineGlobals>* state = nullptr);
 
     // Creates the font server (scanning "font/" below the base), the component registry for
-    // hosts 10 to 14 (loaded from the base; failing to load fails) and the settings store read
-    // from the base's settings file (a missing file leaves it empty). 1, or 0 with nothing made.
+    // hosts 10 to 14 (loaded from the base by the registered markup compiler; failing to load
+    // fails) and the settings store read from the base's settings file (a missing file leaves
+    // it empty). 1, or 0 with nothing made.
     static int LoadSettings(const std::u16string& baseDirectory,
                             std::unique_ptr<FontServer>& fontServer,
-                            std::unique_ptr<ComponentRegistry>& registry,
+                            std::shared_ptr<ComponentRegistry>& registry,
                             std::unique_ptr<VariableStore>& settings, int hostId);
 
     // '/' separators and a trailing '/' (empty when an empty one was given).
@@ -67,7 +69,7 @@ private:
     std::u16string baseDirectory_;
     std::unique_ptr<VariableStore> settings_;
     std::unique_ptr<FontServer> fontServer_;
-    std::unique_ptr<ComponentRegistry> registry_;
+    std::shared_ptr<ComponentRegistry> registry_;
     int hostId_ = 0;
 };
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/chart/auto_media_input.h"
 #include "engine/core/clock.h"
 #include "engine/core/data_set.h"
 #include "engine/core/file_printf.h"
@@ -14,7 +13,6 @@
 #include "engine/core/session/engine_globals.h"
 #include "engine/core/strings.h"
 #include "engine/core/tokenizer.h"
-#include "engine/markup/http_downloader.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -47,29 +45,11 @@ std::u16string IntText(std::int32_t value) {
     return digits;
 }
 
-// A download within the limits of the settings "system.downloadbytes" (the body's size) and
-// "system.downloadseconds" (the whole download), the built-in ones where they are unset.
-int DownloadOverHttp(VariableStore& settings, const char16_t* url, const char16_t* localPath) {
-    HttpDownloader downloader;
-    double value = 0;
-    if (settings.GetNumber(u"system.downloadbytes", value) && value >= 0) {
-        downloader.SetMaxBodyBytes(value >= static_cast<double>(kMaxHttpBodyBytes)
-                                       ? kMaxHttpBodyBytes
-                                       : static_cast<std::uint64_t>(value));
-    }
-    if (settings.GetNumber(u"system.downloadseconds", value) && value > 0) {
-        constexpr int kLongestDeadline = 86400;
-        downloader.SetDeadlineSeconds(value >= kLongestDeadline ? kLongestDeadline
-                                                                : static_cast<int>(value));
-    }
-    return downloader.DownloadUrlToFile(url, localPath);
-}
-
 }  // namespace
 
 EngineSession::EngineSession(const char16_t* baseDirectory, int hostId)
-    : logBuffer_(kLogBufferBytes, kLogBufferBytes, 1.0f), writerFactory_(CreateMediaOutput) {
-    InstallChartExpansion();
+    : logBuffer_(kLogBufferBytes, kLogBufferBytes, 1.0f),
+      writerFactory_(RegisteredWriterFactory()) {
     std::unique_ptr<EngineGlobals>& process = EngineGlobals::Process();
     if (!EngineGlobals::Init(process, baseDirectory, hostId)) {
         errorCode_ = kSessionEngineFailed;
@@ -145,9 +125,13 @@ int EngineSession::BeginMovie(int copySettings) {
     compileState_.SetDirectories(globals_->BaseDirectory().c_str(), nullptr);
     compileState_.SetFontServer(globals_->GetFontServer());
     compileState_.SetComponentRegistry(globals_->GetComponentRegistry());
-    compileState_.SetUrlDownloader([this](const char16_t* url, const char16_t* localPath) {
-        return DownloadOverHttp(compileState_.Variables(), url, localPath);
-    });
+    if (const MarkupCompiler* compiler = RegisteredMarkupCompiler();
+        compiler != nullptr && compiler->download != nullptr) {
+        compileState_.SetUrlDownloader(
+            [this, download = compiler->download](const char16_t* url, const char16_t* localPath) {
+                return download(compileState_.Variables(), url, localPath);
+            });
+    }
     if (copySettings && !compileState_.Variables().CopyFrom(globals_->Settings())) {
         errorCode_ = kSessionOutOfMemory;
         return 0;

@@ -18,9 +18,8 @@
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/compile_state.h"
+#include "engine/core/engine_parts.h"
 #include "engine/core/movie_dictionary.h"
-#include "engine/markup/media_compile.h"
-#include "engine/output/media_output.h"
 
 namespace quenvar {
 
@@ -44,13 +43,11 @@ inline constexpr char16_t kLogTextVariable[] = u"__quenvarLogText";
 // The log file in the base directory.
 inline constexpr char16_t kLogFileName[] = u"quenvar.log";
 
-// Makes the writer of an output kind (null: none).
-using WriterFactory = std::function<std::unique_ptr<MediaOutput>(OutputKind)>;
-
 class EngineSession {
 public:
     // Starts the process-wide state once (failure: error 3 and no movie), then the first movie
-    // with the settings copied.
+    // with the settings copied. The markup compiler and the writers are the ones the program
+    // registered (engine_parts.h); without a markup compiler, compiling fails with error 3.
     EngineSession(const char16_t* baseDirectory, int hostId);
     // Ends the movie (flushing the log). The process-wide state stays.
     ~EngineSession();
@@ -125,7 +122,7 @@ public:
     CompileState& GetCompileState() { return compileState_; }
     const MovieDictionary& Dictionary() const { return dictionary_; }
     double GetUnitsPerPixel() const { return inputScale_; }
-    // Replaces the writers (tests drive the output cache with their own).
+    // Replaces the registered writers (tests drive the output cache with their own).
     void SetWriterFactory(WriterFactory factory) { writerFactory_ = std::move(factory); }
 
 private:

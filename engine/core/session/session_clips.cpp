@@ -50,6 +50,11 @@ int EngineSession::CompileMarkup(const char16_t* markup, const char16_t* clipNam
         errorCode_ = kSessionCompileFailed;
         return 0;
     }
+    const MarkupCompiler* compiler = RegisteredMarkupCompiler();
+    if (compiler == nullptr) {
+        errorCode_ = kSessionEngineFailed;
+        return 0;
+    }
     compileState_.DataSets().ResetDataSetLoader();
     std::int32_t id = 0;
     DictionaryEntry* target = rootEntry_;
@@ -59,8 +64,8 @@ int EngineSession::CompileMarkup(const char16_t* markup, const char16_t* clipNam
         if (target == nullptr) return 0;
         startFrame = 0;
     }
-    if (!ParseMMLMedia(1, markup, kHostMarkupName, nullptr, kHostIncludeFlags, nullptr, inputScale_,
-                       startFrame, target, dictionary_, compileState_)) {
+    if (!compiler->compileText(markup, kHostMarkupName, kHostIncludeFlags, inputScale_, startFrame,
+                               target, dictionary_, compileState_)) {
         errorCode_ = kSessionCompileFailed;
         if (clipName != nullptr) dictionary_.DiscardEntryBin(target);
         return 0;
@@ -90,6 +95,11 @@ std::int32_t EngineSession::AddClip(const std::function<int(DictionaryEntry*)>& 
 std::int32_t EngineSession::AddClipFromFile(const char16_t* path, const char16_t* instanceName,
                                             IncludeFlags flags, std::uint32_t outputMask) {
     if (!HasMovie()) return -1;
+    const MarkupCompiler* compiler = RegisteredMarkupCompiler();
+    if (compiler == nullptr) {
+        errorCode_ = kSessionEngineFailed;
+        return -1;
+    }
     std::u16string resolved;
     if (!ResolvePath(path, resolved)) {
         errorCode_ = kSessionCannotResolve;
@@ -97,8 +107,8 @@ std::int32_t EngineSession::AddClipFromFile(const char16_t* path, const char16_t
     }
     return AddClip(
         [&](DictionaryEntry* entry) {
-            return IncludeMediaFile(resolved.c_str(), flags, nullptr, inputScale_, 0, entry,
-                                    dictionary_, compileState_);
+            return compiler->compileFile(resolved.c_str(), flags, inputScale_, 0, entry,
+                                         dictionary_, compileState_);
         },
         instanceName, outputMask);
 }
@@ -107,10 +117,15 @@ std::int32_t EngineSession::AddClipFromMemory(std::span<const std::uint8_t> data
                                               const char16_t* instanceName, IncludeFlags flags,
                                               std::uint32_t outputMask) {
     if (!HasMovie()) return -1;
+    const MarkupCompiler* compiler = RegisteredMarkupCompiler();
+    if (compiler == nullptr) {
+        errorCode_ = kSessionEngineFailed;
+        return -1;
+    }
     return AddClip(
         [&](DictionaryEntry* entry) {
-            return IncludeMediaData(data, kMemoryMediaName, flags, nullptr, inputScale_, 0, entry,
-                                    dictionary_, compileState_);
+            return compiler->compileData(data, kMemoryMediaName, flags, inputScale_, 0, entry,
+                                         dictionary_, compileState_);
         },
         instanceName, outputMask);
 }

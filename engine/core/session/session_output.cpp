@@ -92,7 +92,7 @@ int EngineSession::ProduceOutput(int kind, const std::uint8_t** bytes, std::uint
     ApplyMediaDefaults();
     AddDebugWindow(kind);
 
-    const std::unique_ptr<MediaOutput> writer =
+    const std::unique_ptr<MovieWriter> writer =
         writerFactory_ ? writerFactory_(static_cast<OutputKind>(kind)) : nullptr;
     if (!writer) {
         errorCode_ = kSessionOutOfMemory;

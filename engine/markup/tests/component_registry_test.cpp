@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/engine_parts.h"
+
 namespace quenvar {
 namespace {
 
@@ -106,6 +108,23 @@ TEST_F(ComponentRegistryTest, EntriesOfARegistryFile) {
     ASSERT_EQ(registry_.Load(), 1);
     EXPECT_EQ(registry_.Find(u"Gauge"), nullptr);
     EXPECT_NE(registry_.Find(u"PushButton"), nullptr);
+}
+
+TEST_F(ComponentRegistryTest, TheMarkupCompilerLoadsItForComponentHosts) {
+    // What engine start-up asks of the markup compiler for hosts that place components.
+    const MarkupCompiler* compiler = RegisteredMarkupCompiler();
+    ASSERT_NE(compiler, nullptr);
+    const std::string folder = dir_.string() + "/";
+    const std::u16string base(folder.begin(), folder.end());
+    std::shared_ptr<ComponentRegistry> loaded = compiler->loadComponents(base);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->Find(u"PushButton"), nullptr);
+    std::ofstream(dir_ / "componentregistry.settings")
+        << "<registry version=\"7\"><component name=\"Knob\" id=\"KnobSymbol\"/></registry>";
+    loaded = compiler->loadComponents(base);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Find(u"PushButton"), nullptr);
+    EXPECT_NE(loaded->Find(u"knob"), nullptr);
 }
 
 }  // namespace

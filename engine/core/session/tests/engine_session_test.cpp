@@ -8,8 +8,6 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/session/tests/session_fixture.h"
-#include "engine/markup/mml_media_input.h"
-#include "engine/markup/mml_tag_registry.h"
 #include "engine/movie/font_server.h"
 
 namespace quenvar {
@@ -25,22 +23,24 @@ struct WriterLog {
 };
 
 // Produces "movie <n> <width>" from the n-th writer made.
-class FakeWriter : public MediaOutput {
+class FakeWriter : public MovieWriter {
 public:
-    FakeWriter(OutputKind kind, WriterLog& log) : MediaOutput(kind), log_(log) {
-        serial_ = ++log_.created;
+    explicit FakeWriter(WriterLog& log) : log_(log) { serial_ = ++log_.created; }
+    int SetDictionary(MovieDictionary* dictionary) override {
+        dictionary_ = dictionary;
+        return 1;
     }
     int AttachRoot(DictionaryEntry* entry) override {
-        MediaOutput::AttachRoot(entry);
+        root_ = entry;
         return log_.failAttach || entry == nullptr || entry->bin == nullptr ? 0 : 1;
     }
     int Configure(CompileState& state) override {
-        if (!Reset() || log_.failConfigure) return 0;
+        width_ = 600;
+        if (dictionary_ == nullptr || root_ == nullptr || log_.failConfigure) return 0;
         double width = 0;
         if (state.Variables().GetNumber(u"media.width", width)) width_ = static_cast<int>(width);
         return 1;
     }
-    int WriteFrame() override { return 0; }
     int WriteAll() override {
         if (log_.failWrite) return 0;
         text_ = "movie " + std::to_string(serial_) + " " + std::to_string(width_);
@@ -48,10 +48,6 @@ public:
     }
     int Finish() override { return log_.loseBytes ? 0 : 1; }
     bool LostOutput() const override { return log_.loseBytes; }
-    const std::uint8_t* GetOutput(std::uint32_t* length) override {
-        if (length != nullptr) *length = static_cast<std::uint32_t>(text_.size());
-        return reinterpret_cast<const std::uint8_t*>(text_.data());
-    }
     OutputBytes TakeOutput(std::uint32_t* length) override {
         if (length != nullptr) *length = static_cast<std::uint32_t>(text_.size());
         return OutputBytes(static_cast<std::uint8_t*>(MemDuplicate(text_.data(), text_.size())));
@@ -59,7 +55,10 @@ public:
 
 private:
     WriterLog& log_;
+    MovieDictionary* dictionary_ = nullptr;
+    DictionaryEntry* root_ = nullptr;
     int serial_ = 0;
+    int width_ = 0;
     std::string text_;
 };
 
@@ -69,8 +68,8 @@ protected:
         SessionTest::SetUp();
         session_ = NewSession();
         ASSERT_EQ(session_->ErrorCode(), kSessionOk);
-        session_->SetWriterFactory([this](OutputKind kind) -> std::unique_ptr<MediaOutput> {
-            return std::make_unique<FakeWriter>(kind, log_);
+        session_->SetWriterFactory([this](OutputKind) -> std::unique_ptr<MovieWriter> {
+            return std::make_unique<FakeWriter>(log_);
         });
     }
     void TearDown() override {
@@ -195,7 +194,7 @@ TEST_F(EngineSessionTest, OutputFailures) {
     EXPECT_EQ(Produce(0), "movie 5 11000");
 
     // Without a writer of the kind the production fails with error 20.
-    session_->SetWriterFactory([](OutputKind) { return std::unique_ptr<MediaOutput>(); });
+    session_->SetWriterFactory([](OutputKind) { return std::unique_ptr<MovieWriter>(); });
     session_->SetVariable(u"x", u"1");
     EXPECT_EQ(Produce(2, 0), "");
     EXPECT_EQ(session_->ErrorCode(), kSessionOutOfMemory);
@@ -300,28 +299,46 @@ TEST_F(EngineSessionTest, DocumentPathsAndReferences) {
 
 TEST_F(EngineSessionTest, CompileFailuresReportAndKeepTheMovie) {
     session_->SetMediaLocation(u"/docs/", u"/docs/a.mml", nullptr);
-    // A tag whose handler fails stops the compile.
-    RegisterMmlTag(u"failing", [](MmlMediaInput& input) {
-        input.ReportError(kMessageError, 9999, u"failed");
-        return 0;
-    });
-    EXPECT_EQ(session_->CompileMarkup(u"<Failing/>", nullptr), 0);
+    // Markup whose expansion passes the compile's budget stops the compile.
+    session_->SetVariable(u"system.expansionbudget", u"4");
+    session_->SetVariable(u"long", u"a text longer than the budget");
+    EXPECT_EQ(session_->CompileMarkup(u"<Label name='{long}'/>", nullptr), 0);
     EXPECT_EQ(session_->ErrorCode(), kSessionCompileFailed);
     const auto messages = session_->GetCompileState().Messages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().code, 9999);
-    EXPECT_EQ(messages.back().includeChain, u" - Create scripting command");
+    EXPECT_EQ(messages.back().code, 1007);  // the expansion budget
 
     // A named clip that failed to compile is discarded; its entry stays without a bin.
     const std::size_t entries = session_->Dictionary().EntryCount();
-    EXPECT_EQ(session_->CompileMarkup(u"<Failing/>", u"clip"), 0);
+    EXPECT_EQ(session_->CompileMarkup(u"<Label name='{long}'/>", u"clip"), 0);
     ASSERT_EQ(session_->Dictionary().EntryCount(), entries + 1);
     EXPECT_EQ(session_->Dictionary().EntryAt(entries)->bin, nullptr);
     EXPECT_EQ(session_->AddClipFromFile(u"missing.swf", u"m", 0, 1), -1);
     EXPECT_EQ(session_->ErrorCode(), kSessionCompileFailed);
-    // An unreadable file is reported by whoever asked for it, not by the include.
-    EXPECT_EQ(messages.size() + 1, session_->GetCompileState().Messages().size());
-    RegisterMmlTag(u"failing", nullptr);
+    // An unreadable file is reported by whoever asked for it, not by the include (and the
+    // budget is reported once per compile, so the clip's failure added no message either).
+    EXPECT_EQ(messages.size(), session_->GetCompileState().Messages().size());
+}
+
+TEST_F(EngineSessionTest, CompilesWithTheRegisteredMarkupCompiler) {
+    // The program's markup compiler registered itself; a stand-in shows what the session hands
+    // it.
+    const MarkupCompiler real = *RegisteredMarkupCompiler();
+    static std::u16string seenName;
+    static IncludeFlags seenFlags = 0;
+    MarkupCompiler standIn = real;
+    standIn.compileText = [](const char16_t*, const char16_t* name, IncludeFlags flags, double,
+                             std::uint32_t, DictionaryEntry*, MovieDictionary&, CompileState&) {
+        seenName = name;
+        seenFlags = flags;
+        return 1;
+    };
+    RegisterMarkupCompiler(standIn);
+    EXPECT_EQ(session_->CompileMarkup(u"<mml/>", nullptr), 1);
+    EXPECT_EQ(seenName, u"*/Create scripting command");
+    EXPECT_EQ(seenFlags, kHostIncludeFlags);
+    RegisterMarkupCompiler(real);
+    EXPECT_EQ(session_->CompileMarkup(u"<mml/>", nullptr), 1);
 }
 
 }  // namespace
