@@ -33,10 +33,9 @@ struct MarkupCompiler {
                        std::uint32_t startFrame, DictionaryEntry* target,
                        MovieDictionary& dictionary, CompileState& state) = nullptr;
     // Markup or an SWF movie held in memory.
-    int (*compileData)(std::span<const std::uint8_t> data, const char16_t* name,
-                       IncludeFlags flags, double scale, std::uint32_t startFrame,
-                       DictionaryEntry* target, MovieDictionary& dictionary,
-                       CompileState& state) = nullptr;
+    int (*compileData)(std::span<const std::uint8_t> data, const char16_t* name, IncludeFlags flags,
+                       double scale, std::uint32_t startFrame, DictionaryEntry* target,
+                       MovieDictionary& dictionary, CompileState& state) = nullptr;
     // Fetches a URL into a local file within the limits of `settings`; 1, or 0.
     int (*download)(VariableStore& settings, const char16_t* url,
                     const char16_t* localPath) = nullptr;
