@@ -24,7 +24,6 @@ public:
     // is then unchanged).
     T& emplace_back() {
         if (size_ == chunks_.size() * kChunkElements) {
-            chunks_.reserve(chunks_.size() + 1);
             chunks_.push_back(std::make_unique<T[]>(kChunkElements));
         }
         return (*this)[size_++];
