@@ -90,6 +90,10 @@ int VariableStore::UpdateDynamicVariable(std::u16string_view name) {
     return 0;
 }
 
+bool VariableStore::IsComputedName(std::u16string_view name) {
+    return StartsNoCase(name, u"time.") || StartsNoCase(name, u"random.");
+}
+
 void VariableStore::SetLateText(std::u16string_view name, std::function<std::u16string()> text) {
     std::u16string lower(name);
     for (char16_t& c : lower) c = CharToLowerW(c);

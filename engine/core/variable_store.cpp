@@ -57,7 +57,8 @@ int VariableStore::CopyFrom(const VariableStore& other) {
     index_.assign(kFirstIndexSlots, kNoEntry);
     indexUsed_ = 0;
     try {
-        for (const VariableEntry& source : other.entries_) {
+        for (std::size_t i = 0; i < other.entries_.size(); ++i) {
+            const VariableEntry& source = other.entries_[i];
             VariableEntry& copy = entries_.emplace_back();
             copy.nameLength_ = source.nameLength_;
             copy.name_ = source.name_;
@@ -253,7 +254,8 @@ int VariableStore::Remove(std::u16string_view name) {
 }
 
 void VariableStore::ForEach(const std::function<void(const VariableEntry&)>& visit) const {
-    for (const VariableEntry& entry : entries_) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const VariableEntry& entry = entries_[i];
         if (!entry.IsFree()) visit(entry);
     }
 }

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,6 +20,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/core/chunked_table.h"
 
 namespace quenvar {
 
@@ -101,6 +102,8 @@ public:
     // Computes and stores a "time." or "random." variable, or a late text (SetLateText); 1 when
     // the name is one (also when storing failed), else 0.
     int UpdateDynamicVariable(std::u16string_view name);
+    // Whether the name is a "time." or "random." one, computed on every read.
+    static bool IsComputedName(std::u16string_view name);
 
     // A text worked out on the first read of the name while it is not stored: for a default that
     // is costly to find and often never read. Storing the name first makes it moot.
@@ -175,7 +178,7 @@ private:
     int AppendExpression(std::u16string& out, std::u16string_view text, int dropUndefined);
 
     std::u16string fixedDigits_;
-    std::deque<VariableEntry> entries_;
+    ChunkedTable<VariableEntry> entries_;
     // Entry positions, kNoEntry or kErasedEntry; its size is a power of two.
     std::vector<std::int32_t> index_;
     std::size_t indexUsed_ = 0;  // slots holding an entry or an erased mark

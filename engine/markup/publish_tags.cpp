@@ -4,9 +4,9 @@
 // Values come from chart data, so everything taken from the store is written as an escaped
 // string literal or reduced to an identifier: no value, cell or column name can end a literal
 // or add a statement.
+#include <algorithm>
 #include <array>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "engine/core/char_case.h"
@@ -15,8 +15,10 @@
 #include "engine/core/data_set_fields.h"
 #include "engine/core/formatter.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/core/reference_syntax.h"
 #include "engine/core/variable_store.h"
 #include "engine/markup/mml_media_input.h"
+#include "engine/markup/published_array_code.h"
 #include "engine/markup/script_tags.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/script/script_compiler.h"
@@ -90,6 +92,18 @@ const char16_t* PublishedValue(VariableStore& variables, std::u16string_view nam
     return variables.GetText(name);
 }
 
+// The same for a data-set cell, with one lookup where the name holds no reference marks and is
+// not computed (as the data sets' cell names are): a million cells cost a million lookups.
+const char16_t* PublishedCellValue(VariableStore& variables, std::u16string_view name) {
+    if (name.size() > kMaxVariableNameUnits || StripReferenceMarks(name) != name ||
+        VariableStore::IsComputedName(name)) {
+        return PublishedValue(variables, name);
+    }
+    if (!IsReferenceSyntax(name)) return nullptr;
+    const VariableEntry* entry = variables.Find(name);
+    return entry != nullptr ? entry->Text() : nullptr;
+}
+
 void AppendValue(std::u16string& out, const char16_t* value) {
     AppendScriptLiteralText(out, value);
     out.append(u"\";");
@@ -102,23 +116,38 @@ std::u16string NameAttribute(MmlMediaInput& input, const char16_t* name) {
     return value;
 }
 
-// "A=new Array();" for the array the assignments go into; its name (A, else N, else empty).
-std::u16string OpenArray(MmlMediaInput& input, std::u16string& out, std::u16string& namedArray) {
+// The indexed array the assignments go into (A), else the named one (N).
+std::u16string ArrayNames(MmlMediaInput& input, std::u16string& namedArray) {
     std::u16string array = NameAttribute(input, u"array");
     namedArray = array.empty() ? NameAttribute(input, u"namedarray") : std::u16string();
+    return array;
+}
+
+// "A=new Array();" for the array the assignments go into (A, else N, else none).
+void AppendNewArray(std::u16string& out, const std::u16string& array,
+                    const std::u16string& namedArray) {
     const std::u16string& target = array.empty() ? namedArray : array;
     if (!target.empty()) {
         out.append(target);
         out.append(u"=new Array();");
     }
-    return array;
 }
+
+// What a <PublishDataSet> asks for: the data set's rows [first, last], its columns, the array.
+struct DataSetRequest {
+    std::u16string dataSet;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::vector<std::u16string> columns;
+    std::u16string array;
+    std::u16string namedArray;
+};
 
 // The rows of the data set in [first, last] that hold at least one cell, in order. Rows without
 // cells publish nothing, so a huge row count costs no more than the store's size.
-std::set<std::uint32_t> RowsWithCells(VariableStore& variables, std::u16string_view dataSet,
-                                      std::int32_t first, std::int32_t last) {
-    std::set<std::uint32_t> rows;
+std::vector<std::uint32_t> RowsWithCells(VariableStore& variables, std::u16string_view dataSet,
+                                         std::int32_t first, std::int32_t last) {
+    std::vector<std::uint32_t> rows;
     variables.ForEach([&](const VariableEntry& entry) {
         const std::u16string_view name = entry.Name();
         if (name.size() <= dataSet.size() + 1 || name[dataSet.size()] != u'$') return;
@@ -133,24 +162,34 @@ std::set<std::uint32_t> RowsWithCells(VariableStore& variables, std::u16string_v
             row = row * 10 + static_cast<std::uint32_t>(c - u'0');
         }
         if (row >= static_cast<std::uint32_t>(first) && row <= static_cast<std::uint32_t>(last)) {
-            rows.insert(row);
+            rows.push_back(row);
         }
     });
+    // Sorted once at the end: a tree of a million rows costs a node allocation each.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
-// Compiles a generated script and makes it a frame action of the target clip.
-int AddPublishedScript(MmlMediaInput& input, const std::u16string& text,
-                       const MarkupMessage& makeFailed, const MarkupMessage& addFailed) {
+// An empty script for generated code, or null after `makeFailed`.
+std::unique_ptr<ScriptBin> NewPublishedScript(MmlMediaInput& input,
+                                              const MarkupMessage& makeFailed) {
     auto script = std::make_unique<ScriptBin>();
     script->standaloneMark_ = 0;
-    CompileState& state = *input.State();
-    const std::int32_t version = ScriptTargetVersion(state.Variables(), kPublishMinimumVersion);
-    if (!script->SetCompileContext(&state, 0, nullptr)) {
+    if (!script->SetCompileContext(input.State(), 0, nullptr)) {
         input.ReportMessage(makeFailed);
-        return 0;
+        return nullptr;
     }
-    if (CompileScript(*script, text.c_str(), version) < 0) return 0;
+    return script;
+}
+
+std::int32_t PublishedScriptVersion(MmlMediaInput& input) {
+    return ScriptTargetVersion(input.State()->Variables(), kPublishMinimumVersion);
+}
+
+// Makes the script a frame action of the target clip.
+int AttachPublishedScript(MmlMediaInput& input, std::unique_ptr<ScriptBin>& script,
+                          const MarkupMessage& addFailed) {
     std::int32_t id = kDrawInternalId;
     if (input.Dictionary()->AddBin(script, 0, &id) != kAddBinAdded ||
         !input.TargetClip()->AddRefAtEnd(static_cast<std::uint32_t>(id))) {
@@ -158,6 +197,105 @@ int AddPublishedScript(MmlMediaInput& input, const std::u16string& text,
         return 0;
     }
     return 1;
+}
+
+// Compiles a generated script and makes it a frame action of the target clip.
+int AddPublishedScript(MmlMediaInput& input, const std::u16string& text,
+                       const MarkupMessage& makeFailed, const MarkupMessage& addFailed) {
+    std::unique_ptr<ScriptBin> script = NewPublishedScript(input, makeFailed);
+    if (!script) return 0;
+    if (CompileScript(*script, text.c_str(), PublishedScriptVersion(input)) < 0) return 0;
+    return AttachPublishedScript(input, script, addFailed);
+}
+
+// Calls `visit(row, column, cellName)` for every cell the request may publish: the rows that
+// hold cells in order, each in column order.
+template <typename Visit>
+void ForEachRequestedCell(VariableStore& variables, const DataSetRequest& request, Visit visit) {
+    for (const std::uint32_t row :
+         RowsWithCells(variables, request.dataSet, request.first, request.last)) {
+        for (std::uint32_t c = 0; c < request.columns.size(); ++c) {
+            const auto cell = DataSetCellName(request.dataSet, request.columns[c],
+                                              static_cast<std::int32_t>(row));
+            if (cell) visit(row, c, std::u16string_view(*cell));
+        }
+    }
+}
+
+// The request of the tag at the cursor; 0 after a message.
+int ReadDataSetRequest(MmlMediaInput& input, DataSetRequest& request) {
+    const std::u16string name = NameAttribute(input, u"dataset");
+    if (name.empty()) {
+        input.ReportMessage(kMsgPublishDataSetName);
+        return 0;
+    }
+    VariableStore& variables = input.State()->Variables();
+    if (ParseDataSetRange(variables, name, request.first, request.last, &request.dataSet) != 1) {
+        input.ReportMessage(kMsgPublishDataSetNotFound);
+        return 0;
+    }
+    request.array = ArrayNames(input, request.namedArray);
+    const int columnCount = variables.GetListLength(request.dataSet);
+    for (int c = 0; c < columnCount; ++c) {
+        std::u16string column;
+        if (variables.GetListItem(request.dataSet, c, column) != 1) break;
+        request.columns.push_back(std::move(column));
+    }
+    return 1;
+}
+
+// The generated script of the request.
+void AppendDataSetScript(VariableStore& variables, const DataSetRequest& request,
+                         std::u16string& out) {
+    AppendNewArray(out, request.array, request.namedArray);
+    ForEachRequestedCell(variables, request,
+                         [&](std::uint32_t row, std::uint32_t column, std::u16string_view cell) {
+                             AppendPublishedCell(variables, out, cell, request.columns[column],
+                                                 request.array, request.namedArray, row, column);
+                         });
+}
+
+// A data set published into an array with a plain script name: the code is written directly,
+// the same bytes the compiler makes of the generated script.
+int AddPublishedArrayCode(MmlMediaInput& input, const DataSetRequest& request) {
+    std::unique_ptr<ScriptBin> script = NewPublishedScript(input, kMsgOutOfMemoryPublishDataSet1);
+    if (!script) return 0;
+    VariableStore& variables = input.State()->Variables();
+    const bool indexed = !request.array.empty();
+    PublishedArrayCode code(indexed ? request.array : request.namedArray);
+    std::vector<std::string> keys;
+    for (const std::u16string& column : request.columns) keys.push_back(ScriptTextUtf8(column));
+    ForEachRequestedCell(
+        variables, request, [&](std::uint32_t row, std::uint32_t column, std::u16string_view cell) {
+            const char16_t* value = PublishedCellValue(variables, TrimBlanks(cell));
+            if (value == nullptr) return;
+            if (column == 0) code.NewRow(row);
+            if (indexed) {
+                code.IndexedCell(row, column, value);
+            } else {
+                code.NamedCell(row, keys[column], value);
+            }
+        });
+    const std::uint32_t errors = code.Code().Errors();
+    if ((errors & kAssemblerOutOfMemory) != 0) {
+        input.ReportMessage(kMsgOutOfMemoryPublishDataSet1);
+        return 0;
+    }
+    if ((errors & kAssemblerTooLarge) != 0) {
+        // As the compiler reports a string past its Push record in the one-line script.
+        script->ReportCompileMessage(kMessageError, 1, nullptr, "script too large");
+        script->MarkCompileFailed();
+        return 0;
+    }
+    const std::int32_t version = PublishedScriptVersion(input);
+    std::uint32_t length = 0;
+    const std::uint8_t* bytes = code.Code().Bytes(&length);
+    script->targetVersion_ = version;
+    if (!script->SetCompiledCode({}, {bytes, length}, version)) {
+        input.ReportMessage(kMsgOutOfMemoryPublishDataSet1);
+        return 0;
+    }
+    return AttachPublishedScript(input, script, kMsgOutOfMemoryPublishDataSet2);
 }
 
 }  // namespace
@@ -190,7 +328,7 @@ void AppendPublishedCell(VariableStore& variables, std::u16string& out,
                          std::u16string_view arrayName, std::u16string_view namedArray,
                          std::uint32_t row, std::uint32_t column) {
     cellName = TrimBlanks(cellName);
-    const char16_t* value = PublishedValue(variables, cellName);
+    const char16_t* value = PublishedCellValue(variables, cellName);
     if (value == nullptr) return;
     const std::u16string_view array = arrayName.empty() ? namedArray : arrayName;
     if (array.empty()) {
@@ -227,7 +365,8 @@ int BuildPublishVarScript(MmlMediaInput& input, std::u16string& out) {
         return 0;
     }
     std::u16string namedArray;
-    const std::u16string array = OpenArray(input, out, namedArray);
+    const std::u16string array = ArrayNames(input, namedArray);
+    AppendNewArray(out, array, namedArray);
     VariableStore& variables = input.State()->Variables();
     std::uint32_t index = 0;
     for (std::size_t start = 0;; ++index) {
@@ -242,35 +381,9 @@ int BuildPublishVarScript(MmlMediaInput& input, std::u16string& out) {
 }
 
 int BuildPublishDataSetScript(MmlMediaInput& input, std::u16string& out) {
-    const std::u16string request = NameAttribute(input, u"dataset");
-    if (request.empty()) {
-        input.ReportMessage(kMsgPublishDataSetName);
-        return 0;
-    }
-    VariableStore& variables = input.State()->Variables();
-    std::int32_t first = 0;
-    std::int32_t last = 0;
-    std::u16string dataSet;
-    if (ParseDataSetRange(variables, request, first, last, &dataSet) != 1) {
-        input.ReportMessage(kMsgPublishDataSetNotFound);
-        return 0;
-    }
-    std::u16string namedArray;
-    const std::u16string array = OpenArray(input, out, namedArray);
-    std::vector<std::u16string> columns;
-    const int columnCount = variables.GetListLength(dataSet);
-    for (int c = 0; c < columnCount; ++c) {
-        std::u16string column;
-        if (variables.GetListItem(dataSet, c, column) != 1) break;
-        columns.push_back(std::move(column));
-    }
-    for (const std::uint32_t row : RowsWithCells(variables, dataSet, first, last)) {
-        for (std::uint32_t c = 0; c < columns.size(); ++c) {
-            const auto cell = DataSetCellName(dataSet, columns[c], static_cast<std::int32_t>(row));
-            if (!cell) continue;
-            AppendPublishedCell(variables, out, *cell, columns[c], array, namedArray, row, c);
-        }
-    }
+    DataSetRequest request;
+    if (!ReadDataSetRequest(input, request)) return 0;
+    AppendDataSetScript(input.State()->Variables(), request, out);
     return 1;
 }
 
@@ -281,8 +394,12 @@ int PublishVar(MmlMediaInput& input) {
 }
 
 int PublishDataSet(MmlMediaInput& input) {
+    DataSetRequest request;
+    if (!ReadDataSetRequest(input, request)) return 0;
+    const std::u16string& array = request.array.empty() ? request.namedArray : request.array;
+    if (IsPlainScriptName(array)) return AddPublishedArrayCode(input, request);
     std::u16string text;
-    if (!BuildPublishDataSetScript(input, text)) return 0;
+    AppendDataSetScript(input.State()->Variables(), request, text);
     return AddPublishedScript(input, text, kMsgOutOfMemoryPublishDataSet1,
                               kMsgOutOfMemoryPublishDataSet2);
 }

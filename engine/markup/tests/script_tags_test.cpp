@@ -319,6 +319,57 @@ TEST_F(PublishScripts, HugeRowCountCostsNothing) {
               u"a=new Array();a[3] = new Array();a[3][0]=\"Apr\";a[3][1]=\"4\";");
 }
 
+// A data set published into a plainly named array is written as code directly: the bytes the
+// compiler makes of the generated script, for values and column names that need escapes, whole
+// and broken surrogate pairs, a row without its first cell, ranges and both array kinds. A name
+// that is no plain identifier goes through the script.
+TEST_F(PublishScripts, ArrayCodeIsTheCompiledScript) {
+    VariableStore& variables = state_.Variables();
+    state_.DataSets().LoadDataSetText(u"d", u"<d: name, v, n>\na,b,c\nd,e,f\ng,h,i\nj,k,l\n");
+    variables.SetText(u"d", u"name,v,n,it's,k\u00e9y");
+    variables.SetText(u"d$name.0", u"say \"hi\" 'x' \\ end\n\r\t\x01\x1f");
+    variables.SetText(u"d$v.0", u"");
+    variables.SetText(u"d$n.0", u"\u00e9\u4e2d\U0001F600");
+    variables.SetText(u"d$v.1", std::u16string(u"lone ") + char16_t(0xD800));
+    variables.SetText(u"d$n.1", std::u16string(1, char16_t(0xDC00)) + u"\"");
+    variables.SetText(u"d$it's.3", u"q");
+    variables.SetText(u"d$k\u00e9y.3", u"1");
+    variables.Remove(u"d$name.2");
+    const std::int32_t version = ScriptTargetVersion(variables, 5);
+    const auto expectSameCode = [&](const std::u16string& tag) {
+        const std::u16string text = Build(tag, true);
+        ScriptBin expected;
+        expected.SetCompileContext(&state_, 0, nullptr);
+        ASSERT_EQ(CompileScript(expected, text.c_str(), version), kScriptCompiled) << Narrow(tag);
+        const std::size_t before = FrameScripts().size();
+        ASSERT_EQ(Compile(u"<mml>" + tag + u"</mml>"), 1);
+        const auto scripts = FrameScripts();
+        ASSERT_EQ(scripts.size(), before + 1) << Narrow(tag);
+        EXPECT_EQ(Code(*scripts.back()), Code(expected)) << Narrow(tag);
+    };
+    for (const char16_t* tag : {u"<publishdataset dataset='d' namedarray='t'/>",
+                                u"<publishdataset dataset='d' array='a'/>",
+                                u"<publishdataset dataset='d[1..3]' namedarray='T_2'/>",
+                                u"<publishdataset dataset='d' namedarray='_root.t'/>"}) {
+        expectSameCode(tag);
+    }
+
+    // A value too long for its Push record: the compiler's message, and no script.
+    variables.SetText(u"d$v.3", std::u16string(70000, u'x'));
+    const std::u16string tag = u"<publishdataset dataset='d' namedarray='t'/>";
+    ScriptBin script;
+    script.SetCompileContext(&state_, 0, nullptr);
+    EXPECT_LT(CompileScript(script, Build(tag, true).c_str(), version), 0);
+    const std::size_t scripts = FrameScripts().size();
+    ASSERT_EQ(Compile(u"<mml>" + tag + u"</mml>"), 1);
+    EXPECT_EQ(FrameScripts().size(), scripts);
+    const auto& messages = state_.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.back().text, messages[messages.size() - 2].text);
+    EXPECT_EQ(messages.back().code, messages[messages.size() - 2].code);
+    EXPECT_NE(Narrow(messages.back().text).find("script too large"), std::string::npos);
+}
+
 TEST_F(PublishScripts, PublishedScriptsAreFrameActions) {
     LoadSales();
     ASSERT_EQ(Compile(u"<mml><publishdataset dataset='sales' array='s'/><publishvar name='x'/>"
@@ -359,9 +410,14 @@ TEST_F(ScriptTags, InjectDataMarkup) {
                  "CHART1_args=new Array();CHART1_args[0]=\"sales\";CHART1_args[1]=\"CHART1\";\n");
     EXPECT_EQ(state_.Variables().GetText(u"_instance"), std::u16string(u"CHART1"));
     // The default publishes the set and hands it to the instance.
-    EXPECT_STREQ(scripts[1]->Source(),
-                 "__quenvarTmp=new Array();__quenvarTmp[0] = new Array();"
-                 "__quenvarTmp[0]['m']=\"Jan\";\n");
+    ScriptBin expected;
+    expected.SetCompileContext(&state_, 0, nullptr);
+    ASSERT_EQ(CompileScript(expected,
+                            u"__quenvarTmp=new Array();__quenvarTmp[0] = new Array();"
+                            u"__quenvarTmp[0]['m']=\"Jan\";",
+                            ScriptTargetVersion(state_.Variables(), 5)),
+              kScriptCompiled);
+    EXPECT_EQ(Code(*scripts[1]), Code(expected));
     EXPECT_STREQ(scripts[2]->Source(), "a<b.setDataProvider(__quenvarTmp);\n");
     EXPECT_STREQ(scripts[4]->Source(), "nobody.setDataProvider(__quenvarTmp);\n");
     EXPECT_TRUE(state_.Messages()[0].text.starts_with(
