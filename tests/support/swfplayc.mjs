@@ -62,13 +62,13 @@ const sleep = ms => new Promise(r => setTimeout(r, ms));
 let started = false;
 for (const deadline = Date.now() + 30000; Date.now() < deadline && !failed;) {
   const { reached, answer } = await ask();
-  if (answer) {
+  if (answer && !answer.unavailable) {
     for (const t of answer.traces) console.log(t);
     if (answer.error) console.error(answer.error);
     process.exitCode = answer.status;
     process.exit();
   }
-  if (reached) break;  // the service took the request and died: not again
+  if (reached) break;  // the service took the request but could not play it: not again
   if (!started) { start(); started = true; }
   await sleep(100);
 }

@@ -62,20 +62,31 @@ async function serve(data, w, h) {
 let browserPromise = null;
 function browser() {
   if (!browserPromise) {
-    browserPromise = chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+    // The service closes the browser itself once its requests are done, not at a signal.
+    browserPromise = chromium.launch({ handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false, executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
     browserPromise.then(b => b.on('disconnected', () => { browserPromise = null; }), () => { browserPromise = null; });
   }
   return browserPromise;
 }
 
 // Plays one movie: { status, traces, error } as the player tool's exit status, standard output
-// lines and standard error.
+// lines and standard error; { unavailable: true } when the browser could not start or died, which
+// is no fault of the movie.
 async function play(req) {
   const data = fs.readFileSync(req.movie);
   const stage = stageSize(data);
   const w = req.width ?? stage.w, h = req.height ?? stage.h;
+  let b;
+  try { b = await browser(); } catch { return { unavailable: true }; }
+  try { return await playIn(b, req, data, w, h); } catch (e) {
+    if (!b.isConnected()) return { unavailable: true };
+    throw e;
+  }
+}
+
+async function playIn(b, req, data, w, h) {
   const srv = await serve(data, w, h);
-  const context = await (await browser()).newContext({ viewport: { width: Math.max(w, 50), height: Math.max(h, 50) } });
+  const context = await b.newContext({ viewport: { width: Math.max(w, 50), height: Math.max(h, 50) } });
   try {
     const page = await context.newPage();
     const traces = [];
