@@ -113,11 +113,11 @@ async function playIn(b, req, data, w, h) {
 let active = 0, lastUse = Date.now();
 const waiting = [];
 async function turn(job) {
-  if (active >= pages) await new Promise(r => waiting.push(r));
-  ++active;
+  if (active < pages) ++active;
+  else await new Promise(r => waiting.push(r));  // a finished job hands its place over
   try { return await job(); } finally {
-    --active; lastUse = Date.now();
-    if (waiting.length) waiting.shift()();
+    lastUse = Date.now();
+    if (waiting.length) waiting.shift()(); else --active;
   }
 }
 
@@ -135,6 +135,7 @@ const server = net.createServer(conn => {
   conn.on('error', () => {});
   conn.on('data', chunk => {
     buf += chunk;
+    if (buf.length > 65536) return conn.destroy();  // no request is this long
     const nl = buf.indexOf('\n');
     if (nl >= 0) { conn.removeAllListeners('data'); answer(conn, buf.slice(0, nl)); }
   });
