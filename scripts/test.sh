@@ -26,29 +26,46 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   export DISPLAY=:97
 fi
 
+# The player service the release tests start (tests/support/swfplayd.mjs) leaves when this run
+# ends.
+export SWFPLAYD_OWNER=$$
+
+# A build beside running tests, at low priority, its output kept in build/LOG and shown when it
+# fails: the release tests spend much of their time waiting on the player.
+build_beside() {
+  local log=build/$1.log
+  shift
+  nice "$@" >"$log" 2>&1 || { tail -50 "$log"; return 1; }
+}
+
+# A test that fails is run once more: the player tests drive headless Chromium and can lose a race
+# on a loaded machine. A real fault fails twice.
+run_tests() {
+  ctest --test-dir "build/$1" --output-on-failure -j "$jobs" -LE fuzz --repeat until-pass:2
+}
+
 status=0
-for flavour in release asan; do
-  echo "== $flavour build"
-  scripts/build.sh "$flavour"
-  echo "== $flavour tests"
-  # A test that fails is run once more: the player tests drive headless Chromium and can lose a
-  # race on a loaded machine. A real fault fails twice.
+echo "== release build"
+scripts/build.sh release
+echo "== release tests (the sanitizer and fuzz builds beside them)"
+(build_beside asan-build scripts/build.sh asan && build_beside fuzz-build scripts/build.sh fuzz) &
+builds=$!
+run_tests release || status=1
+if wait $builds; then
   # The sanitizer run leaves out the real player, whose pictures the release run has checked.
-  skip_player=()
-  [ "$flavour" = asan ] && skip_player=(env QV_SKIP_PLAYER=1)
-  "${skip_player[@]}" ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE fuzz \
-    --repeat until-pass:2 || status=1
-done
+  echo "== asan tests (the plain Release build type beside them)"
+  # The plain Release type (-O3), as packagers and users build it, must build too.
+  build_beside plain-build sh -c 'cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQV_BENCHMARKS=OFF && cmake --build build/plain' &
+  plain=$!
+  QV_SKIP_PLAYER=1 run_tests asan || status=1
+  wait $plain || status=1
 
-# The plain Release type (-O3), as packagers and users build it, must build too.
-echo "== Release build type"
-cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCHMARKS=OFF >/dev/null
-cmake --build build/plain || status=1
-
-echo "== fuzz build"
-scripts/build.sh fuzz
-cmake -S . -B build/fuzz -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-10000}" >/dev/null
-echo "== fuzz tests"
-ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -L fuzz --no-tests=ignore || status=1
+  cmake -S . -B build/fuzz -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-10000}" >/dev/null
+  echo "== fuzz tests"
+  ctest --test-dir build/fuzz --output-on-failure -j "$jobs" -L fuzz --no-tests=ignore || status=1
+else
+  status=1
+fi
 
 exit $status

@@ -133,16 +133,17 @@ TEST_F(HostileInput, ExpansionBombStopsAtTheBudget) {
 }
 
 TEST_F(HostileInput, HundredThousandTagsFlatAndNested) {
+    constexpr int kTags = QV_HOSTILE_TAGS;
     std::string flat = "<mml>";
-    for (int i = 0; i < 100000; ++i) flat += "<Unknown" + std::to_string(i % 10) + "/>\n";
+    for (int i = 0; i < kTags; ++i) flat += "<Unknown" + std::to_string(i % 10) + "/>\n";
     Write("flat.mml", flat + "</mml>");
     MmlcRun run = Compile("flat.mml");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(Says(run, "Unknown tag"));
 
     std::string nested = "<mml>";
-    for (int i = 0; i < 100000; ++i) nested += "<MovieClip>\n";
-    for (int i = 0; i < 100000; ++i) nested += "</MovieClip>";
+    for (int i = 0; i < kTags; ++i) nested += "<MovieClip>\n";
+    for (int i = 0; i < kTags; ++i) nested += "</MovieClip>";
     Write("nested.mml", nested + "</mml>");
     run = Compile("nested.mml");
     EXPECT_EQ(run.status, 1);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,13 +64,19 @@ inline std::string RunCommand(const std::string& command, int* status) {
     return output;
 }
 
-// Runs the player with the given arguments (movie, image and options). One player runs at a time
-// across all test processes: several headless browsers at once starve each other into timeouts.
+// Runs the player with the given arguments (movie, image and options), as the player tool does.
+// The player service of tests/support keeps one headless browser for many movies and plays a few
+// at a time; when it cannot be reached, the player tool runs here instead, one at a time across
+// all test processes: several headless browsers at once starve each other into timeouts.
 inline std::string RunPlayer(const std::string& arguments, int* status) {
+    constexpr int kServiceUnavailable = 75;
+    std::string output = RunCommand(
+        "node " + std::string(QV_SOURCE_DIR) + "/tests/support/swfplayc.mjs " + arguments, status);
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != kServiceUnavailable) return output;
     const std::string lockPath = "/tmp/quenvar-swfplay-" + std::to_string(getuid()) + ".lock";
     const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock >= 0) flock(lock, LOCK_EX);
-    std::string output = RunCommand(ToolPath("swfplay") + " " + arguments, status);
+    output = RunCommand(ToolPath("swfplay") + " " + arguments, status);
     if (lock >= 0) close(lock);
     return output;
 }
