@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace quenvar {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 constexpr int kDefaultDeflateLevel = 6;
 // Below this size zlib is as quick and packs tighter (libdeflate's block headers weigh more).
 constexpr std::size_t kLibdeflateMinBytes = 16 * 1024;
+// More than the slack libdeflate keeps at the end of its output.
+constexpr std::size_t kPartSlackBytes = 64;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const {
@@ -49,6 +52,16 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateWithZlib(std::span<const std:
         return nullptr;
     compressedSize = length;
     return block;
+}
+
+// The length of the first `length` bytes of `input` deflated by libdeflate, or 0 when it takes
+// more than `room` bytes, or nearly: the compressor keeps a few bytes of slack at the end.
+std::size_t LeadingPartLength(std::span<const std::uint8_t> input, std::size_t length, int level,
+                              std::size_t room, std::vector<std::uint8_t>& scratch) {
+    libdeflate_compressor* compressor = CompressorForLevel(level);
+    if (compressor == nullptr) return room;  // no verdict: the whole is deflated
+    scratch.resize(room);
+    return libdeflate_zlib_compress(compressor, input.data(), length, scratch.data(), room);
 }
 
 int InflateInit(z_stream& stream) {
@@ -126,6 +139,43 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::u
         libdeflate_zlib_compress(compressor, input.data(), size, block.get(), capacity);
     // The bound always suffices, so no output means the compressor failed.
     return compressedSize != 0 ? std::move(block) : nullptr;
+}
+
+std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBufferWithin(std::span<const std::uint8_t> input,
+                                                                std::size_t& compressedSize,
+                                                                int level, std::size_t limit,
+                                                                bool& overLimit) {
+    overLimit = false;
+    const std::size_t size = input.size();
+    // The leading parts go through libdeflate, which packs them as it packs the whole; the
+    // threshold's quarter covers what a part loses to its own block headers and statistics.
+    if (level != 0 && level >= -1 && level <= 9 && size >= 2 * kLibdeflateMinBytes &&
+        limit < size) {
+        const int partLevel = level == -1 ? kDefaultDeflateLevel : level;
+        const std::size_t threshold = limit + limit / 4 + kPartSlackBytes;
+        std::vector<std::uint8_t> scratch;
+        // The first part passes the threshold when the input barely packs; each next one is twice
+        // as long, while a part stays within half the input and the parts so far foretell a whole
+        // over the threshold.
+        for (std::size_t part = std::max(2 * threshold, kLibdeflateMinBytes); part <= size / 2;
+             part *= 2) {
+            const std::size_t length =
+                LeadingPartLength(input, part, partLevel, threshold, scratch);
+            if (length == 0) {
+                overLimit = true;
+                compressedSize = 0;
+                return nullptr;
+            }
+            if (std::uint64_t{length} * size <= std::uint64_t{threshold} * part) break;
+        }
+    }
+    auto block = DeflateBuffer(input, compressedSize, level);
+    if (block != nullptr && compressedSize > limit) {
+        overLimit = true;
+        compressedSize = 0;
+        return nullptr;
+    }
+    return block;
 }
 
 }  // namespace quenvar

@@ -42,4 +42,15 @@ int InflateBuffer(const std::uint8_t* input, std::size_t& inputSize, std::uint8_
 std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::uint8_t> input,
                                                           std::size_t& compressedSize, int level);
 
+// DeflateBuffer for a caller that wants the block only when it takes at most `limit` bytes, as
+// when the smaller of two encodings is kept. Null with `overLimit` set when it takes more; null
+// with `overLimit` clear on the failures of DeflateBuffer. A large input is deflated in leading
+// parts of growing length first: when a part alone takes a quarter more than `limit`, the whole
+// is judged over the limit without deflating the rest (a part never packs that much worse than
+// the whole it starts). Otherwise the result is DeflateBuffer's, byte for byte.
+std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBufferWithin(std::span<const std::uint8_t> input,
+                                                                std::size_t& compressedSize,
+                                                                int level, std::size_t limit,
+                                                                bool& overLimit);
+
 }  // namespace quenvar

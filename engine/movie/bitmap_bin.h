@@ -4,6 +4,7 @@
 // data (bitmap_jpeg_encoder.cpp, bitmap_lossless_encoder.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,11 @@ namespace quenvar {
 inline constexpr std::uint32_t kEncodeJpeg = 1;
 inline constexpr std::uint32_t kEncodeLossless = 2;
 inline constexpr std::uint32_t kEncodeKeepSource = 4;
+
+// No bound on the length of a lossless body.
+inline constexpr std::size_t kNoSizeLimit = SIZE_MAX;
+// What a lossless encoder given a size limit returns when the body would take more.
+inline constexpr int kEncodedOverLimit = 2;
 
 // How a bitmap is encoded and the effects applied once before output. The source name, which
 // belongs to the key as well, is held by the bitmap itself.
@@ -120,22 +126,27 @@ public:
     // zlib of {R, G, B} rows without padding (PDF FlateDecode).
     int EncodeRgbZlibRegion(ByteBuffer& output, int x, int y, int width, int height, int level);
     int EncodeRgbZlib(ByteBuffer& output, int level);
-    // zlib of {255, R, G, B} pixels.
-    int EncodeXrgbZlibRegion(ByteBuffer& output, int x, int y, int width, int height, int level);
-    // zlib of premultiplied {A', R', G', B'} pixels; 0 without an alpha plane.
-    int EncodeArgbZlibRegion(ByteBuffer& output, int x, int y, int width, int height, int level);
+    // zlib of {255, R, G, B} pixels. With a size limit, kEncodedOverLimit when the body would
+    // take more (see DeflateBufferWithin).
+    int EncodeXrgbZlibRegion(ByteBuffer& output, int x, int y, int width, int height, int level,
+                             std::size_t sizeLimit = kNoSizeLimit);
+    // zlib of premultiplied {A', R', G', B'} pixels; 0 without an alpha plane. The size limit as
+    // above.
+    int EncodeArgbZlibRegion(ByteBuffer& output, int x, int y, int width, int height, int level,
+                             std::size_t sizeLimit = kNoSizeLimit);
     // A DefineBitsLossless body: format 3 (colour-mapped, from a kept source) or 5, and the
-    // number of colour-table entries (0 for format 5).
+    // number of colour-table entries (0 for format 5). A size limit applies to format 5 only.
     int EncodeLosslessRegion(ByteBuffer& output, int x, int y, int width, int height, int level,
                              std::uint8_t& format, std::uint32_t& tableSize, bool keep);
     int EncodeLossless(ByteBuffer& output, int level, std::uint8_t& format,
-                       std::uint32_t& tableSize, bool keep);
+                       std::uint32_t& tableSize, bool keep, std::size_t sizeLimit = kNoSizeLimit);
     // A DefineBitsLossless2 body; 0 when the bitmap has no alpha.
     int EncodeLosslessAlphaRegion(ByteBuffer& output, int x, int y, int width, int height,
                                   int level, std::uint8_t& format, std::uint32_t& tableSize,
                                   bool keep);
     int EncodeLosslessAlpha(ByteBuffer& output, int level, std::uint8_t& format,
-                            std::uint32_t& tableSize, bool keep);
+                            std::uint32_t& tableSize, bool keep,
+                            std::size_t sizeLimit = kNoSizeLimit);
     // The zlib-compressed alpha plane, appended (DefineBitsJPEG3).
     int EncodeAlphaZlibRegion(ByteBuffer& output, int x, int y, int width, int height, int level,
                               bool keep);
@@ -166,7 +177,7 @@ private:
     // The lossless bodies of both tags: a kept source, else 32-bit pixels, with or without alpha.
     int EncodeLosslessBody(ByteBuffer& output, int x, int y, int width, int height, int level,
                            std::uint8_t& format, std::uint32_t& tableSize, bool keep,
-                           bool withAlpha);
+                           bool withAlpha, std::size_t sizeLimit);
 
     BitmapPixels pixels_;
     std::unique_ptr<char16_t[], MemDeleter> sourceName_;

@@ -17,10 +17,17 @@ OwnedBytes AllocBody(int width, int height, std::size_t bytesPerPixel, std::size
     return OwnedBytes(static_cast<std::uint8_t*>(MemAllocZeroed(pixels * bytesPerPixel + extra)));
 }
 
-// Compresses the body into `output` from its start.
-int CompressBody(ByteBuffer& output, const std::uint8_t* body, std::size_t size, int level) {
+// Compresses the body into `output` from its start; kEncodedOverLimit when it would take more
+// than `sizeLimit` bytes.
+int CompressBody(ByteBuffer& output, const std::uint8_t* body, std::size_t size, int level,
+                 std::size_t sizeLimit = kNoSizeLimit) {
     std::size_t compressedSize = 0;
-    const OwnedBytes compressed = DeflateBuffer({body, size}, compressedSize, level);
+    bool overLimit = false;
+    const OwnedBytes compressed =
+        sizeLimit == kNoSizeLimit
+            ? DeflateBuffer({body, size}, compressedSize, level)
+            : DeflateBufferWithin({body, size}, compressedSize, level, sizeLimit, overLimit);
+    if (overLimit) return kEncodedOverLimit;
     if (!compressed) return 0;
     output.Seek(0);
     output.TruncateAtPosition();
@@ -67,7 +74,7 @@ int BitmapBin::EncodeRgbZlib(ByteBuffer& output, int level) {
 }
 
 int BitmapBin::EncodeXrgbZlibRegion(ByteBuffer& output, int x, int y, int width, int height,
-                                    int level) {
+                                    int level, std::size_t sizeLimit) {
     if (pixels_.EnsurePixels() <= 0 || !pixels_.ClipRect(x, y, width, height)) return 0;
     const OwnedBytes body = AllocBody(width, height, 4, 0);
     if (!body) return 0;
@@ -78,15 +85,17 @@ int BitmapBin::EncodeXrgbZlibRegion(ByteBuffer& output, int x, int y, int width,
             pixels_.Rows() + std::size_t(y + row) * pixels_.Stride() + std::size_t(x) * 3;
         for (int column = 0; column < width; ++column, pixel += 3, out += 4) {
             out[0] = 255;
-            MemCopy(out + 1, pixel, 3);
+            out[1] = pixel[0];
+            out[2] = pixel[1];
+            out[3] = pixel[2];
             if (ycbcr) YCbCrToRgb(out + 1, 1);
         }
     }
-    return CompressBody(output, body.get(), std::size_t(out - body.get()), level);
+    return CompressBody(output, body.get(), std::size_t(out - body.get()), level, sizeLimit);
 }
 
 int BitmapBin::EncodeArgbZlibRegion(ByteBuffer& output, int x, int y, int width, int height,
-                                    int level) {
+                                    int level, std::size_t sizeLimit) {
     if (pixels_.EnsurePixels() <= 0 || pixels_.AlphaPlane() == nullptr ||
         !pixels_.ClipRect(x, y, width, height)) {
         return 0;
@@ -103,7 +112,7 @@ int BitmapBin::EncodeArgbZlibRegion(ByteBuffer& output, int x, int y, int width,
             Premultiply(pixel, alpha[column], out);
         }
     }
-    return CompressBody(output, body.get(), std::size_t(out - body.get()), level);
+    return CompressBody(output, body.get(), std::size_t(out - body.get()), level, sizeLimit);
 }
 
 int BitmapBin::EncodeSourcePalette(ByteBuffer& output, int x, int y, int width, int height,
@@ -209,7 +218,7 @@ int BitmapBin::EncodeColorMappedAlphaRegion(ByteBuffer& output, int x, int y, in
 
 int BitmapBin::EncodeLosslessBody(ByteBuffer& output, int x, int y, int width, int height,
                                   int level, std::uint8_t& format, std::uint32_t& tableSize,
-                                  bool keep, bool withAlpha) {
+                                  bool keep, bool withAlpha, std::size_t sizeLimit) {
     if (withAlpha && AlphaFlag() == 0) return 0;
     if (keep && ReadFileSource() && IsWholeBitmap(x, y, width, height)) {
         if (SourceKind() == BitmapSourceKind::kZlib) {
@@ -228,32 +237,34 @@ int BitmapBin::EncodeLosslessBody(ByteBuffer& output, int x, int y, int width, i
     }
     format = kLosslessPix32;
     tableSize = 0;
-    return withAlpha ? EncodeArgbZlibRegion(output, x, y, width, height, level)
-                     : EncodeXrgbZlibRegion(output, x, y, width, height, level);
+    return withAlpha ? EncodeArgbZlibRegion(output, x, y, width, height, level, sizeLimit)
+                     : EncodeXrgbZlibRegion(output, x, y, width, height, level, sizeLimit);
 }
 
 int BitmapBin::EncodeLosslessRegion(ByteBuffer& output, int x, int y, int width, int height,
                                     int level, std::uint8_t& format, std::uint32_t& tableSize,
                                     bool keep) {
-    return EncodeLosslessBody(output, x, y, width, height, level, format, tableSize, keep, false);
+    return EncodeLosslessBody(output, x, y, width, height, level, format, tableSize, keep, false,
+                              kNoSizeLimit);
 }
 
 int BitmapBin::EncodeLossless(ByteBuffer& output, int level, std::uint8_t& format,
-                              std::uint32_t& tableSize, bool keep) {
-    return EncodeLosslessRegion(output, 0, 0, static_cast<int>(Width()), static_cast<int>(Height()),
-                                level, format, tableSize, keep);
+                              std::uint32_t& tableSize, bool keep, std::size_t sizeLimit) {
+    return EncodeLosslessBody(output, 0, 0, static_cast<int>(Width()), static_cast<int>(Height()),
+                              level, format, tableSize, keep, false, sizeLimit);
 }
 
 int BitmapBin::EncodeLosslessAlphaRegion(ByteBuffer& output, int x, int y, int width, int height,
                                          int level, std::uint8_t& format, std::uint32_t& tableSize,
                                          bool keep) {
-    return EncodeLosslessBody(output, x, y, width, height, level, format, tableSize, keep, true);
+    return EncodeLosslessBody(output, x, y, width, height, level, format, tableSize, keep, true,
+                              kNoSizeLimit);
 }
 
 int BitmapBin::EncodeLosslessAlpha(ByteBuffer& output, int level, std::uint8_t& format,
-                                   std::uint32_t& tableSize, bool keep) {
-    return EncodeLosslessAlphaRegion(output, 0, 0, static_cast<int>(Width()),
-                                     static_cast<int>(Height()), level, format, tableSize, keep);
+                                   std::uint32_t& tableSize, bool keep, std::size_t sizeLimit) {
+    return EncodeLosslessBody(output, 0, 0, static_cast<int>(Width()), static_cast<int>(Height()),
+                              level, format, tableSize, keep, true, sizeLimit);
 }
 
 int BitmapBin::EncodeAlphaZlibRegion(ByteBuffer& output, int x, int y, int width, int height,

@@ -53,11 +53,14 @@ struct LosslessBody {
     std::uint32_t tableSize = 0;
 };
 
-int EncodeLosslessBody(BitmapBin& bitmap, int level, bool withAlpha, LosslessBody& body) {
+// 1, 0 on failure, or kEncodedOverLimit when the body would take more than `sizeLimit` bytes.
+int EncodeLosslessBody(BitmapBin& bitmap, int level, bool withAlpha, LosslessBody& body,
+                       std::size_t sizeLimit = kNoSizeLimit) {
     const bool keep = KeepsLosslessSource(bitmap, withAlpha);
-    return withAlpha
-               ? bitmap.EncodeLosslessAlpha(body.data, level, body.format, body.tableSize, keep)
-               : bitmap.EncodeLossless(body.data, level, body.format, body.tableSize, keep);
+    return withAlpha ? bitmap.EncodeLosslessAlpha(body.data, level, body.format, body.tableSize,
+                                                  keep, sizeLimit)
+                     : bitmap.EncodeLossless(body.data, level, body.format, body.tableSize, keep,
+                                             sizeLimit);
 }
 
 }  // namespace
@@ -246,14 +249,15 @@ int SwfBitmapTags::WriteBitmapSmallest(std::uint32_t id, std::uint32_t quality, 
     std::unique_ptr<BitmapBin> padded;
     BitmapBin* source = PadTinyBitmap(bitmap, padded);
     JpegStreams jpeg;
-    LosslessBody lossless;
-    if (source == nullptr || !EncodeJpegStreams(*source, quality, false, jpeg) ||
-        !EncodeLosslessBody(*source, level, false, lossless)) {
-        return 0;
-    }
+    if (source == nullptr || !EncodeJpegStreams(*source, quality, false, jpeg)) return 0;
     const std::uint64_t jpegSize =
         JpegSizeInFile(quality, Written(jpeg.tables), jpeg.image.UsedSize());
-    if (jpegSize < lossless.data.UsedSize()) {
+    // Lossless is written only when it takes no more than the JPEG, so a longer body is not
+    // finished.
+    LosslessBody lossless;
+    const int encoded = EncodeLosslessBody(*source, level, false, lossless, jpegSize);
+    if (encoded == 0) return 0;
+    if (encoded == kEncodedOverLimit || jpegSize < lossless.data.UsedSize()) {
         return WriteJpeg(id, quality, Written(jpeg.tables), Written(jpeg.image)) ? kBitmapWroteJpeg
                                                                                  : 0;
     }
@@ -270,16 +274,17 @@ int SwfBitmapTags::WriteBitmapSmallestAlpha(std::uint32_t id, std::uint32_t qual
     BitmapBin* source = PadTinyBitmap(bitmap, padded);
     JpegStreams jpeg;
     ByteBuffer alpha;
-    LosslessBody lossless;
     if (source == nullptr || !EncodeJpegStreams(*source, quality, true, jpeg) ||
-        !EncodeAlphaPlane(*source, level, alpha) ||
-        !EncodeLosslessBody(*source, level, true, lossless)) {
+        !EncodeAlphaPlane(*source, level, alpha)) {
         return 0;
     }
     // DefineBitsJPEG3 always carries its own tables, so they count in full.
     const std::uint64_t jpegSize =
         std::uint64_t{jpeg.tables.UsedSize()} + jpeg.image.UsedSize() + alpha.UsedSize();
-    if (jpegSize < lossless.data.UsedSize()) {
+    LosslessBody lossless;
+    const int encoded = EncodeLosslessBody(*source, level, true, lossless, jpegSize);
+    if (encoded == 0) return 0;
+    if (encoded == kEncodedOverLimit || jpegSize < lossless.data.UsedSize()) {
         WriteJpegAlphaTag(id, Written(jpeg.tables), Written(jpeg.image), Written(alpha));
         return kBitmapWroteJpeg;
     }

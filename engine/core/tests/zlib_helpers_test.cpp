@@ -90,6 +90,46 @@ TEST(ZlibHelpers, DeflateOutputInflatesElsewhere) {
     EXPECT_EQ(size, 0u);
 }
 
+TEST(ZlibHelpers, DeflateWithinALimitKeepsTheBlockOrReportsItOver) {
+    // A noisy start and a long packable rest: the start alone must not condemn the whole.
+    Bytes noisyStart = RandomBytes(40000);
+    noisyStart.resize(400000, 7);
+    const struct {
+        const char* name;
+        Bytes data;
+    } inputs[] = {{"text", TextBytes(20000)},
+                  {"random", RandomBytes(200000)},
+                  {"text, large", TextBytes(300000)},
+                  {"noisy start", noisyStart}};
+    for (const auto& input : inputs) {
+        for (int level : {-1, 0, 1, 9}) {
+            SCOPED_TRACE(std::string(input.name) + " level " + std::to_string(level));
+            const Bytes whole = Deflate(input.data, level);
+            ASSERT_FALSE(whole.empty());
+            // At the exact length the block is DeflateBuffer's; one byte less, or far less (so
+            // that a leading part decides), it is over.
+            for (std::size_t limit : {whole.size(), whole.size() - 1, whole.size() / 8}) {
+                std::size_t size = 99;
+                bool over = true;
+                const auto block = DeflateBufferWithin(input.data, size, level, limit, over);
+                if (limit == whole.size()) {
+                    ASSERT_NE(block, nullptr);
+                    EXPECT_FALSE(over);
+                    EXPECT_EQ(Bytes(block.get(), block.get() + size), whole);
+                } else {
+                    EXPECT_EQ(block, nullptr);
+                    EXPECT_TRUE(over);
+                    EXPECT_EQ(size, 0u);
+                }
+            }
+        }
+    }
+    std::size_t size = 99;
+    bool over = true;
+    EXPECT_EQ(DeflateBufferWithin(TextBytes(10), size, 10, 1000, over), nullptr);
+    EXPECT_FALSE(over) << "a bad level is a failure, not an answer";
+}
+
 TEST(ZlibHelpers, InflateBufferRoundTripsAndReportsLeftovers) {
     for (const Sample& sample : Samples()) {
         SCOPED_TRACE(sample.name);

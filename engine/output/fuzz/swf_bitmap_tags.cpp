@@ -65,8 +65,9 @@ bool MakeBitmap(BitmapBin& bin, std::uint32_t width, std::uint32_t height, std::
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return 0;
-    const std::uint32_t width = data[0] % 48 + 1;
-    const std::uint32_t height = data[1] % 48 + 1;
+    // Up to 96 pixels a side: large 32-bit bodies are judged against the JPEG from a leading part.
+    const std::uint32_t width = data[0] % 96 + 1;
+    const std::uint32_t height = data[1] % 96 + 1;
     const std::uint8_t mode = data[2];
     BitmapParams params;
     params.encodeFlags = data[3] & 7;

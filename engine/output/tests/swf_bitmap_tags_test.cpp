@@ -255,6 +255,11 @@ TEST(SwfBitmapTags, VariantsAndTheirLayouts) {
          0},
         {"flat colour", [](BitmapBin& b) { Flat(b, 64, 48, 0x336699); }, kBoth, 80,
          kSwfTagDefineBitsLossless, kLosslessPix32, 64, 48, 64 * 48 * 4},
+        // Large enough that the lossless body is judged from its leading part.
+        {"large photo", [](BitmapBin& b) { Photo(b, 200, 150); }, kBoth, 80, kSwfTagDefineBits, 0,
+         200, 150, 0},
+        {"large flat colour", [](BitmapBin& b) { Flat(b, 200, 150, 0x336699); }, kBoth, 80,
+         kSwfTagDefineBitsLossless, kLosslessPix32, 200, 150, 200 * 150 * 4},
         {"colour-mapped source", [](BitmapBin& b) { Striped(b, 7, 5, false); }, kKeptLossless, 0,
          kSwfTagDefineBitsLossless, kLosslessColorMapped, 7, 5, 2 * 3 + 8 * 5},
         {"15-bit source",
@@ -268,6 +273,12 @@ TEST(SwfBitmapTags, VariantsAndTheirLayouts) {
              HalfClear(b);
          },
          kBoth, 80, kSwfTagDefineBitsJpeg3, 0, 64, 48, 64 * 48},
+        {"large photo with alpha",
+         [](BitmapBin& b) {
+             Photo(b, 200, 150);
+             HalfClear(b);
+         },
+         kBoth, 80, kSwfTagDefineBitsJpeg3, 0, 200, 150, 200 * 150},
         {"flat with alpha, JPEG only",
          [](BitmapBin& b) {
              Flat(b, 16, 8, 0xFF0000);
