@@ -169,25 +169,39 @@ std::int32_t WalkAttributes(std::u16string_view text, std::int32_t pos,
 
 }  // namespace
 
-int MarkupReader::LoadText(std::u16string_view text) {
+int MarkupReader::SetDocument(std::u16string_view text, bool inPlace) {
     FreeText();
     cursors_.clear();
     // Offsets are 32-bit; one unit of room keeps every end offset representable.
     if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return 0;
     }
-    try {
-        text_.assign(text);
-    } catch (const std::bad_alloc&) {
-        return 0;
+    if (inPlace) {
+        inPlaceText_ = text;
+        inPlace_ = true;
+    } else {
+        try {
+            text_.assign(text);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
+    const std::u16string_view document = Document();
     const auto last = [&](char16_t quote) {
-        const std::size_t at = text_.rfind(quote);
-        return at == std::u16string::npos ? -1 : static_cast<std::int32_t>(at);
+        const std::size_t at = document.rfind(quote);
+        return at == std::u16string_view::npos ? -1 : static_cast<std::int32_t>(at);
     };
     lastDoubleQuote_ = last(u'"');
     lastSingleQuote_ = last(u'\'');
     return 1;
+}
+
+int MarkupReader::LoadText(std::u16string_view text) {
+    return SetDocument(text, false);
+}
+
+int MarkupReader::LoadTextInPlace(std::u16string_view text) {
+    return SetDocument(text, true);
 }
 
 int MarkupReader::LoadText8(std::string_view text) {
@@ -219,6 +233,8 @@ void MarkupReader::FreeText() {
     ForgetAttributeIndex();
     text_.clear();
     text_.shrink_to_fit();
+    inPlaceText_ = {};
+    inPlace_ = false;
     lastDoubleQuote_ = -1;
     lastSingleQuote_ = -1;
     lineBreaks_.clear();
@@ -273,16 +289,17 @@ int MarkupReader::CurrentLine() const {
 }
 
 int MarkupReader::LineAt(std::int32_t offset) const {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= text_.size()) return 0;
+    const std::u16string_view text = Document();
+    if (offset < 0 || static_cast<std::size_t>(offset) >= text.size()) return 0;
     if (!lineBreaksFound_) {
         lineBreaks_.clear();
-        const auto size = static_cast<std::int32_t>(text_.size());
+        const auto size = static_cast<std::int32_t>(text.size());
         for (std::int32_t i = 0; i < size; ++i) {
-            const char16_t c = text_[i];
+            const char16_t c = text[i];
             if (c != u'\r' && c != u'\n') continue;
             lineBreaks_.push_back(i);
             const char16_t pair = c == u'\r' ? u'\n' : u'\r';
-            if (i + 1 < size && text_[i + 1] == pair) ++i;
+            if (i + 1 < size && text[i + 1] == pair) ++i;
         }
         lineBreaksFound_ = true;
     }
@@ -291,7 +308,7 @@ int MarkupReader::LineAt(std::int32_t offset) const {
 }
 
 std::int32_t MarkupReader::FindTagStart(std::int32_t pos, std::u16string_view wanted) const {
-    const std::u16string_view text = text_;
+    const std::u16string_view text = Document();
     for (;;) {
         const std::size_t lt = text.find(u'<', static_cast<std::size_t>(pos));
         if (lt == std::u16string_view::npos) return -1;
@@ -312,7 +329,7 @@ std::int32_t MarkupReader::FindTagStart(std::int32_t pos, std::u16string_view wa
 }
 
 int MarkupReader::ScanTag(std::int32_t start, const char16_t* tagName, MarkupCursor& out) const {
-    const std::u16string_view text = text_;
+    const std::u16string_view text = Document();
     const auto size = static_cast<std::int32_t>(text.size());
     const std::u16string_view wanted = tagName == nullptr
                                            ? std::u16string_view()
@@ -382,7 +399,7 @@ const MarkupCursor* MarkupReader::SeekTag(std::u16string* outName, const char16_
         std::int32_t valueEnd = 0;
         if (!FindAttribute(tag, attributeName, &valueStart, &valueEnd)) continue;
         const std::u16string value =
-            DecodeMarkupText(std::u16string_view(text_).substr(valueStart, valueEnd - valueStart));
+            DecodeMarkupText(Document().substr(valueStart, valueEnd - valueStart));
         if (noCase ? EqualNoCase(value, attributeValue) : value == attributeValue) break;
     }
     if (cursors_.empty()) {
@@ -452,7 +469,7 @@ const MarkupCursor* MarkupReader::FindElement(std::u16string_view elementName,
 }
 
 bool MarkupReader::IsUsable(const MarkupCursor& cursor) const {
-    const auto size = static_cast<std::int64_t>(text_.size());
+    const auto size = static_cast<std::int64_t>(Document().size());
     const std::int64_t end = static_cast<std::int64_t>(cursor.tagStart_) + cursor.tagLength_;
     return cursor.tagStart_ >= 0 && cursor.tagLength_ >= 0 && end <= size &&
            cursor.attributesStart_ >= cursor.tagStart_ && cursor.attributesStart_ <= end;
@@ -465,7 +482,7 @@ void MarkupReader::IndexAttributes(const MarkupCursor& cursor) const {
     }
     attributeIndex_.clear();
     indexNames_.clear();
-    const std::u16string_view text = text_;
+    const std::u16string_view text = Document();
     WalkAttributes(text, cursor.attributesStart_, lastDoubleQuote_, lastSingleQuote_,
                    [&](const AttributeSpan& span) {
                        // Only the tag itself is read, up to its closing '>'.
@@ -511,7 +528,7 @@ std::vector<std::u16string> MarkupReader::AttributeNames() const {
     if (cursors_.empty()) return names;
     const MarkupCursor& top = cursors_.back();
     if (!IsUsable(top) || top.tagLength_ == 0) return names;
-    const std::u16string_view text = text_;
+    const std::u16string_view text = Document();
     WalkAttributes(
         text, top.attributesStart_, lastDoubleQuote_, lastSingleQuote_,
         [&](const AttributeSpan& span) {
@@ -524,7 +541,7 @@ std::vector<std::u16string> MarkupReader::AttributeNames() const {
 
 std::optional<std::u16string> MarkupReader::Slice(std::int32_t start, std::int32_t end,
                                                   int decode) const {
-    const std::u16string_view raw = std::u16string_view(text_).substr(start, end - start);
+    const std::u16string_view raw = Document().substr(start, end - start);
     return decode ? DecodeMarkupText(raw) : std::u16string(raw);
 }
 
@@ -558,7 +575,7 @@ std::optional<std::string> MarkupReader::GetAttribute8(const char16_t* name) con
     if (cursors_.empty()) return std::nullopt;
     const MarkupCursor& top = cursors_.back();
     if (!top.hasContent_ || !IsUsable(top)) return std::nullopt;
-    const std::size_t next = text_.find(u'<', top.TagEnd());
+    const std::size_t next = Document().find(u'<', top.TagEnd());
     if (next == std::u16string::npos) return std::nullopt;
     return ToCP1252(*Slice(top.TagEnd(), static_cast<std::int32_t>(next), 1));
 }
@@ -576,7 +593,7 @@ std::optional<std::u16string> MarkupReader::GetContentToCloseTag(int decode) con
     std::u16string closing = u"</";
     closing.append(top.Name());
     closing.push_back(u'>');
-    const std::u16string_view text = text_;
+    const std::u16string_view text = Document();
     for (std::size_t pos = top.TagEnd(); (pos = text.find(u"</", pos)) != text.npos; ++pos) {
         if (EqualNoCase(text.substr(pos, closing.size()), closing)) {
             return Slice(top.TagEnd(), static_cast<std::int32_t>(pos), decode);
@@ -597,7 +614,7 @@ std::optional<std::u16string> MarkupReader::GetTextAfterTag(int decode) const {
     if (cursors_.empty() || !IsUsable(cursors_.back())) return std::nullopt;
     const std::int32_t start = cursors_.back().TagEnd();
     const std::int32_t next = FindTagStart(start, {});
-    return Slice(start, next < 0 ? static_cast<std::int32_t>(text_.size()) : next, decode);
+    return Slice(start, next < 0 ? static_cast<std::int32_t>(Document().size()) : next, decode);
 }
 
 }  // namespace quenvar

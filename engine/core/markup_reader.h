@@ -53,14 +53,17 @@ public:
     // Each load takes a copy of the document and empties the stack; 1, 0 when the text is too
     // large or memory runs out (the reader is then empty).
     int LoadText(std::u16string_view text);
+    // LoadText without the copy: the reader reads `text` where it lies, so the caller keeps it
+    // alive and unchanged until the next load, FreeText or the reader's end.
+    int LoadTextInPlace(std::u16string_view text);
     // 8-bit text widened as Windows-1252 (unassigned bytes become ' ').
     int LoadText8(std::string_view text);
     // A text file honouring its byte-order mark; 0 when it cannot be read.
     int LoadFile(const char16_t* path);
     void FreeText();
 
-    std::u16string_view Text() const { return text_; }
-    std::u16string CopyText() const { return text_; }
+    std::u16string_view Text() const { return Document(); }
+    std::u16string CopyText() const { return std::u16string(Document()); }
 
     // The cursor stack.
     void ResetCursors() { cursors_.clear(); }
@@ -148,7 +151,15 @@ private:
     void IndexAttributes(const MarkupCursor& cursor) const;
     void ForgetAttributeIndex() const { indexedTagStart_ = -1; }
 
+    // The document: the reader's own copy, or the caller's text read in place.
+    std::u16string_view Document() const { return inPlace_ ? inPlaceText_ : text_; }
+    // Checks the size, records the last quotes and takes `text` as the document; 1, or 0 when
+    // it is too large.
+    int SetDocument(std::u16string_view text, bool inPlace);
+
     std::u16string text_;
+    std::u16string_view inPlaceText_;
+    bool inPlace_ = false;
     // The attribute index of the tag last looked into (tagStart_ -1: none); its storage is
     // reused from tag to tag.
     mutable std::int32_t indexedTagStart_ = -1;

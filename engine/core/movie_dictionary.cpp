@@ -215,7 +215,15 @@ void MovieDictionary::DiscardEntryBin(DictionaryEntry* entry) {
 std::size_t MovieDictionary::CollectDependencies(std::int32_t id, IdList& ids) const {
     ids.push_back(id);
     std::unordered_set<std::int32_t> expanded;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
+    std::size_t i = 0;
+    // A lone character that uses nothing, the common case, needs no set of expanded ids.
+    if (ids.size() == 1) {
+        if (Bin* bin = FindBin(id)) bin->CollectReferencedIds(ids);
+        if (ids.size() == 1) return 1;
+        expanded.insert(id);
+        i = 1;
+    }
+    for (; i < ids.size(); ++i) {
         const std::int32_t current = ids[i];
         if (!expanded.insert(current).second) continue;
         if (Bin* bin = FindBin(current)) bin->CollectReferencedIds(ids);

@@ -178,15 +178,16 @@ int ParseMMLMedia(int expand, const char16_t* markup, const char16_t* name, cons
                   std::uint32_t startFrame, DictionaryEntry* target, MovieDictionary& dictionary,
                   CompileState& state) {
     if (markup == nullptr) return 0;
+    // The reader reads the markup, or its expansion, in place: both outlive it.
+    ByteBuffer expansion;
     MarkupReader reader;
     // Markup without a '{' holds no reference: it expands to itself.
     if (expand && std::u16string_view(markup).find(u'{') != std::u16string_view::npos) {
-        ByteBuffer buffer;
-        if (!state.ExpandText(markup, buffer, 0)) return 0;
-        const std::u16string_view text(reinterpret_cast<const char16_t*>(buffer.Data()),
-                                       buffer.Position() / 2);
-        if (!reader.LoadText(text)) return 0;
-    } else if (!reader.LoadText(markup)) {
+        if (!state.ExpandText(markup, expansion, 0)) return 0;
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(expansion.Data()),
+                                       expansion.Position() / 2);
+        if (!reader.LoadTextInPlace(text)) return 0;
+    } else if (!reader.LoadTextInPlace(markup)) {
         return 0;
     }
     return IncludeMediaReader(reader, name, stopTag, flags, parent, scale, startFrame, target,

@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint32_t kOpaque = 0xff000000u;
 // Indices and results are 32-bit.
 constexpr std::size_t kMaxItems = std::numeric_limits<std::int32_t>::max() - 1;
+// Edges of a styled rectangle: line and fill selections, a move and four lines.
+constexpr std::size_t kFirstEdgeCapacity = 8;
 
 template <typename T>
 std::int32_t AppendItem(std::vector<T>& items, const T& item) {
@@ -93,6 +95,15 @@ const std::vector<FillStyle>& ShapeBin::CurrentFillTable() const {
 }
 
 bool ShapeBin::AppendEdge(const EdgeRecord& edge) {
+    // Most shapes are a few styles and a short outline: room for those from the first edge
+    // spares the early regrowths.
+    if (edges_.capacity() == 0) {
+        try {
+            edges_.reserve(kFirstEdgeCapacity);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     return AppendItem(edges_, edge) >= 0;
 }
 

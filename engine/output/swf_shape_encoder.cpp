@@ -191,10 +191,12 @@ void SwfShapeEncoder::WriteStyleArrays(const StylePalette& palette, bool withAlp
     }
 }
 
-std::vector<SwfShapeEncoder::RecordOp> SwfShapeEncoder::PlanRecords(const ShapeBin& shape,
-                                                                    bool morph) const {
-    std::vector<RecordOp> ops;
+template <typename Sink>
+void SwfShapeEncoder::PlanRecords(const ShapeBin& shape, bool morph, Sink&& sink) const {
     const std::span<const EdgeRecord> edges = shape.Edges();
+    // One edge record for all edges, so its pieces keep their storage from edge to edge.
+    RecordOp edgeOp;
+    edgeOp.kind = RecordOp::Kind::kEdges;
     std::int32_t penX = 0;
     std::int32_t penY = 0;
     std::size_t i = 0;
@@ -238,30 +240,30 @@ std::vector<SwfShapeEncoder::RecordOp> SwfShapeEncoder::PlanRecords(const ShapeB
                 }
                 // A style change without state bits would read as the end record.
                 if (op.style.hasMove || op.style.hasLine || op.style.hasFill0 || op.style.hasFill1)
-                    ops.push_back(std::move(op));
+                    sink(op);
                 continue;
             }
             case EdgeType::kLine:
             case EdgeType::kCurve2:
             case EdgeType::kCurve3: {
-                RecordOp op;
-                op.kind = RecordOp::Kind::kEdges;
-                op.startX = penX;
-                op.startY = penY;
+                std::vector<SwfEdgePiece>& pieces = edgeOp.pieces;
+                pieces.clear();
+                edgeOp.startX = penX;
+                edgeOp.startY = penY;
                 if (edge.type == EdgeType::kLine) {
-                    AppendFittedPiece({false, 0, 0, v[0], v[1]}, penX, penY, op.pieces);
+                    AppendFittedPiece({false, 0, 0, v[0], v[1]}, penX, penY, pieces);
                 } else if (edge.type == EdgeType::kCurve2) {
                     if (morph || v[2] != penX || v[3] != penY)
-                        AppendFittedPiece({true, v[0], v[1], v[2], v[3]}, penX, penY, op.pieces);
+                        AppendFittedPiece({true, v[0], v[1], v[2], v[3]}, penX, penY, pieces);
                 } else {
                     ApproximateCubic(penX, penY, v[0], v[1], v[2], v[3], v[4], v[5],
-                                     curveTolerance_, op.pieces);
+                                     curveTolerance_, pieces);
                 }
-                if (!op.pieces.empty()) {
-                    penX = op.pieces.back().x;
-                    penY = op.pieces.back().y;
+                if (!pieces.empty()) {
+                    penX = pieces.back().x;
+                    penY = pieces.back().y;
                 }
-                ops.push_back(std::move(op));
+                sink(edgeOp);
                 break;
             }
             case EdgeType::kPalette:
@@ -270,56 +272,79 @@ std::vector<SwfShapeEncoder::RecordOp> SwfShapeEncoder::PlanRecords(const ShapeB
                     RecordOp op;
                     op.kind = RecordOp::Kind::kPalette;
                     op.palette = static_cast<std::uint32_t>(v[0]);
-                    ops.push_back(std::move(op));
+                    sink(op);
                 }
                 break;
         }
         ++i;
     }
+}
+
+std::vector<SwfShapeEncoder::RecordOp> SwfShapeEncoder::PlanRecords(const ShapeBin& shape,
+                                                                    bool morph) const {
+    std::vector<RecordOp> ops;
+    PlanRecords(shape, morph, [&ops](RecordOp& op) { ops.push_back(std::move(op)); });
     return ops;
 }
 
-void SwfShapeEncoder::WriteRecords(const ShapeBin& shape, const std::vector<RecordOp>& ops,
-                                   bool morph, bool withAlpha, int fillBits, int lineBits) {
+void SwfShapeEncoder::BeginRecords(int fillBits, int lineBits) {
     ResetPen();
     stream_.BeginBits();
     stream_.WriteBits(static_cast<std::uint32_t>(fillBits), 4);
     stream_.WriteBits(static_cast<std::uint32_t>(lineBits), 4);
-    for (const RecordOp& op : ops) {
-        switch (op.kind) {
-            case RecordOp::Kind::kStyle:
-                WriteStyleChange(op.style, fillBits, lineBits);
-                break;
-            case RecordOp::Kind::kEdges:
-                WritePieces(op.pieces, morph);
-                break;
-            case RecordOp::Kind::kPalette: {
-                const StylePalette& palette = shape.Palette(op.palette);
-                // New styles with fill 0, fill 1 and line cleared in the same record: players
-                // keep an old index selected otherwise, and it names nothing in the new arrays.
-                stream_.WriteBits(0x1E, 6);
-                stream_.WriteBits(0, fillBits);
-                stream_.WriteBits(0, fillBits);
-                stream_.WriteBits(0, lineBits);
-                stream_.FlushBits();
-                WriteStyleArrays(palette, withAlpha);
-                fillBits = SwfStyleBits(palette.fills.size());
-                lineBits = SwfStyleBits(palette.lines.size());
-                stream_.WriteBits(static_cast<std::uint32_t>(fillBits), 4);
-                stream_.WriteBits(static_cast<std::uint32_t>(lineBits), 4);
-                break;
-            }
-        }
-    }
+}
+
+void SwfShapeEncoder::EndRecords() {
     stream_.WriteBits(0, 6);
     stream_.FlushBits();
+}
+
+void SwfShapeEncoder::WriteRecords(const ShapeBin& shape, const std::vector<RecordOp>& ops,
+                                   bool morph, bool withAlpha, int fillBits, int lineBits) {
+    BeginRecords(fillBits, lineBits);
+    for (const RecordOp& op : ops) WriteRecord(shape, op, morph, withAlpha, fillBits, lineBits);
+    EndRecords();
+}
+
+void SwfShapeEncoder::WriteRecord(const ShapeBin& shape, const RecordOp& op, bool morph,
+                                  bool withAlpha, int& fillBits, int& lineBits) {
+    switch (op.kind) {
+        case RecordOp::Kind::kStyle:
+            WriteStyleChange(op.style, fillBits, lineBits);
+            break;
+        case RecordOp::Kind::kEdges:
+            WritePieces(op.pieces, morph);
+            break;
+        case RecordOp::Kind::kPalette: {
+            const StylePalette& palette = shape.Palette(op.palette);
+            // New styles with fill 0, fill 1 and line cleared in the same record: players
+            // keep an old index selected otherwise, and it names nothing in the new arrays.
+            stream_.WriteBits(0x1E, 6);
+            stream_.WriteBits(0, fillBits);
+            stream_.WriteBits(0, fillBits);
+            stream_.WriteBits(0, lineBits);
+            stream_.FlushBits();
+            WriteStyleArrays(palette, withAlpha);
+            fillBits = SwfStyleBits(palette.fills.size());
+            lineBits = SwfStyleBits(palette.lines.size());
+            stream_.WriteBits(static_cast<std::uint32_t>(fillBits), 4);
+            stream_.WriteBits(static_cast<std::uint32_t>(lineBits), 4);
+            break;
+        }
+    }
 }
 
 void SwfShapeEncoder::WriteShapeRecords(const ShapeBin& shape, bool withAlpha) {
     if (shape.PaletteCount() == 0) return;
     const StylePalette& first = shape.Palette(0);
-    WriteRecords(shape, PlanRecords(shape, false), false, withAlpha,
-                 SwfStyleBits(first.fills.size()), SwfStyleBits(first.lines.size()));
+    int fillBits = SwfStyleBits(first.fills.size());
+    int lineBits = SwfStyleBits(first.lines.size());
+    // Records are written as they are planned: a plain shape pairs nothing.
+    BeginRecords(fillBits, lineBits);
+    PlanRecords(shape, false, [&](const RecordOp& op) {
+        WriteRecord(shape, op, false, withAlpha, fillBits, lineBits);
+    });
+    EndRecords();
 }
 
 int SwfShapeEncoder::WriteShape(std::uint32_t id, ShapeBin& shape) {

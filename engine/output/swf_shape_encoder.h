@@ -82,12 +82,22 @@ private:
         std::uint32_t palette = 0;
     };
 
+    // Hands each record to `sink` (called with a RecordOp&) as soon as it is planned. The
+    // edge record's storage is reused for the next edge, so a sink that keeps it moves it.
+    template <typename Sink>
+    void PlanRecords(const ShapeBin& shape, bool morph, Sink&& sink) const;
     std::vector<RecordOp> PlanRecords(const ShapeBin& shape, bool morph) const;
     // Pairs the morph's start and end records one to one (see WriteMorphShape).
     static void PairMorphRecords(std::vector<RecordOp>& startOps, std::vector<RecordOp>& endOps);
     // NumFillBits, NumLineBits, the records and the end record.
     void WriteRecords(const ShapeBin& shape, const std::vector<RecordOp>& ops, bool morph,
                       bool withAlpha, int fillBits, int lineBits);
+    // WriteRecords in steps: the bit counts, each record (a new palette changes the bit
+    // counts), the end record.
+    void BeginRecords(int fillBits, int lineBits);
+    void WriteRecord(const ShapeBin& shape, const RecordOp& op, bool morph, bool withAlpha,
+                     int& fillBits, int& lineBits);
+    void EndRecords();
     // Writes the pieces from the pen; zero-length ones only when `keepZero`.
     int WritePieces(const std::vector<SwfEdgePiece>& pieces, bool keepZero);
     void WriteEdge(const SwfEdgePiece& piece);

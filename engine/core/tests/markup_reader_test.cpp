@@ -139,6 +139,34 @@ TEST(MarkupReaderTest, AttributeLookupsFollowTheTagAndTheDocument) {
     EXPECT_EQ(reader.GetAttribute(u"pos"), u"8");
 }
 
+// A document read in place is the caller's text itself; a copy of the reader reads the same
+// document, and the next load or FreeText lets go of it. A reader that owns its copy keeps it
+// through copies and moves.
+TEST(MarkupReaderTest, InPlaceTextIsReadWithoutACopy) {
+    const std::u16string document = u"<a x=\"1\" y='2'/><b x=3/>";
+    MarkupReader reader;
+    ASSERT_EQ(reader.LoadTextInPlace(document), 1);
+    EXPECT_EQ(reader.Text().data(), document.data());
+    ASSERT_NE(reader.SeekTag(nullptr, u"b", nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(reader.GetAttribute(u"x"), u"3");
+    const MarkupReader copy = reader;
+    EXPECT_EQ(copy.Text().data(), document.data());
+    EXPECT_EQ(copy.GetAttribute(u"X"), u"3");
+
+    reader.FreeText();
+    EXPECT_TRUE(reader.Text().empty());
+    ASSERT_EQ(reader.LoadText(document), 1);
+    EXPECT_NE(reader.Text().data(), document.data());
+    EXPECT_EQ(reader.Text(), document);
+
+    std::optional<MarkupReader> owner(std::in_place);
+    ASSERT_EQ(owner->LoadText(u"<c z=\"9\"/>"), 1);
+    MarkupReader moved = std::move(*owner);
+    owner.reset();
+    ASSERT_NE(moved.SeekTag(nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(moved.GetAttribute(u"z"), u"9");
+}
+
 TEST(MarkupReaderTest, TagEndsAfterQuotedGreaterThan) {
     MarkupReader reader = Load("<a t=\"x>y\" u='>'><b/></a>");
     std::u16string name;

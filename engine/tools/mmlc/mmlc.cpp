@@ -185,6 +185,8 @@ int Run(const Options& options, int kind) {
     }
 
     const int compiled = session.CompileMarkup(markup.get(), nullptr);
+    // The movie is built: the document is not needed while the output is written.
+    markup.reset();
     const std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(kind, &bytes, &size);
