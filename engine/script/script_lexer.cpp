@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/core/code_pages.h"
 #include "engine/core/tokenizer.h"
@@ -15,7 +16,7 @@ namespace quenvar {
 namespace {
 
 struct Keyword {
-    const char* lowerName;
+    std::string_view lowerName;
     int token;
 };
 
@@ -101,8 +102,18 @@ constexpr Keyword kKeywords[] = {
     {"or", kTokenOr},
 };
 
+// The keywords in name order, for a binary search per word.
+constexpr auto kSortedKeywords = [] {
+    auto keywords = std::to_array(kKeywords);
+    std::ranges::sort(keywords, {}, &Keyword::lowerName);
+    return keywords;
+}();
+constexpr std::size_t kLongestKeyword = std::ranges::max(kKeywords, {}, [](const Keyword& k) {
+                                            return k.lowerName.size();
+                                        }).lowerName.size();
+
 struct Operator {
-    const char* text;
+    std::string_view text;
     int token;
 };
 
@@ -377,14 +388,15 @@ int ScriptLexer::ScanWord(ScriptTokenValue& value) {
     std::size_t n = 1;
     while (IsWordChar(p[n])) ++n;
     cursor_ += n;
-    std::array<char, 24> lower{};
-    if (n < lower.size()) {
+    if (n <= kLongestKeyword) {
+        std::array<char, kLongestKeyword> lower{};
         std::transform(p, p + n, lower.begin(), LowerAscii);
         const std::string_view word(lower.data(), n);
-        for (const Keyword& keyword : kKeywords) {
-            if (word != keyword.lowerName) continue;
-            if (keyword.token == kTokenBoolean) value.integer = word == "true" ? 1 : 0;
-            return keyword.token;
+        const auto keyword =
+            std::ranges::lower_bound(kSortedKeywords, word, {}, &Keyword::lowerName);
+        if (keyword != kSortedKeywords.end() && keyword->lowerName == word) {
+            if (keyword->token == kTokenBoolean) value.integer = word == "true" ? 1 : 0;
+            return keyword->token;
         }
     }
     value.text = SaveText(std::string_view(p, n));
@@ -459,14 +471,17 @@ bool ScriptLexer::ScanLineDirective() {
 }
 
 int ScriptLexer::ScanOperator() {
+    const char c = *cursor_;
     for (const Operator& op : kOperators) {
-        const std::size_t length = std::strlen(op.text);
-        if (std::strncmp(cursor_, op.text, length) == 0) {
-            cursor_ += length;
+        // The text ends in its 0 byte, which no operator holds: no compare runs past it.
+        if (op.text[0] != c) continue;
+        std::size_t i = 1;
+        while (i < op.text.size() && cursor_[i] == op.text[i]) ++i;
+        if (i == op.text.size()) {
+            cursor_ += i;
             return op.token;
         }
     }
-    const char c = *cursor_;
     if (kSingleOperators.find(c) == std::string_view::npos) return 0;
     ++cursor_;
     return static_cast<unsigned char>(c);
