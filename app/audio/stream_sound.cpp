@@ -3,14 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include "app/render/playable_movie.h"
+#include "engine/movie/ffmpeg_library.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/native_bin.h"
 
@@ -39,18 +33,23 @@ std::span<const std::uint8_t> TagBody(std::span<const std::uint8_t> tag) {
 }  // namespace
 
 struct StreamSoundDecoder::Codec {
+    explicit Codec(const quenvar::FfmpegLibrary& library) : ffmpeg(library) {}
+    Codec(const Codec&) = delete;
+    Codec& operator=(const Codec&) = delete;
+    ~Codec() {
+        ffmpeg.swr_free(&resampler);
+        if (parser != nullptr) ffmpeg.av_parser_close(parser);
+        ffmpeg.avcodec_free_context(&context);
+        ffmpeg.av_packet_free(&packet);
+        ffmpeg.av_frame_free(&frame);
+    }
+
+    const quenvar::FfmpegLibrary& ffmpeg;
     AVCodecContext* context = nullptr;
     AVCodecParserContext* parser = nullptr;
     SwrContext* resampler = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    ~Codec() {
-        swr_free(&resampler);
-        if (parser != nullptr) av_parser_close(parser);
-        avcodec_free_context(&context);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-    }
+    AVPacket* packet = ffmpeg.av_packet_alloc();
+    AVFrame* frame = ffmpeg.av_frame_alloc();
 };
 
 StreamSoundDecoder::StreamSoundDecoder(const PlayableMovie& movie) {
@@ -106,24 +105,30 @@ bool StreamSoundDecoder::HasSound() const {
 }
 
 void StreamSoundDecoder::Restart() {
-    auto codec = std::make_unique<Codec>();
-    const AVCodec* decoder = avcodec_find_decoder(static_cast<AVCodecID>(codecId_));
+    // Without FFmpeg the movie plays silently.
+    const quenvar::FfmpegLibrary* ffmpeg = quenvar::Ffmpeg();
+    if (ffmpeg == nullptr) {
+        codec_.reset();
+        return;
+    }
+    auto codec = std::make_unique<Codec>(*ffmpeg);
+    const AVCodec* decoder = ffmpeg->avcodec_find_decoder(static_cast<AVCodecID>(codecId_));
     if (decoder == nullptr || codec->packet == nullptr || codec->frame == nullptr) {
         codec_.reset();
         return;
     }
-    codec->context = avcodec_alloc_context3(decoder);
+    codec->context = ffmpeg->avcodec_alloc_context3(decoder);
     if (codec->context == nullptr) {
         codec_.reset();
         return;
     }
     codec->context->sample_rate = static_cast<int>(sampleRate_);
-    av_channel_layout_default(&codec->context->ch_layout, channels_);
-    if (avcodec_open2(codec->context, decoder, nullptr) < 0) {
+    ffmpeg->av_channel_layout_default(&codec->context->ch_layout, channels_);
+    if (ffmpeg->avcodec_open2(codec->context, decoder, nullptr) < 0) {
         codec_.reset();
         return;
     }
-    if (mp3_) codec->parser = av_parser_init(AV_CODEC_ID_MP3);
+    if (mp3_) codec->parser = ffmpeg->av_parser_init(AV_CODEC_ID_MP3);
     codec_ = std::move(codec);
 }
 
@@ -143,7 +148,7 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
 
     Codec& codec = *codec_;
     const auto receive = [&] {
-        while (avcodec_receive_frame(codec.context, codec.frame) == 0) {
+        while (codec.ffmpeg.avcodec_receive_frame(codec.context, codec.frame) == 0) {
             AVFrame& decoded = *codec.frame;
             if (codec.resampler == nullptr) {
                 // The stream's own rate and channels win over the head's (an MP3 says its own).
@@ -151,13 +156,13 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
                 channels_ =
                     static_cast<std::uint16_t>(std::clamp(decoded.ch_layout.nb_channels, 1, 2));
                 AVChannelLayout out{};
-                av_channel_layout_default(&out, channels_);
-                if (swr_alloc_set_opts2(&codec.resampler, &out, AV_SAMPLE_FMT_S16,
-                                        decoded.sample_rate, &decoded.ch_layout,
-                                        static_cast<AVSampleFormat>(decoded.format),
-                                        decoded.sample_rate, 0, nullptr) < 0 ||
-                    swr_init(codec.resampler) < 0) {
-                    swr_free(&codec.resampler);
+                codec.ffmpeg.av_channel_layout_default(&out, channels_);
+                if (codec.ffmpeg.swr_alloc_set_opts2(&codec.resampler, &out, AV_SAMPLE_FMT_S16,
+                                                     decoded.sample_rate, &decoded.ch_layout,
+                                                     static_cast<AVSampleFormat>(decoded.format),
+                                                     decoded.sample_rate, 0, nullptr) < 0 ||
+                    codec.ffmpeg.swr_init(codec.resampler) < 0) {
+                    codec.ffmpeg.swr_free(&codec.resampler);
                     continue;
                 }
             }
@@ -168,7 +173,7 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
             const std::size_t had = output_.size();
             output_.resize(had + std::size_t(decoded.nb_samples) * channels_);
             auto* out = reinterpret_cast<std::uint8_t*>(output_.data() + had);
-            const int converted = swr_convert(
+            const int converted = codec.ffmpeg.swr_convert(
                 codec.resampler, &out, decoded.nb_samples,
                 const_cast<const std::uint8_t**>(decoded.extended_data), decoded.nb_samples);
             output_.resize(had + std::size_t(std::max(converted, 0)) * channels_);
@@ -177,7 +182,7 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
     const auto send = [&](const std::uint8_t* bytes, int size) {
         codec.packet->data = const_cast<std::uint8_t*>(bytes);
         codec.packet->size = size;
-        if (avcodec_send_packet(codec.context, codec.packet) >= 0) receive();
+        if (codec.ffmpeg.avcodec_send_packet(codec.context, codec.packet) >= 0) receive();
     };
     if (codec.parser != nullptr) {
         const std::uint8_t* in = data.data();
@@ -185,7 +190,8 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
         while (left > 0) {
             std::uint8_t* packet = nullptr;
             int packetSize = 0;
-            const int used = av_parser_parse2(codec.parser, codec.context, &packet, &packetSize, in,
+            const int used =
+                codec.ffmpeg.av_parser_parse2(codec.parser, codec.context, &packet, &packetSize, in,
                                               left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0) break;
             in += used;

@@ -6,11 +6,6 @@
 
 #include "engine/movie/ffmpeg_open.h"
 
-extern "C" {
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 namespace quenvar {
 namespace {
 
@@ -20,14 +15,14 @@ constexpr double kMaxLeadSeconds = 60.0;
 constexpr int kChunkFrames = 8192;
 
 struct ResamplerFreer {
-    void operator()(SwrContext* context) const { swr_free(&context); }
+    void operator()(SwrContext* context) const { Ffmpeg()->swr_free(&context); }
 };
 
 class TrackDecoder {
 public:
-    TrackDecoder(MovieAudioPersonality personality,
+    TrackDecoder(const FfmpegLibrary& ffmpeg, MovieAudioPersonality personality,
                  const std::function<int(std::span<const std::uint8_t>)>& samples)
-        : personality_(personality), samples_(samples) {}
+        : ffmpeg_(ffmpeg), personality_(personality), samples_(samples) {}
 
     int Open(const char16_t* path, MovieAudioFormat& format);
     int Run();
@@ -36,6 +31,7 @@ private:
     int Deliver(const std::uint8_t* const* input, int frames);
     int Receive();
 
+    const FfmpegLibrary& ffmpeg_;
     MovieAudioPersonality personality_;
     const std::function<int(std::span<const std::uint8_t>)>& samples_;
     FormatContextPtr container_;
@@ -50,15 +46,15 @@ private:
 };
 
 int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
-    container_ = OpenMovieContainer(path);
+    container_ = OpenMovieContainer(ffmpeg_, path);
     if (!container_) return -1;
     AVFormatContext* raw = container_.get();
     const AVCodec* decoder = nullptr;
-    stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    stream_ = ffmpeg_.av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream_ == AVERROR_STREAM_NOT_FOUND) return kMovieAudioNoTrack;
     if (stream_ < 0 || decoder == nullptr) return -1;
     const AVStream* stream = raw->streams[stream_];
-    codec_ = OpenStreamDecoder(*stream, *decoder);
+    codec_ = OpenStreamDecoder(ffmpeg_, *stream, *decoder);
     if (!codec_) return -1;
     const int rate = codec_->sample_rate;
     const int channels = codec_->ch_layout.nb_channels;
@@ -69,15 +65,15 @@ int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
         personality_ == MovieAudioPersonality::kAvi && codec_->sample_fmt == AV_SAMPLE_FMT_U8;
     bytesPerSample_ = keep8 ? 1 : 2;
     AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, outChannels_);
+    ffmpeg_.av_channel_layout_default(&outLayout, outChannels_);
     SwrContext* resampler = nullptr;
-    const int made =
-        swr_alloc_set_opts2(&resampler, &outLayout, keep8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16,
-                            rate, &codec_->ch_layout, codec_->sample_fmt, rate, 0, nullptr);
-    av_channel_layout_uninit(&outLayout);
+    const int made = ffmpeg_.swr_alloc_set_opts2(
+        &resampler, &outLayout, keep8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, rate,
+        &codec_->ch_layout, codec_->sample_fmt, rate, 0, nullptr);
+    ffmpeg_.av_channel_layout_uninit(&outLayout);
     resampler_.reset(resampler);
-    if (made < 0 || swr_init(resampler) < 0) return -1;
-    frame_.reset(av_frame_alloc());
+    if (made < 0 || ffmpeg_.swr_init(resampler) < 0) return -1;
+    frame_.reset(ffmpeg_.av_frame_alloc());
     if (!frame_) return -1;
 
     if (personality_ == MovieAudioPersonality::kQuickTime && stream->start_time != AV_NOPTS_VALUE &&
@@ -93,12 +89,12 @@ int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
 }
 
 int TrackDecoder::Deliver(const std::uint8_t* const* input, int frames) {
-    const int room = swr_get_out_samples(resampler_.get(), frames);
+    const int room = ffmpeg_.swr_get_out_samples(resampler_.get(), frames);
     if (room < 0) return -2;
     out_.resize(static_cast<std::size_t>(std::max(room, kChunkFrames)) * outChannels_ *
                 bytesPerSample_);
     std::uint8_t* output = out_.data();
-    const int converted = swr_convert(
+    const int converted = ffmpeg_.swr_convert(
         resampler_.get(), &output, static_cast<int>(out_.size()) / outChannels_ / bytesPerSample_,
         const_cast<const std::uint8_t**>(input), frames);
     if (converted < 0) return -2;
@@ -109,11 +105,11 @@ int TrackDecoder::Deliver(const std::uint8_t* const* input, int frames) {
 
 int TrackDecoder::Receive() {
     for (;;) {
-        const int got = avcodec_receive_frame(codec_.get(), frame_.get());
+        const int got = ffmpeg_.avcodec_receive_frame(codec_.get(), frame_.get());
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 1;
         if (got < 0) return -2;
         const int result = Deliver(frame_->extended_data, frame_->nb_samples);
-        av_frame_unref(frame_.get());
+        ffmpeg_.av_frame_unref(frame_.get());
         if (result < 0) return result;
     }
 }
@@ -126,18 +122,18 @@ int TrackDecoder::Run() {
             static_cast<std::size_t>(leadFrames_) * outChannels_ * bytesPerSample_, silence);
         if (const int result = samples_(lead); result < 0) return result;
     }
-    PacketPtr packet(av_packet_alloc());
+    PacketPtr packet(ffmpeg_.av_packet_alloc());
     if (!packet) return -2;
-    while (av_read_frame(container_.get(), packet.get()) >= 0) {
+    while (ffmpeg_.av_read_frame(container_.get(), packet.get()) >= 0) {
         int result = 1;
         if (packet->stream_index == stream_) {
             // A packet the decoder refuses is skipped; the rest of the track still plays.
-            if (avcodec_send_packet(codec_.get(), packet.get()) >= 0) result = Receive();
+            if (ffmpeg_.avcodec_send_packet(codec_.get(), packet.get()) >= 0) result = Receive();
         }
-        av_packet_unref(packet.get());
+        ffmpeg_.av_packet_unref(packet.get());
         if (result < 0) return result;
     }
-    avcodec_send_packet(codec_.get(), nullptr);
+    ffmpeg_.avcodec_send_packet(codec_.get(), nullptr);
     if (const int result = Receive(); result < 0) return result;
     // What the resampler still holds.
     return Deliver(nullptr, 0);
@@ -148,7 +144,9 @@ int TrackDecoder::Run() {
 int DecodeMovieAudio(const char16_t* path, MovieAudioPersonality personality,
                      const std::function<int(const MovieAudioFormat&)>& start,
                      const std::function<int(std::span<const std::uint8_t>)>& samples) {
-    TrackDecoder decoder(personality, samples);
+    const FfmpegLibrary* ffmpeg = Ffmpeg();
+    if (ffmpeg == nullptr) return -1;
+    TrackDecoder decoder(*ffmpeg, personality, samples);
     MovieAudioFormat format;
     if (const int opened = decoder.Open(path, format); opened < 0) return opened;
     if (const int result = start(format); result < 0) return result;

@@ -6,10 +6,6 @@
 #include "engine/movie/bitmap_bin.h"
 #include "engine/movie/ffmpeg_open.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 namespace quenvar {
 namespace {
 
@@ -21,12 +17,15 @@ constexpr std::int64_t kToleranceUs = 500;
 constexpr std::int64_t kForwardDecodeUs = 2000000;
 
 struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(SwsContext* context) const { Ffmpeg()->sws_freeContext(context); }
 };
 
 }  // namespace
 
 struct MovieVideoReader::Decoder {
+    explicit Decoder(const FfmpegLibrary& library) : ffmpeg(library) {}
+
+    const FfmpegLibrary& ffmpeg;
     FormatContextPtr container;
     CodecContextPtr codec;
     int stream = -1;
@@ -48,38 +47,39 @@ struct MovieVideoReader::Decoder {
         std::int64_t pts = frame.best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = frame.pts;
         if (pts == AV_NOPTS_VALUE) return currentUs + frameUs;
-        return av_rescale_q(pts - startPts, timeBase, kMicroseconds);
+        return ffmpeg.av_rescale_q(pts - startPts, timeBase, kMicroseconds);
     }
 
     // The next decoded frame into `into`: 1, or 0 at the end of what can be decoded.
     int ReadFrame(FramePtr& into) {
-        if (!into) into.reset(av_frame_alloc());
+        if (!into) into.reset(ffmpeg.av_frame_alloc());
         if (!into) return 0;
         for (;;) {
-            const int got = avcodec_receive_frame(codec.get(), into.get());
+            const int got = ffmpeg.avcodec_receive_frame(codec.get(), into.get());
             if (got >= 0) return 1;
             if (got != AVERROR(EAGAIN) || flushed) return 0;
             // Packets of other streams are skipped; a packet the decoder refuses too.
             int read = 0;
-            while ((read = av_read_frame(container.get(), packet.get())) >= 0) {
+            while ((read = ffmpeg.av_read_frame(container.get(), packet.get())) >= 0) {
                 const bool ours = packet->stream_index == stream;
-                const bool taken = ours && avcodec_send_packet(codec.get(), packet.get()) >= 0;
-                av_packet_unref(packet.get());
+                const bool taken =
+                    ours && ffmpeg.avcodec_send_packet(codec.get(), packet.get()) >= 0;
+                ffmpeg.av_packet_unref(packet.get());
                 if (taken) break;
             }
             if (read < 0) {
-                avcodec_send_packet(codec.get(), nullptr);
+                ffmpeg.avcodec_send_packet(codec.get(), nullptr);
                 flushed = true;
             }
         }
     }
 
     void Seek(std::int64_t timeUs) {
-        const std::int64_t target = startPts + av_rescale_q(timeUs, kMicroseconds, timeBase);
-        if (av_seek_frame(container.get(), stream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-            av_seek_frame(container.get(), stream, startPts, AVSEEK_FLAG_BACKWARD);
+        const std::int64_t target = startPts + ffmpeg.av_rescale_q(timeUs, kMicroseconds, timeBase);
+        if (ffmpeg.av_seek_frame(container.get(), stream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+            ffmpeg.av_seek_frame(container.get(), stream, startPts, AVSEEK_FLAG_BACKWARD);
         }
-        avcodec_flush_buffers(codec.get());
+        ffmpeg.avcodec_flush_buffers(codec.get());
         current.reset();
         next.reset();
         drained = false;
@@ -102,16 +102,18 @@ void MovieVideoReader::Close() {
 
 bool MovieVideoReader::Open(const char16_t* path) {
     Close();
-    auto decoder = std::make_unique<Decoder>();
-    decoder->container = OpenMovieContainer(path);
+    const FfmpegLibrary* ffmpeg = Ffmpeg();
+    if (ffmpeg == nullptr) return false;
+    auto decoder = std::make_unique<Decoder>(*ffmpeg);
+    decoder->container = OpenMovieContainer(*ffmpeg, path);
     if (!decoder->container) return false;
     AVFormatContext* container = decoder->container.get();
     const AVCodec* codec = nullptr;
-    decoder->stream = av_find_best_stream(container, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    decoder->stream = ffmpeg->av_find_best_stream(container, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (decoder->stream < 0 || codec == nullptr) return false;
     const AVStream& stream = *container->streams[decoder->stream];
-    decoder->codec = OpenStreamDecoder(stream, *codec);
-    decoder->packet.reset(av_packet_alloc());
+    decoder->codec = OpenStreamDecoder(*ffmpeg, stream, *codec);
+    decoder->packet.reset(ffmpeg->av_packet_alloc());
     if (!decoder->codec || !decoder->packet) return false;
     const int width = decoder->codec->width;
     const int height = decoder->codec->height;
@@ -129,16 +131,17 @@ bool MovieVideoReader::Open(const char16_t* path) {
     info.height = static_cast<std::uint32_t>(height);
     info.frameCount = std::max<std::int64_t>(stream.nb_frames, 0);
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
-        info.durationUs = av_rescale_q(stream.duration, stream.time_base, kMicroseconds);
+        info.durationUs = ffmpeg->av_rescale_q(stream.duration, stream.time_base, kMicroseconds);
     } else if (container->duration != AV_NOPTS_VALUE && container->duration > 0) {
-        info.durationUs = av_rescale_q(container->duration, AV_TIME_BASE_Q, kMicroseconds);
+        info.durationUs = ffmpeg->av_rescale_q(container->duration, AV_TIME_BASE_Q, kMicroseconds);
     }
     AVRational rate = stream.avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream.r_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
         info.rateNum = rate.num;
         info.rateDen = rate.den;
-        decoder->frameUs = std::max<std::int64_t>(av_rescale(1000000, rate.den, rate.num), 1);
+        decoder->frameUs =
+            std::max<std::int64_t>(ffmpeg->av_rescale(1000000, rate.den, rate.num), 1);
     }
     info_ = info;
     decoder_ = std::move(decoder);
@@ -180,7 +183,7 @@ MovieVideoFrame MovieVideoReader::FrameAt(std::int64_t timeUs, bool withBitmap) 
     if (d.current && !d.next) {
         const std::int64_t length =
             d.current->pkt_duration > 0
-                ? av_rescale_q(d.current->pkt_duration, d.timeBase, kMicroseconds)
+                ? d.ffmpeg.av_rescale_q(d.current->pkt_duration, d.timeBase, kMicroseconds)
                 : d.frameUs;
         result.covers = timeUs < d.currentUs + std::max(length, d.frameUs);
     } else {
@@ -194,15 +197,15 @@ MovieVideoFrame MovieVideoReader::FrameAt(std::int64_t timeUs, bool withBitmap) 
         !pixels.AllocPixels(info_.width, info_.height, false)) {
         return result;
     }
-    d.scaler.reset(sws_getCachedContext(
+    d.scaler.reset(d.ffmpeg.sws_getCachedContext(
         d.scaler.release(), shown->width, shown->height, static_cast<AVPixelFormat>(shown->format),
         static_cast<int>(info_.width), static_cast<int>(info_.height), AV_PIX_FMT_RGB24,
         SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!d.scaler) return result;
     std::uint8_t* rows[4] = {pixels.Rows(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(pixels.Stride()), 0, 0, 0};
-    if (sws_scale(d.scaler.get(), shown->data, shown->linesize, 0, shown->height, rows, strides) !=
-        static_cast<int>(info_.height)) {
+    if (d.ffmpeg.sws_scale(d.scaler.get(), shown->data, shown->linesize, 0, shown->height, rows,
+                           strides) != static_cast<int>(info_.height)) {
         return result;
     }
     result.bitmap = std::move(bitmap);

@@ -4,10 +4,7 @@
 #include <limits>
 
 #include "engine/movie/bitmap_bin.h"
-
-extern "C" {
-#include <libavutil/mathematics.h>
-}
+#include "engine/movie/ffmpeg_library.h"
 
 namespace quenvar {
 namespace {
@@ -15,6 +12,14 @@ namespace {
 std::uint32_t ClampMs(std::int64_t time) {
     return static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(time, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// value * multiplier / divisor, rounded as asked, without overflow. Only reached with a track
+// open, which FFmpeg has read.
+std::int64_t Rescale(std::int64_t value, std::int64_t multiplier, std::int64_t divisor,
+                     AVRounding rounding) {
+    const FfmpegLibrary* ffmpeg = Ffmpeg();
+    return ffmpeg != nullptr ? ffmpeg->av_rescale_rnd(value, multiplier, divisor, rounding) : 0;
 }
 
 }  // namespace
@@ -166,17 +171,17 @@ AviFrameSource::~AviFrameSource() {
 
 std::int32_t AviFrameSource::MsToFrame(std::uint32_t time) {
     if (rateNum_ <= 0) return 0;
-    const std::int64_t frame = av_rescale_rnd(time, rateNum_, rateDen_ * 1000, AV_ROUND_DOWN);
+    const std::int64_t frame = Rescale(time, rateNum_, rateDen_ * 1000, AV_ROUND_DOWN);
     return static_cast<std::int32_t>(std::min<std::int64_t>(frame, 0x7FFFFFFF));
 }
 
 std::int64_t AviFrameSource::FrameToMs(std::int32_t index) {
     if (rateNum_ <= 0 || index < 0) return 0;
-    return av_rescale_rnd(index, rateDen_ * 1000, rateNum_, AV_ROUND_DOWN);
+    return Rescale(index, rateDen_ * 1000, rateNum_, AV_ROUND_DOWN);
 }
 
 std::int64_t AviFrameSource::FrameStartUs(std::int64_t index) const {
-    return av_rescale_rnd(index, rateDen_ * 1000000, rateNum_, AV_ROUND_UP);
+    return Rescale(index, rateDen_ * 1000000, rateNum_, AV_ROUND_UP);
 }
 
 int AviFrameSource::Open(const char16_t* path) {
@@ -189,7 +194,7 @@ int AviFrameSource::Open(const char16_t* path) {
     const std::int64_t interval = rateNum_ > 0 ? rateDen_ * 1000 / rateNum_ : 0;
     std::int64_t count = info.frameCount;
     if (count == 0 && rateNum_ > 0) {
-        count = av_rescale_rnd(info.durationUs, rateNum_, rateDen_ * 1000000, AV_ROUND_DOWN);
+        count = Rescale(info.durationUs, rateNum_, rateDen_ * 1000000, AV_ROUND_DOWN);
     }
     if (interval <= 0 || interval > std::numeric_limits<std::uint32_t>::max() || count <= 0 ||
         count > 0x7FFFFFFF) {
