@@ -110,6 +110,12 @@ char32_t NextCodePoint(const char16_t* text, int* consumed) {
 std::size_t EncodeUtf8(char* destination, const char16_t* text, std::size_t capacity) {
     std::size_t written = 0;
     while (*text != 0) {
+        if (*text < 0x80) {
+            // ASCII, most of any script or document: one byte, nothing to decode.
+            if (written + 1 > capacity) break;
+            destination[written++] = static_cast<char>(*text++);
+            continue;
+        }
         int consumed = 0;
         char bytes[4];
         const int count = UnicodeToUTF8Char(NextCodePoint(text, &consumed), bytes);

@@ -1,6 +1,7 @@
 #include "engine/script/action_assembler.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -89,23 +90,38 @@ std::uint32_t ActionAssembler::WriteSpanSize(std::int64_t size) {
     return WriteU16(static_cast<std::uint32_t>(size) & 0xFFFF);
 }
 
+int ActionAssembler::PushValue(std::span<const std::uint8_t> value, std::size_t textSize) {
+    const std::size_t length = value.size() + textSize;
+    if (length > 0xFFFF) errors_ |= kAssemblerTooLarge;
+    std::array<std::uint8_t, 3 + kMaxPushValueSize> record{
+        kOpPush, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
+    std::copy(value.begin(), value.end(), record.begin() + 3);
+    const std::uint32_t offset = buffer_.Position();
+    const std::size_t size = 3 + value.size();
+    if (Track(buffer_.WriteBytes(record.data(), size), size) == 0) return 0;
+    openRecord_ = offset + 1;
+    return 1;
+}
+
 int ActionAssembler::PushString(std::string_view text) {
     const std::uint32_t before = errors_;
-    AppendOpcode(kOpPush);
-    WriteU8(0);
-    WriteText(text);
-    CloseRecord();
+    // A 0 byte inside the text would end it early for every reader: cut it there.
+    text = text.substr(0, text.find('\0'));
+    static constexpr std::uint8_t kStringType[1] = {0};
+    if (PushValue(kStringType, text.size() + 1) != 0) {
+        AppendBytes(text.data(), text.size());
+        WriteU8(0);
+    }
     return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
 }
 
 int ActionAssembler::PushInteger(std::int32_t value) {
     const std::uint32_t before = errors_;
     const std::uint32_t bits = static_cast<std::uint32_t>(value);
-    AppendOpcode(kOpPush);
-    WriteU8(7);
-    WriteU16(bits & 0xFFFF);
-    WriteU16(bits >> 16);
-    CloseRecord();
+    const std::uint8_t bytes[5] = {
+        7, static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+        static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    PushValue(bytes);
     return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
 }
 
@@ -114,31 +130,26 @@ int ActionAssembler::PushDouble(double value) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
     const std::uint32_t low = static_cast<std::uint32_t>(bits);
-    AppendOpcode(kOpPush);
-    WriteU8(6);
-    WriteU16(high & 0xFFFF);
-    WriteU16(high >> 16);
-    WriteU16(low & 0xFFFF);
-    WriteU16(low >> 16);
-    CloseRecord();
+    std::uint8_t bytes[9] = {6};
+    for (int i = 0; i < 4; ++i) {
+        bytes[1 + i] = static_cast<std::uint8_t>(high >> (8 * i));
+        bytes[5 + i] = static_cast<std::uint8_t>(low >> (8 * i));
+    }
+    PushValue(bytes);
     return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
 }
 
 int ActionAssembler::PushBoolean(int value) {
     const std::uint32_t before = errors_;
-    AppendOpcode(kOpPush);
-    WriteU8(5);
-    WriteU8(value != 0 ? 1 : 0);
-    CloseRecord();
+    const std::uint8_t bytes[2] = {5, static_cast<std::uint8_t>(value != 0 ? 1 : 0)};
+    PushValue(bytes);
     return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
 }
 
 int ActionAssembler::PushRegister(std::uint8_t reg) {
     const std::uint32_t before = errors_;
-    AppendOpcode(kOpPush);
-    WriteU8(4);
-    WriteU8(reg);
-    CloseRecord();
+    const std::uint8_t bytes[2] = {4, reg};
+    PushValue(bytes);
     return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
 }
 

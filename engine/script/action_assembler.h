@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -109,6 +110,12 @@ private:
         std::uint16_t kind;
     };
 
+    // The largest value a Push record of one fixed-size value holds: a double's type and data.
+    static constexpr std::size_t kMaxPushValueSize = 9;
+    // Writes a Push record's opcode, length and `value` (type byte and data) at once and makes
+    // it the open record; its length counts `textSize` more bytes, which the caller writes
+    // next. 1, or 0 when the bytes were dropped.
+    int PushValue(std::span<const std::uint8_t> value, std::size_t textSize = 0);
     int AddPseudoOp(std::uint32_t offset, std::uint8_t opcode, std::uint16_t kind);
     std::uint32_t Track(std::uint32_t written, std::size_t wanted);
     void WriteJumpAt(std::uint32_t offset, std::int64_t target);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/core/code_pages.h"
 #include "engine/core/tokenizer.h"
@@ -15,7 +16,7 @@ namespace quenvar {
 namespace {
 
 struct Keyword {
-    const char* lowerName;
+    std::string_view lowerName;
     int token;
 };
 
@@ -101,40 +102,87 @@ constexpr Keyword kKeywords[] = {
     {"or", kTokenOr},
 };
 
+// The keywords in name order, so that those with the same first letter are neighbours.
+constexpr auto kSortedKeywords = [] {
+    auto keywords = std::to_array(kKeywords);
+    std::ranges::sort(keywords, {}, &Keyword::lowerName);
+    return keywords;
+}();
+
+// For each first byte, the range of kSortedKeywords that starts with it (empty: none).
+struct KeywordRange {
+    std::uint8_t from = 0;
+    std::uint8_t to = 0;
+};
+constexpr auto kKeywordRanges = [] {
+    std::array<KeywordRange, 256> ranges{};
+    for (std::size_t i = 0; i < kSortedKeywords.size(); ++i) {
+        KeywordRange& range = ranges[static_cast<unsigned char>(kSortedKeywords[i].lowerName[0])];
+        if (range.to == 0) range.from = static_cast<std::uint8_t>(i);
+        range.to = static_cast<std::uint8_t>(i + 1);
+    }
+    return ranges;
+}();
+constexpr std::size_t kLongestKeyword = std::ranges::max(kKeywords, {}, [](const Keyword& k) {
+                                            return k.lowerName.size();
+                                        }).lowerName.size();
+
 struct Operator {
-    const char* text;
+    std::string_view text;
     int token;
 };
 
-// Longest first, so the first one that matches is the longest match.
+// Grouped by first byte, longest first in each group, so the first one that matches is the
+// longest match.
 constexpr Operator kOperators[] = {
     {">>>=", kTokenShiftRightUAssign},
     {">>>", kTokenShiftRightU},
-    {"<<=", kTokenShiftLeftAssign},
     {">>=", kTokenShiftRightAssign},
-    {"===", kTokenStrictEqual},
-    {"++", kTokenIncrement},
-    {"--", kTokenDecrement},
-    {"<=", kTokenLessEqual},
+    {">>", kTokenShiftRight},
     {">=", kTokenGreaterEqual},
+    {"<<=", kTokenShiftLeftAssign},
+    {"<<", kTokenShiftLeft},
+    {"<=", kTokenLessEqual},
+    {"===", kTokenStrictEqual},
     {"==", kTokenEqual},
-    {"!=", kTokenNotEqual},
+    {"++", kTokenIncrement},
+    {"+=", kTokenAddAssign},
+    {"--", kTokenDecrement},
+    {"-=", kTokenSubtractAssign},
     {"&&", kTokenLogicalAnd},
+    {"&=", kTokenAndAssign},
     {"||", kTokenLogicalOr},
+    {"|=", kTokenOrAssign},
+    {"!=", kTokenNotEqual},
     {"*=", kTokenMultiplyAssign},
     {"/=", kTokenDivideAssign},
-    {"+=", kTokenAddAssign},
-    {"-=", kTokenSubtractAssign},
-    {"&=", kTokenAndAssign},
-    {"|=", kTokenOrAssign},
     {"%=", kTokenModuloAssign},
     {"^=", kTokenXorAssign},
-    {"<<", kTokenShiftLeft},
-    {">>", kTokenShiftRight},
 };
+constexpr std::size_t kOperatorCount = std::size(kOperators);
 
-constexpr std::string_view kSingleOperators = ";<>=+-&|^*/%!()[]{},.?:~";
+// For each byte, the index of the first operator it starts (kOperatorCount: none).
+constexpr auto kFirstOperator = [] {
+    std::array<std::uint8_t, 256> first{};
+    first.fill(kOperatorCount);
+    for (std::size_t i = kOperatorCount; i-- > 0;) {
+        first[static_cast<unsigned char>(kOperators[i].text[0])] = static_cast<std::uint8_t>(i);
+    }
+    return first;
+}();
+
+// The bytes that are operators of their own.
+constexpr auto kSingleOperator = [] {
+    std::array<bool, 256> single{};
+    for (const char c : std::string_view(";<>=+-&|^*/%!()[]{},.?:~")) {
+        single[static_cast<unsigned char>(c)] = true;
+    }
+    return single;
+}();
+
 constexpr std::size_t kMaxFileNameBytes = 259;
+// Saved texts are packed into blocks of this size (a longer text gets a block of its own).
+constexpr std::size_t kTextBlockSize = 4096;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -311,25 +359,37 @@ ScriptLexer::ScriptLexer(const char* source)
 ScriptLexer::~ScriptLexer() = default;
 
 char* ScriptLexer::SaveText(std::string_view text) {
-    std::unique_ptr<char, MemDeleter> copy(static_cast<char*>(MemAlloc(text.size() + 1)));
-    if (!copy) {
-        outOfMemory_ = true;
-        return nullptr;
+    const std::size_t size = text.size() + 1;
+    if (size > blockRoom_) {
+        const std::size_t blockSize = std::max(size, kTextBlockSize);
+        std::unique_ptr<char, MemDeleter> block(static_cast<char*>(MemAlloc(blockSize)));
+        if (!block) {
+            outOfMemory_ = true;
+            return nullptr;
+        }
+        try {
+            textBlocks_.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            return nullptr;
+        }
+        blockFree_ = textBlocks_.back().get();
+        blockRoom_ = blockSize;
     }
-    if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
-    copy.get()[text.size()] = 0;
-    char* saved = copy.get();
-    try {
-        savedTexts_.emplace(saved, std::move(copy));
-    } catch (const std::bad_alloc&) {
-        outOfMemory_ = true;
-        return nullptr;
-    }
+    char* saved = blockFree_;
+    if (!text.empty()) std::memcpy(saved, text.data(), text.size());
+    saved[text.size()] = 0;
+    blockFree_ += size;
+    blockRoom_ -= size;
+    lastSaved_ = saved;
     return saved;
 }
 
 void ScriptLexer::ReleaseText(const char* text) {
-    if (text != nullptr) savedTexts_.erase(text);
+    if (text == nullptr || text != lastSaved_) return;
+    blockRoom_ += static_cast<std::size_t>(blockFree_ - lastSaved_);
+    blockFree_ = lastSaved_;
+    lastSaved_ = nullptr;
 }
 
 int ScriptLexer::ScanNumber(ScriptTokenValue& value) {
@@ -377,12 +437,14 @@ int ScriptLexer::ScanWord(ScriptTokenValue& value) {
     std::size_t n = 1;
     while (IsWordChar(p[n])) ++n;
     cursor_ += n;
-    std::array<char, 24> lower{};
-    if (n < lower.size()) {
+    if (n <= kLongestKeyword) {
+        std::array<char, kLongestKeyword> lower{};
         std::transform(p, p + n, lower.begin(), LowerAscii);
         const std::string_view word(lower.data(), n);
-        for (const Keyword& keyword : kKeywords) {
-            if (word != keyword.lowerName) continue;
+        const KeywordRange range = kKeywordRanges[static_cast<unsigned char>(word[0])];
+        for (std::size_t k = range.from; k < range.to; ++k) {
+            const Keyword& keyword = kSortedKeywords[k];
+            if (keyword.lowerName != word) continue;
             if (keyword.token == kTokenBoolean) value.integer = word == "true" ? 1 : 0;
             return keyword.token;
         }
@@ -459,17 +521,21 @@ bool ScriptLexer::ScanLineDirective() {
 }
 
 int ScriptLexer::ScanOperator() {
-    for (const Operator& op : kOperators) {
-        const std::size_t length = std::strlen(op.text);
-        if (std::strncmp(cursor_, op.text, length) == 0) {
-            cursor_ += length;
-            return op.token;
+    const auto c = static_cast<unsigned char>(*cursor_);
+    for (std::size_t k = kFirstOperator[c]; k < kOperatorCount && kOperators[k].text[0] == *cursor_;
+         ++k) {
+        // The text ends in its 0 byte, which no operator holds: no compare runs past it.
+        const std::string_view text = kOperators[k].text;
+        std::size_t i = 1;
+        while (i < text.size() && cursor_[i] == text[i]) ++i;
+        if (i == text.size()) {
+            cursor_ += i;
+            return kOperators[k].token;
         }
     }
-    const char c = *cursor_;
-    if (kSingleOperators.find(c) == std::string_view::npos) return 0;
+    if (!kSingleOperator[c]) return 0;
     ++cursor_;
-    return static_cast<unsigned char>(c);
+    return c;
 }
 
 int ScriptLexer::NextToken(ScriptTokenValue& value) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/core/memory.h"
 #include "engine/script/script_tokens.h"
@@ -28,10 +28,11 @@ public:
     // The next token (kTokenEnd at the end of the text), its value stored in `value`.
     int NextToken(ScriptTokenValue& value);
 
-    // A MemAlloc copy of `text` with a 0 byte, owned by the scanner until ReleaseText or the
-    // scanner's end; null when memory runs out (OutOfMemory then tells).
+    // A copy of `text` with a 0 byte, kept by the scanner until its end; null when memory runs
+    // out (OutOfMemory then tells). Copies are packed into blocks, not allocated one by one.
     char* SaveText(std::string_view text);
-    // Frees a text from SaveText; any other pointer (and null) is ignored.
+    // Gives back the bytes of a text from SaveText when it is the last one saved (a name the
+    // parser consumes at once); any other pointer (and null) is ignored.
     void ReleaseText(const char* text);
 
     // The line being scanned (from 1), the line at which the last "#line" line ended (0
@@ -60,7 +61,10 @@ private:
     std::int32_t lineBase_ = 0;
     std::string fileName_;
     bool outOfMemory_ = false;
-    std::unordered_map<const char*, std::unique_ptr<char, MemDeleter>> savedTexts_;
+    std::vector<std::unique_ptr<char, MemDeleter>> textBlocks_;
+    char* blockFree_ = nullptr;  // the free bytes of the last block
+    std::size_t blockRoom_ = 0;
+    char* lastSaved_ = nullptr;
 };
 
 }  // namespace quenvar

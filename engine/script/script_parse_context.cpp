@@ -25,9 +25,21 @@ ScriptParseContext::ScriptParseContext(ScriptBin& bin, ScriptLexer& lexer,
 int ScriptParseContext::NextToken(ScriptValue& value) {
     ScriptTokenValue token;
     const int kind = lexer_.NextToken(token);
-    value.integer = token.integer;
-    value.number = token.real;
-    value.text = token.text;
+    switch (kind) {
+        case kTokenBoolean:
+        case kTokenInteger:
+            value.integer = token.integer;
+            break;
+        case kTokenDouble:
+            value.number = token.real;
+            break;
+        case kTokenIdentifier:
+        case kTokenString:
+            value.text = token.text;
+            break;
+        default:
+            break;
+    }
     return kind;
 }
 

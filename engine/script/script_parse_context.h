@@ -52,8 +52,9 @@ struct CaseList {
     std::vector<CaseEntry> entries;
 };
 
-// The semantic value of a grammar symbol; which fields hold something depends on the symbol.
-struct ScriptValue {
+// The semantic value of a grammar symbol: the member its symbol's type names, alone. A union,
+// so the values the parser copies on every shift and reduction stay three pointers wide.
+union ScriptValue {
     ActionAssembler* code;    // statements and expressions (may be null: no code)
     ExpressionReference ref;  // primary to postfix expressions
     CodeList list;            // formal parameters, call arguments, object members

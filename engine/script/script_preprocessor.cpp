@@ -1,6 +1,7 @@
 #include "engine/script/script_preprocessor.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,13 @@ constexpr std::int32_t kErrorUnterminatedComment = 28;
 constexpr std::int32_t kErrorOutOfMemory = 1000;
 constexpr std::size_t kMaxIncludeNameUnits = 259;
 constexpr std::string_view kInclude = "#include";
+
+// The bytes that can start a string, a comment or an "#include".
+constexpr auto kMayStartMark = [] {
+    std::array<bool, 256> may{};
+    for (const unsigned char c : std::string_view("\"'/#")) may[c] = true;
+    return may;
+}();
 
 bool IsLineBreak(char c) {
     return c == '\n' || c == '\r';
@@ -203,6 +211,7 @@ int PreprocessPass::Run() {
 std::size_t FindPreprocessorMark(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (!kMayStartMark[static_cast<unsigned char>(c)]) continue;
         if (c == '"' || c == '\'') return i;
         if (c == '/' && i + 1 < text.size() && (text[i + 1] == '*' || text[i + 1] == '/')) return i;
         if (c == '#' && text.substr(i, kInclude.size()) == kInclude) return i;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenvar {
@@ -59,6 +60,46 @@ TEST(ScriptLexer, TokenTable) {
         {"007 08 010 0778 0x 0x1F 0XffffFFFF1 1e 1e2 5. .5",
          {"i:7", "i:8", "i:8", "i:778", "i:0", "id:x", "i:31", "i:-1", "i:1", "id:e",
           "d:100.000000", "d:5.000000", "d:0.500000"}},
+        // Every operator, each next to its longer neighbours: the longest match wins.
+        {">>>= >>> >>= >> >= > <<= << <= < =====++ += + -- -= - &&&=& |||=| !=! *=* /=/ %=% ^=^",
+         {K(kTokenShiftRightUAssign),
+          K(kTokenShiftRightU),
+          K(kTokenShiftRightAssign),
+          K(kTokenShiftRight),
+          K(kTokenGreaterEqual),
+          ">",
+          K(kTokenShiftLeftAssign),
+          K(kTokenShiftLeft),
+          K(kTokenLessEqual),
+          "<",
+          K(kTokenStrictEqual),
+          K(kTokenEqual),
+          K(kTokenIncrement),
+          K(kTokenAddAssign),
+          "+",
+          K(kTokenDecrement),
+          K(kTokenSubtractAssign),
+          "-",
+          K(kTokenLogicalAnd),
+          K(kTokenAndAssign),
+          "&",
+          K(kTokenLogicalOr),
+          K(kTokenOrAssign),
+          "|",
+          K(kTokenNotEqual),
+          "!",
+          K(kTokenMultiplyAssign),
+          "*",
+          K(kTokenDivideAssign),
+          "/",
+          K(kTokenModuloAssign),
+          "%",
+          K(kTokenXorAssign),
+          "^"}},
+        // Keywords that share their first letters, and words that only begin like them.
+        {"getURL getTimer GE gt g getu fscommand2 fsCommand fscommand3 duplicateMovieClipX",
+         {K(kTokenGetUrl), K(kTokenGetTimer), K(kTokenGe), K(kTokenGt), "id:g", "id:getu",
+          K(kTokenFscommand2), K(kTokenFsCommand), "id:fscommand3", "id:duplicateMovieClipX"}},
         {"-5 !== >>>= >>> a.b",
          {"-", "i:5", K(kTokenNotEqual), "=", K(kTokenShiftRightUAssign), K(kTokenShiftRightU),
           "id:a", ".", "id:b"}},
@@ -116,6 +157,24 @@ TEST(ScriptLexer, SavedTextsAreReleasedOnce) {
     lexer.ReleaseText(nullptr);
     EXPECT_NE(lexer.SaveText(""), nullptr);  // kept until the scanner ends
     EXPECT_FALSE(lexer.OutOfMemory());
+}
+
+TEST(ScriptLexer, SavedTextsStayIntactUntilTheScannerEnds) {
+    // Enough texts to fill several blocks, one longer than a block, and releases of texts
+    // that are not the last one saved: none of them may give away bytes still in use.
+    ScriptLexer lexer("");
+    std::vector<std::pair<char*, std::string>> saved;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = i == 1500 ? std::string(10000, 'L') : "text" + std::to_string(i);
+        saved.emplace_back(lexer.SaveText(text), text);
+        ASSERT_NE(saved.back().first, nullptr);
+        if (i % 3 == 1) lexer.ReleaseText(saved[saved.size() - 2].first);
+    }
+    // The last text given back: the next one takes its place, the others stay.
+    char* last = lexer.SaveText("last");
+    lexer.ReleaseText(last);
+    EXPECT_EQ(lexer.SaveText("next"), last);
+    for (const auto& [pointer, text] : saved) EXPECT_EQ(pointer, text);
 }
 
 }  // namespace
