@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -60,7 +61,12 @@ protected:
             std::ofstream(Dir() / name, std::ios::binary) << bytes;
         }
     }
-    static fs::path Dir() { return fs::path(QV_TEST_TMP) / "sound_tags"; }
+    static void TearDownTestSuite() { fs::remove_all(Dir()); }
+    // One folder per process: ctest runs each test in a process of its own, side by side, and
+    // a suite rewriting the files another one is reading would cut them short.
+    static fs::path Dir() {
+        return fs::path(QV_TEST_TMP) / ("sound_tags_" + std::to_string(::getpid()));
+    }
 
     // The markup body in <mml> after a <media> tag, "@/" naming the fixture folder.
     static std::u16string Markup(const std::string& body, const std::string& media) {
