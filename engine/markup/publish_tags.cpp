@@ -85,23 +85,20 @@ std::u16string ScriptForm(std::u16string_view name) {
 }
 
 // The text value of a published variable or cell: a reference of at most the variable-name
-// length to an existing variable that holds text; null otherwise.
+// length to an existing variable that holds text; null otherwise. A plain name (no reference
+// marks, neither computed nor worked out late, as data-set cell names are) takes one lookup: a
+// million cells cost a million lookups.
 const char16_t* PublishedValue(VariableStore& variables, std::u16string_view name) {
-    if (name.size() > kMaxVariableNameUnits || !variables.IsReference(name, 1)) return nullptr;
+    if (name.size() > kMaxVariableNameUnits) return nullptr;
+    if (StripReferenceMarks(name) == name && !VariableStore::IsComputedName(name) &&
+        !variables.IsLateText(name)) {
+        if (!IsReferenceSyntax(name)) return nullptr;
+        const VariableEntry* entry = variables.Find(name);
+        return entry != nullptr ? entry->Text() : nullptr;
+    }
+    if (!variables.IsReference(name, 1)) return nullptr;
     variables.UpdateDynamicVariable(name);
     return variables.GetText(name);
-}
-
-// The same for a data-set cell, with one lookup where the name holds no reference marks and is
-// not computed (as the data sets' cell names are): a million cells cost a million lookups.
-const char16_t* PublishedCellValue(VariableStore& variables, std::u16string_view name) {
-    if (name.size() > kMaxVariableNameUnits || StripReferenceMarks(name) != name ||
-        VariableStore::IsComputedName(name)) {
-        return PublishedValue(variables, name);
-    }
-    if (!IsReferenceSyntax(name)) return nullptr;
-    const VariableEntry* entry = variables.Find(name);
-    return entry != nullptr ? entry->Text() : nullptr;
 }
 
 void AppendValue(std::u16string& out, const char16_t* value) {
@@ -265,17 +262,17 @@ int AddPublishedArrayCode(MmlMediaInput& input, const DataSetRequest& request) {
     PublishedArrayCode code(indexed ? request.array : request.namedArray);
     std::vector<std::string> keys;
     for (const std::u16string& column : request.columns) keys.push_back(ScriptTextUtf8(column));
-    ForEachRequestedCell(
-        variables, request, [&](std::uint32_t row, std::uint32_t column, std::u16string_view cell) {
-            const char16_t* value = PublishedCellValue(variables, TrimBlanks(cell));
-            if (value == nullptr) return;
-            if (column == 0) code.NewRow(row);
-            if (indexed) {
-                code.IndexedCell(row, column, value);
-            } else {
-                code.NamedCell(row, keys[column], value);
-            }
-        });
+    ForEachRequestedCell(variables, request,
+                         [&](std::uint32_t row, std::uint32_t column, std::u16string_view cell) {
+                             const char16_t* value = PublishedValue(variables, TrimBlanks(cell));
+                             if (value == nullptr) return;
+                             if (column == 0) code.NewRow(row);
+                             if (indexed) {
+                                 code.IndexedCell(row, column, value);
+                             } else {
+                                 code.NamedCell(row, keys[column], value);
+                             }
+                         });
     const std::uint32_t errors = code.Code().Errors();
     if ((errors & kAssemblerOutOfMemory) != 0) {
         input.ReportMessage(kMsgOutOfMemoryPublishDataSet1);
@@ -328,7 +325,7 @@ void AppendPublishedCell(VariableStore& variables, std::u16string& out,
                          std::u16string_view arrayName, std::u16string_view namedArray,
                          std::uint32_t row, std::uint32_t column) {
     cellName = TrimBlanks(cellName);
-    const char16_t* value = PublishedCellValue(variables, cellName);
+    const char16_t* value = PublishedValue(variables, cellName);
     if (value == nullptr) return;
     const std::u16string_view array = arrayName.empty() ? namedArray : arrayName;
     if (array.empty()) {
