@@ -10,8 +10,11 @@
 namespace quenvar {
 namespace {
 
-// zlib's level for -1, the default.
-constexpr int kDefaultDeflateLevel = 6;
+// libdeflate's level 7 already packs movies tighter than zlib does at 9, while its own 6 packs
+// shape data some 7% looser than zlib's 6, and its 8 and 9 cost up to three times as much for
+// no gain. So zlib's levels from 6 up, and its default (-1, which is 6), take libdeflate's 7.
+constexpr int kLibdeflateFullLevel = 7;
+constexpr int kZlibFullLevel = 6;
 // Below this size zlib is as quick and packs tighter (libdeflate's block headers weigh more).
 constexpr std::size_t kLibdeflateMinBytes = 16 * 1024;
 // More than the slack libdeflate keeps at the end of its output.
@@ -26,7 +29,9 @@ struct CompressorDeleter {
 // libdeflate writes the same zlib format two to four times faster than zlib at an equal ratio.
 // Its compressor holds large match-finding tables, so each thread keeps the last one it made
 // and makes a new one only when the level changes. Null when memory runs out.
-libdeflate_compressor* CompressorForLevel(int level) {
+libdeflate_compressor* CompressorForLevel(int zlibLevel) {
+    const int level =
+        zlibLevel == -1 || zlibLevel >= kZlibFullLevel ? kLibdeflateFullLevel : zlibLevel;
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
     thread_local int compressorLevel = -1;
     if (compressor == nullptr || compressorLevel != level) {
@@ -128,8 +133,7 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::u
     if (size > std::numeric_limits<uLong>::max() / 2 || level < -1 || level > 9) return nullptr;
     if (level == 0 || size < kLibdeflateMinBytes)
         return DeflateWithZlib(input, compressedSize, level);
-    libdeflate_compressor* compressor =
-        CompressorForLevel(level == -1 ? kDefaultDeflateLevel : level);
+    libdeflate_compressor* compressor = CompressorForLevel(level);
     if (compressor == nullptr) return nullptr;
     const std::size_t capacity = libdeflate_zlib_compress_bound(compressor, size);
     std::unique_ptr<std::uint8_t[], MemDeleter> block(
@@ -151,7 +155,6 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBufferWithin(std::span<const 
     // threshold's quarter covers what a part loses to its own block headers and statistics.
     if (level != 0 && level >= -1 && level <= 9 && size >= 2 * kLibdeflateMinBytes &&
         limit < size) {
-        const int partLevel = level == -1 ? kDefaultDeflateLevel : level;
         const std::size_t threshold = limit + limit / 4 + kPartSlackBytes;
         std::vector<std::uint8_t> scratch;
         // The first part passes the threshold when the input barely packs; each next one is twice
@@ -160,7 +163,7 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBufferWithin(std::span<const 
         for (std::size_t part = std::max(2 * threshold, kLibdeflateMinBytes); part <= size / 2;
              part *= 2) {
             const std::size_t length =
-                LeadingPartLength(input, part, partLevel, threshold, scratch);
+                LeadingPartLength(input, part, level, threshold, scratch);
             if (length == 0) {
                 overLimit = true;
                 compressedSize = 0;
