@@ -162,8 +162,7 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBufferWithin(std::span<const 
         // over the threshold.
         for (std::size_t part = std::max(2 * threshold, kLibdeflateMinBytes); part <= size / 2;
              part *= 2) {
-            const std::size_t length =
-                LeadingPartLength(input, part, level, threshold, scratch);
+            const std::size_t length = LeadingPartLength(input, part, level, threshold, scratch);
             if (length == 0) {
                 overLimit = true;
                 compressedSize = 0;
