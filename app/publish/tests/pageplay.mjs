@@ -1,6 +1,6 @@
 // Test helper: serves a folder on 127.0.0.1, opens one of its pages in headless Chromium with
 // the Ruffle player's polyfill added to it (in place of the browser plug-in the page was made
-// for), waits and writes a PNG of the top-left WIDTH × HEIGHT pixels.
+// for), waits for the movie to load, then WAIT_MS more, and writes a PNG of the top-left WIDTH × HEIGHT pixels.
 // Usage: node pageplay.mjs FOLDER PAGE.html OUT.png WIDTH HEIGHT [WAIT_MS]
 import http from 'node:http';
 import fs from 'node:fs';
@@ -37,6 +37,12 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
 const page = await browser.newPage({ viewport: { width: w + 40, height: h + 40 } });
 await page.goto(`http://127.0.0.1:${srv.address().port}/${encodeURIComponent(pageName)}`);
 await page.waitForSelector('ruffle-object, ruffle-embed', { timeout: 90000 });
+// The movie's metadata arrive once the player has fetched and read it; on a busy machine that
+// can take longer than the wait that follows.
+await page.waitForFunction(() => {
+  const p = document.querySelector('ruffle-object, ruffle-embed');
+  return p && p.metadata;
+}, null, { timeout: 90000 });
 await page.waitForTimeout(waitMs);
 await page.screenshot({ path: out, clip: { x: 0, y: 0, width: w + 40, height: h + 40 } });
 await browser.close(); srv.close();
