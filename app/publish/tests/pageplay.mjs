@@ -1,6 +1,7 @@
 // Test helper: serves a folder on 127.0.0.1, opens one of its pages in headless Chromium with
 // the Ruffle player's polyfill added to it (in place of the browser plug-in the page was made
-// for), waits for the movie to load, then WAIT_MS more, and writes a PNG of the top-left WIDTH × HEIGHT pixels.
+// for), waits for the movie to load and WAIT_MS more, and writes a PNG of the top-left
+// WIDTH × HEIGHT pixels.
 // Usage: node pageplay.mjs FOLDER PAGE.html OUT.png WIDTH HEIGHT [WAIT_MS]
 import http from 'node:http';
 import fs from 'node:fs';
