@@ -154,83 +154,97 @@ TEST(FrameRenderer, MorphsReachTheirEndShapes) {
 // Compares swfrender's picture of each movie with the real player's: the mean difference per
 // channel, and the share of pixels that differ a lot (edges anti-aliased differently differ a
 // little; a missing or misplaced element differs a lot). Movies with scripts are compared once
-// their animations end.
-TEST(FrameRenderer, AgreesWithThePlayer) {
-    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
-    const std::string fixtures = std::string(QV_SOURCE_DIR) + "/app/render/tests/fixtures/";
-    struct Case {
-        std::string name;
-        std::string source;      // markup, a project for pvpc, or a movie
-        std::string ourOptions;  // swfrender's frame choice; "compiled": the compiled movie drawn
-        int playerMs;
-    };
-    const std::vector<Case> cases = {
-        {"place_layout", kGallery + "place_layout.mml", "", 1500},
-        {"shape_styles", kGallery + "shape_styles.mml", "", 1500},
-        {"shape_commands", kGallery + "shape_commands.mml", "", 1500},
-        {"text_static", kGallery + "text_static.mml", "compiled", 1500},
-        {"image_pictures", kGallery + "image_pictures.mml", "", 1500},
-        {"image_shared", kGallery + "image_shared.mml", "", 1500},
-        {"button_states", kGallery + "button_states.mml", "", 1500},
-        {"clip_nested", kGallery + "clip_nested.mml", "", 1500},
-        {"listing_mask", kGallery + "listing_mask.mml", "", 1500},
-        {"listing_swap", kGallery + "listing_swap.mml", "--last", 1500},
-        {"fills_bitmaps", fixtures + "fills_bitmaps.mml", "", 1500},
-        {"strokes", fixtures + "strokes.mml", "", 1500},
-        {"cxform_nested", fixtures + "cxform_nested.mml", "", 1500},
-        {"gradients_masks", fixtures + "gradients_masks.mml", "", 1500},
-        {"morph_shapes", fixtures + "morph_shapes.swf", "", 1500},
-        {"actions_timeline", fixtures + "actions_timeline.mml", "--ms 2500", 5000},
-        {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
-    };
-    for (const Case& c : cases) {
-        const fs::path swf = quenvar::swf_tools::ScratchFile("render", c.name + ".swf");
-        int status = 0;
-        const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
-        if (c.source.ends_with(".np")) {
-            quenvar::swf_tools::RunCommand(
-                std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " + swf.string() + " 2>&1",
-                &status);
-            ASSERT_EQ(status, 0) << c.name;
-        } else if (c.source.ends_with(".swf")) {
-            fs::copy_file(c.source, swf, fs::copy_options::overwrite_existing);
-        } else {
-            const CompiledMovie movie = CompileFile(c.source);
-            std::ofstream(swf, std::ios::binary) << movie.swf;
-            if (c.ourOptions == "compiled") {
-                const SurfacePtr surface = RenderFrame(movie);
-                ASSERT_EQ(cairo_surface_write_to_png(surface.get(), ours.c_str()),
-                          CAIRO_STATUS_SUCCESS);
-            }
-        }
-        const fs::path theirs = quenvar::swf_tools::ScratchFile("render", c.name + "-player.png");
-        if (c.ourOptions != "compiled") {
-            quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/swfrender " + swf.string() +
-                                               " " + ours.string() + " " + c.ourOptions + " 2>&1",
-                                           &status);
-            ASSERT_EQ(status, 0) << c.name;
-        }
-        cairo_surface_t* drawn = cairo_image_surface_create_from_png(ours.c_str());
-        const int width = cairo_image_surface_get_width(drawn);
-        const int height = cairo_image_surface_get_height(drawn);
-        cairo_surface_destroy(drawn);
-        quenvar::swf_tools::RunPlayer(
-            swf.string() + " " + theirs.string() + " --ms " + std::to_string(c.playerMs) +
-                " --width " + std::to_string(width) + " --height " + std::to_string(height),
-            &status);
-        ASSERT_EQ(status, 0) << c.name;
-        const std::string compare =
-            "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1";
-        const std::string mae = quenvar::swf_tools::RunCommand(compare, &status);
-        double normalised = 1.0;
-        ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << c.name << ": " << mae;
-        EXPECT_LT(normalised * 255.0, 4.0) << c.name;
-        const std::string far = quenvar::swf_tools::RunCommand(
-            "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
-            &status);
-        EXPECT_LT(std::atof(far.c_str()) / (static_cast<double>(width) * height), 0.02) << c.name;
-    }
+// their animations end. Each movie is a test of its own, so the player plays several at once.
+struct PlayerCase {
+    std::string name;
+    std::string source;      // markup, a project for pvpc, or a movie
+    std::string ourOptions;  // swfrender's frame choice; "compiled": the compiled movie drawn
+    int playerMs;
+};
+
+// Test lists show the movie's name rather than the case's bytes.
+void PrintTo(const PlayerCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+const std::string kFixtures = std::string(QV_SOURCE_DIR) + "/app/render/tests/fixtures/";
+
+const PlayerCase kPlayerCases[] = {
+    {"place_layout", kGallery + "place_layout.mml", "", 1500},
+    {"shape_styles", kGallery + "shape_styles.mml", "", 1500},
+    {"shape_commands", kGallery + "shape_commands.mml", "", 1500},
+    {"text_static", kGallery + "text_static.mml", "compiled", 1500},
+    {"image_pictures", kGallery + "image_pictures.mml", "", 1500},
+    {"image_shared", kGallery + "image_shared.mml", "", 1500},
+    {"button_states", kGallery + "button_states.mml", "", 1500},
+    {"clip_nested", kGallery + "clip_nested.mml", "", 1500},
+    {"listing_mask", kGallery + "listing_mask.mml", "", 1500},
+    {"listing_swap", kGallery + "listing_swap.mml", "--last", 1500},
+    {"fills_bitmaps", kFixtures + "fills_bitmaps.mml", "", 1500},
+    {"strokes", kFixtures + "strokes.mml", "", 1500},
+    {"cxform_nested", kFixtures + "cxform_nested.mml", "", 1500},
+    {"gradients_masks", kFixtures + "gradients_masks.mml", "", 1500},
+    {"morph_shapes", kFixtures + "morph_shapes.swf", "", 1500},
+    {"actions_timeline", kFixtures + "actions_timeline.mml", "--ms 2500", 5000},
+    {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
+};
+
+class AgreesWithThePlayer : public ::testing::TestWithParam<PlayerCase> {};
+
+TEST_P(AgreesWithThePlayer, Movie) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    const PlayerCase& c = GetParam();
+    const fs::path swf = quenvar::swf_tools::ScratchFile("render", c.name + ".swf");
+    int status = 0;
+    const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
+    if (c.source.ends_with(".np")) {
+        quenvar::swf_tools::RunCommand(
+            std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " + swf.string() + " 2>&1",
+            &status);
+        ASSERT_EQ(status, 0);
+    } else if (c.source.ends_with(".swf")) {
+        fs::copy_file(c.source, swf, fs::copy_options::overwrite_existing);
+    } else {
+        const CompiledMovie movie = CompileFile(c.source);
+        std::ofstream(swf, std::ios::binary) << movie.swf;
+        if (c.ourOptions == "compiled") {
+            const SurfacePtr surface = RenderFrame(movie);
+            ASSERT_EQ(cairo_surface_write_to_png(surface.get(), ours.c_str()),
+                      CAIRO_STATUS_SUCCESS);
+        }
+    }
+    const fs::path theirs = quenvar::swf_tools::ScratchFile("render", c.name + "-player.png");
+    if (c.ourOptions != "compiled") {
+        quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/swfrender " + swf.string() +
+                                           " " + ours.string() + " " + c.ourOptions + " 2>&1",
+                                       &status);
+        ASSERT_EQ(status, 0);
+    }
+    cairo_surface_t* drawn = cairo_image_surface_create_from_png(ours.c_str());
+    const int width = cairo_image_surface_get_width(drawn);
+    const int height = cairo_image_surface_get_height(drawn);
+    cairo_surface_destroy(drawn);
+    quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --ms " +
+                                      std::to_string(c.playerMs) + " --width " +
+                                      std::to_string(width) + " --height " + std::to_string(height),
+                                  &status);
+    ASSERT_EQ(status, 0);
+    const std::string compare =
+        "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1";
+    const std::string mae = quenvar::swf_tools::RunCommand(compare, &status);
+    double normalised = 1.0;
+    ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << mae;
+    EXPECT_LT(normalised * 255.0, 4.0);
+    const std::string far = quenvar::swf_tools::RunCommand(
+        "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
+        &status);
+    EXPECT_LT(std::atof(far.c_str()) / (static_cast<double>(width) * height), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRenderer, AgreesWithThePlayer, ::testing::ValuesIn(kPlayerCases),
+                         [](const ::testing::TestParamInfo<PlayerCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace plotvane
