@@ -106,32 +106,45 @@ TEST(ListingGallery, ListingsMatchTheExpectedOnes) {
     }
 }
 
-TEST(ListingGallery, ListedColoursAndPositionsAgreeWithThePlayer) {
-    if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
-    const std::array<int, 3> red{255, 0, 0};
-    const std::array<int, 3> green{0, 255, 0};
-    const std::array<int, 3> black{0, 0, 0};
-    struct Case {
-        std::string name;
-        std::map<int, std::array<int, 3>> fills;  // shape id to fill colour
-        std::vector<Probe> extra;
-    };
-    const std::vector<Case> cases = {
-        {"listing_nested", {{1, red}}, {}},
-        // Below the window the squares are masked away.
-        {"listing_mask", {{1, red}}, {{13, 43, kWhite}, {53, 43, kWhite}}},
-        {"listing_button", {{1, red}, {2, green}}, {}},
-        // Stops on its second frame, after the move that swapped the character.
-        {"listing_swap", {{1, black}, {2, green}}, {}},
-    };
-    for (const Case& test : cases) {
-        const std::string listing = ReadText(CompileGalleryAs(test.name, ".txt"));
-        std::vector<Probe> probes = ProbesFromListing(listing, test.fills);
-        EXPECT_FALSE(probes.empty()) << test.name;
-        probes.insert(probes.end(), test.extra.begin(), test.extra.end());
-        PlayAndProbe(CompileGallery(test.name), probes);
-    }
+constexpr std::array<int, 3> kRed{255, 0, 0};
+constexpr std::array<int, 3> kGreen{0, 255, 0};
+constexpr std::array<int, 3> kBlack{0, 0, 0};
+
+struct PlayedListing {
+    std::string name;
+    std::map<int, std::array<int, 3>> fills;  // shape id to fill colour
+    std::vector<Probe> extra;
+};
+
+// Test lists show the movie's name rather than the case's bytes.
+void PrintTo(const PlayedListing& c, std::ostream* os) {
+    *os << c.name;
 }
+
+// Each movie is a test of its own, so the player plays several at once.
+class ListedColoursAndPositionsAgreeWithThePlayer : public ::testing::TestWithParam<PlayedListing> {
+};
+
+TEST_P(ListedColoursAndPositionsAgreeWithThePlayer, Movie) {
+    if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    const PlayedListing& test = GetParam();
+    const std::string listing = ReadText(CompileGalleryAs(test.name, ".txt"));
+    std::vector<Probe> probes = ProbesFromListing(listing, test.fills);
+    EXPECT_FALSE(probes.empty());
+    probes.insert(probes.end(), test.extra.begin(), test.extra.end());
+    PlayAndProbe(CompileGallery(test.name), probes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListingGallery, ListedColoursAndPositionsAgreeWithThePlayer,
+    ::testing::Values(PlayedListing{"listing_nested", {{1, kRed}}, {}},
+                      // Below the window the squares are masked away.
+                      PlayedListing{
+                          "listing_mask", {{1, kRed}}, {{13, 43, kWhite}, {53, 43, kWhite}}},
+                      PlayedListing{"listing_button", {{1, kRed}, {2, kGreen}}, {}},
+                      // Stops on its second frame, after the move that swapped the character.
+                      PlayedListing{"listing_swap", {{1, kBlack}, {2, kGreen}}, {}}),
+    [](const ::testing::TestParamInfo<PlayedListing>& info) { return info.param.name; });
 
 TEST(ListingGallery, NestedClipPlaysOnAcrossItsParentsLoop) {
     const std::string listing = ReadText(CompileGalleryAs("listing_loop", ".txt"));
