@@ -40,6 +40,25 @@ inline bool DumpAvailable() {
            std::filesystem::exists(CacheFolder() / "node_modules/swf-parser");
 }
 
+// The parser's command line, to which the movie and options are added. The tool's own script
+// copies its module into the shared cache on every run, and a run that reads the module while
+// another test process rewrites it prints nothing; so each process places a whole copy of its
+// own there once (written aside, then renamed over the last one) and runs that.
+inline std::string DumpCommand() {
+    static const std::string command = [] {
+        const std::filesystem::path cache = CacheFolder();
+        const std::filesystem::path placed = cache / "quenvar-swfdump.mjs";
+        const std::filesystem::path aside =
+            cache / ("quenvar-swfdump." + std::to_string(getpid()) + ".tmp");
+        std::error_code error;
+        std::filesystem::copy_file(ToolPath("swfdump.mjs"), aside,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (!error) std::filesystem::rename(aside, placed, error);
+        return "node " + placed.string();
+    }();
+    return command;
+}
+
 // swfplay (the player in headless Chromium) is installed and wanted: the sanitizer run sets
 // QV_SKIP_PLAYER, since it checks our code, which runs before the player is asked, and the
 // player's pictures are the same in every build.

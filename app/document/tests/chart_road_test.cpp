@@ -43,7 +43,7 @@ protected:
     }
     std::string Dump(const std::string& movie) {
         int status = -1;
-        const std::string dump = swf::RunCommand(swf::ToolPath("swfdump") + " " + movie, &status);
+        const std::string dump = swf::RunCommand(swf::DumpCommand() + " " + movie, &status);
         EXPECT_EQ(status, 0) << movie;
         return dump;
     }

@@ -259,7 +259,7 @@ TEST(StartMovie, StopsOnItsLastFrame) {
     if (!quenvar::swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
     int status = 0;
     const std::string dump = quenvar::swf_tools::RunCommand(
-        quenvar::swf_tools::ToolPath("swfdump") + " " + kImgs + "start.swf --actions", &status);
+        quenvar::swf_tools::DumpCommand() + " " + kImgs + "start.swf --actions", &status);
     ASSERT_EQ(status, 0);
     std::vector<std::string> tags;
     std::istringstream lines(dump);

@@ -33,7 +33,7 @@ TEST_F(FlashTest, CompressionAndProtectionFollowTheChoice) {
             // The parser numbers its tag kinds itself: 51 is Protect.
             if (quenvar::swf_tools::DumpAvailable()) {
                 const std::string dump =
-                    Output(quenvar::swf_tools::ToolPath("swfdump") + " " + Quoted(choice.path));
+                    Output(quenvar::swf_tools::DumpCommand() + " " + Quoted(choice.path));
                 EXPECT_EQ(dump.find("{\"type\":51") != std::string::npos, protect) << compress;
             }
         }

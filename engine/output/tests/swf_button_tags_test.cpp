@@ -186,7 +186,7 @@ TEST_F(SwfButtonTagsTest, ParserReadsRecordsAndConditions) {
     swf_tools::WriteFile(path, swf_tools::WrapMovie(swf_check::StreamBytes(stream_), 6));
     int status = 0;
     const std::string dump =
-        swf_tools::RunCommand(swf_tools::ToolPath("swfdump") + " " + path.string(), &status);
+        swf_tools::RunCommand(swf_tools::DumpCommand() + " " + path.string(), &status);
     ASSERT_EQ(status, 0) << dump;
     // Both records with their states, places and transforms; both conditions.
     EXPECT_THAT(dump, HasSubstr("\"trackAsMenu\":false,\"records\":[{\"stateUp\":true,"

@@ -31,9 +31,8 @@ inline std::vector<std::string> DumpMovie(const Bytes& movie, const std::string&
     std::filesystem::create_directories(QV_TEST_TMP);
     const std::string path = std::string(QV_TEST_TMP) + "/" + name + ".swf";
     swf_tools::WriteFile(path, movie);
-    const std::string command = swf_tools::ToolPath("swfdump") + " " + path +
-                                " | /usr/bin/python3 " + QV_SOURCE_DIR +
-                                "/engine/output/tests/fixtures/swf/swf_paths.py";
+    const std::string command = swf_tools::DumpCommand() + " " + path + " | /usr/bin/python3 " +
+                                QV_SOURCE_DIR + "/engine/output/tests/fixtures/swf/swf_paths.py";
     std::vector<std::string> lines;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return lines;

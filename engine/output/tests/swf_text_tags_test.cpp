@@ -599,7 +599,7 @@ TEST_F(SwfTextToolsTest, SwfdumpReadsTheTextTags) {
 
     int status = 0;
     const std::string dump = swf_tools::RunCommand(
-        swf_tools::ToolPath("swfdump") + " " + ScratchMovie(movie_.Produce(), "dump.swf"), &status);
+        swf_tools::DumpCommand() + " " + ScratchMovie(movie_.Produce(), "dump.swf"), &status);
     ASSERT_EQ(status, 0) << dump;
     // The parser's tag types: 12 DefineFont (all versions), 25 DefineText, 11 DefineEditText.
     const std::string font = DumpLine(dump, 12);

@@ -175,7 +175,7 @@ TEST(ScriptCompiler, ConvertedCodeKeepsBranchesOnRecordBoundaries) {
     script_test::WriteFile(movie, script_test::MakeActionMovie(converted, 5));
     int status = 0;
     const std::string dump = script_test::RunCommand(
-        swf_tools::ToolPath("swfdump") + " " + movie.string() + " --actions 2>&1", &status);
+        swf_tools::DumpCommand() + " " + movie.string() + " --actions 2>&1", &status);
     EXPECT_EQ(status, 0) << dump;
     ASSERT_NE(dump.find("\"cfg\""), std::string::npos) << dump;
     // The decoder names each block of the top level "l0_<offset>": every one must begin a record.

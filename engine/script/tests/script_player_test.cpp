@@ -162,7 +162,7 @@ TEST(ScriptPlayer, DecoderFindsEveryTargetOnARecordBoundary) {
     script_test::WriteFile(path, script_test::MakeActionMovie(lists));
     int status = 0;
     const std::string dump = script_test::RunCommand(
-        swf_tools::ToolPath("swfdump") + " " + path.string() + " --actions", &status);
+        swf_tools::DumpCommand() + " " + path.string() + " --actions", &status);
     ASSERT_EQ(status, 0) << dump;
 
     std::istringstream lines(dump);

@@ -68,8 +68,7 @@ inline fs::path CompileGallery(const std::string& name, const std::string& expec
 inline std::string Dump(const fs::path& movie, bool actions = false) {
     int status = 0;
     const std::string out = swf_tools::RunCommand(
-        swf_tools::ToolPath("swfdump") + " " + movie.string() + (actions ? " --actions" : ""),
-        &status);
+        swf_tools::DumpCommand() + " " + movie.string() + (actions ? " --actions" : ""), &status);
     EXPECT_EQ(status, 0) << movie;
     return out;
 }
