@@ -76,13 +76,24 @@ void qvscripterror(ScriptParseContext* context, const char* message);
 %token ';' '<' '>' '=' '+' '-' '&' '|' '^' '*' '/' '%' '!' '(' ')' '[' ']' '{' '}' ',' '.'
 %token '?' ':' '~'
 
+/* The two-operand operators, loosest first. One rule for all of them keeps the parser from
+   stepping through a level per operator class for every operand. */
+%left LOGICAL_OR OR
+%left LOGICAL_AND AND
+%left '|'
+%left '^'
+%left '&'
+%left EQUAL NOT_EQUAL STRICT_EQUAL EQ NE
+%left '<' '>' LESS_EQUAL GREATER_EQUAL LT GT LE GE
+%left SHIFT_LEFT SHIFT_RIGHT SHIFT_RIGHT_UNSIGNED
+%left '+' '-' ADD
+%left '*' '/' '%'
+%left INSTANCEOF
+
 %type <code> Stmts Stmt EmptyBlock Block ReturnStmt VarStmt VarStmtInFor VarList VarDecl
 %type <code> FunctDecl FunctDeclStmts FunctDeclStmt AnonymFunctDecl BuiltInVoidFunct
 %type <code> BuiltInFunct Level IfStmt SwitchStmt IterStmt WithStmt BreakStmt ContinueStmt
-%type <code> UnaryExpression InstanceOfExpression MultiplicativeExpression AdditiveExpression
-%type <code> ShiftExpression RelationalExpression EqualityExpression BitwiseANDExpression
-%type <code> BitwiseXORExpression BitwiseORExpression LogicalANDExpression
-%type <code> LogicalORExpression ConditionalExpression AssignmentExpression
+%type <code> UnaryExpression BinaryExpression ConditionalExpression AssignmentExpression
 %type <code> AnonymFunctDeclAssignmentExpression Expression OptionalExpression
 %type <list> FunctFormalList FunctArgList ObjectInitArgList
 %type <integer> AssignmentOperator UrlMethod
@@ -483,109 +494,70 @@ UnaryExpression
     | '!' UnaryExpression { $$ = EmitUnary(CTX, UnaryOperator::kNot, $2); }
     ;
 
-InstanceOfExpression
+/* The two-operand operators, by the precedence and (left) associativity declared above. */
+BinaryExpression
     : UnaryExpression
-    | InstanceOfExpression INSTANCEOF UnaryExpression
+    | BinaryExpression INSTANCEOF BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kInstanceOf, $1, $3); }
-    ;
-
-MultiplicativeExpression
-    : InstanceOfExpression
-    | MultiplicativeExpression '*' InstanceOfExpression
+    | BinaryExpression '*' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kMultiply, $1, $3); }
-    | MultiplicativeExpression '/' InstanceOfExpression
+    | BinaryExpression '/' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kDivide, $1, $3); }
-    | MultiplicativeExpression '%' InstanceOfExpression
+    | BinaryExpression '%' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kModulo, $1, $3); }
-    ;
-
-AdditiveExpression
-    : MultiplicativeExpression
-    | AdditiveExpression '+' MultiplicativeExpression
+    | BinaryExpression '+' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kAdd, $1, $3); }
-    | AdditiveExpression '-' MultiplicativeExpression
+    | BinaryExpression '-' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kSubtract, $1, $3); }
-    | AdditiveExpression ADD MultiplicativeExpression
+    | BinaryExpression ADD BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringAdd, $1, $3); }
-    ;
-
-ShiftExpression
-    : AdditiveExpression
-    | ShiftExpression SHIFT_LEFT AdditiveExpression
+    | BinaryExpression SHIFT_LEFT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kShiftLeft, $1, $3); }
-    | ShiftExpression SHIFT_RIGHT AdditiveExpression
+    | BinaryExpression SHIFT_RIGHT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kShiftRight, $1, $3); }
-    | ShiftExpression SHIFT_RIGHT_UNSIGNED AdditiveExpression
+    | BinaryExpression SHIFT_RIGHT_UNSIGNED BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kShiftRightUnsigned, $1, $3); }
-    ;
-
-RelationalExpression
-    : ShiftExpression
-    | RelationalExpression '<' ShiftExpression
+    | BinaryExpression '<' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kLess, $1, $3); }
-    | RelationalExpression '>' ShiftExpression
+    | BinaryExpression '>' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kGreater, $1, $3); }
-    | RelationalExpression LESS_EQUAL ShiftExpression
+    | BinaryExpression LESS_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kLessEqual, $1, $3); }
-    | RelationalExpression GREATER_EQUAL ShiftExpression
+    | BinaryExpression GREATER_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kGreaterEqual, $1, $3); }
-    | RelationalExpression LT ShiftExpression
+    | BinaryExpression LT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringLess, $1, $3); }
-    | RelationalExpression GT ShiftExpression
+    | BinaryExpression GT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringGreater, $1, $3); }
-    | RelationalExpression LE ShiftExpression
+    | BinaryExpression LE BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringLessEqual, $1, $3); }
-    | RelationalExpression GE ShiftExpression
+    | BinaryExpression GE BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringGreaterEqual, $1, $3); }
-    ;
-
-EqualityExpression
-    : RelationalExpression
-    | EqualityExpression EQUAL RelationalExpression
+    | BinaryExpression EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kEquals, $1, $3); }
-    | EqualityExpression NOT_EQUAL RelationalExpression
+    | BinaryExpression NOT_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kNotEquals, $1, $3); }
-    | EqualityExpression STRICT_EQUAL RelationalExpression
+    | BinaryExpression STRICT_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStrictEquals, $1, $3); }
-    | EqualityExpression EQ RelationalExpression
+    | BinaryExpression EQ BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringEquals, $1, $3); }
-    | EqualityExpression NE RelationalExpression
+    | BinaryExpression NE BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringNotEquals, $1, $3); }
-    ;
-
-BitwiseANDExpression
-    : EqualityExpression
-    | BitwiseANDExpression '&' EqualityExpression
+    | BinaryExpression '&' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kBitAnd, $1, $3); }
-    ;
-
-BitwiseXORExpression
-    : BitwiseANDExpression
-    | BitwiseXORExpression '^' BitwiseANDExpression
+    | BinaryExpression '^' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kBitXor, $1, $3); }
-    ;
-
-BitwiseORExpression
-    : BitwiseXORExpression
-    | BitwiseORExpression '|' BitwiseXORExpression
+    | BinaryExpression '|' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kBitOr, $1, $3); }
-    ;
-
-LogicalANDExpression
-    : BitwiseORExpression
-    | LogicalANDExpression LOGICAL_AND BitwiseORExpression { $$ = EmitLogical(CTX, true, $1, $3); }
-    | LogicalANDExpression AND BitwiseORExpression { $$ = EmitLogical(CTX, true, $1, $3); }
-    ;
-
-LogicalORExpression
-    : LogicalANDExpression
-    | LogicalORExpression LOGICAL_OR LogicalANDExpression { $$ = EmitLogical(CTX, false, $1, $3); }
-    | LogicalORExpression OR LogicalANDExpression { $$ = EmitLogical(CTX, false, $1, $3); }
+    | BinaryExpression LOGICAL_AND BinaryExpression { $$ = EmitLogical(CTX, true, $1, $3); }
+    | BinaryExpression AND BinaryExpression { $$ = EmitLogical(CTX, true, $1, $3); }
+    | BinaryExpression LOGICAL_OR BinaryExpression { $$ = EmitLogical(CTX, false, $1, $3); }
+    | BinaryExpression OR BinaryExpression { $$ = EmitLogical(CTX, false, $1, $3); }
     ;
 
 ConditionalExpression
-    : LogicalORExpression
-    | LogicalORExpression '?' AssignmentExpression ':' AssignmentExpression
+    : BinaryExpression
+    | BinaryExpression '?' AssignmentExpression ':' AssignmentExpression
         { $$ = EmitConditional(CTX, $1, $3, $5); }
     ;
 
