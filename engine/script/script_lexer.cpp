@@ -184,20 +184,29 @@ constexpr std::size_t kMaxFileNameBytes = 259;
 // Saved texts are packed into blocks of this size (a longer text gets a block of its own).
 constexpr std::size_t kTextBlockSize = 4096;
 
-bool IsDigit(char c) {
+constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool IsOctalDigit(char c) {
     return c >= '0' && c <= '7';
 }
-bool IsLetter(char c) {
+constexpr bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool IsWordStart(char c) {
+constexpr bool IsWordStart(char c) {
     return IsLetter(c) || c == '_' || c == '$';
 }
+// The bytes that go on a word, looked up once per byte of every name.
+constexpr auto kWordChar = [] {
+    std::array<bool, 256> word{};
+    for (int c = 0; c < 256; ++c) {
+        word[static_cast<std::size_t>(c)] =
+            IsWordStart(static_cast<char>(c)) || IsDigit(static_cast<char>(c));
+    }
+    return word;
+}();
 bool IsWordChar(char c) {
-    return IsWordStart(c) || IsDigit(c);
+    return kWordChar[static_cast<unsigned char>(c)];
 }
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -438,14 +447,15 @@ int ScriptLexer::ScanWord(ScriptTokenValue& value) {
     while (IsWordChar(p[n])) ++n;
     cursor_ += n;
     if (n <= kLongestKeyword) {
-        std::array<char, kLongestKeyword> lower{};
-        std::transform(p, p + n, lower.begin(), LowerAscii);
-        const std::string_view word(lower.data(), n);
-        const KeywordRange range = kKeywordRanges[static_cast<unsigned char>(word[0])];
+        const KeywordRange range = kKeywordRanges[static_cast<unsigned char>(LowerAscii(p[0]))];
         for (std::size_t k = range.from; k < range.to; ++k) {
             const Keyword& keyword = kSortedKeywords[k];
-            if (keyword.lowerName != word) continue;
-            if (keyword.token == kTokenBoolean) value.integer = word == "true" ? 1 : 0;
+            const std::string_view name = keyword.lowerName;
+            if (name.size() != n) continue;
+            std::size_t i = 1;
+            while (i < n && LowerAscii(p[i]) == name[i]) ++i;
+            if (i < n) continue;
+            if (keyword.token == kTokenBoolean) value.integer = name == "true" ? 1 : 0;
             return keyword.token;
         }
     }
