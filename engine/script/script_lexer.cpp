@@ -477,9 +477,11 @@ int ScriptLexer::ScanString(ScriptTokenValue& value) {
         }
         ++p;
     }
-    const std::string text = UnescapeStringLiteral(std::string_view(cursor_ + 1, p));
+    const std::string_view raw(cursor_ + 1, p);
     cursor_ = p + 1;
-    value.text = SaveText(text);
+    // A literal without escapes is its own text.
+    value.text = raw.find('\\') == std::string_view::npos ? SaveText(raw)
+                                                          : SaveText(UnescapeStringLiteral(raw));
     return kTokenString;
 }
 
