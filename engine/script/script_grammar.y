@@ -93,14 +93,14 @@ void qvscripterror(ScriptParseContext* context, const char* message);
 %type <code> Stmts Stmt EmptyBlock Block ReturnStmt VarStmt VarStmtInFor VarList VarDecl
 %type <code> FunctDecl FunctDeclStmts FunctDeclStmt AnonymFunctDecl BuiltInVoidFunct
 %type <code> BuiltInFunct Level IfStmt SwitchStmt IterStmt WithStmt BreakStmt ContinueStmt
-%type <code> UnaryExpression BinaryExpression ConditionalExpression AssignmentExpression
+%type <code> UnaryExpression BinaryExpression AssignmentExpression
 %type <code> AnonymFunctDeclAssignmentExpression Expression OptionalExpression
 %type <list> FunctFormalList FunctArgList ObjectInitArgList
 %type <integer> AssignmentOperator UrlMethod
 %type <cases> SwitchCases
 %type <caseEntry> CaseStmt
 %type <ref> PrimaryExpression MemberExpression NewExpression CallExpression
-%type <ref> LeftHandSideExpression PostfixExpression
+%type <ref> LeftHandSideExpression
 
 %%
 
@@ -466,21 +466,27 @@ CallExpression
     | CallExpression '.' IDENTIFIER { $$ = MakeMemberReference(CTX, $1, $3); }
     ;
 
+/* `new` without arguments is spelled out here rather than through NewExpression, so that a
+   plain member expression takes one step less on its way to an operand. */
 LeftHandSideExpression
-    : NewExpression
+    : MemberExpression
+    | NEW NewExpression { $$ = EmitNew(CTX, $2, CodeList{}); }
     | CallExpression
     ;
 
-PostfixExpression
-    : LeftHandSideExpression
-    | LeftHandSideExpression INCREMENT
-        { $$ = ValueReference(EmitIncrementDecrement($1, kActionIncrement, 1, CTX)); }
-    | LeftHandSideExpression DECREMENT
-        { $$ = ValueReference(EmitIncrementDecrement($1, kActionDecrement, 1, CTX)); }
-    ;
-
+/* The postfix forms belong here for the same reason. */
 UnaryExpression
-    : PostfixExpression { $$ = ReadReference(CTX, $1); }
+    : LeftHandSideExpression { $$ = ReadReference(CTX, $1); }
+    | LeftHandSideExpression INCREMENT
+        {
+            $$ = ReadReference(CTX,
+                               ValueReference(EmitIncrementDecrement($1, kActionIncrement, 1, CTX)));
+        }
+    | LeftHandSideExpression DECREMENT
+        {
+            $$ = ReadReference(CTX,
+                               ValueReference(EmitIncrementDecrement($1, kActionDecrement, 1, CTX)));
+        }
     | DELETE LeftHandSideExpression { $$ = EmitDelete(CTX, $2); }
     | VOID UnaryExpression { $$ = EmitUnary(CTX, UnaryOperator::kVoid, $2); }
     | TYPEOF UnaryExpression { $$ = EmitUnary(CTX, UnaryOperator::kTypeOf, $2); }
@@ -555,14 +561,10 @@ BinaryExpression
     | BinaryExpression OR BinaryExpression { $$ = EmitLogical(CTX, false, $1, $3); }
     ;
 
-ConditionalExpression
+AssignmentExpression
     : BinaryExpression
     | BinaryExpression '?' AssignmentExpression ':' AssignmentExpression
         { $$ = EmitConditional(CTX, $1, $3, $5); }
-    ;
-
-AssignmentExpression
-    : ConditionalExpression
     | LeftHandSideExpression AssignmentOperator AssignmentExpression
         { $$ = EmitAssign($1, $2, $3, 1, CTX); }
     | AnonymFunctDecl
