@@ -99,7 +99,7 @@ void qvscripterror(ScriptParseContext* context, const char* message);
 %type <integer> AssignmentOperator UrlMethod
 %type <cases> SwitchCases
 %type <caseEntry> CaseStmt
-%type <ref> PrimaryExpression MemberExpression NewExpression CallExpression
+%type <ref> MemberExpression NewExpression CallExpression
 %type <ref> LeftHandSideExpression
 
 %%
@@ -388,7 +388,8 @@ ContinueStmt
     : CONTINUE { $$ = EmitContinue(CTX); }
     ;
 
-PrimaryExpression
+/* The primary expressions are member expressions of their own: one step less per operand. */
+MemberExpression
     : NULL { $$ = PushNullLiteral(CTX); }
     | BOOLEAN { $$ = PushBooleanLiteral(CTX, $1); }
     | INTEGER { $$ = PushIntegerLiteral(CTX, $1); }
@@ -400,10 +401,6 @@ PrimaryExpression
     | '(' Expression ')' { $$ = ValueReference($2); }
     | BuiltInVoidFunct { $$ = ValueReference(EmitStatementValue(CTX, $1)); }
     | BuiltInFunct { $$ = ValueReference($1); }
-    ;
-
-MemberExpression
-    : PrimaryExpression
     | MemberExpression '[' FunctArgList ']' { $$ = MakeIndexReference(CTX, $1, $3); }
     | MemberExpression '.' IDENTIFIER { $$ = MakeMemberReference(CTX, $1, $3); }
     | FUNCTION '.' IDENTIFIER { $$ = MakeMemberReference(CTX, MakeNameReference(CTX, "function"), $3); }
