@@ -208,9 +208,41 @@ constexpr auto kWordChar = [] {
 bool IsWordChar(char c) {
     return kWordChar[static_cast<unsigned char>(c)];
 }
-bool IsBlank(char c) {
+constexpr bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
+
+// What a byte can start, so that the scanner picks its way with one look-up.
+enum class ByteClass : std::uint8_t {
+    kOther,  // an operator, or nothing
+    kEnd,
+    kBlank,
+    kLineFeed,
+    kCarriageReturn,
+    kDigit,
+    kDot,
+    kWordStart,
+    kQuote,
+    kHash,
+};
+constexpr auto kByteClass = [] {
+    std::array<ByteClass, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        ByteClass& kind = classes[static_cast<std::size_t>(byte)];
+        if (IsBlank(c)) kind = ByteClass::kBlank;
+        if (IsDigit(c)) kind = ByteClass::kDigit;
+        if (IsWordStart(c)) kind = ByteClass::kWordStart;
+    }
+    classes[0] = ByteClass::kEnd;
+    classes['\n'] = ByteClass::kLineFeed;
+    classes['\r'] = ByteClass::kCarriageReturn;
+    classes['.'] = ByteClass::kDot;
+    classes['"'] = ByteClass::kQuote;
+    classes['\''] = ByteClass::kQuote;
+    classes['#'] = ByteClass::kHash;
+    return classes;
+}();
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -552,26 +584,39 @@ int ScriptLexer::ScanOperator() {
 
 int ScriptLexer::NextToken(ScriptTokenValue& value) {
     for (;;) {
-        const char c = *cursor_;
-        if (c == 0) return kTokenEnd;
-        if (IsBlank(c)) {
-            ++cursor_;
-            continue;
+        switch (kByteClass[static_cast<unsigned char>(*cursor_)]) {
+            case ByteClass::kEnd:
+                return kTokenEnd;
+            case ByteClass::kBlank:
+                ++cursor_;
+                continue;
+            case ByteClass::kLineFeed:
+                ++cursor_;
+                ++line_;
+                continue;
+            case ByteClass::kCarriageReturn:
+                if (cursor_[1] != '\n') break;
+                cursor_ += 2;
+                ++line_;
+                continue;
+            case ByteClass::kDigit:
+                return ScanNumber(value);
+            case ByteClass::kDot:
+                if (IsDigit(cursor_[1])) return ScanNumber(value);
+                break;
+            case ByteClass::kWordStart:
+                return ScanWord(value);
+            case ByteClass::kQuote:
+                if (const int token = ScanString(value)) return token;
+                ++cursor_;  // an unclosed string: its quote is skipped
+                continue;
+            case ByteClass::kHash:
+                if (!ScanLineDirective()) ++cursor_;
+                continue;
+            case ByteClass::kOther:
+                break;
         }
-        if (c == '\n' || (c == '\r' && cursor_[1] == '\n')) {
-            cursor_ += c == '\n' ? 1 : 2;
-            ++line_;
-            continue;
-        }
-        if (IsDigit(c) || (c == '.' && IsDigit(cursor_[1]))) return ScanNumber(value);
-        if (IsWordStart(c)) return ScanWord(value);
-        if (c == '"' || c == '\'') {
-            if (const int token = ScanString(value)) return token;
-        } else if (c == '#') {
-            if (ScanLineDirective()) continue;
-        } else if (const int token = ScanOperator()) {
-            return token;
-        }
+        if (const int token = ScanOperator()) return token;
         ++cursor_;  // a byte that starts no token
     }
 }
