@@ -105,6 +105,24 @@ char32_t NextCodePoint(const char16_t* text, int* consumed) {
     return unit;
 }
 
+// Copies the ASCII units at the start of text[0, count) as bytes; the number copied.
+std::size_t CopyAsciiRun(char* destination, const char16_t* text, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const char16_t a = text[i];
+        const char16_t b = text[i + 1];
+        const char16_t c = text[i + 2];
+        const char16_t d = text[i + 3];
+        if ((a | b | c | d) >= 0x80) break;
+        destination[i] = static_cast<char>(a);
+        destination[i + 1] = static_cast<char>(b);
+        destination[i + 2] = static_cast<char>(c);
+        destination[i + 3] = static_cast<char>(d);
+    }
+    for (; i < count && text[i] < 0x80; ++i) destination[i] = static_cast<char>(text[i]);
+    return i;
+}
+
 // UTF-8 encoding into a buffer of `capacity` bytes plus a terminator; returns the bytes
 // written.
 std::size_t EncodeUtf8(char* destination, const char16_t* text, std::size_t capacity) {
@@ -276,7 +294,21 @@ char* WideToUTF8Dup(const char16_t* text) {
     if (length > (std::numeric_limits<std::size_t>::max() - 1) / 3) return nullptr;
     auto* result = static_cast<char*>(MemAlloc(length * 3 + 1));
     if (result == nullptr) return nullptr;
-    EncodeUtf8(result, text, length * 3);
+    // Runs of ASCII, most of any script or document, are copied four units at a time; each
+    // other code point is encoded on its own. The room never runs out.
+    std::size_t written = 0;
+    std::size_t read = 0;
+    while (read < length) {
+        const std::size_t ascii = CopyAsciiRun(result + written, text + read, length - read);
+        written += ascii;
+        read += ascii;
+        if (read == length) break;
+        int consumed = 0;
+        written += static_cast<std::size_t>(
+            UnicodeToUTF8Char(NextCodePoint(text + read, &consumed), result + written));
+        read += static_cast<std::size_t>(consumed);
+    }
+    result[written] = 0;
     return result;
 }
 

@@ -61,6 +61,12 @@ bool EndTagCloses(std::u16string_view endName, std::u16string_view open) {
 }
 
 void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
+    // Only a reference changes the text, and only a 0 unit ends it early: a script body, with
+    // its '<' but no '&', is appended as it is.
+    if (std::none_of(raw.begin(), raw.end(), [](char16_t c) { return c == u'&' || c == 0; })) {
+        out.append(raw);
+        return;
+    }
     std::u16string piece(raw);
     DecodeEntitiesW(piece.data());
     out.append(piece.c_str());

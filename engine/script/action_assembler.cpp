@@ -38,13 +38,16 @@ std::uint32_t ActionAssembler::Track(std::uint32_t written, std::size_t wanted) 
 }
 
 int ActionAssembler::AppendOpcode(std::uint8_t opcode) {
-    if (Track(buffer_.WriteU8(opcode), 1) == 0) return 0;
     if (opcode < 0x80) {
+        if (Track(buffer_.WriteU8(opcode), 1) == 0) return 0;
         openRecord_ = -1;
         return 1;
     }
-    openRecord_ = buffer_.Position();
-    return Track(buffer_.WriteU16(0), 2) == 2;
+    const std::uint8_t bytes[3] = {opcode, 0, 0};
+    const std::uint32_t offset = buffer_.Position();
+    const bool written = Track(buffer_.WriteBytes(bytes, sizeof bytes), sizeof bytes) != 0;
+    openRecord_ = written ? offset + 1 : -1;
+    return written ? 1 : 0;
 }
 
 void ActionAssembler::CloseRecord() {
@@ -107,6 +110,22 @@ int ActionAssembler::PushString(std::string_view text) {
     const std::uint32_t before = errors_;
     // A 0 byte inside the text would end it early for every reader: cut it there.
     text = text.substr(0, text.find('\0'));
+    // Most pushed strings are short names: the whole record goes in with one write.
+    std::array<std::uint8_t, 64> record;
+    if (text.size() + 5 <= record.size()) {
+        const std::size_t length = text.size() + 2;
+        record[0] = kOpPush;
+        record[1] = static_cast<std::uint8_t>(length);
+        record[2] = 0;
+        record[3] = 0;  // string type
+        std::copy(text.begin(), text.end(), record.begin() + 4);
+        record[4 + text.size()] = 0;
+        const std::uint32_t offset = buffer_.Position();
+        const std::size_t size = 3 + length;
+        const bool written = Track(buffer_.WriteBytes(record.data(), size), size) != 0;
+        openRecord_ = written ? offset + 1 : -1;
+        return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
+    }
     static constexpr std::uint8_t kStringType[1] = {0};
     if (PushValue(kStringType, text.size() + 1) != 0) {
         AppendBytes(text.data(), text.size());

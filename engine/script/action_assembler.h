@@ -103,6 +103,12 @@ public:
     std::uint32_t RecordLength(std::uint32_t offset) const;
     std::uint32_t Errors() const { return errors_; }
 
+    // The place of this fragment in the pool of a parse (kNoPoolSlot: in none), so that the
+    // pool finds a fragment given back without searching.
+    static constexpr std::uint32_t kNoPoolSlot = 0xFFFFFFFF;
+    std::uint32_t PoolSlot() const { return poolSlot_; }
+    void SetPoolSlot(std::uint32_t slot) { poolSlot_ = slot; }
+
 private:
     struct PseudoOp {
         std::uint32_t offset;  // of the opcode
@@ -124,6 +130,7 @@ private:
     std::int64_t openRecord_ = -1;  // offset of the open record's length field
     std::uint32_t errors_ = 0;
     std::vector<PseudoOp> pseudoOps_;  // in code order
+    std::uint32_t poolSlot_ = kNoPoolSlot;
 };
 
 }  // namespace quenvar

@@ -76,20 +76,31 @@ void qvscripterror(ScriptParseContext* context, const char* message);
 %token ';' '<' '>' '=' '+' '-' '&' '|' '^' '*' '/' '%' '!' '(' ')' '[' ']' '{' '}' ',' '.'
 %token '?' ':' '~'
 
+/* The two-operand operators, loosest first. One rule for all of them keeps the parser from
+   stepping through a level per operator class for every operand. */
+%left LOGICAL_OR OR
+%left LOGICAL_AND AND
+%left '|'
+%left '^'
+%left '&'
+%left EQUAL NOT_EQUAL STRICT_EQUAL EQ NE
+%left '<' '>' LESS_EQUAL GREATER_EQUAL LT GT LE GE
+%left SHIFT_LEFT SHIFT_RIGHT SHIFT_RIGHT_UNSIGNED
+%left '+' '-' ADD
+%left '*' '/' '%'
+%left INSTANCEOF
+
 %type <code> Stmts Stmt EmptyBlock Block ReturnStmt VarStmt VarStmtInFor VarList VarDecl
 %type <code> FunctDecl FunctDeclStmts FunctDeclStmt AnonymFunctDecl BuiltInVoidFunct
 %type <code> BuiltInFunct Level IfStmt SwitchStmt IterStmt WithStmt BreakStmt ContinueStmt
-%type <code> UnaryExpression InstanceOfExpression MultiplicativeExpression AdditiveExpression
-%type <code> ShiftExpression RelationalExpression EqualityExpression BitwiseANDExpression
-%type <code> BitwiseXORExpression BitwiseORExpression LogicalANDExpression
-%type <code> LogicalORExpression ConditionalExpression AssignmentExpression
+%type <code> UnaryExpression BinaryExpression AssignmentExpression
 %type <code> AnonymFunctDeclAssignmentExpression Expression OptionalExpression
 %type <list> FunctFormalList FunctArgList ObjectInitArgList
 %type <integer> AssignmentOperator UrlMethod
 %type <cases> SwitchCases
 %type <caseEntry> CaseStmt
-%type <ref> PrimaryExpression MemberExpression NewExpression CallExpression
-%type <ref> LeftHandSideExpression PostfixExpression
+%type <ref> MemberExpression NewExpression CallExpression
+%type <ref> LeftHandSideExpression
 
 %%
 
@@ -377,7 +388,8 @@ ContinueStmt
     : CONTINUE { $$ = EmitContinue(CTX); }
     ;
 
-PrimaryExpression
+/* The primary expressions are member expressions of their own: one step less per operand. */
+MemberExpression
     : NULL { $$ = PushNullLiteral(CTX); }
     | BOOLEAN { $$ = PushBooleanLiteral(CTX, $1); }
     | INTEGER { $$ = PushIntegerLiteral(CTX, $1); }
@@ -389,10 +401,6 @@ PrimaryExpression
     | '(' Expression ')' { $$ = ValueReference($2); }
     | BuiltInVoidFunct { $$ = ValueReference(EmitStatementValue(CTX, $1)); }
     | BuiltInFunct { $$ = ValueReference($1); }
-    ;
-
-MemberExpression
-    : PrimaryExpression
     | MemberExpression '[' FunctArgList ']' { $$ = MakeIndexReference(CTX, $1, $3); }
     | MemberExpression '.' IDENTIFIER { $$ = MakeMemberReference(CTX, $1, $3); }
     | FUNCTION '.' IDENTIFIER { $$ = MakeMemberReference(CTX, MakeNameReference(CTX, "function"), $3); }
@@ -455,21 +463,27 @@ CallExpression
     | CallExpression '.' IDENTIFIER { $$ = MakeMemberReference(CTX, $1, $3); }
     ;
 
+/* `new` without arguments is spelled out here rather than through NewExpression, so that a
+   plain member expression takes one step less on its way to an operand. */
 LeftHandSideExpression
-    : NewExpression
+    : MemberExpression
+    | NEW NewExpression { $$ = EmitNew(CTX, $2, CodeList{}); }
     | CallExpression
     ;
 
-PostfixExpression
-    : LeftHandSideExpression
-    | LeftHandSideExpression INCREMENT
-        { $$ = ValueReference(EmitIncrementDecrement($1, kActionIncrement, 1, CTX)); }
-    | LeftHandSideExpression DECREMENT
-        { $$ = ValueReference(EmitIncrementDecrement($1, kActionDecrement, 1, CTX)); }
-    ;
-
+/* The postfix forms belong here for the same reason. */
 UnaryExpression
-    : PostfixExpression { $$ = ReadReference(CTX, $1); }
+    : LeftHandSideExpression { $$ = ReadReference(CTX, $1); }
+    | LeftHandSideExpression INCREMENT
+        {
+            $$ = ReadReference(CTX,
+                               ValueReference(EmitIncrementDecrement($1, kActionIncrement, 1, CTX)));
+        }
+    | LeftHandSideExpression DECREMENT
+        {
+            $$ = ReadReference(CTX,
+                               ValueReference(EmitIncrementDecrement($1, kActionDecrement, 1, CTX)));
+        }
     | DELETE LeftHandSideExpression { $$ = EmitDelete(CTX, $2); }
     | VOID UnaryExpression { $$ = EmitUnary(CTX, UnaryOperator::kVoid, $2); }
     | TYPEOF UnaryExpression { $$ = EmitUnary(CTX, UnaryOperator::kTypeOf, $2); }
@@ -483,114 +497,71 @@ UnaryExpression
     | '!' UnaryExpression { $$ = EmitUnary(CTX, UnaryOperator::kNot, $2); }
     ;
 
-InstanceOfExpression
+/* The two-operand operators, by the precedence and (left) associativity declared above. */
+BinaryExpression
     : UnaryExpression
-    | InstanceOfExpression INSTANCEOF UnaryExpression
+    | BinaryExpression INSTANCEOF BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kInstanceOf, $1, $3); }
-    ;
-
-MultiplicativeExpression
-    : InstanceOfExpression
-    | MultiplicativeExpression '*' InstanceOfExpression
+    | BinaryExpression '*' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kMultiply, $1, $3); }
-    | MultiplicativeExpression '/' InstanceOfExpression
+    | BinaryExpression '/' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kDivide, $1, $3); }
-    | MultiplicativeExpression '%' InstanceOfExpression
+    | BinaryExpression '%' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kModulo, $1, $3); }
-    ;
-
-AdditiveExpression
-    : MultiplicativeExpression
-    | AdditiveExpression '+' MultiplicativeExpression
+    | BinaryExpression '+' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kAdd, $1, $3); }
-    | AdditiveExpression '-' MultiplicativeExpression
+    | BinaryExpression '-' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kSubtract, $1, $3); }
-    | AdditiveExpression ADD MultiplicativeExpression
+    | BinaryExpression ADD BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringAdd, $1, $3); }
-    ;
-
-ShiftExpression
-    : AdditiveExpression
-    | ShiftExpression SHIFT_LEFT AdditiveExpression
+    | BinaryExpression SHIFT_LEFT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kShiftLeft, $1, $3); }
-    | ShiftExpression SHIFT_RIGHT AdditiveExpression
+    | BinaryExpression SHIFT_RIGHT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kShiftRight, $1, $3); }
-    | ShiftExpression SHIFT_RIGHT_UNSIGNED AdditiveExpression
+    | BinaryExpression SHIFT_RIGHT_UNSIGNED BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kShiftRightUnsigned, $1, $3); }
-    ;
-
-RelationalExpression
-    : ShiftExpression
-    | RelationalExpression '<' ShiftExpression
+    | BinaryExpression '<' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kLess, $1, $3); }
-    | RelationalExpression '>' ShiftExpression
+    | BinaryExpression '>' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kGreater, $1, $3); }
-    | RelationalExpression LESS_EQUAL ShiftExpression
+    | BinaryExpression LESS_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kLessEqual, $1, $3); }
-    | RelationalExpression GREATER_EQUAL ShiftExpression
+    | BinaryExpression GREATER_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kGreaterEqual, $1, $3); }
-    | RelationalExpression LT ShiftExpression
+    | BinaryExpression LT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringLess, $1, $3); }
-    | RelationalExpression GT ShiftExpression
+    | BinaryExpression GT BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringGreater, $1, $3); }
-    | RelationalExpression LE ShiftExpression
+    | BinaryExpression LE BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringLessEqual, $1, $3); }
-    | RelationalExpression GE ShiftExpression
+    | BinaryExpression GE BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringGreaterEqual, $1, $3); }
-    ;
-
-EqualityExpression
-    : RelationalExpression
-    | EqualityExpression EQUAL RelationalExpression
+    | BinaryExpression EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kEquals, $1, $3); }
-    | EqualityExpression NOT_EQUAL RelationalExpression
+    | BinaryExpression NOT_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kNotEquals, $1, $3); }
-    | EqualityExpression STRICT_EQUAL RelationalExpression
+    | BinaryExpression STRICT_EQUAL BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStrictEquals, $1, $3); }
-    | EqualityExpression EQ RelationalExpression
+    | BinaryExpression EQ BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringEquals, $1, $3); }
-    | EqualityExpression NE RelationalExpression
+    | BinaryExpression NE BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kStringNotEquals, $1, $3); }
-    ;
-
-BitwiseANDExpression
-    : EqualityExpression
-    | BitwiseANDExpression '&' EqualityExpression
+    | BinaryExpression '&' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kBitAnd, $1, $3); }
-    ;
-
-BitwiseXORExpression
-    : BitwiseANDExpression
-    | BitwiseXORExpression '^' BitwiseANDExpression
+    | BinaryExpression '^' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kBitXor, $1, $3); }
-    ;
-
-BitwiseORExpression
-    : BitwiseXORExpression
-    | BitwiseORExpression '|' BitwiseXORExpression
+    | BinaryExpression '|' BinaryExpression
         { $$ = EmitBinary(CTX, BinaryOperator::kBitOr, $1, $3); }
-    ;
-
-LogicalANDExpression
-    : BitwiseORExpression
-    | LogicalANDExpression LOGICAL_AND BitwiseORExpression { $$ = EmitLogical(CTX, true, $1, $3); }
-    | LogicalANDExpression AND BitwiseORExpression { $$ = EmitLogical(CTX, true, $1, $3); }
-    ;
-
-LogicalORExpression
-    : LogicalANDExpression
-    | LogicalORExpression LOGICAL_OR LogicalANDExpression { $$ = EmitLogical(CTX, false, $1, $3); }
-    | LogicalORExpression OR LogicalANDExpression { $$ = EmitLogical(CTX, false, $1, $3); }
-    ;
-
-ConditionalExpression
-    : LogicalORExpression
-    | LogicalORExpression '?' AssignmentExpression ':' AssignmentExpression
-        { $$ = EmitConditional(CTX, $1, $3, $5); }
+    | BinaryExpression LOGICAL_AND BinaryExpression { $$ = EmitLogical(CTX, true, $1, $3); }
+    | BinaryExpression AND BinaryExpression { $$ = EmitLogical(CTX, true, $1, $3); }
+    | BinaryExpression LOGICAL_OR BinaryExpression { $$ = EmitLogical(CTX, false, $1, $3); }
+    | BinaryExpression OR BinaryExpression { $$ = EmitLogical(CTX, false, $1, $3); }
     ;
 
 AssignmentExpression
-    : ConditionalExpression
+    : BinaryExpression
+    | BinaryExpression '?' AssignmentExpression ':' AssignmentExpression
+        { $$ = EmitConditional(CTX, $1, $3, $5); }
     | LeftHandSideExpression AssignmentOperator AssignmentExpression
         { $$ = EmitAssign($1, $2, $3, 1, CTX); }
     | AnonymFunctDecl

@@ -184,24 +184,65 @@ constexpr std::size_t kMaxFileNameBytes = 259;
 // Saved texts are packed into blocks of this size (a longer text gets a block of its own).
 constexpr std::size_t kTextBlockSize = 4096;
 
-bool IsDigit(char c) {
+constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool IsOctalDigit(char c) {
     return c >= '0' && c <= '7';
 }
-bool IsLetter(char c) {
+constexpr bool IsLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool IsWordStart(char c) {
+constexpr bool IsWordStart(char c) {
     return IsLetter(c) || c == '_' || c == '$';
 }
+// The bytes that go on a word, looked up once per byte of every name.
+constexpr auto kWordChar = [] {
+    std::array<bool, 256> word{};
+    for (int c = 0; c < 256; ++c) {
+        word[static_cast<std::size_t>(c)] =
+            IsWordStart(static_cast<char>(c)) || IsDigit(static_cast<char>(c));
+    }
+    return word;
+}();
 bool IsWordChar(char c) {
-    return IsWordStart(c) || IsDigit(c);
+    return kWordChar[static_cast<unsigned char>(c)];
 }
-bool IsBlank(char c) {
+constexpr bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
+
+// What a byte can start, so that the scanner picks its way with one look-up.
+enum class ByteClass : std::uint8_t {
+    kOther,  // an operator, or nothing
+    kEnd,
+    kBlank,
+    kLineFeed,
+    kCarriageReturn,
+    kDigit,
+    kDot,
+    kWordStart,
+    kQuote,
+    kHash,
+};
+constexpr auto kByteClass = [] {
+    std::array<ByteClass, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        ByteClass& kind = classes[static_cast<std::size_t>(byte)];
+        if (IsBlank(c)) kind = ByteClass::kBlank;
+        if (IsDigit(c)) kind = ByteClass::kDigit;
+        if (IsWordStart(c)) kind = ByteClass::kWordStart;
+    }
+    classes[0] = ByteClass::kEnd;
+    classes['\n'] = ByteClass::kLineFeed;
+    classes['\r'] = ByteClass::kCarriageReturn;
+    classes['.'] = ByteClass::kDot;
+    classes['"'] = ByteClass::kQuote;
+    classes['\''] = ByteClass::kQuote;
+    classes['#'] = ByteClass::kHash;
+    return classes;
+}();
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -438,14 +479,15 @@ int ScriptLexer::ScanWord(ScriptTokenValue& value) {
     while (IsWordChar(p[n])) ++n;
     cursor_ += n;
     if (n <= kLongestKeyword) {
-        std::array<char, kLongestKeyword> lower{};
-        std::transform(p, p + n, lower.begin(), LowerAscii);
-        const std::string_view word(lower.data(), n);
-        const KeywordRange range = kKeywordRanges[static_cast<unsigned char>(word[0])];
+        const KeywordRange range = kKeywordRanges[static_cast<unsigned char>(LowerAscii(p[0]))];
         for (std::size_t k = range.from; k < range.to; ++k) {
             const Keyword& keyword = kSortedKeywords[k];
-            if (keyword.lowerName != word) continue;
-            if (keyword.token == kTokenBoolean) value.integer = word == "true" ? 1 : 0;
+            const std::string_view name = keyword.lowerName;
+            if (name.size() != n) continue;
+            std::size_t i = 1;
+            while (i < n && LowerAscii(p[i]) == name[i]) ++i;
+            if (i < n) continue;
+            if (keyword.token == kTokenBoolean) value.integer = name == "true" ? 1 : 0;
             return keyword.token;
         }
     }
@@ -467,9 +509,11 @@ int ScriptLexer::ScanString(ScriptTokenValue& value) {
         }
         ++p;
     }
-    const std::string text = UnescapeStringLiteral(std::string_view(cursor_ + 1, p));
+    const std::string_view raw(cursor_ + 1, p);
     cursor_ = p + 1;
-    value.text = SaveText(text);
+    // A literal without escapes is its own text.
+    value.text = raw.find('\\') == std::string_view::npos ? SaveText(raw)
+                                                          : SaveText(UnescapeStringLiteral(raw));
     return kTokenString;
 }
 
@@ -540,26 +584,39 @@ int ScriptLexer::ScanOperator() {
 
 int ScriptLexer::NextToken(ScriptTokenValue& value) {
     for (;;) {
-        const char c = *cursor_;
-        if (c == 0) return kTokenEnd;
-        if (IsBlank(c)) {
-            ++cursor_;
-            continue;
+        switch (kByteClass[static_cast<unsigned char>(*cursor_)]) {
+            case ByteClass::kEnd:
+                return kTokenEnd;
+            case ByteClass::kBlank:
+                ++cursor_;
+                continue;
+            case ByteClass::kLineFeed:
+                ++cursor_;
+                ++line_;
+                continue;
+            case ByteClass::kCarriageReturn:
+                if (cursor_[1] != '\n') break;
+                cursor_ += 2;
+                ++line_;
+                continue;
+            case ByteClass::kDigit:
+                return ScanNumber(value);
+            case ByteClass::kDot:
+                if (IsDigit(cursor_[1])) return ScanNumber(value);
+                break;
+            case ByteClass::kWordStart:
+                return ScanWord(value);
+            case ByteClass::kQuote:
+                if (const int token = ScanString(value)) return token;
+                ++cursor_;  // an unclosed string: its quote is skipped
+                continue;
+            case ByteClass::kHash:
+                if (!ScanLineDirective()) ++cursor_;
+                continue;
+            case ByteClass::kOther:
+                break;
         }
-        if (c == '\n' || (c == '\r' && cursor_[1] == '\n')) {
-            cursor_ += c == '\n' ? 1 : 2;
-            ++line_;
-            continue;
-        }
-        if (IsDigit(c) || (c == '.' && IsDigit(cursor_[1]))) return ScanNumber(value);
-        if (IsWordStart(c)) return ScanWord(value);
-        if (c == '"' || c == '\'') {
-            if (const int token = ScanString(value)) return token;
-        } else if (c == '#') {
-            if (ScanLineDirective()) continue;
-        } else if (const int token = ScanOperator()) {
-            return token;
-        }
+        if (const int token = ScanOperator()) return token;
         ++cursor_;  // a byte that starts no token
     }
 }

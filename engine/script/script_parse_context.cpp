@@ -68,20 +68,22 @@ ActionAssembler* ScriptParseContext::NewFragment(std::uint32_t initialSize) {
     if (!freeFragments_.empty()) {
         ActionAssembler* fragment = freeFragments_.back();
         freeFragments_.pop_back();
-        inUse_[fragment] = true;
+        inUse_[fragment->PoolSlot()] = true;
         return fragment;
     }
     fragments_.push_back(std::make_unique<ActionAssembler>(initialSize));
+    inUse_.push_back(true);
     ActionAssembler* fragment = fragments_.back().get();
-    inUse_[fragment] = true;
+    fragment->SetPoolSlot(static_cast<std::uint32_t>(fragments_.size() - 1));
     return fragment;
 }
 
 void ScriptParseContext::ReleaseFragment(ActionAssembler* fragment) {
-    const auto found = inUse_.find(fragment);
-    if (found == inUse_.end() || !found->second) return;
+    if (fragment == nullptr) return;
+    const std::uint32_t slot = fragment->PoolSlot();
+    if (slot >= fragments_.size() || fragments_[slot].get() != fragment || !inUse_[slot]) return;
     fragment->Reset();
-    found->second = false;
+    inUse_[slot] = false;
     freeFragments_.push_back(fragment);
 }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/movie/script_bin.h"
@@ -130,8 +129,8 @@ private:
     std::int32_t targetVersion_;
     ActionAssembler& functionCode_;
     ActionAssembler& statementCode_;
-    std::vector<std::unique_ptr<ActionAssembler>> fragments_;
-    std::unordered_map<ActionAssembler*, bool> inUse_;
+    std::vector<std::unique_ptr<ActionAssembler>> fragments_;  // by pool slot
+    std::vector<bool> inUse_;                                  // by pool slot
     std::vector<ActionAssembler*> freeFragments_;
     std::vector<std::unique_ptr<CaseList>> caseLists_;
     std::vector<CaseList*> freeCaseLists_;

@@ -37,6 +37,14 @@ bool IsLineBreak(char c) {
 // LF, CR, CR LF and LF CR each count as one line break.
 std::uint32_t CountLineBreaks(std::string_view text) {
     std::uint32_t count = 0;
+    // Without a CR every LF is a break of its own, found a line at a time.
+    if (text.find('\r') == std::string_view::npos) {
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+             at = text.find('\n', at + 1)) {
+            ++count;
+        }
+        return count;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!IsLineBreak(text[i])) continue;
         ++count;

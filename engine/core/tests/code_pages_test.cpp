@@ -177,6 +177,27 @@ TEST(CodePagesUTF8, EveryCharacterRoundTripsAndMatchesIconv) {
     EXPECT_TRUE(std::u16string(back.get()) == all);
 }
 
+// The copy of a whole text and the encoder into a buffer agree wherever ASCII runs of any
+// length meet other code points, pairs and lone surrogates, up to the terminator.
+TEST(CodePagesUTF8, WholeTextCopyAgreesWithTheBufferEncoder) {
+    const std::u16string others[] = {
+        u"\u00e9", u"\u20ac", u"\U0001F600", {char16_t{0xD800}}, {char16_t{0xDC00}}};
+    for (const std::u16string& other : others) {
+        for (std::size_t before = 0; before <= 9; ++before) {
+            for (std::size_t after = 0; after <= 5; ++after) {
+                const std::u16string text =
+                    std::u16string(before, u'a') + other + std::u16string(after, u'z') + other;
+                std::unique_ptr<char, MemDeleter> whole(WideToUTF8Dup(text.c_str()));
+                ASSERT_NE(whole, nullptr);
+                std::string buffer(text.size() * 3 + 1, '\0');
+                buffer.resize(static_cast<std::size_t>(
+                    WideToUTF8(buffer.data(), text.c_str(), buffer.size())));
+                EXPECT_EQ(std::string(whole.get()), buffer) << before << ' ' << after;
+            }
+        }
+    }
+}
+
 // Codes whose decoding follows the Windows code page: 8140-9FFC, E040-EEFC, FA40-FC4B and its
 // private-use area at F89F-F9FC.
 bool FollowsCodePage(int lead, int trail) {

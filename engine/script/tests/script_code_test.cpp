@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/script/tests/script_test_support.h"
 
@@ -96,6 +98,53 @@ TEST(ScriptExpressionCode, LiteralsReferencesAndAssignments) {
         {"Function.x = 1;", 6, Str("function") + " 1C " + Str("x") + " " + Int(1) + " 4F"},
     };
     for (const CodeCase& row : cases) ExpectCode(row);
+}
+
+// Precedence and associativity: each expression compiles to the same code as its fully
+// bracketed form, at every step of the operator ladder and for unary, postfix, `new` and `?:`
+// operands; a bracketing against the grammar changes the code.
+TEST(ScriptExpressionCode, OperatorsBindAsTheirBracketedForms) {
+    const std::pair<std::string_view, std::string_view> same[] = {
+        {"a || b && c", "a || (b && c)"},
+        {"a or b and c", "a or (b and c)"},
+        {"a && b | c", "a && (b | c)"},
+        {"a | b ^ c", "a | (b ^ c)"},
+        {"a ^ b & c", "a ^ (b & c)"},
+        {"a & b == c", "a & (b == c)"},
+        {"a eq b < c", "a eq (b < c)"},
+        {"a === b lt c", "a === (b lt c)"},
+        {"a < b << c", "a < (b << c)"},
+        {"a ge b >>> c", "a ge (b >>> c)"},
+        {"a << b + c", "a << (b + c)"},
+        {"a add b % c", "a add (b % c)"},
+        {"a * b instanceof c", "a * (b instanceof c)"},
+        {"a - b - c", "(a - b) - c"},
+        {"a / b * c", "(a / b) * c"},
+        {"a >> b << c", "(a >> b) << c"},
+        {"a == b != c", "(a == b) != c"},
+        {"a le b gt c", "(a le b) gt c"},
+        {"a || b || c", "(a || b) || c"},
+        {"a && b && c", "(a && b) && c"},
+        {"-a * b", "(-a) * b"},
+        {"!a && b", "(!a) && b"},
+        {"typeof a + b", "(typeof a) + b"},
+        {"a++ + b", "(a++) + b"},
+        {"--a * b", "(--a) * b"},
+        {"new A + 1", "(new A) + 1"},
+        {"a || b ? c : d", "(a || b) ? c : d"},
+        {"a ? b : c ? d : e", "a ? b : (c ? d : e)"},
+    };
+    const auto code = [](std::string_view expression) {
+        const script_test::CompiledScript compiled =
+            CompileText("x = " + std::string(expression) + ";", 6);
+        EXPECT_EQ(compiled.result, 0) << expression;
+        return Hex(compiled.code);
+    };
+    for (const auto& [plain, bracketed] : same) {
+        EXPECT_EQ(code(plain), code(bracketed)) << plain;
+    }
+    EXPECT_NE(code("a - b - c"), code("a - (b - c)"));
+    EXPECT_NE(code("a + b * c"), code("(a + b) * c"));
 }
 
 TEST(ScriptExpressionCode, OperatorsCallsAndConstruction) {
