@@ -28,6 +28,8 @@ public:
         }
         return (*this)[size_++];
     }
+    // Drops the last element, leaving a value-initialised one in its place.
+    void pop_back() { (*this)[--size_] = T{}; }
     void clear() {
         chunks_.clear();
         size_ = 0;

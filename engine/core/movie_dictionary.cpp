@@ -11,11 +11,39 @@
 namespace quenvar {
 namespace {
 
-// The alias index key: aliases match ignoring case.
-std::string LowerAlias(const char* alias) {
-    std::string key(alias);
-    for (char& c : key) c = CharToLowerA(c);
-    return key;
+std::uint64_t MixHash(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t IdHash(std::int32_t id) {
+    return MixHash(static_cast<std::uint32_t>(id) * 0x9E3779B97F4A7C15ull);
+}
+
+std::uint64_t KeyHash(const BinKey& key) {
+    std::uint64_t h = key.words[0];
+    h = h * 0x9E3779B97F4A7C15ull ^ key.words[1];
+    h = h * 0x9E3779B97F4A7C15ull ^ key.words[2];
+    return MixHash(h);
+}
+
+// Aliases match ignoring case: the index hashes and compares them lower-cased.
+std::uint64_t AliasHash(std::string_view alias) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const char c : alias) {
+        h = (h ^ static_cast<unsigned char>(CharToLowerA(c))) * 0x100000001B3ull;
+    }
+    return MixHash(h);
+}
+
+bool LowerEquals(std::string_view lowered, std::string_view alias) {
+    if (lowered.size() != alias.size()) return false;
+    for (std::size_t i = 0; i < alias.size(); ++i) {
+        if (lowered[i] != CharToLowerA(alias[i])) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -23,13 +51,6 @@ std::string LowerAlias(const char* alias) {
 int DictionaryEntry::IncludesOutput(int outputKind) const {
     if (outputKind < 0 || outputKind > 31) return 0;
     return (outputMask >> outputKind) & 1u;
-}
-
-std::size_t MovieDictionary::KeyHash::operator()(const BinKey& key) const {
-    std::uint64_t h = key.words[0];
-    h = h * 0x9E3779B97F4A7C15ull ^ key.words[1];
-    h = h * 0x9E3779B97F4A7C15ull ^ key.words[2];
-    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 MovieDictionary::MovieDictionary() {
@@ -41,14 +62,24 @@ MovieDictionary::~MovieDictionary() {
 }
 
 void MovieDictionary::Reset() {
-    for (auto& entry : entries_) DiscardEntryBin(entry.get());
-    entries_.clear();
-    idIndex_.clear();
-    keyIndex_.clear();
-    aliasIndex_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) DiscardEntryBin(&rows_[i].entry);
+    rows_.clear();
+    idIndex_.Clear();
+    keyIndex_.Clear();
+    aliasIndex_.Clear();
+    aliases_ = {};
+    aliasText_ = {};
     rootEntry_ = nullptr;
     nextPublicId_ = kFirstPublicId;
     nextInternalId_ = kFirstInternalId;
+}
+
+std::uint32_t MovieDictionary::FindRowById(std::int32_t id) const {
+    return idIndex_.Find(IdHash(id), [&](std::uint32_t row) { return rows_[row].id == id; });
+}
+
+std::uint32_t MovieDictionary::FindKeyRow(const BinKey& key) const {
+    return keyIndex_.Find(KeyHash(key), [&](std::uint32_t row) { return rows_[row].key == key; });
 }
 
 int MovieDictionary::AddBin(std::unique_ptr<Bin>& bin, int share, std::int32_t* id,
@@ -57,28 +88,29 @@ int MovieDictionary::AddBin(std::unique_ptr<Bin>& bin, int share, std::int32_t* 
     if (!bin) return kAddBinOutOfMemory;
     const bool shareable = ComputeShareKey(*bin) != 0;
 
+    // The last row of the bin's key, to which a new row of that key is linked.
+    std::uint32_t lastOfKey = RowIndex::kNoRow;
     if (share != 0 && shareable) {
-        const auto found = keyIndex_.find(bin->Key());
-        if (found != keyIndex_.end()) {
-            for (const std::size_t index : found->second) {
-                DictionaryEntry* existing = entries_[index].get();
-                const Bin* other = existing->bin;
-                // Equal keys may still be different content: share only a true twin.
-                if (other == nullptr || other->Kind() != bin->Kind() ||
-                    !other->ContentEquals(*bin)) {
-                    continue;
-                }
-                if (id != nullptr) *id = other->Id();
-                if (entry != nullptr) *entry = existing;
-                if (entryIndex != nullptr) *entryIndex = static_cast<std::int32_t>(index);
-                if (key != nullptr) *key = bin->Key();
-                return kAddBinShared;
+        for (std::uint32_t index = FindKeyRow(bin->Key()); index != RowIndex::kNoRow;
+             index = rows_[index].nextSameKey) {
+            lastOfKey = index;
+            DictionaryEntry& existing = rows_[index].entry;
+            const Bin* other = existing.bin;
+            // Equal keys may still be different content: share only a true twin.
+            if (other == nullptr || other->Kind() != bin->Kind() || !other->ContentEquals(*bin)) {
+                continue;
             }
+            if (id != nullptr) *id = other->Id();
+            if (entry != nullptr) *entry = &existing;
+            if (entryIndex != nullptr) *entryIndex = static_cast<std::int32_t>(index);
+            if (key != nullptr) *key = bin->Key();
+            return kAddBinShared;
         }
     }
 
-    std::unique_ptr<DictionaryEntry> newEntry(new (std::nothrow) DictionaryEntry);
-    if (!newEntry) return kAddBinOutOfMemory;
+    // Row numbers and results are 32-bit.
+    const std::size_t index = rows_.size();
+    if (index >= std::numeric_limits<std::int32_t>::max()) return kAddBinOutOfMemory;
 
     const std::int32_t savedPublicId = nextPublicId_;
     const std::int32_t savedInternalId = nextInternalId_;
@@ -94,39 +126,46 @@ int MovieDictionary::AddBin(std::unique_ptr<Bin>& bin, int share, std::int32_t* 
 
     // A key shared by bins added without sharing would hand them out to later callers.
     const bool indexKey = share != 0 && shareable && registerKey != 0;
-    const std::size_t index = entries_.size();
-    std::vector<std::size_t>* keyEntries = nullptr;
+    // Only the first entry of an id is indexed.
+    const bool indexId = FindRowById(newId) == RowIndex::kNoRow;
     try {
-        // Growth by half keeps registering many characters linear.
-        if (index == entries_.capacity()) {
-            entries_.reserve(std::max<std::size_t>(16, index + index / 2));
-        }
-        if (indexKey) {
-            keyEntries = &keyIndex_[bin->Key()];
-            keyEntries->reserve(keyEntries->size() + 1);
-        }
-        idIndex_.try_emplace(newId, index);
+        rows_.emplace_back();
     } catch (const std::bad_alloc&) {
-        if (keyEntries != nullptr && keyEntries->empty()) keyIndex_.erase(bin->Key());
+        nextPublicId_ = savedPublicId;
+        nextInternalId_ = savedInternalId;
+        return kAddBinOutOfMemory;
+    }
+    try {
+        if (indexId) idIndex_.ReserveOne();
+        if (indexKey && lastOfKey == RowIndex::kNoRow) keyIndex_.ReserveOne();
+    } catch (const std::bad_alloc&) {
+        rows_.pop_back();
         nextPublicId_ = savedPublicId;
         nextInternalId_ = savedInternalId;
         return kAddBinOutOfMemory;
     }
 
-    if (keyEntries != nullptr) {
-        keyEntries->push_back(index);
+    const auto rowNumber = static_cast<std::uint32_t>(index);
+    Row& row = rows_[index];
+    row.id = newId;
+    if (indexId) idIndex_.Insert(IdHash(newId), rowNumber);
+    if (indexKey) {
+        row.key = bin->Key();
+        if (lastOfKey == RowIndex::kNoRow) {
+            keyIndex_.Insert(KeyHash(row.key), rowNumber);
+        } else {
+            rows_[lastOfKey].nextSameKey = rowNumber;
+        }
     } else {
         bin->Key().Clear();
     }
     bin->SetId(newId);
-    newEntry->bin = bin.release();
-    DictionaryEntry* added = newEntry.get();
-    entries_.push_back(std::move(newEntry));
+    row.entry.bin = bin.release();
 
     if (id != nullptr) *id = newId;
-    if (entry != nullptr) *entry = added;
+    if (entry != nullptr) *entry = &row.entry;
     if (entryIndex != nullptr) *entryIndex = static_cast<std::int32_t>(index);
-    if (key != nullptr) *key = added->bin->Key();
+    if (key != nullptr) *key = row.entry.bin->Key();
     return kAddBinAdded;
 }
 
@@ -141,12 +180,12 @@ std::int32_t MovieDictionary::NextInternalId() {
 }
 
 DictionaryEntry* MovieDictionary::EntryAt(std::size_t index) const {
-    return index < entries_.size() ? entries_[index].get() : nullptr;
+    return index < rows_.size() ? const_cast<DictionaryEntry*>(&rows_[index].entry) : nullptr;
 }
 
 DictionaryEntry* MovieDictionary::FindById(std::int32_t id) const {
-    const auto found = idIndex_.find(id);
-    return found != idIndex_.end() ? entries_[found->second].get() : nullptr;
+    const std::uint32_t row = FindRowById(id);
+    return row != RowIndex::kNoRow ? const_cast<DictionaryEntry*>(&rows_[row].entry) : nullptr;
 }
 
 Bin* MovieDictionary::FindBin(std::int32_t id, BinKind kind) const {
@@ -157,9 +196,8 @@ Bin* MovieDictionary::FindBin(std::int32_t id, BinKind kind) const {
 }
 
 DictionaryEntry* MovieDictionary::FindByKey(const BinKey& key) const {
-    const auto found = keyIndex_.find(key);
-    if (found == keyIndex_.end() || found->second.empty()) return nullptr;
-    return entries_[found->second.front()].get();
+    const std::uint32_t row = FindKeyRow(key);
+    return row != RowIndex::kNoRow ? const_cast<DictionaryEntry*>(&rows_[row].entry) : nullptr;
 }
 
 Bin* MovieDictionary::FindBinByKey(const BinKey& key) const {
@@ -177,22 +215,35 @@ int MovieDictionary::SetAlias(DictionaryEntry* entry, const char* alias) {
     }
     const char* copy = entry->bin->SetAlias(alias);
     if (copy == nullptr) return 0;
+    // The first entry given an alias keeps it.
+    if (FindByAlias(copy) != nullptr) return 1;
+    const std::string_view text(copy);
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() - aliasText_.size()) return 0;
+    const AliasRow row{entry, static_cast<std::uint32_t>(aliasText_.size()),
+                       static_cast<std::uint32_t>(text.size())};
     try {
-        aliasIndex_.try_emplace(LowerAlias(copy), entry);
+        aliasIndex_.ReserveOne();
+        if (aliasText_.size() + text.size() > aliasText_.capacity()) {
+            aliasText_.reserve(
+                std::max(2 * aliasText_.capacity(), aliasText_.size() + text.size()));
+        }
+        aliases_.push_back(row);
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    for (const char c : text) aliasText_.push_back(CharToLowerA(c));
+    aliasIndex_.Insert(AliasHash(text), static_cast<std::uint32_t>(aliases_.size() - 1));
     return 1;
 }
 
 DictionaryEntry* MovieDictionary::FindByAlias(const char* alias) const {
     if (alias == nullptr) return nullptr;
-    try {
-        const auto found = aliasIndex_.find(LowerAlias(alias));
-        return found != aliasIndex_.end() ? found->second : nullptr;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    const std::string_view text(alias);
+    const std::uint32_t row = aliasIndex_.Find(AliasHash(text), [&](std::uint32_t index) {
+        const AliasRow& candidate = aliases_[index];
+        return LowerEquals({aliasText_.data() + candidate.offset, candidate.length}, text);
+    });
+    return row != RowIndex::kNoRow ? aliases_[row].entry : nullptr;
 }
 
 DictionaryEntry* MovieDictionary::FindByAliasW(const char16_t* alias) const {

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/bin.h"
+#include "engine/core/chunked_table.h"
+#include "engine/core/row_index.h"
 
 namespace quenvar {
 
@@ -87,7 +89,7 @@ public:
 
     // The entry at `index` in insertion order, or null.
     DictionaryEntry* EntryAt(std::size_t index) const;
-    std::size_t EntryCount() const { return entries_.size(); }
+    std::size_t EntryCount() const { return rows_.size(); }
     // The first entry registered under `id`, or null.
     DictionaryEntry* FindById(std::int32_t id) const;
     // The bin of `id` when its kind matches (kNone: any kind), else null.
@@ -128,16 +130,31 @@ public:
     int Sharing() const { return sharing_; }
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const BinKey& key) const;
+    // A registered entry with what the indexes need of it, which outlives its bin.
+    struct Row {
+        DictionaryEntry entry;
+        std::int32_t id = 0;
+        BinKey key;                                    // as registered for sharing
+        std::uint32_t nextSameKey = RowIndex::kNoRow;  // next row shared under the same key
+    };
+    // An alias as indexed: lower-cased text in aliasText_ and the entry it names.
+    struct AliasRow {
+        DictionaryEntry* entry = nullptr;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
     };
 
-    std::vector<std::unique_ptr<DictionaryEntry>> entries_;
-    std::unordered_map<std::int32_t, std::size_t> idIndex_;
-    // Entry indexes per key, in registration order.
-    std::unordered_map<BinKey, std::vector<std::size_t>, KeyHash> keyIndex_;
-    // Lower-cased alias to its entry (entries never move).
-    std::unordered_map<std::string, DictionaryEntry*> aliasIndex_;
+    std::uint32_t FindRowById(std::int32_t id) const;
+    // The first row registered for sharing under the key, or RowIndex::kNoRow.
+    std::uint32_t FindKeyRow(const BinKey& key) const;
+
+    // Rows never move, so entry pointers stay valid until Reset.
+    ChunkedTable<Row, 256> rows_;
+    RowIndex idIndex_;
+    RowIndex keyIndex_;  // the first row of each key; later ones follow nextSameKey
+    RowIndex aliasIndex_;
+    std::vector<AliasRow> aliases_;
+    std::string aliasText_;
     std::int32_t nextPublicId_ = kFirstPublicId;
     std::int32_t nextInternalId_ = kFirstInternalId;
     DictionaryEntry* rootEntry_ = nullptr;

@@ -44,24 +44,27 @@ inline constexpr std::uint32_t kAudioTypeStreamFrame = 3;
 
 // One timeline record; each type uses the fields named beside them, the others carry no
 // meaning.
+// Fields are ordered to leave no padding: the records of a timeline are many.
 struct ControlRecord {
     ControlType type = ControlType::kShowFrame;
-    std::uint32_t placeFlags = 0;              // PLACE
-    std::uint32_t depth = 0;                   // PLACE, REMOVE
-    std::uint32_t characterId = 0;             // PLACE, REMOVE, REF, EXPORT; AUDIO: the sound id
-    Bin* character = nullptr;                  // PLACE; owned by the dictionary
-    OwnedTextA instanceName;                   // PLACE with kPlaceHasName
-    Matrix matrix;                             // PLACE with kPlaceHasMatrix
-    ColorTransform colorTransform;             // PLACE with kPlaceHasColorTransform
-    std::uint32_t ratio = 0;                   // PLACE with kPlaceHasRatio
-    std::uint32_t clipDepth = 0;               // PLACE with kPlaceHasClipDepth
-    std::unique_ptr<ClipActions> clipActions;  // PLACE with kPlaceHasClipActions
-    std::uint32_t hasId = 0;                   // REMOVE: characterId is meaningful
-    OwnedTextA label;                          // LABEL
-    std::int32_t anchor = -1;  // LABEL: -1 none, else the anchor byte of an imported label
+    std::uint32_t placeFlags = 0;   // PLACE
+    std::uint32_t depth = 0;        // PLACE, REMOVE
+    std::uint32_t characterId = 0;  // PLACE, REMOVE, REF, EXPORT; AUDIO: the sound id
+    Bin* character = nullptr;       // PLACE; owned by the dictionary
+    OwnedTextA instanceName;        // PLACE with kPlaceHasName
+    Matrix matrix;                  // PLACE with kPlaceHasMatrix
+    ColorTransform colorTransform;  // PLACE with kPlaceHasColorTransform
+    std::uint32_t ratio = 0;        // PLACE with kPlaceHasRatio
+    std::uint32_t clipDepth = 0;    // PLACE with kPlaceHasClipDepth
+    std::uint32_t hasId = 0;        // REMOVE: characterId is meaningful
+    std::int32_t anchor = -1;       // LABEL: -1 none, else the anchor byte of an imported label
     std::uint32_t audioType = kAudioTypeEvent;  // AUDIO
-    AudioInfo audioInfo;                        // AUDIO of kAudioTypeEvent
-    OwnedTextA exportName;                      // EXPORT; may be null
+    std::unique_ptr<ClipActions> clipActions;   // PLACE with kPlaceHasClipActions
+    OwnedTextA label;                           // LABEL
+    // AUDIO of kAudioTypeEvent; null plays with the defaults. Kept aside, as few records have
+    // one.
+    std::unique_ptr<AudioInfo> audioInfo;
+    OwnedTextA exportName;  // EXPORT; may be null
 };
 
 // A complete frame: its first record and its record count, the closing SHOW_FRAME included.

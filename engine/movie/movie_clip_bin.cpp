@@ -229,7 +229,7 @@ int MovieClipBin::AddAudio(std::uint32_t audioType, std::uint32_t soundId,
     record.characterId = soundId;
     if (audioInfo != nullptr) {
         try {
-            record.audioInfo = *audioInfo;
+            record.audioInfo = std::make_unique<AudioInfo>(*audioInfo);
         } catch (const std::bad_alloc&) {
             return 0;
         }
@@ -265,7 +265,7 @@ int MovieClipBin::AddRecordCopy(const ControlRecord& source) {
     record.anchor = source.anchor;
     record.audioType = source.audioType;
     try {
-        record.audioInfo = source.audioInfo;
+        if (source.audioInfo) record.audioInfo = std::make_unique<AudioInfo>(*source.audioInfo);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -83,7 +83,8 @@ void DumpRecord(std::FILE* file, int level, const ControlRecord& record) {
                 DumpPrintf(file, 0, "AUDIO_TYPE_STREAM_FRAME ");
             } else if (record.audioType == kAudioTypeEvent) {
                 DumpPrintf(file, 0, "AUDIO_TYPE_EVENT - audioInfo.flags=%s",
-                           AudioStyleText(record.audioInfo.styleFlags));
+                           AudioStyleText(record.audioInfo != nullptr ? record.audioInfo->styleFlags
+                                                                      : AudioInfo{}.styleFlags));
             }
             break;
         case ControlType::kExport:

@@ -13,7 +13,7 @@ constexpr std::uint32_t kOpaque = 0xff000000u;
 // Indices and results are 32-bit.
 constexpr std::size_t kMaxItems = std::numeric_limits<std::int32_t>::max() - 1;
 // Edges of a styled rectangle: line and fill selections, a move and four lines.
-constexpr std::size_t kFirstEdgeCapacity = 8;
+constexpr std::size_t kFirstEdgeCapacity = 7;
 
 template <typename T>
 std::int32_t AppendItem(std::vector<T>& items, const T& item) {

@@ -2,6 +2,7 @@
 #include "engine/output/swf_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/movie_dictionary.h"
 #include "engine/movie/bitmap_bin.h"
@@ -113,22 +114,29 @@ bool SwfWriter::IsDefined(std::int32_t id) const {
 
 int SwfWriter::DefineCharacter(std::int32_t id) {
     if (id < kFirstInternalId && IsDefined(id)) return 1;
-    // A list per call: a sprite being written may define its frame scripts meanwhile.
-    IdList dependencies;
+    // The list's storage goes from call to call; a nested call (a sprite being written defines
+    // its frame scripts meanwhile) starts a list of its own.
+    IdList dependencies = std::move(spareDependencies_);
+    dependencies.clear();
     dictionary_->CollectDependencies(id, dependencies);
+    int result = 1;
     // Dependencies from the last back, then the character itself.
     for (std::size_t i = dependencies.size(); i-- > 0;) {
         const std::int32_t dependency = dependencies[i];
         if (dependency < kFirstInternalId && IsDefined(dependency)) continue;
         const DictionaryEntry* entry = dictionary_->FindById(dependency);
         if (entry == nullptr) continue;
-        if (!WriteDefinition(*entry)) return 0;
+        if (!WriteDefinition(*entry)) {
+            result = 0;
+            break;
+        }
         if (dependency >= 0 && dependency < kFirstInternalId) {
             definedIds_.resize(kFirstInternalId);
             definedIds_[static_cast<std::size_t>(dependency)] = true;
         }
     }
-    return 1;
+    spareDependencies_ = std::move(dependencies);
+    return result;
 }
 
 int SwfWriter::WriteDefinition(const DictionaryEntry& entry) {

@@ -105,6 +105,7 @@ private:
     SoundStream spriteStream_;
     SoundStream* activeStream_ = &rootStream_;
     std::vector<bool> definedIds_;  // by public id: written already
+    IdList spareDependencies_;      // storage kept for DefineCharacter's next list
     std::vector<MovieClipBin*> pendingInitClips_;
     std::uint32_t framesWritten_ = 0;
     std::uint32_t imageQuality_ = kNoImageQuality;

@@ -34,8 +34,9 @@ int SwfWriter::WriteAudioRecord(const ControlRecord& record) {
     SwfSoundTags tags(stream_);
     if (record.audioType == kAudioTypeEvent) {
         DefineCharacter(soundId);
+        static const AudioInfo kDefaults;
         tags.WriteStartSound(static_cast<std::uint32_t>(std::min<std::int64_t>(soundId, kSwfMaxId)),
-                             record.audioInfo);
+                             record.audioInfo != nullptr ? *record.audioInfo : kDefaults);
         return 1;
     }
     if (entry->bin == nullptr || entry->bin->Kind() != BinKind::kAudio) return 1;

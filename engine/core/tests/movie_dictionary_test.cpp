@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,51 @@ TEST(MovieDictionary, AliasesIgnoreCase) {
     EXPECT_EQ(dictionary.SetAlias(&stray, "stray"), 0);
     EXPECT_EQ(dictionary.FindByAlias("stray"), nullptr);
     EXPECT_EQ(dictionary.SetAlias(nullptr, "x"), 0);
+}
+
+// Thousands of entries: the indexes grow many times over, entries stay where they were, and a
+// long run of colliding keys still shares with the right one.
+TEST(MovieDictionary, LargeDictionaryKeepsEntriesFindable) {
+    constexpr int kCount = 3000;
+    MovieDictionary dictionary;
+    std::vector<DictionaryEntry*> entries;
+    for (int i = 0; i < kCount; ++i) {
+        // Every tenth bin collides with the key of bin 0.
+        auto bin = std::make_unique<KeyedBin>(i % 10 == 0 ? 0 : i, i);
+        DictionaryEntry* entry = nullptr;
+        ASSERT_EQ(dictionary.AddBin(bin, 1, nullptr, &entry), kAddBinAdded);
+        ASSERT_EQ(dictionary.SetAlias(entry, ("Bar" + std::to_string(i)).c_str()), 1);
+        entries.push_back(entry);
+    }
+    ASSERT_EQ(dictionary.EntryCount(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(dictionary.EntryAt(static_cast<std::size_t>(i)), entries[i]);
+        EXPECT_EQ(dictionary.FindById(i + 1), entries[i]);
+        EXPECT_EQ(dictionary.FindByAlias(("BAR" + std::to_string(i)).c_str()), entries[i]);
+    }
+    EXPECT_EQ(dictionary.FindById(kCount + 1), nullptr);
+    EXPECT_EQ(dictionary.FindByAlias("bar3000"), nullptr);
+    BinKey probe;
+    probe.words[0] = 1234;
+    EXPECT_EQ(dictionary.FindByKey(probe), entries[1234]);
+    probe.words[0] = 0;
+    EXPECT_EQ(dictionary.FindByKey(probe), entries[0]);
+
+    // Twins of the last colliding bin and of a plain one come back as those entries.
+    for (const int content : {kCount - 10, 777}) {
+        auto twin = std::make_unique<KeyedBin>(content % 10 == 0 ? 0 : content, content);
+        std::int32_t id = -1;
+        EXPECT_EQ(dictionary.AddBin(twin, 1, &id), kAddBinShared);
+        EXPECT_EQ(id, content + 1);
+    }
+    // A new content under the colliding key joins the end of its run and is shared later.
+    auto fresh = std::make_unique<KeyedBin>(0, -1);
+    std::int32_t id = -1;
+    EXPECT_EQ(dictionary.AddBin(fresh, 1, &id), kAddBinAdded);
+    auto freshTwin = std::make_unique<KeyedBin>(0, -1);
+    std::int32_t twinId = -1;
+    EXPECT_EQ(dictionary.AddBin(freshTwin, 1, &twinId), kAddBinShared);
+    EXPECT_EQ(twinId, id);
 }
 
 TEST(MovieDictionary, DependenciesListRepeatsAndSurviveCycles) {

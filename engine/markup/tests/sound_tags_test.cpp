@@ -101,7 +101,8 @@ TEST_F(SoundTags, OneCharacterPerFileAndTheLastEncodingHolds) {
     EXPECT_EQ(Sounds()[0]->AdpcmBits(), 3u);
     const auto events = Audio(kAudioTypeEvent);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[1]->audioInfo.styleFlags, kAudioInfoStop);
+    ASSERT_NE(events[1]->audioInfo, nullptr);
+    EXPECT_EQ(events[1]->audioInfo->styleFlags, kAudioInfoStop);
     EXPECT_EQ(events[0]->characterId, events[2]->characterId);
 }
 
@@ -184,10 +185,11 @@ TEST_F(SoundTags, LoopsOfEventSounds) {
               1);
     const auto events = Audio(kAudioTypeEvent);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0]->audioInfo.loopCount, 3);
-    EXPECT_EQ(events[1]->audioInfo.loopCount, 65535);
-    EXPECT_EQ(events[2]->audioInfo.loopCount, -1);
-    EXPECT_EQ(events[2]->audioInfo.styleFlags, kAudioInfoStartNoMultiple);
+    for (const auto* event : events) ASSERT_NE(event->audioInfo, nullptr);
+    EXPECT_EQ(events[0]->audioInfo->loopCount, 3);
+    EXPECT_EQ(events[1]->audioInfo->loopCount, 65535);
+    EXPECT_EQ(events[2]->audioInfo->loopCount, -1);
+    EXPECT_EQ(events[2]->audioInfo->styleFlags, kAudioInfoStartNoMultiple);
 }
 
 TEST_F(SoundTags, ButtonTransitionsTakeTheFirstSoundNamed) {
