@@ -34,16 +34,23 @@ int RaiseRowCount(VariableStore& store, std::u16string_view ds, std::int32_t row
 
 }  // namespace
 
-std::optional<std::u16string> DataSetCellName(std::u16string_view ds, std::u16string_view column,
-                                              std::int32_t row) {
-    if (row < 0 || ds.size() + column.size() + kCellNameRoom > kMaxVariableNameUnits) {
-        return std::nullopt;
-    }
-    std::u16string name(ds);
+bool AssignDataSetCellName(std::u16string& name, std::u16string_view ds, std::u16string_view column,
+                           std::int32_t row) {
+    if (row < 0 || ds.size() + column.size() + kCellNameRoom > kMaxVariableNameUnits) return false;
+    char16_t digits[kIntTextSize];
+    const int length = IntToStrW(row, digits, 10);
+    name.assign(ds);
     name.push_back(u'$');
     name.append(column);
     name.push_back(u'.');
-    name.append(Decimal(row));
+    name.append(digits, static_cast<std::size_t>(length));
+    return true;
+}
+
+std::optional<std::u16string> DataSetCellName(std::u16string_view ds, std::u16string_view column,
+                                              std::int32_t row) {
+    std::u16string name;
+    if (!AssignDataSetCellName(name, ds, column, row)) return std::nullopt;
     return name;
 }
 

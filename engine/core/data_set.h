@@ -30,6 +30,7 @@
 
 namespace quenvar {
 
+class DataSetFieldReader;
 class VariableStore;
 
 // Longest data-set name, in units.
@@ -85,7 +86,13 @@ private:
     VariableStore& store_;
     DataSetWarningSink warn_;
     std::u16string name_;  // empty when nothing is loading
-    void StoreRow(const std::vector<std::u16string>& values);
+    // Reads the row's fields into rowFields_; their count.
+    std::size_t ReadRow(DataSetFieldReader& fields);
+    void StoreRow(std::size_t fieldCount);
+
+    // Storage reused from row to row: the fields of the row and a cell name.
+    std::vector<std::u16string> rowFields_;
+    std::u16string cellName_;
 
     // The header's columns in order; nothing for a column left out, so that the later columns
     // keep their own fields.
@@ -103,6 +110,10 @@ int ParseFieldSpec(std::u16string_view spec, std::u16string& element, std::u16st
 // together are too long for every row number to fit a variable name.
 std::optional<std::u16string> DataSetCellName(std::u16string_view ds, std::u16string_view column,
                                               std::int32_t row);
+// The same written into `name`, whose storage is reused (a million cells then need no
+// allocation each); false, leaving `name` unspecified, when there is no such name.
+bool AssignDataSetCellName(std::u16string& name, std::u16string_view ds, std::u16string_view column,
+                           std::int32_t row);
 // The integer value of "#" + ds, -1 when it is missing or not a number.
 int GetDataSetRowCount(VariableStore& store, std::u16string_view ds);
 // 1, 0 when the count cannot be stored.

@@ -48,11 +48,9 @@ int DataSetLoader::LoadDataSetText(const char16_t* name, std::u16string_view tex
             continue;
         }
         DataSetFieldReader fields(text.substr(pos), true, true);
-        std::vector<std::u16string> values;
-        std::u16string value;
-        while (fields.Next(value)) values.push_back(std::move(value));
+        const std::size_t fieldCount = ReadRow(fields);
         pos += fields.Position();
-        if (!columns_.empty()) StoreRow(values);
+        if (!columns_.empty()) StoreRow(fieldCount);
     }
     EndDataSet();
     return 1;
@@ -99,22 +97,28 @@ int DataSetLoader::BeginDataSet(const char16_t* name, std::u16string_view header
 int DataSetLoader::AddDataSetRow(std::u16string_view row) {
     if (columns_.empty()) return 0;
     DataSetFieldReader fields(row, true, true);
-    std::vector<std::u16string> values;
-    std::u16string value;
-    while (fields.Next(value)) values.push_back(std::move(value));
-    StoreRow(values);
+    StoreRow(ReadRow(fields));
     return 1;
 }
 
-void DataSetLoader::StoreRow(const std::vector<std::u16string>& values) {
+std::size_t DataSetLoader::ReadRow(DataSetFieldReader& fields) {
+    std::size_t count = 0;
+    for (;; ++count) {
+        if (count == rowFields_.size()) rowFields_.emplace_back();
+        if (!fields.Next(rowFields_[count])) return count;
+    }
+}
+
+void DataSetLoader::StoreRow(std::size_t fieldCount) {
     if (currentRow_ < 0) return;
     bool stored = false;
-    const std::size_t count = std::min(values.size(), columns_.size());
+    const std::size_t count = std::min(fieldCount, columns_.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (!columns_[i]) continue;
-        const std::optional<std::u16string> cell =
-            DataSetCellName(name_, *columns_[i], currentRow_);
-        if (!cell || !store_.SetText(*cell, values[i])) break;
+        if (!AssignDataSetCellName(cellName_, name_, *columns_[i], currentRow_) ||
+            !store_.SetText(cellName_, rowFields_[i])) {
+            break;
+        }
         stored = true;
     }
     if (stored) ++currentRow_;

@@ -102,7 +102,7 @@ void VariableStore::SetLateText(std::u16string_view name, std::function<std::u16
 }
 
 bool VariableStore::IsLateText(std::u16string_view name) const {
-    return FindIndex(name) < 0 &&
+    return !lateTexts_.empty() && FindIndex(name) < 0 &&
            std::any_of(lateTexts_.begin(), lateTexts_.end(),
                        [&](const auto& late) { return EqualsNoCase(name, late.first); });
 }

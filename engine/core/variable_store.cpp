@@ -36,12 +36,13 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
 }  // namespace
 
 const char16_t* VariableEntry::Text() const {
-    if (!value_ || length_ < 2 || length_ % 2 != 0) return nullptr;
-    return value_[length_ / 2 - 1] == 0 ? value_.get() : nullptr;
+    if (length_ < 2 || length_ % 2 != 0) return nullptr;
+    const char16_t* units = Units();
+    return units[length_ / 2 - 1] == 0 ? units : nullptr;
 }
 
 VariableStore::VariableStore() {
-    index_.assign(kFirstIndexSlots, kNoEntry);
+    index_.assign(kFirstIndexSlots, {kNoEntry, 0});
     SetRandomSource(nullptr);
     SetLocalTimeSource(nullptr);
 }
@@ -53,163 +54,190 @@ int VariableStore::CopyFrom(const VariableStore& other) {
     lateTexts_ = other.lateTexts_;
     // The old index names entries that are about to go: start from an empty one.
     entries_.clear();
+    names_.clear();
     freeEntries_.clear();
-    index_.assign(kFirstIndexSlots, kNoEntry);
+    index_.assign(kFirstIndexSlots, {kNoEntry, 0});
     indexUsed_ = 0;
     try {
         for (std::size_t i = 0; i < other.entries_.size(); ++i) {
             const VariableEntry& source = other.entries_[i];
             VariableEntry& copy = entries_.emplace_back();
-            copy.nameLength_ = source.nameLength_;
-            copy.name_ = source.name_;
-            if (!source.value_) continue;
-            copy.value_.reset(new (std::nothrow) char16_t[source.capacity_ / 2]);
-            if (!copy.value_) throw std::bad_alloc();
-            copy.capacity_ = source.capacity_;
+            if (source.nameRoom_ > 0) {
+                copy.name_ = names_.Allocate(source.nameRoom_);
+                copy.nameRoom_ = source.nameRoom_;
+                std::copy_n(source.name_, source.nameLength_, copy.name_);
+                copy.nameLength_ = source.nameLength_;
+            }
+            if (source.block_) {
+                copy.block_.reset(new (std::nothrow) char16_t[source.blockBytes_ / 2]);
+                if (!copy.block_) throw std::bad_alloc();
+                copy.blockBytes_ = source.blockBytes_;
+            }
+            std::memcpy(copy.Units(), source.Units(), source.Capacity());
             copy.length_ = source.length_;
-            std::memcpy(copy.value_.get(), source.value_.get(), source.capacity_);
         }
         index_ = other.index_;
         indexUsed_ = other.indexUsed_;
         freeEntries_ = other.freeEntries_;
     } catch (const std::bad_alloc&) {
         entries_.clear();
+        names_.clear();
         freeEntries_.clear();
-        index_.assign(kFirstIndexSlots, kNoEntry);
+        index_.assign(kFirstIndexSlots, {kNoEntry, 0});
         indexUsed_ = 0;
         return 0;
     }
     return 1;
 }
 
-std::uint64_t VariableStore::IndexHash(std::u16string_view name) {
+std::uint32_t VariableStore::IndexHash(std::u16string_view name) {
     // FNV-1a over the lower-cased units: names that differ in one digit spread well.
     std::uint64_t hash = 0xCBF29CE484222325ull;
     for (const char16_t unit : name) {
         hash = (hash ^ CharToLowerW(unit)) * 0x100000001B3ull;
     }
-    return hash ^ (hash >> 29);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 29));
 }
 
 std::int32_t VariableStore::FindIndex(std::u16string_view name) const {
     if (name.empty() || name.size() > kMaxVariableNameUnits) return -1;
+    return FindIndex(name, IndexHash(name));
+}
+
+std::int32_t VariableStore::FindIndex(std::u16string_view name, std::uint32_t hash) const {
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = IndexHash(name) & mask;; slot = (slot + 1) & mask) {
-        const std::int32_t at = index_[slot];
-        if (at == kNoEntry) return -1;
-        if (at >= 0 && EqualNoCase(entries_[at].Name(), name)) return at;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const IndexSlot& at = index_[slot];
+        if (at.entry == kNoEntry) return -1;
+        if (at.entry >= 0 && at.hash == hash && EqualNoCase(entries_[at.entry].Name(), name)) {
+            return at.entry;
+        }
     }
 }
 
-void VariableStore::IndexInsert(std::int32_t entry) {
-    // At most half the slots in use keeps every probe short and one slot always empty.
-    if ((indexUsed_ + 1) * 2 > index_.size()) {
-        std::size_t live = 0;
-        for (const std::int32_t at : index_) live += at >= 0 ? 1 : 0;
-        std::size_t slots = index_.size();
-        while ((live + 1) * 4 > slots) slots *= 2;
-        RebuildIndex(slots);
-    }
+void VariableStore::ReserveIndexSlot() {
+    // At most half the slots in use keeps every probe short and one slot always empty. A
+    // rebuild leaves at most a third in use, so that it pays for itself.
+    if ((indexUsed_ + 1) * 2 <= index_.size()) return;
+    std::size_t live = 0;
+    for (const IndexSlot& at : index_) live += at.entry >= 0 ? 1 : 0;
+    std::size_t slots = index_.size();
+    while ((live + 1) * 3 > slots) slots *= 2;
+    RebuildIndex(slots);
+}
+
+void VariableStore::IndexInsert(std::int32_t entry, std::uint32_t hash) {
     const std::size_t mask = index_.size() - 1;
-    std::size_t slot = IndexHash(entries_[entry].Name()) & mask;
-    while (index_[slot] >= 0) slot = (slot + 1) & mask;
-    if (index_[slot] == kNoEntry) ++indexUsed_;
-    index_[slot] = entry;
+    std::size_t slot = hash & mask;
+    while (index_[slot].entry >= 0) slot = (slot + 1) & mask;
+    if (index_[slot].entry == kNoEntry) ++indexUsed_;
+    index_[slot] = {entry, hash};
 }
 
 void VariableStore::IndexErase(std::int32_t entry) {
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = IndexHash(entries_[entry].Name()) & mask; index_[slot] != kNoEntry;
-         slot = (slot + 1) & mask) {
-        if (index_[slot] == entry) {
-            index_[slot] = kErasedEntry;
+    for (std::size_t slot = IndexHash(entries_[entry].Name()) & mask;
+         index_[slot].entry != kNoEntry; slot = (slot + 1) & mask) {
+        if (index_[slot].entry == entry) {
+            index_[slot].entry = kErasedEntry;
             return;
         }
     }
 }
 
 void VariableStore::RebuildIndex(std::size_t slotCount) {
-    std::vector<std::int32_t> previous = std::move(index_);
-    index_.assign(slotCount, kNoEntry);
+    std::vector<IndexSlot> previous(slotCount, {kNoEntry, 0});
+    previous.swap(index_);
     indexUsed_ = 0;
     const std::size_t mask = slotCount - 1;
-    for (const std::int32_t at : previous) {
-        if (at < 0) continue;
-        std::size_t slot = IndexHash(entries_[at].Name()) & mask;
-        while (index_[slot] != kNoEntry) slot = (slot + 1) & mask;
+    for (const IndexSlot& at : previous) {
+        if (at.entry < 0) continue;
+        std::size_t slot = at.hash & mask;
+        while (index_[slot].entry != kNoEntry) slot = (slot + 1) & mask;
         index_[slot] = at;
         ++indexUsed_;
     }
 }
 
 int VariableStore::Set(std::u16string_view name, const void* value, std::size_t length) {
+    return Store(name, value, length, false);
+}
+
+int VariableStore::SetText(std::u16string_view name, std::u16string_view text) {
+    return Store(name, text.data(), text.size() * sizeof(char16_t), true);
+}
+
+int VariableStore::Store(std::u16string_view name, const void* value, std::size_t length,
+                         bool terminate) {
     if (name.empty() || name.size() > kMaxVariableNameUnits) return 0;
     if (length > kMaxVariableValueBytes || (!value && length > 0)) return 0;
-    const std::uint32_t bucket = NameHash(name, kVariableBucketCount);
-    const std::int32_t found = FindIndex(name);
+    const std::size_t total = length + (terminate ? sizeof(char16_t) : 0);
+    if (total > kMaxVariableValueBytes) return 0;
+    const std::uint32_t bytes = static_cast<std::uint32_t>(total);
+    const std::uint32_t hash = IndexHash(name);
+    const std::int32_t found = FindIndex(name, hash);
     VariableEntry* target = found >= 0 ? &entries_[found] : nullptr;
+    std::int32_t position = found;
     auto firstFree = freeEntries_.end();
-    if (!target) {
+    if (!target && !freeEntries_.empty()) {
+        const std::uint32_t bucket = NameHash(name, kVariableBucketCount);
         firstFree = freeEntries_.lower_bound({bucket, 0});
         if (firstFree != freeEntries_.end() && firstFree->first == bucket) {
-            target = &entries_[firstFree->second];
+            position = firstFree->second;
+            target = &entries_[position];
         } else {
             firstFree = freeEntries_.end();
         }
     }
 
-    // Room for the value first, so that a failure leaves the store as it was.
+    // Every allocation comes first, so that a failure leaves the store as it was (a name's room
+    // in the arena may stay unused).
+    const bool newName = found < 0;
     std::unique_ptr<char16_t[]> block;
-    const std::uint32_t bytes = static_cast<std::uint32_t>(length);
-    const bool fits = target && target->value_ && target->capacity_ >= bytes;
-    const std::uint32_t capacity = (bytes + 1) / 2 * 2 + (bytes == 0 ? 2 : 0);
-    if (!fits) {
-        block.reset(new (std::nothrow) char16_t[capacity / 2]);
-        if (!block) return 0;
-        block[capacity / 2 - 1] = 0;  // an odd length leaves no stray byte
-        if (bytes > 0) std::memcpy(block.get(), value, bytes);
-    }
-    std::int32_t position = found;
-    if (firstFree != freeEntries_.end()) {
-        position = firstFree->second;
-    } else if (!target) {
-        try {
+    const std::uint32_t capacity = target ? target->Capacity() : VariableEntry::kInlineBytes;
+    const std::uint32_t blockBytes = (bytes + 1) / 2 * 2;
+    char16_t* nameRoom = nullptr;
+    // A reused entry takes room for the longest name, so that it needs no more later.
+    const std::size_t nameRoomUnits = target ? kMaxVariableNameUnits : name.size();
+    try {
+        if (newName) ReserveIndexSlot();
+        if (bytes > capacity) {
+            block.reset(new char16_t[blockBytes / 2]);
+            // The value may be this variable's own bytes: they stay until the block replaces them.
+            if (length > 0) std::memcpy(block.get(), value, length);
+        }
+        if (newName && (!target || target->nameRoom_ < name.size())) {
+            nameRoom = names_.Allocate(nameRoomUnits);
+        }
+        if (!target) {
             target = &entries_.emplace_back();
-        } catch (const std::bad_alloc&) {
-            return 0;
+            position = static_cast<std::int32_t>(entries_.size() - 1);
         }
-        position = static_cast<std::int32_t>(entries_.size() - 1);
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
-    if (fits) {
-        // The value may be this variable's own bytes.
-        if (bytes > 0) std::memmove(target->value_.get(), value, bytes);
-    } else {
-        target->value_ = std::move(block);
-        target->capacity_ = capacity;
+
+    if (block) {
+        target->block_ = std::move(block);
+        target->blockBytes_ = blockBytes;
+    } else if (length > 0) {
+        std::memmove(target->Units(), value, length);
     }
+    auto* units = reinterpret_cast<std::uint8_t*>(target->Units());
+    if (terminate) std::memset(units + length, 0, sizeof(char16_t));
+    if (bytes % 2 != 0) units[bytes] = 0;  // an odd length leaves no stray byte
     target->length_ = bytes;
-    if (target->IsFree()) {
-        target->name_.fill(0);
-        std::copy(name.begin(), name.end(), target->name_.begin());
-        target->nameLength_ = static_cast<std::uint32_t>(name.size());
-        if (firstFree != freeEntries_.end()) freeEntries_.erase(firstFree);
-        try {
-            IndexInsert(position);
-        } catch (const std::bad_alloc&) {
-            // Without its index slot the entry cannot be found: it is freed again.
-            target->nameLength_ = 0;
-            target->name_.fill(0);
-            freeEntries_.insert({bucket, position});
-            return 0;
+    if (newName) {
+        if (nameRoom) {
+            target->name_ = nameRoom;
+            target->nameRoom_ = static_cast<std::uint8_t>(nameRoomUnits);
         }
+        std::copy(name.begin(), name.end(), target->name_);
+        target->nameLength_ = static_cast<std::uint8_t>(name.size());
+        if (firstFree != freeEntries_.end()) freeEntries_.erase(firstFree);
+        IndexInsert(position, hash);
     }
     return 1;
-}
-
-int VariableStore::SetText(std::u16string_view name, std::u16string_view text) {
-    std::u16string value(text);
-    value.push_back(0);
-    return Set(name, value.data(), value.size() * sizeof(char16_t));
 }
 
 const VariableEntry* VariableStore::Find(std::u16string_view name) {
@@ -246,9 +274,8 @@ int VariableStore::Remove(std::u16string_view name) {
     }
     IndexErase(index);
     entry.nameLength_ = 0;
-    entry.name_.fill(0);
-    entry.value_.reset();
-    entry.capacity_ = 0;
+    entry.block_.reset();
+    entry.blockBytes_ = 0;
     entry.length_ = 0;
     return 1;
 }

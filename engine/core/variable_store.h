@@ -2,11 +2,12 @@
 // and data-set cells, with names compared without case. "time." and "random." names are computed
 // whenever they are read. The store also expands "{name}" references and "{=expression}" texts.
 //
-// Lifetime of what the store hands out: every value has its own block. A value pointer (from
-// GetValue, GetText or an entry) stays valid, holding that value, until that same variable is
-// written again (Set, Remove, or a fresh computation when it is a "time." or "random." name),
-// until CopyFrom, or until the store is destroyed. Writing other variables, expanding text or
-// evaluating expressions never moves it. Entries keep their address until CopyFrom.
+// Lifetime of what the store hands out: a short value lives in its entry, a longer one in a block
+// of its own. A value pointer (from GetValue, GetText or an entry) stays valid, holding that
+// value, until that same variable is written again (Set, Remove, or a fresh computation when it
+// is a "time." or "random." name), until CopyFrom, or until the store is destroyed. Writing other
+// variables, expanding text or evaluating expressions never moves it. Entries keep their address
+// until CopyFrom.
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/chunked_table.h"
+#include "engine/core/text_arena.h"
 
 namespace quenvar {
 
@@ -53,10 +55,8 @@ using LocalTimeSource = std::function<bool(std::tm&)>;
 
 class VariableEntry {
 public:
-    std::u16string_view Name() const { return std::u16string_view(name_.data(), nameLength_); }
-    const std::uint8_t* Value() const {
-        return reinterpret_cast<const std::uint8_t*>(value_.get());
-    }
+    std::u16string_view Name() const { return std::u16string_view(name_, nameLength_); }
+    const std::uint8_t* Value() const { return reinterpret_cast<const std::uint8_t*>(Units()); }
     std::uint32_t Length() const { return length_; }
     // The value as UTF-16 text (terminator included in Length), or null when it is not text.
     const char16_t* Text() const;
@@ -64,13 +64,23 @@ public:
 private:
     friend class VariableStore;
 
-    bool IsFree() const { return nameLength_ == 0; }
+    // Values of up to this many bytes live in the entry: most values (numbers, cells, flags)
+    // then need no block of their own. An entry takes 48 bytes.
+    static constexpr std::uint32_t kInlineBytes = 16;
 
-    std::uint32_t length_ = 0;           // value length in bytes
-    std::uint32_t capacity_ = 0;         // bytes the value block holds
-    std::unique_ptr<char16_t[]> value_;  // null: no value block yet
-    std::uint32_t nameLength_ = 0;       // 0 marks a free entry
-    std::array<char16_t, kMaxVariableNameUnits + 1> name_{};
+    bool IsFree() const { return nameLength_ == 0; }
+    const char16_t* Units() const { return block_ ? block_.get() : inline_.data(); }
+    char16_t* Units() { return block_ ? block_.get() : inline_.data(); }
+    std::uint32_t Capacity() const { return block_ ? blockBytes_ : kInlineBytes; }
+
+    std::uint32_t length_ = 0;      // value length in bytes
+    std::uint32_t blockBytes_ = 0;  // bytes block_ holds
+    // The name's room in the store's arena: kept while the entry is free, for the next name.
+    char16_t* name_ = nullptr;
+    std::uint8_t nameLength_ = 0;        // 0 marks a free entry
+    std::uint8_t nameRoom_ = 0;          // units name_ holds
+    std::unique_ptr<char16_t[]> block_;  // null: the value is in inline_
+    std::array<char16_t, kInlineBytes / 2> inline_{};
 };
 
 class VariableStore {
@@ -162,13 +172,24 @@ public:
     void SetLocalTimeSource(LocalTimeSource source);
 
 private:
-    std::int32_t FindIndex(std::u16string_view name) const;
     // The lookup index: open addressing over entry positions, grown with the table so that
-    // lookups stay cheap however many variables there are.
-    static std::uint64_t IndexHash(std::u16string_view name);
-    void IndexInsert(std::int32_t entry);
+    // lookups stay cheap however many variables there are. Each slot keeps its name's hash, so
+    // that probing and growing seldom read an entry.
+    struct IndexSlot {
+        std::int32_t entry;  // a position, kNoEntry or kErasedEntry
+        std::uint32_t hash;  // IndexHash of the entry's name
+    };
+    static std::uint32_t IndexHash(std::u16string_view name);
+    std::int32_t FindIndex(std::u16string_view name) const;
+    std::int32_t FindIndex(std::u16string_view name, std::uint32_t hash) const;
+    // Makes room for one more slot (std::bad_alloc when memory runs out).
+    void ReserveIndexSlot();
+    // Needs the room ReserveIndexSlot made.
+    void IndexInsert(std::int32_t entry, std::uint32_t hash);
     void IndexErase(std::int32_t entry);
     void RebuildIndex(std::size_t slotCount);
+    // Set's work: the value, then two terminating 0 bytes when `terminate`.
+    int Store(std::u16string_view name, const void* value, std::size_t length, bool terminate);
     int UpdateTimeVariable(std::u16string_view rest);
     int UpdateRandomVariable(std::u16string_view name, std::u16string_view rest);
     std::u16string DrawSixDigits();
@@ -179,8 +200,9 @@ private:
 
     std::u16string fixedDigits_;
     ChunkedTable<VariableEntry> entries_;
-    // Entry positions, kNoEntry or kErasedEntry; its size is a power of two.
-    std::vector<std::int32_t> index_;
+    TextArena names_;  // the entries' names
+    // Its size is a power of two.
+    std::vector<IndexSlot> index_;
     std::size_t indexUsed_ = 0;  // slots holding an entry or an erased mark
     // Free entries by (bucket, position): Set takes the first one of the name's bucket.
     std::set<std::pair<std::uint32_t, std::int32_t>> freeEntries_;

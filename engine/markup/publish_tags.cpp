@@ -162,8 +162,9 @@ std::vector<std::uint32_t> RowsWithCells(VariableStore& variables, std::u16strin
             rows.push_back(row);
         }
     });
-    // Sorted once at the end: a tree of a million rows costs a node allocation each.
-    std::sort(rows.begin(), rows.end());
+    // Sorted once at the end: a tree of a million rows costs a node allocation each. Rows loaded
+    // in order are found in order.
+    if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
@@ -209,12 +210,14 @@ int AddPublishedScript(MmlMediaInput& input, const std::u16string& text,
 // hold cells in order, each in column order.
 template <typename Visit>
 void ForEachRequestedCell(VariableStore& variables, const DataSetRequest& request, Visit visit) {
+    std::u16string cell;
     for (const std::uint32_t row :
          RowsWithCells(variables, request.dataSet, request.first, request.last)) {
         for (std::uint32_t c = 0; c < request.columns.size(); ++c) {
-            const auto cell = DataSetCellName(request.dataSet, request.columns[c],
-                                              static_cast<std::int32_t>(row));
-            if (cell) visit(row, c, std::u16string_view(*cell));
+            if (AssignDataSetCellName(cell, request.dataSet, request.columns[c],
+                                      static_cast<std::int32_t>(row))) {
+                visit(row, c, std::u16string_view(cell));
+            }
         }
     }
 }

@@ -139,6 +139,40 @@ TEST(VariableStore, ManyVariablesStayCheapAndKeepTheirTableOrder) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// Short values live in their entry, long ones in a block: a value written from the variable's
+// own text (shifted within it) or from another's must arrive whole either way.
+TEST(VariableStore, ValuesTakenFromTheStoreItself) {
+    VariableStore store;
+    const std::u16string longText = u"0123456789abcdefghijklmnopqrstuvwxyz";
+    struct Case {
+        std::u16string initial;
+        std::size_t from;
+    };
+    const Case cases[] = {{u"1234567", 2}, {longText, 5}, {longText, 30}, {u"12", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.initial));
+        ASSERT_EQ(store.SetText(u"v", c.initial), 1);
+        const std::u16string_view own(store.GetText(u"v"));
+        ASSERT_EQ(store.SetText(u"v", own.substr(c.from)), 1);
+        EXPECT_EQ(Text(store, u"v"), c.initial.substr(c.from));
+        // A new variable from an old one's text, then the old one grown past its entry.
+        ASSERT_EQ(store.SetText(u"copy" + c.initial, store.GetText(u"v")), 1);
+        EXPECT_EQ(Text(store, u"COPY" + c.initial), c.initial.substr(c.from));
+        ASSERT_EQ(store.SetText(u"v", longText + longText), 1);
+        EXPECT_EQ(Text(store, u"v"), longText + longText);
+    }
+    // Odd lengths: the bytes as given, never text.
+    const std::uint8_t bytes[17] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    for (const std::size_t length : {std::size_t{1}, std::size_t{15}, std::size_t{17}}) {
+        ASSERT_EQ(store.Set(u"odd", bytes, length), 1);
+        std::uint32_t stored = 0;
+        const void* value = store.GetValue(u"odd", &stored);
+        EXPECT_EQ(stored, length);
+        EXPECT_EQ(std::memcmp(value, bytes, length), 0);
+        EXPECT_EQ(store.GetText(u"odd"), nullptr);
+    }
+}
+
 TEST(VariableStore, RefusesNamesOutsideOneTo51Units) {
     VariableStore store;
     const std::u16string longest(51, u'x');
@@ -241,6 +275,7 @@ TEST(VariableStore, CopyFromIsIndependent) {
     VariableStore source;
     source.SetText(u"system.fontsize", u"320");
     source.SetText(u"x", u"1");
+    source.SetText(u"long", u"a value longer than an entry holds");
     VariableStore copy;
     copy.SetText(u"gone", u"1");
     // Enough entries that the copy's table has grown: none of them may be looked at again.
@@ -255,6 +290,7 @@ TEST(VariableStore, CopyFromIsIndependent) {
     source.Remove(u"system.fontsize");
     EXPECT_EQ(Text(copy, u"SYSTEM.FONTSIZE"), u"320");
     EXPECT_EQ(Text(copy, u"x"), u"1");
+    EXPECT_EQ(Text(copy, u"long"), u"a value longer than an entry holds");
     EXPECT_EQ(copy.GetText(u"gone"), nullptr);
     EXPECT_EQ(copy.GetText(u"olda0a"), nullptr);
     copy.SetText(u"new", u"3");
