@@ -20,9 +20,7 @@ char CharToLowerA(char c) {
     return static_cast<char>(kLowerWindows1252[static_cast<unsigned char>(c)]);
 }
 
-char16_t CharToLowerW(char16_t c) {
-    // ASCII is by far the most common case in names and markup.
-    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+char16_t CharToLowerBeyondAsciiW(char16_t c) {
     const auto* found =
         std::lower_bound(std::begin(kLowerUtf16), std::end(kLowerUtf16), c,
                          [](const CasePair& pair, char16_t unit) { return pair.unit < unit; });

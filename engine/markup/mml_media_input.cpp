@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/char_case.h"
@@ -22,6 +23,8 @@
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
+
+using namespace std::string_view_literals;
 namespace {
 
 constexpr std::size_t kMessageUnits = 4096;
@@ -182,11 +185,11 @@ int MmlMediaInput::PreScanTag(const std::u16string& name, int& loaded) {
     if (HandleConditional(name)) return 1;
     if (name.empty() || name[0] == u'/') return 2;
     int result = 0;
-    if (StartsWithNoCase(name, u"var")) {
+    if (StartsWithNoCase(name, u"var"sv)) {
         result = ParseVar(loaded);
-    } else if (StartsWithNoCase(name, u"dataset")) {
+    } else if (StartsWithNoCase(name, u"dataset"sv)) {
         result = ParseDataSet(loaded);
-    } else if (StartsWithNoCase(name, u"xmldataset")) {
+    } else if (StartsWithNoCase(name, u"xmldataset"sv)) {
         result = ParseXMLDataSet(loaded);
     } else {
         return 2;
@@ -233,30 +236,30 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
 
 int MmlMediaInput::HandleConditional(const std::u16string& name) {
     if (!skipToLabel_.empty()) {
-        if (EqualsNoCase(name, u"skiplabel")) ParseSkipLabel();
+        if (EqualsNoCase(name, u"skiplabel"sv)) ParseSkipLabel();
         return 1;
     }
     if (skipLevel_ < 0) {
-        if (EqualsNoCase(name, u"/if")) {
+        if (EqualsNoCase(name, u"/if"sv)) {
             ParseEndIf();
-        } else if (EqualsNoCase(name, u"#line")) {
+        } else if (EqualsNoCase(name, u"#line"sv)) {
             ParseLineDirective();
-        } else if (EqualsNoCase(name, u"else")) {
+        } else if (EqualsNoCase(name, u"else"sv)) {
             ParseElse();
-        } else if (EqualsNoCase(name, u"if")) {
+        } else if (EqualsNoCase(name, u"if"sv)) {
             ParseIf();
-        } else if (EqualsNoCase(name, u"skipto")) {
+        } else if (EqualsNoCase(name, u"skipto"sv)) {
             ParseSkipTo();
         } else {
             return 0;
         }
         return 1;
     }
-    if (EqualsNoCase(name, u"else")) {
+    if (EqualsNoCase(name, u"else"sv)) {
         ParseElse();
-    } else if (EqualsNoCase(name, u"if")) {
+    } else if (EqualsNoCase(name, u"if"sv)) {
         ParseIf();
-    } else if (EqualsNoCase(name, u"/if")) {
+    } else if (EqualsNoCase(name, u"/if"sv)) {
         ParseEndIf();
     }
     return 1;
