@@ -41,15 +41,14 @@ std::array<char16_t, kMarkupNameUnits> CutName(std::u16string_view name) {
     return cut;
 }
 
-// CharToLowerW with the ASCII letters of tag and attribute names done in place.
-char16_t FoldUnit(char16_t c) {
-    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
-    return CharToLowerW(c);
+// The bit of a folded unit in the set of first units of a tag's attribute names.
+std::uint64_t FirstUnitBit(char16_t folded) {
+    return std::uint64_t{1} << (folded & 63u);
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto x, auto y) {
-               return FoldUnit(x) == FoldUnit(y);
+               return CharToLowerW(x) == CharToLowerW(y);
            });
 }
 
@@ -119,12 +118,12 @@ struct AttributeSpan {
 
 // Reads the attributes of a tag in order from `pos` (inside the tag, after its name), calling
 // `visit` for each attribute that has a value; `visit` returns true to stop. A quoted value runs
-// to the next unit equal to its opening quote; one whose quote never closes runs to the next '>'.
+// to the next unit equal to its opening quote; one whose quote never closes (its offset is after
+// `lastQuote(quote)`, the offset of the last such unit or -1) runs to the next '>'.
 // An unquoted value ends at a blank or '>', leaving out a '/' just before the '>'. Returns the
 // offset of the tag's closing '>', or -1 when the text ends first or `visit` stopped.
-template <typename Visit>
-std::int32_t WalkAttributes(std::u16string_view text, std::int32_t pos,
-                            std::int32_t lastDoubleQuote, std::int32_t lastSingleQuote,
+template <typename LastQuote, typename Visit>
+std::int32_t WalkAttributes(std::u16string_view text, std::int32_t pos, LastQuote&& lastQuote,
                             Visit&& visit) {
     const auto size = static_cast<std::int32_t>(text.size());
     const auto skipBlanks = [&](std::int32_t p) {
@@ -149,7 +148,7 @@ std::int32_t WalkAttributes(std::u16string_view text, std::int32_t pos,
         if (p >= size) return -1;
         const char16_t quote = text[p];
         if (quote == u'"' || quote == u'\'') {
-            const std::int32_t last = quote == u'"' ? lastDoubleQuote : lastSingleQuote;
+            const std::int32_t last = lastQuote(quote);
             span.valueStart = p + 1;
             if (last > p) {
                 span.valueEnd = static_cast<std::int32_t>(text.find(quote, p + 1));
@@ -192,14 +191,16 @@ int MarkupReader::SetDocument(std::u16string_view text, bool inPlace) {
             return 0;
         }
     }
-    const std::u16string_view document = Document();
-    const auto last = [&](char16_t quote) {
-        const std::size_t at = document.rfind(quote);
-        return at == std::u16string_view::npos ? -1 : static_cast<std::int32_t>(at);
-    };
-    lastDoubleQuote_ = last(u'"');
-    lastSingleQuote_ = last(u'\'');
     return 1;
+}
+
+std::int32_t MarkupReader::LastQuote(char16_t quote) const {
+    std::int32_t& last = quote == u'"' ? lastDoubleQuote_ : lastSingleQuote_;
+    if (last == kQuoteNotSought) {
+        const std::size_t at = Document().rfind(quote);
+        last = at == std::u16string_view::npos ? -1 : static_cast<std::int32_t>(at);
+    }
+    return last;
 }
 
 int MarkupReader::LoadText(std::u16string_view text) {
@@ -241,8 +242,8 @@ void MarkupReader::FreeText() {
     text_.shrink_to_fit();
     inPlaceText_ = {};
     inPlace_ = false;
-    lastDoubleQuote_ = -1;
-    lastSingleQuote_ = -1;
+    lastDoubleQuote_ = kQuoteNotSought;
+    lastSingleQuote_ = kQuoteNotSought;
     lineBreaks_.clear();
     lineBreaks_.shrink_to_fit();
     lineBreaksFound_ = false;
@@ -356,7 +357,7 @@ int MarkupReader::ScanTag(std::int32_t start, const char16_t* tagName, MarkupCur
         const bool endTag = nameStart < size && text[nameStart] == u'/';
         std::int32_t nameEnd = endTag ? nameStart + 1 : nameStart;
         while (nameEnd < size && !EndsTagName(text[nameEnd])) ++nameEnd;
-        const std::int32_t close = WalkAttributes(text, nameEnd, lastDoubleQuote_, lastSingleQuote_,
+        const std::int32_t close = WalkAttributes(text, nameEnd, LastQuoteOf(),
                                                   [](const AttributeSpan&) { return false; });
         if (close < 0) return 0;
 
@@ -481,29 +482,31 @@ bool MarkupReader::IsUsable(const MarkupCursor& cursor) const {
            cursor.attributesStart_ >= cursor.tagStart_ && cursor.attributesStart_ <= end;
 }
 
+bool MarkupReader::IsIndexed(const MarkupCursor& cursor) const {
+    return cursor.tagStart_ == indexedTagStart_ && cursor.tagLength_ == indexedTagLength_ &&
+           cursor.attributesStart_ == indexedAttributesStart_;
+}
+
 void MarkupReader::IndexAttributes(const MarkupCursor& cursor) const {
-    if (cursor.tagStart_ == indexedTagStart_ && cursor.tagLength_ == indexedTagLength_ &&
-        cursor.attributesStart_ == indexedAttributesStart_) {
-        return;
-    }
     attributeIndex_.clear();
     indexNames_.clear();
+    indexedFirstUnits_ = 0;
     const std::u16string_view text = Document();
-    WalkAttributes(text, cursor.attributesStart_, lastDoubleQuote_, lastSingleQuote_,
-                   [&](const AttributeSpan& span) {
-                       // Only the tag itself is read, up to its closing '>'.
-                       if (span.nameStart >= cursor.TagEnd()) return true;
-                       IndexedAttribute entry;
-                       entry.nameOffset = static_cast<std::uint32_t>(indexNames_.size());
-                       entry.nameLength = static_cast<std::uint32_t>(span.nameEnd - span.nameStart);
-                       entry.valueStart = span.valueStart;
-                       entry.valueEnd = std::min(span.valueEnd, cursor.TagEnd());
-                       for (std::int32_t i = span.nameStart; i < span.nameEnd; ++i) {
-                           indexNames_.push_back(FoldUnit(text[i]));
-                       }
-                       attributeIndex_.push_back(entry);
-                       return false;
-                   });
+    WalkAttributes(text, cursor.attributesStart_, LastQuoteOf(), [&](const AttributeSpan& span) {
+        // Only the tag itself is read, up to its closing '>'.
+        if (span.nameStart >= cursor.TagEnd()) return true;
+        IndexedAttribute entry;
+        entry.nameOffset = static_cast<std::uint32_t>(indexNames_.size());
+        entry.nameLength = static_cast<std::uint32_t>(span.nameEnd - span.nameStart);
+        entry.valueStart = span.valueStart;
+        entry.valueEnd = std::min(span.valueEnd, cursor.TagEnd());
+        indexNames_.append(text.substr(span.nameStart, entry.nameLength));
+        const auto folded = indexNames_.begin() + entry.nameOffset;
+        std::transform(folded, indexNames_.end(), folded, CharToLowerW);
+        if (entry.nameLength != 0) indexedFirstUnits_ |= FirstUnitBit(*folded);
+        attributeIndex_.push_back(entry);
+        return false;
+    });
     indexedTagStart_ = cursor.tagStart_;
     indexedTagLength_ = cursor.tagLength_;
     indexedAttributesStart_ = cursor.attributesStart_;
@@ -511,17 +514,27 @@ void MarkupReader::IndexAttributes(const MarkupCursor& cursor) const {
 
 int MarkupReader::FindAttribute(const MarkupCursor& cursor, const char16_t* name,
                                 std::int32_t* valueStart, std::int32_t* valueEnd) const {
-    if (name == nullptr || *name == 0 || !IsUsable(cursor) || cursor.tagLength_ == 0) return 0;
-    IndexAttributes(cursor);
-    const std::u16string_view wanted = name;
+    if (name == nullptr || *name == 0) return 0;
+    // The indexed tag was checked when it was indexed, against the same document.
+    if (!IsIndexed(cursor)) {
+        if (!IsUsable(cursor) || cursor.tagLength_ == 0) return 0;
+        IndexAttributes(cursor);
+    }
+    // Most look-ups ask for an attribute the tag does not have: the first units of its names
+    // answer those without reading the names.
+    const char16_t first = CharToLowerW(*name);
+    if ((indexedFirstUnits_ & FirstUnitBit(first)) == 0) return 0;
     // The first attribute of the name counts, as when reading the tag in order.
     for (const IndexedAttribute& entry : attributeIndex_) {
-        if (entry.nameLength != wanted.size()) continue;
+        if (entry.nameLength == 0) continue;
         const char16_t* folded = indexNames_.data() + entry.nameOffset;
-        if (!std::equal(wanted.begin(), wanted.end(), folded,
-                        [](char16_t c, char16_t f) { return FoldUnit(c) == f; })) {
-            continue;
+        if (folded[0] != first) continue;
+        std::uint32_t matched = 1;
+        while (matched < entry.nameLength && name[matched] != 0 &&
+               CharToLowerW(name[matched]) == folded[matched]) {
+            ++matched;
         }
+        if (matched != entry.nameLength || name[matched] != 0) continue;
         *valueStart = entry.valueStart;
         *valueEnd = entry.valueEnd;
         return 1;
@@ -535,13 +548,11 @@ std::vector<std::u16string> MarkupReader::AttributeNames() const {
     const MarkupCursor& top = cursors_.back();
     if (!IsUsable(top) || top.tagLength_ == 0) return names;
     const std::u16string_view text = Document();
-    WalkAttributes(
-        text, top.attributesStart_, lastDoubleQuote_, lastSingleQuote_,
-        [&](const AttributeSpan& span) {
-            if (span.nameStart >= top.TagEnd()) return true;
-            names.emplace_back(text.substr(span.nameStart, span.nameEnd - span.nameStart));
-            return false;
-        });
+    WalkAttributes(text, top.attributesStart_, LastQuoteOf(), [&](const AttributeSpan& span) {
+        if (span.nameStart >= top.TagEnd()) return true;
+        names.emplace_back(text.substr(span.nameStart, span.nameEnd - span.nameStart));
+        return false;
+    });
     return names;
 }
 

@@ -147,13 +147,30 @@ private:
         std::int32_t valueStart = 0;
         std::int32_t valueEnd = 0;
     };
-    // Makes the index describe the cursor's tag, walking its attributes when it describes another.
+    // Whether the index describes the cursor's tag.
+    bool IsIndexed(const MarkupCursor& cursor) const;
+    // Makes the index describe the cursor's tag, walking its attributes.
     void IndexAttributes(const MarkupCursor& cursor) const;
-    void ForgetAttributeIndex() const { indexedTagStart_ = -1; }
+    void ClearAttributeIndex() const;
+    // Appends one attribute: the name at [nameStart, nameEnd), folded, and its value's span.
+    void AddToAttributeIndex(std::int32_t nameStart, std::int32_t nameEnd, std::int32_t valueStart,
+                             std::int32_t valueEnd) const;
+    void SetIndexedTag(const MarkupCursor& cursor) const;
+    // Leaves an empty index that no usable cursor matches.
+    void ForgetAttributeIndex() const {
+        indexedTagStart_ = -1;
+        attributeIndex_.clear();
+        indexedFirstUnits_ = 0;
+    }
 
     // The document: the reader's own copy, or the caller's text read in place.
     std::u16string_view Document() const { return inPlace_ ? inPlaceText_ : text_; }
-    // Checks the size, records the last quotes and takes `text` as the document; 1, or 0 when
+    // The offset of the last unit `quote` ('"' or '\'') of the document, -1 when none.
+    std::int32_t LastQuote(char16_t quote) const;
+    auto LastQuoteOf() const {
+        return [this](char16_t quote) { return LastQuote(quote); };
+    }
+    // Checks the size and takes `text` as the document; 1, or 0 when
     // it is too large.
     int SetDocument(std::u16string_view text, bool inPlace);
 
@@ -167,9 +184,13 @@ private:
     mutable std::int32_t indexedAttributesStart_ = 0;
     mutable std::vector<IndexedAttribute> attributeIndex_;
     mutable std::u16string indexNames_;
-    // Offsets of the last '"' and '\'' of the text: a quote after them never closes.
-    std::int32_t lastDoubleQuote_ = -1;
-    std::int32_t lastSingleQuote_ = -1;
+    // One bit for each folded first unit (modulo 64) of the indexed names.
+    mutable std::uint64_t indexedFirstUnits_ = 0;
+    // Offsets of the last '"' and '\'' of the text (-1: none): a quote after them never closes.
+    // Each is sought on the first quote of its kind, as many documents hold no '\'' at all.
+    static constexpr std::int32_t kQuoteNotSought = -2;
+    mutable std::int32_t lastDoubleQuote_ = kQuoteNotSought;
+    mutable std::int32_t lastSingleQuote_ = kQuoteNotSought;
     // Offsets where each line break begins (a CR LF or LF CR pair once), found on the first
     // question about lines, so that every line number after it is a binary search.
     mutable std::vector<std::int32_t> lineBreaks_;

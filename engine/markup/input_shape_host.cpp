@@ -12,6 +12,8 @@
 #include "engine/markup/mml_media_input.h"
 
 namespace quenvar {
+
+using namespace std::string_view_literals;
 namespace {
 
 constexpr std::size_t kMessageUnits = 4096;
@@ -29,7 +31,7 @@ bool StartsWithNoCase(std::u16string_view name, std::u16string_view lower) {
 int InputShapeHost::HandleShapeConditional(const std::u16string& name) {
     // The pre-scan entry runs the conditionals and answers 1 only for a swallowed tag,
     // provided the name is not one of the data tags that it would load.
-    for (std::u16string_view data : {u"var", u"dataset", u"xmldataset"}) {
+    for (std::u16string_view data : {u"var"sv, u"dataset"sv, u"xmldataset"sv}) {
         if (StartsWithNoCase(name, data)) return 0;
     }
     int loaded = 0;

@@ -181,13 +181,14 @@ int ParseMMLMedia(int expand, const char16_t* markup, const char16_t* name, cons
     // The reader reads the markup, or its expansion, in place: both outlive it.
     ByteBuffer expansion;
     MarkupReader reader;
+    const std::u16string_view text(markup);
     // Markup without a '{' holds no reference: it expands to itself.
-    if (expand && std::u16string_view(markup).find(u'{') != std::u16string_view::npos) {
-        if (!state.ExpandText(markup, expansion, 0)) return 0;
-        const std::u16string_view text(reinterpret_cast<const char16_t*>(expansion.Data()),
-                                       expansion.Position() / 2);
-        if (!reader.LoadTextInPlace(text)) return 0;
-    } else if (!reader.LoadTextInPlace(markup)) {
+    if (expand && text.find(u'{') != std::u16string_view::npos) {
+        if (!state.ExpandText(text, expansion, 0)) return 0;
+        const std::u16string_view expanded(reinterpret_cast<const char16_t*>(expansion.Data()),
+                                           expansion.Position() / 2);
+        if (!reader.LoadTextInPlace(expanded)) return 0;
+    } else if (!reader.LoadTextInPlace(text)) {
         return 0;
     }
     return IncludeMediaReader(reader, name, stopTag, flags, parent, scale, startFrame, target,

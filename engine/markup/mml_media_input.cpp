@@ -2,9 +2,11 @@
 #include "engine/markup/mml_media_input.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/char_case.h"
@@ -22,6 +24,8 @@
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
+
+using namespace std::string_view_literals;
 namespace {
 
 constexpr std::size_t kMessageUnits = 4096;
@@ -36,6 +40,27 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+// Whether some '<' of `text` may begin a tag that the pre-pass acts on: a conditional ("if",
+// "/if", "else", "#line", "skipto", "skiplabel") or a data tag ("var...", "dataset...",
+// "xmldataset..."), told apart by their first two units without case. Units beyond ASCII may
+// fold to ASCII letters, so they always count.
+bool MayHoldPreScanTags(std::u16string_view text) {
+    constexpr std::array<std::u16string_view, 8> kStarts = {u"if"sv, u"/i"sv, u"el"sv, u"#l"sv,
+                                                            u"sk"sv, u"va"sv, u"da"sv, u"xm"sv};
+    for (std::size_t lt = text.find(u'<'); lt != std::u16string_view::npos;
+         lt = text.find(u'<', lt + 1)) {
+        if (text.size() - lt < 3) return true;
+        const char16_t first = text[lt + 1];
+        const char16_t second = text[lt + 2];
+        if (first >= 0x80 || second >= 0x80) return true;
+        const char16_t start[2] = {CharToLowerW(first), CharToLowerW(second)};
+        for (std::u16string_view known : kStarts) {
+            if (known[0] == start[0] && known[1] == start[1]) return true;
+        }
+    }
+    return false;
 }
 
 std::u16string TakeText(char16_t* text, std::size_t length) {
@@ -159,7 +184,9 @@ int MmlMediaInput::PreScan() {
     int loaded = 0;
     std::u16string name;
     preScanning_ = 1;
-    while (reader_->SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr) {
+    // Other tags pass the pre-pass untouched: a document without any has nothing for it.
+    const bool anyForPreScan = MayHoldPreScanTags(reader_->Text());
+    while (anyForPreScan && reader_->SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr) {
         PreScanTag(name, loaded);
         if (!stopTag_.empty() && EqualsNoCase(name, stopTag_)) break;
     }
@@ -182,11 +209,11 @@ int MmlMediaInput::PreScanTag(const std::u16string& name, int& loaded) {
     if (HandleConditional(name)) return 1;
     if (name.empty() || name[0] == u'/') return 2;
     int result = 0;
-    if (StartsWithNoCase(name, u"var")) {
+    if (StartsWithNoCase(name, u"var"sv)) {
         result = ParseVar(loaded);
-    } else if (StartsWithNoCase(name, u"dataset")) {
+    } else if (StartsWithNoCase(name, u"dataset"sv)) {
         result = ParseDataSet(loaded);
-    } else if (StartsWithNoCase(name, u"xmldataset")) {
+    } else if (StartsWithNoCase(name, u"xmldataset"sv)) {
         result = ParseXMLDataSet(loaded);
     } else {
         return 2;
@@ -233,30 +260,30 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
 
 int MmlMediaInput::HandleConditional(const std::u16string& name) {
     if (!skipToLabel_.empty()) {
-        if (EqualsNoCase(name, u"skiplabel")) ParseSkipLabel();
+        if (EqualsNoCase(name, u"skiplabel"sv)) ParseSkipLabel();
         return 1;
     }
     if (skipLevel_ < 0) {
-        if (EqualsNoCase(name, u"/if")) {
+        if (EqualsNoCase(name, u"/if"sv)) {
             ParseEndIf();
-        } else if (EqualsNoCase(name, u"#line")) {
+        } else if (EqualsNoCase(name, u"#line"sv)) {
             ParseLineDirective();
-        } else if (EqualsNoCase(name, u"else")) {
+        } else if (EqualsNoCase(name, u"else"sv)) {
             ParseElse();
-        } else if (EqualsNoCase(name, u"if")) {
+        } else if (EqualsNoCase(name, u"if"sv)) {
             ParseIf();
-        } else if (EqualsNoCase(name, u"skipto")) {
+        } else if (EqualsNoCase(name, u"skipto"sv)) {
             ParseSkipTo();
         } else {
             return 0;
         }
         return 1;
     }
-    if (EqualsNoCase(name, u"else")) {
+    if (EqualsNoCase(name, u"else"sv)) {
         ParseElse();
-    } else if (EqualsNoCase(name, u"if")) {
+    } else if (EqualsNoCase(name, u"if"sv)) {
         ParseIf();
-    } else if (EqualsNoCase(name, u"/if")) {
+    } else if (EqualsNoCase(name, u"/if"sv)) {
         ParseEndIf();
     }
     return 1;

@@ -9,6 +9,8 @@
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
+
+using namespace std::string_view_literals;
 namespace {
 
 bool Is(std::u16string_view name, std::u16string_view lower, bool prefix = false) {
@@ -33,16 +35,16 @@ int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
     if (HandleConditional(name)) return kTagHandled;
     if (pendingFrameEnd_) {
         pendingFrameEnd_ = 0;
-        if (!Is(name, u"/media") && !Is(name, u"/movieclip")) targetClip_->ShowFrame();
+        if (!Is(name, u"/media"sv) && !Is(name, u"/movieclip"sv)) targetClip_->ShowFrame();
     }
     if (name.empty()) return kTagUnknown;
     if (name[0] == u'?') return kTagHandled;
-    if (Is(name, u"quit")) {
+    if (Is(name, u"quit"sv)) {
         if (InButton()) ReportMessage(kMsgQuitInButton);
         return kTagStop;
     }
     // Data tags were loaded by the pre-pass; their inline content is not markup.
-    for (std::u16string_view kind : {u"xmldataset", u"dataset", u"var"}) {
+    for (std::u16string_view kind : {u"xmldataset"sv, u"dataset"sv, u"var"sv}) {
         if (!Is(name, kind, true)) continue;
         if (reader_->CurrentHasContent() && !reader_->GetAttributeTrimmed(u"src")) {
             std::u16string endName = std::u16string(u"/") + std::u16string(kind);
@@ -54,27 +56,27 @@ int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
         return kTagHandled;
     }
     int result = -2;
-    if (Is(name, u"frame") || Is(name, u"/movieclip") || Is(name, u"mml") || Is(name, u"/mml") ||
-        Is(name, u"/place") || Is(name, u"param") || Is(name, u"/script") ||
-        Is(name, u"skiplabel")) {
+    if (Is(name, u"frame"sv) || Is(name, u"/movieclip"sv) || Is(name, u"mml"sv) ||
+        Is(name, u"/mml"sv) || Is(name, u"/place"sv) || Is(name, u"param"sv) ||
+        Is(name, u"/script"sv) || Is(name, u"skiplabel"sv)) {
         return kTagHandled;
-    } else if (Is(name, u"/frame")) {
+    } else if (Is(name, u"/frame"sv)) {
         result = ParseEndFrame();
-    } else if (Is(name, u"label")) {
+    } else if (Is(name, u"label"sv)) {
         result = ParseLabel();
-    } else if (Is(name, u"include")) {
+    } else if (Is(name, u"include"sv)) {
         result = ParseInclude();
-    } else if (Is(name, u"movieclip")) {
+    } else if (Is(name, u"movieclip"sv)) {
         result = ParseMovieClip();
-    } else if (Is(name, u"media")) {
+    } else if (Is(name, u"media"sv)) {
         result = ParseMedia();
-    } else if (Is(name, u"/media")) {
+    } else if (Is(name, u"/media"sv)) {
         result = ParseEndMedia();
-    } else if (Is(name, u"origin")) {
+    } else if (Is(name, u"origin"sv)) {
         result = ParseOrigin();
-    } else if (Is(name, u"/origin")) {
+    } else if (Is(name, u"/origin"sv)) {
         result = ParseEndOrigin();
-    } else if (Is(name, u"autolayout")) {
+    } else if (Is(name, u"autolayout"sv)) {
         result = ParseAutoLayout();
     }
     if (result != -2) return result == 0 ? kTagFailed : kTagHandled;
@@ -83,9 +85,9 @@ int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
 
 int MmlMediaInput::CallHandler(const std::u16string& name) {
     std::u16string_view key = name;
-    if (Is(name, u"textfield", true)) {
+    if (Is(name, u"textfield"sv, true)) {
         key = u"textfield";
-    } else if (Is(name, u"text", true)) {
+    } else if (Is(name, u"text"sv, true)) {
         key = u"text";
     }
     if (const MmlTagHandler handler = FindMmlTagHandler(key); handler != nullptr)

@@ -1,6 +1,7 @@
 // The children of a placing tag: <Param> runs compiled into an init clip action, and
 // <Script type> runs compiled into clip-event actions.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/char_case.h"
@@ -14,6 +15,8 @@
 #include "engine/script/script_compiler.h"
 
 namespace quenvar {
+
+using namespace std::string_view_literals;
 namespace {
 
 bool NameIs(std::u16string_view name, std::u16string_view lower) {
@@ -31,7 +34,7 @@ bool NextTag(MarkupReader& reader, std::u16string& name) {
 
 // The tag after a run: </Place> is consumed, anything else is left for the dispatcher.
 void EndRun(MarkupReader& reader, const std::u16string& name) {
-    if (!NameIs(name, u"/place")) reader.ReenterCursor();
+    if (!NameIs(name, u"/place"sv)) reader.ReenterCursor();
 }
 
 std::unique_ptr<ScriptBin> CompileChildScript(MmlMediaInput& input, const std::u16string& text,
@@ -69,7 +72,7 @@ std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input, const Compon
         }
         more = NextTag(reader, name);
         if (!more) break;
-        if (!NameIs(name, u"param")) {
+        if (!NameIs(name, u"param"sv)) {
             EndRun(reader, name);
             more = false;
         }
@@ -117,7 +120,7 @@ std::unique_ptr<ClipActions> ParsePlaceScripts(MmlMediaInput& input) {
             actions->entries.push_back({events, key, std::move(script)});
         }
         if (!NextTag(reader, name)) break;
-        if (!NameIs(name, u"script") || !reader.GetAttribute(u"type")) {
+        if (!NameIs(name, u"script"sv) || !reader.GetAttribute(u"type")) {
             EndRun(reader, name);
             break;
         }
@@ -136,10 +139,10 @@ std::unique_ptr<ClipActions> ParsePlaceChildren(MmlMediaInput& input,
     MarkupReader& reader = input.Reader();
     std::u16string name;
     if (reader.CurrentHasContent() && NextTag(reader, name)) {
-        if (NameIs(name, u"script") && reader.GetAttribute(u"type")) {
+        if (NameIs(name, u"script"sv) && reader.GetAttribute(u"type")) {
             return ParsePlaceScripts(input);
         }
-        if (NameIs(name, u"param")) return ParsePlaceParams(input, component, true);
+        if (NameIs(name, u"param"sv)) return ParsePlaceParams(input, component, true);
         EndRun(reader, name);
     }
     if (component == nullptr) return nullptr;

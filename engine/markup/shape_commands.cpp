@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "engine/core/char_case.h"
 #include "engine/core/compile_state.h"
@@ -12,6 +13,8 @@
 #include "engine/movie/bitmap_bin.h"
 
 namespace quenvar {
+
+using namespace std::string_view_literals;
 namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
@@ -617,25 +620,25 @@ int ParseGradientControl(std::string_view text, std::vector<GradientRecord>& rec
 int RunShapeCommand(MarkupReader& reader, ShapeBin& shape, std::u16string_view name, double scale,
                     ShapeCommandHost& host) {
     const Command cmd{shape, reader, scale, host};
-    if (NameIs(name, u"palette")) return ShapePalette(cmd);
-    if (NameIs(name, u"moveto")) return ShapeMoveTo(cmd);
-    if (NameIs(name, u"line")) return ShapeLine(cmd, false);
-    if (NameIs(name, u"lineto")) return ShapeLine(cmd, true);
-    if (NameIs(name, u"curve")) return ShapeCurve(cmd, false);
-    if (NameIs(name, u"curveto")) return ShapeCurve(cmd, true);
-    if (NameIs(name, u"circle")) return ShapeEllipse(cmd, true);
-    if (NameIs(name, u"ellipse")) return ShapeEllipse(cmd, false);
-    if (NameIs(name, u"arc")) return ShapeArc(cmd, ArcKind::kArc);
-    if (NameIs(name, u"arcto")) return ShapeArc(cmd, ArcKind::kArcTo);
-    if (NameIs(name, u"slice")) return ShapeArc(cmd, ArcKind::kSlice);
-    if (NameIs(name, u"rect")) return ShapeRect(cmd);
-    if (NameIs(name, u"rectex")) return ShapeRectList(cmd);
-    if (NameStartsWith(name, u"linestyle") || NameIs(name, u"lineclear")) {
+    if (NameIs(name, u"palette"sv)) return ShapePalette(cmd);
+    if (NameIs(name, u"moveto"sv)) return ShapeMoveTo(cmd);
+    if (NameIs(name, u"line"sv)) return ShapeLine(cmd, false);
+    if (NameIs(name, u"lineto"sv)) return ShapeLine(cmd, true);
+    if (NameIs(name, u"curve"sv)) return ShapeCurve(cmd, false);
+    if (NameIs(name, u"curveto"sv)) return ShapeCurve(cmd, true);
+    if (NameIs(name, u"circle"sv)) return ShapeEllipse(cmd, true);
+    if (NameIs(name, u"ellipse"sv)) return ShapeEllipse(cmd, false);
+    if (NameIs(name, u"arc"sv)) return ShapeArc(cmd, ArcKind::kArc);
+    if (NameIs(name, u"arcto"sv)) return ShapeArc(cmd, ArcKind::kArcTo);
+    if (NameIs(name, u"slice"sv)) return ShapeArc(cmd, ArcKind::kSlice);
+    if (NameIs(name, u"rect"sv)) return ShapeRect(cmd);
+    if (NameIs(name, u"rectex"sv)) return ShapeRectList(cmd);
+    if (NameStartsWith(name, u"linestyle"sv) || NameIs(name, u"lineclear"sv)) {
         return ShapeLineStyle(cmd);
     }
-    if (NameIs(name, u"fillcolor") || NameIs(name, u"fillclear")) return ShapeFillColor(cmd);
-    if (NameIs(name, u"fillbitmap")) return ShapeFillBitmap(cmd);
-    if (NameIs(name, u"fillgradient")) return ShapeFillGradient(cmd);
+    if (NameIs(name, u"fillcolor"sv) || NameIs(name, u"fillclear"sv)) return ShapeFillColor(cmd);
+    if (NameIs(name, u"fillbitmap"sv)) return ShapeFillBitmap(cmd);
+    if (NameIs(name, u"fillgradient"sv)) return ShapeFillGradient(cmd);
     return 2;
 }
 

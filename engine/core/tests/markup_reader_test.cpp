@@ -101,6 +101,11 @@ TEST(MarkupReaderTest, ReadsAttributesInOrderAndSkipsQuotedValues) {
         {"<a x=unquoted/y z=2>", u"x", "unquoted/y"},
         {"<a x=\"oops>text", u"x", "oops"},  // a quote that never closes ends at '>'
         {"<a x=\"1\" x=\"2\">", u"x", "1"},
+        {"<a ab=1 a=2>", u"A", "2"},
+        {"<a a=1>", u"ab", std::nullopt},
+        {"<a !=1>", u"a", std::nullopt},  // '!' and 'a' share a unit modulo 64
+        {"<a \u00c4x=1>", u"\u00e4X", "1"},
+        {"<a =1 b=2>", u"b", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);

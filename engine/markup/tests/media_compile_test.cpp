@@ -145,6 +145,32 @@ TEST_F(MarkupCompile, VariablesAndDataSetsAreLoadedBeforeTheDocument) {
     EXPECT_EQ(RootLabels(), std::vector<std::string>{"hello-A-2-7"});
 }
 
+// The pre-pass finds data tags and conditionals after any other markup and in any case.
+TEST_F(MarkupCompile, DataTagsAreFoundWhereverTheyStand) {
+    struct Case {
+        const char16_t* markup;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {u"<Label name='a'/><shape/><VAR>v=1</VAR><If def='v'><Label name='{v}'/></If>",
+         {"a", "1"}},
+        {u"<Label name='{s$n.0}'/><dATAsET dataset='i'>\n<s:n,p>\nx,1\n</dATAsET>", {"x"}},
+        {u"<sKIPtO label='l'/><Var>w=1</Var><SkipLabel name='l'/><Label name='{w}'/>", {"{w}"}},
+        {u"<eLSE/><iF test='0'><Var>w=2</Var><ELSE/><Var>w=3</Var></IF><Label name='{w}'/>", {"3"}},
+        {u"<Label name='plain'/><Shape/><Place/>", {"plain"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.markup));
+        MovieDictionary dictionary;
+        ASSERT_EQ(CreateRootClip(dictionary), 1);
+        CompileState state;
+        ASSERT_EQ(ParseMMLMedia(1, c.markup, u"*/t", nullptr, kHostIncludeFlags, nullptr, 20.0, 0,
+                                nullptr, dictionary, state),
+                  1);
+        EXPECT_EQ(Labels(*RootClip(dictionary)), c.labels);
+    }
+}
+
 TEST_F(MarkupCompile, DataTagErrors) {
     ASSERT_EQ(Compile(u"<DataSet>\n<a>\n1\n</DataSet><XMLDataSet rowtag='r'/>"
                       u"<XMLDataSet dataset='d'/><Var src='/nonexistent/v.txt'/>"
