@@ -284,6 +284,7 @@ protected:
     }
     void TearDown() override {
         if (!path_.empty()) setenv("PATH", path_.c_str(), 1);
+        if (!testing::GuiAvailable()) return;
         if (wxConfigBase* config = wxConfigBase::Get()) config->DeleteGroup("/help");
         MainWindowTest::TearDown();
     }

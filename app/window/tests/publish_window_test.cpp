@@ -132,6 +132,7 @@ protected:
             window_->OpenProject(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", false));
     }
     void TearDown() override {
+        if (!testing::GuiAvailable()) return;
         if (window_ != nullptr) window_->Destroy();
         wxGetApp().SetAppDirectory(QV_BIN_DIR);
     }

@@ -44,9 +44,11 @@ public:
     bool menu = true;
 };
 
-// Runs the event loop until `done` holds or the time is up; whether it held.
+// Runs the event loop until `done` holds or the time is up; whether it held. Without the toolkit
+// (a test skipped for want of a display, tearing down) there is no loop to run.
 inline bool PumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    if (wxTheApp == nullptr) return done();
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

@@ -56,6 +56,17 @@ protected:
         return labels;
     }
     std::vector<std::string> RootLabels() const { return Labels(*RootClip(dictionary_)); }
+    // Compiles the markup into a dictionary and state of its own and checks the root's labels.
+    static void ExpectLabelsOfFreshCompile(const char16_t* markup,
+                                           const std::vector<std::string>& labels) {
+        MovieDictionary dictionary;
+        ASSERT_EQ(CreateRootClip(dictionary), 1);
+        CompileState state;
+        ASSERT_EQ(ParseMMLMedia(1, markup, u"*/t", nullptr, kHostIncludeFlags, nullptr, 20.0, 0,
+                                nullptr, dictionary, state),
+                  1);
+        EXPECT_EQ(Labels(*RootClip(dictionary)), labels);
+    }
 
     std::vector<std::int32_t> Codes() const {
         std::vector<std::int32_t> codes;
@@ -101,13 +112,7 @@ TEST_F(MarkupCompile, ConditionalsChooseWhatIsCompiled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.markup));
-        MovieDictionary dictionary;
-        ASSERT_EQ(CreateRootClip(dictionary), 1);
-        CompileState state;
-        ASSERT_EQ(ParseMMLMedia(1, c.markup, u"*/t", nullptr, kHostIncludeFlags, nullptr, 20.0, 0,
-                                nullptr, dictionary, state),
-                  1);
-        EXPECT_EQ(Labels(*RootClip(dictionary)), c.labels);
+        ExpectLabelsOfFreshCompile(c.markup, c.labels);
     }
 }
 
@@ -161,13 +166,7 @@ TEST_F(MarkupCompile, DataTagsAreFoundWhereverTheyStand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.markup));
-        MovieDictionary dictionary;
-        ASSERT_EQ(CreateRootClip(dictionary), 1);
-        CompileState state;
-        ASSERT_EQ(ParseMMLMedia(1, c.markup, u"*/t", nullptr, kHostIncludeFlags, nullptr, 20.0, 0,
-                                nullptr, dictionary, state),
-                  1);
-        EXPECT_EQ(Labels(*RootClip(dictionary)), c.labels);
+        ExpectLabelsOfFreshCompile(c.markup, c.labels);
     }
 }
 
