@@ -1,9 +1,6 @@
 #include "engine/movie/ffmpeg_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
-#include <type_traits>
 
 namespace quenvar {
 namespace {
@@ -28,10 +25,6 @@ const Loaded& Installed() {
 
 }  // namespace
 
-void FfmpegHandleCloser::operator()(void* handle) const {
-    dlclose(handle);
-}
-
 FfmpegSonames InstalledFfmpegSonames() {
     const auto soname = [](const char* name, int major) {
         return "lib" + std::string(name) + ".so." + std::to_string(major);
@@ -46,25 +39,17 @@ FfmpegSonames InstalledFfmpegSonames() {
 std::unique_ptr<const FfmpegLibrary> LoadFfmpeg(const FfmpegSonames& sonames, std::string& error) {
     auto library = std::make_unique<FfmpegLibrary>();
     for (std::size_t i = 0; i < sonames.size(); ++i) {
-        // Never unloaded: FFmpeg keeps global state, and its dependencies register exit handlers.
-        library->handles[i].reset(
-            dlopen(sonames[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
-        if (!library->handles[i]) {
-            const char* cause = dlerror();
-            error = "FFmpeg libraries could not be loaded: " +
-                    std::string(cause != nullptr ? cause : sonames[i]);
+        library->libraries[i] = SharedLibrary::Open(sonames[i], error);
+        if (!library->libraries[i]) {
+            error = "FFmpeg libraries could not be loaded: " + error;
             return nullptr;
         }
     }
     const auto resolve = [&](FfmpegLib lib, const char* name, auto& function) {
-        void* symbol = dlsym(library->handles[static_cast<std::size_t>(lib)].get(), name);
-        if (symbol == nullptr) {
-            error = "FFmpeg libraries could not be loaded: " + std::string(name) +
-                    " is missing from " + sonames[static_cast<std::size_t>(lib)];
-            return false;
-        }
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
-        return true;
+        if (library->libraries[static_cast<std::size_t>(lib)].Resolve(name, function)) return true;
+        error = "FFmpeg libraries could not be loaded: " + std::string(name) + " is missing from " +
+                sonames[static_cast<std::size_t>(lib)];
+        return false;
     };
 #define QV_FFMPEG_RESOLVE(lib, name) \
     if (!resolve(FfmpegLib::lib, #name, library->name)) return nullptr;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/shared_library.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -66,17 +68,12 @@ enum class FfmpegLib { avutil, swresample, swscale, avcodec, avformat, count };
     X(avformat, av_seek_frame)                \
     X(avformat, avformat_close_input)
 
-struct FfmpegHandleCloser {
-    void operator()(void* handle) const;
-};
-using FfmpegHandle = std::unique_ptr<void, FfmpegHandleCloser>;
-
 // The loaded libraries and a typed pointer to each function.
 struct FfmpegLibrary {
 #define QV_FFMPEG_POINTER(lib, name) decltype(&::name) name = nullptr;
     QV_FFMPEG_FUNCTIONS(QV_FFMPEG_POINTER)
 #undef QV_FFMPEG_POINTER
-    std::array<FfmpegHandle, static_cast<std::size_t>(FfmpegLib::count)> handles;
+    std::array<SharedLibrary, static_cast<std::size_t>(FfmpegLib::count)> libraries;
 };
 
 using FfmpegSonames = std::array<std::string, static_cast<std::size_t>(FfmpegLib::count)>;

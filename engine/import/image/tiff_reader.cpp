@@ -1,9 +1,8 @@
 // TIFF files through libtiff's RGBA interface. The file is opened by the engine (UTF-16 path)
-// and handed to libtiff through client procedures; libtiff's messages are switched off.
-#include <tiffio.h>
-
+// and handed to libtiff through client procedures.
 #include "engine/import/image/image_file.h"
 #include "engine/import/image/image_file_reader.h"
+#include "engine/import/image/tiff_library.h"
 
 namespace quenvar {
 namespace {
@@ -51,7 +50,7 @@ int TiffMap(thandle_t, void**, toff_t*) {
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
 struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+    void operator()(TIFF* tiff) const { Tiff()->TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
@@ -61,21 +60,21 @@ struct TiffLayout {
     bool alpha = false;
 };
 
-int ReadLayout(TIFF* tiff, TiffLayout& layout) {
+int ReadLayout(const TiffLibrary& lib, TIFF* tiff, TiffLayout& layout) {
     char message[1024];
-    if (!TIFFRGBAImageOK(tiff, message)) return kImageUnsupportedKind;
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) ||
-        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height))
+    if (!lib.TIFFRGBAImageOK(tiff, message)) return kImageUnsupportedKind;
+    if (!lib.TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+        !lib.TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height))
         return kImageBadData;
     const int size = CheckBitmapSize(layout.width, layout.height);
     if (size != kImageOk) return size;
     std::uint16_t samples = 0;
-    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples)) return kImageBadData;
+    if (!lib.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples)) return kImageBadData;
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    lib.TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
     std::uint16_t extraCount = 0;
     std::uint16_t* extras = nullptr;
-    TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extras);
+    lib.TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extras);
     // Associated or unassociated, an alpha sample reaches the RGBA raster.
     const bool alphaSample =
         extraCount == 1 && extras != nullptr &&
@@ -104,13 +103,13 @@ void UnpremultiplyRows(BitmapPixels& bitmap) {
 int ReadTiffFile(const char16_t* path, BitmapPixels* bitmap, ImageProbeInfo* probe) {
     FileHandle file(FileOpenW(path, u"rb"));
     if (!file) return kImageCannotOpen;
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
-    TiffHandle tiff(TIFFClientOpen("image", "rm", file.get(), TiffRead, TiffWrite, TiffSeek,
-                                   TiffClose, TiffSize, TiffMap, TiffUnmap));
+    const TiffLibrary* lib = Tiff();
+    if (lib == nullptr) return kImageUnsupportedKind;
+    TiffHandle tiff(lib->TIFFClientOpen("image", "rm", file.get(), TiffRead, TiffWrite, TiffSeek,
+                                        TiffClose, TiffSize, TiffMap, TiffUnmap));
     if (!tiff) return kImageCannotOpen;
     TiffLayout layout;
-    const int result = ReadLayout(tiff.get(), layout);
+    const int result = ReadLayout(*lib, tiff.get(), layout);
     if (result != kImageOk) return result;
     if (probe != nullptr) {
         probe->width = layout.width;
@@ -123,7 +122,7 @@ int ReadTiffFile(const char16_t* path, BitmapPixels* bitmap, ImageProbeInfo* pro
     std::unique_ptr<std::uint32_t[], MemDeleter> raster(
         static_cast<std::uint32_t*>(MemAllocZeroed(pixels * 4)));
     if (!raster) return kImageOutOfMemory;
-    if (!TIFFReadRGBAImage(tiff.get(), layout.width, layout.height, raster.get(), 0))
+    if (!lib->TIFFReadRGBAImage(tiff.get(), layout.width, layout.height, raster.get(), 0))
         return kImageBadData;
     if (!bitmap->AllocPixels(layout.width, layout.height, layout.alpha)) return kImageOutOfMemory;
     // The raster's words hold R, G, B, A from the low byte up; lay them out as bytes. Its first
