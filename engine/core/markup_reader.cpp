@@ -71,13 +71,24 @@ void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
     out.append(piece.c_str());
 }
 
+// Whether decoding can change the text: it holds a reference, a 0 unit (which would end the
+// decoded text) or what may open a comment or CDATA section ("<!"). One pass, one comparison
+// for most units: a script body's many '<' need not be looked at one by one.
+bool NeedsDecoding(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c > u'<') continue;
+        if (c == u'&' || c == 0) return true;
+        if (c == u'<' && i + 1 < text.size() && text[i + 1] == u'!') return true;
+    }
+    return false;
+}
+
 // Entities are decoded only outside CDATA sections, so an escaped "&lt;!--" in user text stays
 // text and a CDATA section keeps its content exactly as written.
 std::u16string DecodeMarkupText(std::u16string_view text) {
-    // Most values hold no reference, comment or CDATA section (nor a 0 unit, which would end
-    // the decoded text): they are their own decoding.
-    constexpr std::u16string_view kSpecial(u"&<\0", 3);
-    if (text.find_first_of(kSpecial) == std::u16string_view::npos) return std::u16string(text);
+    // Most values are their own decoding.
+    if (!NeedsDecoding(text)) return std::u16string(text);
     std::u16string out;
     std::size_t plainStart = 0;
     std::size_t pos = 0;
@@ -303,7 +314,8 @@ int MarkupReader::LineAt(std::int32_t offset) const {
         const auto size = static_cast<std::int32_t>(text.size());
         for (std::int32_t i = 0; i < size; ++i) {
             const char16_t c = text[i];
-            if (c != u'\r' && c != u'\n') continue;
+            // One comparison for most units: both breaks lie below '\r' + 1.
+            if (c > u'\r' || (c != u'\r' && c != u'\n')) continue;
             lineBreaks_.push_back(i);
             const char16_t pair = c == u'\r' ? u'\n' : u'\r';
             if (i + 1 < size && text[i + 1] == pair) ++i;
