@@ -11,6 +11,7 @@
 #include "engine/core/strings.h"
 #include "engine/core/text_escape.h"
 #include "engine/core/text_file.h"
+#include "engine/core/unit_search.h"
 
 namespace quenvar {
 
@@ -72,14 +73,12 @@ void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
 }
 
 // Whether decoding can change the text: it holds a reference, a 0 unit (which would end the
-// decoded text) or what may open a comment or CDATA section ("<!"). One pass, one comparison
-// for most units: a script body's many '<' need not be looked at one by one.
+// decoded text) or what may open a comment or CDATA section ("<!"): one pass over a script
+// body, whose many '<' open neither.
 bool NeedsDecoding(std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c > u'<') continue;
-        if (c == u'&' || c == 0) return true;
-        if (c == u'<' && i + 1 < text.size() && text[i + 1] == u'!') return true;
+    for (std::size_t at = FindUnits(text, 0, u'&', 0, u'<'); at != std::u16string_view::npos;
+         at = FindUnits(text, at + 1, u'&', 0, u'<')) {
+        if (text[at] != u'<' || (at + 1 < text.size() && text[at + 1] == u'!')) return true;
     }
     return false;
 }
@@ -329,7 +328,7 @@ int MarkupReader::LineAt(std::int32_t offset) const {
 std::int32_t MarkupReader::FindTagStart(std::int32_t pos, std::u16string_view wanted) const {
     const std::u16string_view text = Document();
     for (;;) {
-        const std::size_t lt = text.find(u'<', static_cast<std::size_t>(pos));
+        const std::size_t lt = FindUnit(text, u'<', static_cast<std::size_t>(pos));
         if (lt == std::u16string_view::npos) return -1;
         const std::u16string_view rest = text.substr(lt);
         if (rest.starts_with(kCdataOpen) || rest.starts_with(kCommentOpen)) {
@@ -623,7 +622,8 @@ std::optional<std::u16string> MarkupReader::GetContentToCloseTag(int decode) con
     closing.append(top.Name());
     closing.push_back(u'>');
     const std::u16string_view text = Document();
-    for (std::size_t pos = top.TagEnd(); (pos = text.find(u"</", pos)) != text.npos; ++pos) {
+    for (std::size_t pos = FindUnit(text, u'<', top.TagEnd()); pos != text.npos;
+         pos = FindUnit(text, u'<', pos + 1)) {
         if (EqualNoCase(text.substr(pos, closing.size()), closing)) {
             return Slice(top.TagEnd(), static_cast<std::int32_t>(pos), decode);
         }

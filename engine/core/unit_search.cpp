@@ -1,0 +1,36 @@
+#include "engine/core/unit_search.h"
+
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quenvar {
+
+std::size_t FindUnits(std::u16string_view text, std::size_t from, char16_t a, char16_t b,
+                      char16_t c) {
+    const std::size_t size = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i wantC = _mm_set1_epi16(static_cast<short>(c));
+    for (; i < size && size - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wantA), _mm_cmpeq_epi16(units, wantB)),
+                         _mm_cmpeq_epi16(units, wantC));
+        // Two mask bits per unit.
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char16_t unit = text[i];
+        if (unit == a || unit == b || unit == c) return i;
+    }
+    return std::u16string_view::npos;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,19 @@
+// Searches of UTF-16 text for single units, eight units a step: documents and script bodies
+// are scanned for '<', '{' or '\' several times on every compile.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quenvar {
+
+// The offset of the first unit at or after `from` that equals `a`, `b` or `c` (repeat a unit
+// to look for fewer), or npos when there is none (also when `from` lies past the end).
+std::size_t FindUnits(std::u16string_view text, std::size_t from, char16_t a, char16_t b,
+                      char16_t c);
+
+inline std::size_t FindUnit(std::u16string_view text, char16_t unit, std::size_t from = 0) {
+    return FindUnits(text, from, unit, unit, unit);
+}
+
+}  // namespace quenvar
