@@ -310,14 +310,11 @@ int MarkupReader::LineAt(std::int32_t offset) const {
     if (offset < 0 || static_cast<std::size_t>(offset) >= text.size()) return 0;
     if (!lineBreaksFound_) {
         lineBreaks_.clear();
-        const auto size = static_cast<std::int32_t>(text.size());
-        for (std::int32_t i = 0; i < size; ++i) {
-            const char16_t c = text[i];
-            // One comparison for most units: both breaks lie below '\r' + 1.
-            if (c > u'\r' || (c != u'\r' && c != u'\n')) continue;
-            lineBreaks_.push_back(i);
-            const char16_t pair = c == u'\r' ? u'\n' : u'\r';
-            if (i + 1 < size && text[i + 1] == pair) ++i;
+        for (std::size_t i = FindUnits(text, 0, u'\r', u'\n', u'\n'); i != text.npos;
+             i = FindUnits(text, i + 1, u'\r', u'\n', u'\n')) {
+            lineBreaks_.push_back(static_cast<std::int32_t>(i));
+            const char16_t pair = text[i] == u'\r' ? u'\n' : u'\r';
+            if (i + 1 < text.size() && text[i + 1] == pair) ++i;
         }
         lineBreaksFound_ = true;
     }

@@ -16,11 +16,14 @@ std::size_t FindUnits(std::u16string_view text, std::size_t from, char16_t a, ch
     const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
     const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
     const __m128i wantC = _mm_set1_epi16(static_cast<short>(c));
+    const bool single = a == b && b == c;
     for (; i < size && size - i >= 8; i += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wantA), _mm_cmpeq_epi16(units, wantB)),
-                         _mm_cmpeq_epi16(units, wantC));
+        __m128i hits = _mm_cmpeq_epi16(units, wantA);
+        if (!single) {
+            hits = _mm_or_si128(
+                hits, _mm_or_si128(_mm_cmpeq_epi16(units, wantB), _mm_cmpeq_epi16(units, wantC)));
+        }
         // Two mask bits per unit.
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
         if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
