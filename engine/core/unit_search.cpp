@@ -36,4 +36,28 @@ std::size_t FindUnits(std::u16string_view text, std::size_t from, char16_t a, ch
     return std::u16string_view::npos;
 }
 
+std::size_t FindBytes(std::string_view text, std::size_t from, char a, char b, char c, char d) {
+    const std::size_t size = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi8(a);
+    const __m128i wantB = _mm_set1_epi8(b);
+    const __m128i wantC = _mm_set1_epi8(c);
+    const __m128i wantD = _mm_set1_epi8(d);
+    for (; i < size && size - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, wantA), _mm_cmpeq_epi8(bytes, wantB)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, wantC), _mm_cmpeq_epi8(bytes, wantD)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (; i < size; ++i) {
+        const char byte = text[i];
+        if (byte == a || byte == b || byte == c || byte == d) return i;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace quenvar

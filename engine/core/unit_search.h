@@ -1,5 +1,6 @@
-// Searches of UTF-16 text for single units, eight units a step: documents and script bodies
-// are scanned for '<', '{' or '\' several times on every compile.
+// Searches of text for single units, a block of units a step: documents and script bodies are
+// scanned for '<', '{' or '\' several times on every compile, and scripts for their strings,
+// comments and includes.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,9 @@ std::size_t FindUnits(std::u16string_view text, std::size_t from, char16_t a, ch
 inline std::size_t FindUnit(std::u16string_view text, char16_t unit, std::size_t from = 0) {
     return FindUnits(text, from, unit, unit, unit);
 }
+
+// The offset of the first byte at or after `from` that equals `a`, `b`, `c` or `d`, or npos
+// (also when `from` lies past the end).
+std::size_t FindBytes(std::string_view text, std::size_t from, char a, char b, char c, char d);
 
 }  // namespace quenvar

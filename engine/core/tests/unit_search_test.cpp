@@ -35,5 +35,19 @@ TEST(UnitSearch, FindsTheFirstOfUpToThreeUnitsAnywhere) {
     EXPECT_EQ(FindUnit(std::u16string(u"ab\0c", 4), u'\0'), 2u);
 }
 
+TEST(UnitSearch, FindsTheFirstOfFourBytes) {
+    std::string text(37, 'a');
+    text[5] = '#';
+    text[20] = '"';
+    text[35] = '/';
+    EXPECT_EQ(FindBytes(text, 0, '"', '\'', '/', '#'), 5u);
+    EXPECT_EQ(FindBytes(text, 6, '"', '\'', '/', '#'), 20u);
+    EXPECT_EQ(FindBytes(text, 21, '"', '\'', '/', '#'), 35u);
+    EXPECT_EQ(FindBytes(text, 36, '"', '\'', '/', '#'), std::string_view::npos);
+    EXPECT_EQ(FindBytes(text, 99, '"', '\'', '/', '#'), std::string_view::npos);
+    EXPECT_EQ(FindBytes("\xA3\x80\x22", 0, '\x80', '\x80', '\x80', '\x80'),
+              1u);  // bytes above 0x7F
+}
+
 }  // namespace
 }  // namespace quenvar
