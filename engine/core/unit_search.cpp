@@ -1,6 +1,7 @@
 #include "engine/core/unit_search.h"
 
 #include <bit>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,16 +18,25 @@ std::size_t FindUnits(std::u16string_view text, std::size_t from, char16_t a, ch
     const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
     const __m128i wantC = _mm_set1_epi16(static_cast<short>(c));
     const bool single = a == b && b == c;
-    for (; i < size && size - i >= 8; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Two mask bits per unit.
+    const auto matches = [&](std::size_t at) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
         __m128i hits = _mm_cmpeq_epi16(units, wantA);
         if (!single) {
             hits = _mm_or_si128(
                 hits, _mm_or_si128(_mm_cmpeq_epi16(units, wantB), _mm_cmpeq_epi16(units, wantC)));
         }
-        // Two mask bits per unit.
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    };
+    for (; i < size && size - i >= 16; i += 16) {
+        const std::uint32_t mask = matches(i) | (matches(i + 8) << 16);
         if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    }
+    if (i < size && size - i >= 8) {
+        if (const std::uint32_t mask = matches(i); mask != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+        }
+        i += 8;
     }
 #endif
     for (; i < size; ++i) {
