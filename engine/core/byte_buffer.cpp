@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -300,14 +302,39 @@ std::uint32_t ByteBuffer::InsertGap(std::size_t start, std::size_t end) {
     return static_cast<std::uint32_t>(gap);
 }
 
+namespace {
+
+// std::rotate, through a copy of the shorter side: two block moves instead of a walk of
+// single bytes over the whole span (a header put in front of a large body moves that body).
+void RotateBytes(std::uint8_t* first, std::uint8_t* middle, std::uint8_t* last) {
+    const std::size_t left = static_cast<std::size_t>(middle - first);
+    const std::size_t right = static_cast<std::size_t>(last - middle);
+    if (left == 0 || right == 0) return;
+    const std::unique_ptr<std::uint8_t[]> kept(new (std::nothrow)
+                                                   std::uint8_t[std::min(left, right)]);
+    if (!kept) {
+        std::rotate(first, middle, last);
+    } else if (left <= right) {
+        std::memcpy(kept.get(), first, left);
+        std::memmove(first, middle, right);
+        std::memcpy(first + right, kept.get(), left);
+    } else {
+        std::memcpy(kept.get(), middle, right);
+        std::memmove(first + right, first, left);
+        std::memcpy(first, kept.get(), right);
+    }
+}
+
+}  // namespace
+
 void ByteBuffer::MoveRange(std::size_t start, std::size_t end, std::size_t destination) {
     if (start > end || end > used_ || destination > used_) return;
     // Rotating in place gives the same bytes as opening a gap, copying and removing the
     // source, without growing the block.
     if (destination < start) {
-        std::rotate(data_ + destination, data_ + start, data_ + end);
+        RotateBytes(data_ + destination, data_ + start, data_ + end);
     } else if (destination > end) {
-        std::rotate(data_ + start, data_ + end, data_ + destination);
+        RotateBytes(data_ + start, data_ + end, data_ + destination);
     }
     position_ = used_;
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/memory.h"
 #include "engine/core/strings.h"
 
@@ -108,6 +112,17 @@ char32_t NextCodePoint(const char16_t* text, int* consumed) {
 // Copies the ASCII units at the start of text[0, count) as bytes; the number copied.
 std::size_t CopyAsciiRun(char* destination, const char16_t* text, std::size_t count) {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units a step: when none has a bit above the low seven, they pack to their bytes.
+    const __m128i aboveAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; count - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i high = _mm_and_si128(units, aboveAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_packus_epi16(units, units));
+    }
+#endif
     for (; i + 4 <= count; i += 4) {
         const char16_t a = text[i];
         const char16_t b = text[i + 1];

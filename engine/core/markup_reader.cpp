@@ -11,6 +11,7 @@
 #include "engine/core/strings.h"
 #include "engine/core/text_escape.h"
 #include "engine/core/text_file.h"
+#include "engine/core/unit_search.h"
 
 namespace quenvar {
 
@@ -71,13 +72,22 @@ void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
     out.append(piece.c_str());
 }
 
+// Whether decoding can change the text: it holds a reference, a 0 unit (which would end the
+// decoded text) or what may open a comment or CDATA section ("<!"): one pass over a script
+// body, whose many '<' open neither.
+bool NeedsDecoding(std::u16string_view text) {
+    for (std::size_t at = FindUnits(text, 0, u'&', 0, u'<'); at != std::u16string_view::npos;
+         at = FindUnits(text, at + 1, u'&', 0, u'<')) {
+        if (text[at] != u'<' || (at + 1 < text.size() && text[at + 1] == u'!')) return true;
+    }
+    return false;
+}
+
 // Entities are decoded only outside CDATA sections, so an escaped "&lt;!--" in user text stays
 // text and a CDATA section keeps its content exactly as written.
 std::u16string DecodeMarkupText(std::u16string_view text) {
-    // Most values hold no reference, comment or CDATA section (nor a 0 unit, which would end
-    // the decoded text): they are their own decoding.
-    constexpr std::u16string_view kSpecial(u"&<\0", 3);
-    if (text.find_first_of(kSpecial) == std::u16string_view::npos) return std::u16string(text);
+    // Most values are their own decoding.
+    if (!NeedsDecoding(text)) return std::u16string(text);
     std::u16string out;
     std::size_t plainStart = 0;
     std::size_t pos = 0;
@@ -300,13 +310,11 @@ int MarkupReader::LineAt(std::int32_t offset) const {
     if (offset < 0 || static_cast<std::size_t>(offset) >= text.size()) return 0;
     if (!lineBreaksFound_) {
         lineBreaks_.clear();
-        const auto size = static_cast<std::int32_t>(text.size());
-        for (std::int32_t i = 0; i < size; ++i) {
-            const char16_t c = text[i];
-            if (c != u'\r' && c != u'\n') continue;
-            lineBreaks_.push_back(i);
-            const char16_t pair = c == u'\r' ? u'\n' : u'\r';
-            if (i + 1 < size && text[i + 1] == pair) ++i;
+        for (std::size_t i = FindUnits(text, 0, u'\r', u'\n', u'\n'); i != text.npos;
+             i = FindUnits(text, i + 1, u'\r', u'\n', u'\n')) {
+            lineBreaks_.push_back(static_cast<std::int32_t>(i));
+            const char16_t pair = text[i] == u'\r' ? u'\n' : u'\r';
+            if (i + 1 < text.size() && text[i + 1] == pair) ++i;
         }
         lineBreaksFound_ = true;
     }
@@ -317,7 +325,7 @@ int MarkupReader::LineAt(std::int32_t offset) const {
 std::int32_t MarkupReader::FindTagStart(std::int32_t pos, std::u16string_view wanted) const {
     const std::u16string_view text = Document();
     for (;;) {
-        const std::size_t lt = text.find(u'<', static_cast<std::size_t>(pos));
+        const std::size_t lt = FindUnit(text, u'<', static_cast<std::size_t>(pos));
         if (lt == std::u16string_view::npos) return -1;
         const std::u16string_view rest = text.substr(lt);
         if (rest.starts_with(kCdataOpen) || rest.starts_with(kCommentOpen)) {
@@ -611,7 +619,8 @@ std::optional<std::u16string> MarkupReader::GetContentToCloseTag(int decode) con
     closing.append(top.Name());
     closing.push_back(u'>');
     const std::u16string_view text = Document();
-    for (std::size_t pos = top.TagEnd(); (pos = text.find(u"</", pos)) != text.npos; ++pos) {
+    for (std::size_t pos = FindUnit(text, u'<', top.TagEnd()); pos != text.npos;
+         pos = FindUnit(text, u'<', pos + 1)) {
         if (EqualNoCase(text.substr(pos, closing.size()), closing)) {
             return Slice(top.TagEnd(), static_cast<std::int32_t>(pos), decode);
         }

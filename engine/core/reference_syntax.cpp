@@ -1,6 +1,9 @@
 #include "engine/core/reference_syntax.h"
 
+#include <algorithm>
+
 #include "engine/core/strings.h"
+#include "engine/core/unit_search.h"
 #include "engine/core/variable_store.h"
 
 namespace quenvar {
@@ -72,8 +75,9 @@ int FindReferenceEnd(std::size_t& end, std::u16string_view text) {
 }
 
 int RemoveEscapes(std::u16string& text, char16_t unit) {
-    std::size_t kept = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    // Nothing moves before the first backslash.
+    std::size_t kept = std::min(FindUnit(text, u'\\'), text.size());
+    for (std::size_t at = kept; at < text.size(); ++at) {
         if (text[at] == u'\\' && at + 1 < text.size() && text[at + 1] == unit) continue;
         text[kept++] = text[at];
     }

@@ -11,6 +11,7 @@
 #include "engine/core/reference_syntax.h"
 #include "engine/core/strings.h"
 #include "engine/core/text_escape.h"
+#include "engine/core/unit_search.h"
 #include "engine/core/variable_store.h"
 
 namespace quenvar {
@@ -30,6 +31,17 @@ int WriteExpansion(ByteBuffer& out, const std::u16string& text, int keepTerminat
     if (out.WriteBytes(text.c_str(), bytes) != bytes) return 0;
     if (!keepTerminator) out.SeekBy(-static_cast<std::int64_t>(sizeof(char16_t)));
     return 1;
+}
+
+// The next '{' at or after `from` that no backslash escapes (one at `from` counts whatever
+// precedes it), or npos; the text ends at its first 0 unit.
+std::size_t FindUnescapedOpen(std::u16string_view text, std::size_t from) {
+    for (std::size_t at = FindUnits(text, from, u'{', 0, 0); at != std::u16string_view::npos;
+         at = FindUnits(text, at + 1, u'{', 0, 0)) {
+        if (text[at] == 0) break;
+        if (at == from || text[at - 1] != u'\\') return at;
+    }
+    return std::u16string_view::npos;
 }
 
 void AppendNumber(std::u16string& out, double value, bool asColor) {
@@ -136,24 +148,24 @@ int VariableStore::ExpandExpression(std::u16string_view text, ByteBuffer& out, i
 int VariableStore::ExpandText(std::u16string_view text, ByteBuffer& out, int dropUndefined,
                               int keepTerminator) {
     expansionLimitReached_ = false;
+    // A copy: evaluating a reference may change the variable that `text` shows.
     const std::u16string source(text);
-    const char16_t* const base = source.c_str();
     std::u16string expanded;
+    expanded.reserve(source.size());
     std::size_t copied = 0;  // source units already handled
-    const char16_t* found = StrFindUnescapedCharW(base, u'{');
-    while (found) {
-        const std::size_t open = static_cast<std::size_t>(found - base);
+    std::size_t open = FindUnescapedOpen(source, 0);
+    while (open != std::u16string_view::npos) {
         std::size_t end = 0;
         const int kind = FindReferenceEnd(end, std::u16string_view(source).substr(open + 1));
         if (kind == kReferenceUnclosed) break;
         const std::size_t close = open + 1 + end;
         if (kind == kReferenceInterrupted) {
             // Start again from the interrupting '{'.
-            found = base + close;
+            open = close;
             continue;
         }
         expanded.append(source, copied, open - copied);
-        const std::u16string_view candidate(base + open, close + 1 - open);
+        const std::u16string_view candidate(source.data() + open, close + 1 - open);
         if (candidate[1] == u'=') {
             AppendExpression(expanded, candidate, dropUndefined);
         } else if (IsReferenceSyntax(candidate)) {
@@ -163,7 +175,7 @@ int VariableStore::ExpandText(std::u16string_view text, ByteBuffer& out, int dro
         }
         copied = close + 1;
         if (expanded.size() > expansionLimit_) break;
-        found = StrFindUnescapedCharW(base + copied, u'{');
+        open = FindUnescapedOpen(source, copied);
     }
     if (expanded.size() + (source.size() - copied) > expansionLimit_) {
         expansionLimitReached_ = true;

@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/code_pages.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
@@ -30,6 +34,20 @@ char16_t* DecodeUtf16(std::span<const std::uint8_t> bytes, bool bigEndian, std::
     return text;
 }
 
+// Each byte becomes the unit of its value, sixteen a step where SSE2 is at hand.
+void WidenBytes(std::span<const std::uint8_t> bytes, char16_t* text) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; bytes.size() - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i + 8), _mm_unpackhi_epi8(block, zero));
+    }
+#endif
+    for (; i < bytes.size(); ++i) text[i] = bytes[i];
+}
+
 }  // namespace
 
 char16_t* DecodeTextBytes(std::span<const std::uint8_t> bytes, std::size_t* outLength) {
@@ -48,9 +66,7 @@ char16_t* DecodeTextBytes(std::span<const std::uint8_t> bytes, std::size_t* outL
     } else {
         length = n;
         text = NewText(n);
-        if (text != nullptr) {
-            for (std::size_t i = 0; i < n; ++i) text[i] = bytes[i];
-        }
+        if (text != nullptr) WidenBytes(bytes, text);
     }
     if (text != nullptr && outLength != nullptr) *outLength = length;
     return text;

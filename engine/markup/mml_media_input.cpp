@@ -21,6 +21,7 @@
 #include "engine/core/strings.h"
 #include "engine/core/text_file.h"
 #include "engine/core/tokenizer.h"
+#include "engine/core/unit_search.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -49,8 +50,8 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 bool MayHoldPreScanTags(std::u16string_view text) {
     constexpr std::array<std::u16string_view, 8> kStarts = {u"if"sv, u"/i"sv, u"el"sv, u"#l"sv,
                                                             u"sk"sv, u"va"sv, u"da"sv, u"xm"sv};
-    for (std::size_t lt = text.find(u'<'); lt != std::u16string_view::npos;
-         lt = text.find(u'<', lt + 1)) {
+    for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
+         lt = FindUnit(text, u'<', lt + 1)) {
         if (text.size() - lt < 3) return true;
         const char16_t first = text[lt + 1];
         const char16_t second = text[lt + 2];
@@ -105,7 +106,7 @@ int MmlMediaInput::Reset() {
 
 int MmlMediaInput::ExpandInto(std::u16string_view text, std::u16string& out) {
     // Text without a '{' holds no reference: it expands to itself.
-    if (text.find(u'{') == std::u16string_view::npos) {
+    if (FindUnit(text, u'{') == std::u16string_view::npos) {
         try {
             out.assign(text);
         } catch (const std::bad_alloc&) {

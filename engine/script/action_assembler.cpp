@@ -21,12 +21,34 @@ constexpr std::uint32_t kPseudoOpSize = 5;
 // The Jump 6 in front of a return pseudo-operation.
 constexpr std::uint32_t kReturnJumpSize = 5;
 
+// No fragment grows past what a buffer of the engine may hold.
+constexpr std::uint64_t kMaxCodeSize = 0x80000000u;
+
 }  // namespace
 
-ActionAssembler::ActionAssembler(std::uint32_t initialSize) : buffer_(initialSize, 1024, 2.0f) {}
+ActionAssembler::ActionAssembler(std::uint32_t initialSize) : initialSize_(initialSize) {}
+
+bool ActionAssembler::Grow(std::size_t count) {
+    const std::uint64_t needed = std::uint64_t{length_} + count;
+    if (needed > kMaxCodeSize) return false;
+    std::uint64_t capacity =
+        std::max<std::uint64_t>({std::uint64_t{capacity_} * 2, initialSize_, 16});
+    capacity = std::min(std::max(capacity, needed), kMaxCodeSize);
+    void* block = MemRealloc(code_.get(), static_cast<std::size_t>(capacity));
+    if (block == nullptr) return false;
+    code_.release();
+    code_.reset(static_cast<std::uint8_t*>(block));
+    capacity_ = static_cast<std::uint32_t>(capacity);
+    return true;
+}
+
+void ActionAssembler::WriteAt(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count) {
+    // Only ever over code already written (record lengths, resolved jumps).
+    if (std::uint64_t{offset} + count <= length_) std::memcpy(code_.get() + offset, bytes, count);
+}
 
 void ActionAssembler::Reset() {
-    buffer_.Truncate(0);
+    length_ = 0;
     openRecord_ = -1;
     errors_ = 0;
     pseudoOps_.clear();
@@ -39,35 +61,37 @@ std::uint32_t ActionAssembler::Track(std::uint32_t written, std::size_t wanted) 
 
 int ActionAssembler::AppendOpcode(std::uint8_t opcode) {
     if (opcode < 0x80) {
-        if (Track(buffer_.WriteU8(opcode), 1) == 0) return 0;
+        if (Track(Write(&opcode, 1), 1) == 0) return 0;
         openRecord_ = -1;
         return 1;
     }
     const std::uint8_t bytes[3] = {opcode, 0, 0};
-    const std::uint32_t offset = buffer_.Position();
-    const bool written = Track(buffer_.WriteBytes(bytes, sizeof bytes), sizeof bytes) != 0;
+    const std::uint32_t offset = length_;
+    const bool written = Track(Write(bytes, sizeof bytes), sizeof bytes) != 0;
     openRecord_ = written ? offset + 1 : -1;
     return written ? 1 : 0;
 }
 
 void ActionAssembler::CloseRecord() {
     if (openRecord_ <= 0) return;
-    const std::uint32_t position = buffer_.Position();
+    const std::uint32_t position = length_;
     if (position < openRecord_ + 2) return;  // the placeholder itself was dropped
     const std::uint32_t length = position - static_cast<std::uint32_t>(openRecord_) - 2;
     if (length > 0xFFFF) errors_ |= kAssemblerTooLarge;
     const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(length),
                                    static_cast<std::uint8_t>(length >> 8)};
-    buffer_.WriteAt(static_cast<std::size_t>(openRecord_), bytes, 2);
-    buffer_.Seek(position);
+    WriteAt(static_cast<std::uint32_t>(openRecord_), bytes, 2);
 }
 
 std::uint32_t ActionAssembler::WriteU8(std::uint32_t value) {
-    return Track(buffer_.WriteU8(value), 1);
+    const std::uint8_t byte = static_cast<std::uint8_t>(value);
+    return Track(Write(&byte, 1), 1);
 }
 
 std::uint32_t ActionAssembler::WriteU16(std::uint32_t value) {
-    return Track(buffer_.WriteU16(value), 2);
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
+                                   static_cast<std::uint8_t>(value >> 8)};
+    return Track(Write(bytes, 2), 2);
 }
 
 std::uint32_t ActionAssembler::WriteText(std::string_view text) {
@@ -80,7 +104,7 @@ std::uint32_t ActionAssembler::WriteText(std::string_view text) {
 
 std::uint32_t ActionAssembler::AppendBytes(const void* bytes, std::size_t count) {
     if (count == 0) return 0;
-    return Track(buffer_.WriteBytes(bytes, count), count);
+    return Track(Write(bytes, count), count);
 }
 
 std::uint32_t ActionAssembler::WriteBranchOffset(std::int64_t offset) {
@@ -99,9 +123,9 @@ int ActionAssembler::PushValue(std::span<const std::uint8_t> value, std::size_t 
     std::array<std::uint8_t, 3 + kMaxPushValueSize> record{
         kOpPush, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)};
     std::copy(value.begin(), value.end(), record.begin() + 3);
-    const std::uint32_t offset = buffer_.Position();
+    const std::uint32_t offset = length_;
     const std::size_t size = 3 + value.size();
-    if (Track(buffer_.WriteBytes(record.data(), size), size) == 0) return 0;
+    if (Track(Write(record.data(), size), size) == 0) return 0;
     openRecord_ = offset + 1;
     return 1;
 }
@@ -120,9 +144,9 @@ int ActionAssembler::PushString(std::string_view text) {
         record[3] = 0;  // string type
         std::copy(text.begin(), text.end(), record.begin() + 4);
         record[4 + text.size()] = 0;
-        const std::uint32_t offset = buffer_.Position();
+        const std::uint32_t offset = length_;
         const std::size_t size = 3 + length;
-        const bool written = Track(buffer_.WriteBytes(record.data(), size), size) != 0;
+        const bool written = Track(Write(record.data(), size), size) != 0;
         openRecord_ = written ? offset + 1 : -1;
         return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
     }
@@ -184,7 +208,7 @@ int ActionAssembler::AddPseudoOp(std::uint32_t offset, std::uint8_t opcode, std:
 
 int ActionAssembler::AppendBreak() {
     const std::uint8_t bytes[5] = {kPseudoOpJump, 2, 0, 0xFF, 0xFF};
-    const std::uint32_t offset = buffer_.Position();
+    const std::uint32_t offset = length_;
     if (AppendBytes(bytes, sizeof bytes) != sizeof bytes) return 0;
     openRecord_ = -1;
     return AddPseudoOp(offset, kPseudoOpJump, kPseudoKindBreak);
@@ -192,7 +216,7 @@ int ActionAssembler::AppendBreak() {
 
 int ActionAssembler::AppendContinue() {
     const std::uint8_t bytes[5] = {kPseudoOpJump, 2, 0, 0, 0};
-    const std::uint32_t offset = buffer_.Position();
+    const std::uint32_t offset = length_;
     if (AppendBytes(bytes, sizeof bytes) != sizeof bytes) return 0;
     openRecord_ = -1;
     return AddPseudoOp(offset, kPseudoOpJump, kPseudoKindContinue);
@@ -210,7 +234,7 @@ int ActionAssembler::AppendReturnGroup(std::uint16_t count) {
                                     static_cast<std::uint8_t>(count),
                                     static_cast<std::uint8_t>(count >> 8),
                                     kOpPop};
-    const std::uint32_t offset = buffer_.Position();
+    const std::uint32_t offset = length_;
     if (AppendBytes(bytes, sizeof bytes) != sizeof bytes) return 0;
     openRecord_ = -1;
     return AddPseudoOp(offset + kReturnJumpSize, kPseudoOpReturn, count);
@@ -226,8 +250,8 @@ int ActionAssembler::AppendCode(const ActionAssembler& other) {
     errors_ |= other.errors_;
     const std::uint32_t length = other.Length();
     if (length == 0) return 1;
-    const std::uint32_t base = buffer_.Position();
-    if (AppendBytes(other.buffer_.Data(), length) != length) return 0;
+    const std::uint32_t base = length_;
+    if (AppendBytes(other.code_.get(), length) != length) return 0;
     openRecord_ = -1;
     try {
         // Pseudo-operations are kept in code order; appending at the end keeps it.
@@ -251,7 +275,7 @@ void ActionAssembler::WriteJumpAt(std::uint32_t offset, std::int64_t target) {
     if (relative < -32768 || relative > 32767) errors_ |= kAssemblerTooLarge;
     const std::uint8_t bytes[5] = {kOpJump, 2, 0, static_cast<std::uint8_t>(relative),
                                    static_cast<std::uint8_t>(relative >> 8)};
-    buffer_.WriteAt(offset, bytes, sizeof bytes);
+    WriteAt(offset, bytes, sizeof bytes);
 }
 
 void ActionAssembler::ResolvePseudoOps(std::int64_t continueTarget, std::int64_t breakTarget,
@@ -271,28 +295,27 @@ void ActionAssembler::ResolvePseudoOps(std::int64_t continueTarget, std::int64_t
         } else if (neutraliseReturns || op.offset < kReturnJumpSize) {
             // The Jump 6 in front skips this dead Jump 1 and the Pop.
             const std::uint8_t bytes[5] = {kOpJump, 2, 0, 1, 0};
-            buffer_.WriteAt(op.offset, bytes, sizeof bytes);
+            WriteAt(op.offset, bytes, sizeof bytes);
         } else {
             // Pops the values of a for..in enumeration up to its null, then falls through to
             // the returned value's code and Return.
             const std::uint8_t bytes[11] = {
                 kOpPush, 1, 0,    2,   targetVersion >= 5 ? kOpEquals2 : kOpEquals, kOpNot, kOpIf,
                 2,       0, 0xF5, 0xFF};
-            buffer_.WriteAt(op.offset - kReturnJumpSize, bytes, sizeof bytes);
+            WriteAt(op.offset - kReturnJumpSize, bytes, sizeof bytes);
         }
     }
     pseudoOps_.resize(keptCount);
-    buffer_.Seek(end);
 }
 
 const std::uint8_t* ActionAssembler::Bytes(std::uint32_t* length) const {
     if (length != nullptr) *length = Length();
-    return buffer_.Data();
+    return code_.get();
 }
 
 std::uint32_t ActionAssembler::RecordLength(std::uint32_t offset) const {
-    if (buffer_.Data() == nullptr || static_cast<std::uint64_t>(offset) + 2 > Length()) return 0;
-    return buffer_.Data()[offset] | (buffer_.Data()[offset + 1] << 8);
+    if (static_cast<std::uint64_t>(offset) + 2 > length_) return 0;
+    return code_.get()[offset] | (code_.get()[offset + 1] << 8);
 }
 
 }  // namespace quenvar

@@ -14,11 +14,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "engine/core/byte_buffer.h"
+#include "engine/core/memory.h"
 
 namespace quenvar {
 
@@ -34,7 +36,7 @@ inline constexpr std::uint16_t kPseudoKindContinue = 0;
 
 class ActionAssembler {
 public:
-    // Empty; storage of `initialSize` bytes (growth step 1024, factor 2.0) on first write.
+    // Empty; storage of `initialSize` bytes on first write, doubled whenever it runs out.
     explicit ActionAssembler(std::uint32_t initialSize = 1024);
     ActionAssembler(const ActionAssembler&) = delete;
     ActionAssembler& operator=(const ActionAssembler&) = delete;
@@ -96,8 +98,9 @@ public:
 
     // The code and (when `length` is not null) its length; null before the first write.
     const std::uint8_t* Bytes(std::uint32_t* length = nullptr) const;
-    std::uint32_t Length() const { return buffer_.UsedSize(); }
-    std::uint32_t Position() const { return buffer_.Position(); }
+    std::uint32_t Length() const { return length_; }
+    // Code is only ever appended: the write position is the end.
+    std::uint32_t Position() const { return length_; }
     // The 16-bit value at `offset` (low byte first); 0 when it lies outside the code. Given
     // the offset just after an opcode, that record's length.
     std::uint32_t RecordLength(std::uint32_t offset) const;
@@ -125,8 +128,24 @@ private:
     int AddPseudoOp(std::uint32_t offset, std::uint8_t opcode, std::uint16_t kind);
     std::uint32_t Track(std::uint32_t written, std::size_t wanted);
     void WriteJumpAt(std::uint32_t offset, std::int64_t target);
+    void WriteAt(std::uint32_t offset, const std::uint8_t* bytes, std::size_t count);
 
-    ByteBuffer buffer_;
+    // Appends the bytes: `count`, or 0 when the storage cannot hold them (nothing written).
+    // Every write of the assembler goes through here, so the common case stays inline.
+    std::uint32_t Write(const void* bytes, std::size_t count) {
+        if (count > capacity_ - length_ && !Grow(count)) return 0;
+        std::memcpy(code_.get() + length_, bytes, count);
+        length_ += static_cast<std::uint32_t>(count);
+        return static_cast<std::uint32_t>(count);
+    }
+    // Room for `count` more bytes; false (storage unchanged) when there is none.
+    bool Grow(std::size_t count);
+
+    // The code: `length_` bytes written of `capacity_` allocated (not cleared beyond).
+    std::unique_ptr<std::uint8_t, MemDeleter> code_;
+    std::uint32_t length_ = 0;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t initialSize_;
     std::int64_t openRecord_ = -1;  // offset of the open record's length field
     std::uint32_t errors_ = 0;
     std::vector<PseudoOp> pseudoOps_;  // in code order

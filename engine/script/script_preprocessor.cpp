@@ -1,7 +1,6 @@
 #include "engine/script/script_preprocessor.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "engine/core/compile_state.h"
 #include "engine/core/memory.h"
 #include "engine/core/text_file.h"
+#include "engine/core/unit_search.h"
 
 namespace quenvar {
 
@@ -22,13 +22,6 @@ constexpr std::int32_t kErrorUnterminatedComment = 28;
 constexpr std::int32_t kErrorOutOfMemory = 1000;
 constexpr std::size_t kMaxIncludeNameUnits = 259;
 constexpr std::string_view kInclude = "#include";
-
-// The bytes that can start a string, a comment or an "#include".
-constexpr auto kMayStartMark = [] {
-    std::array<bool, 256> may{};
-    for (const unsigned char c : std::string_view("\"'/#")) may[c] = true;
-    return may;
-}();
 
 bool IsLineBreak(char c) {
     return c == '\n' || c == '\r';
@@ -217,9 +210,10 @@ int PreprocessPass::Run() {
 }  // namespace
 
 std::size_t FindPreprocessorMark(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Only these bytes can start a string, a comment or an "#include".
+    for (std::size_t i = FindBytes(text, 0, '"', '\'', '/', '#'); i != std::string_view::npos;
+         i = FindBytes(text, i + 1, '"', '\'', '/', '#')) {
         const char c = text[i];
-        if (!kMayStartMark[static_cast<unsigned char>(c)]) continue;
         if (c == '"' || c == '\'') return i;
         if (c == '/' && i + 1 < text.size() && (text[i + 1] == '*' || text[i + 1] == '/')) return i;
         if (c == '#' && text.substr(i, kInclude.size()) == kInclude) return i;

@@ -178,12 +178,14 @@ TEST(CodePagesUTF8, EveryCharacterRoundTripsAndMatchesIconv) {
 }
 
 // The copy of a whole text and the encoder into a buffer agree wherever ASCII runs of any
-// length meet other code points, pairs and lone surrogates, up to the terminator.
+// length meet other code points, pairs and lone surrogates, up to the terminator. Runs pass
+// whole blocks of eight units; a unit whose low byte is ASCII is not ASCII.
 TEST(CodePagesUTF8, WholeTextCopyAgreesWithTheBufferEncoder) {
-    const std::u16string others[] = {
-        u"\u00e9", u"\u20ac", u"\U0001F600", {char16_t{0xD800}}, {char16_t{0xDC00}}};
+    const std::u16string others[] = {u"\u00e9",          u"\u20ac",          u"\U0001F600",
+                                     {char16_t{0xD800}}, {char16_t{0xDC00}}, u"\u0080",
+                                     u"\u0141",          u"\uff41"};
     for (const std::u16string& other : others) {
-        for (std::size_t before = 0; before <= 9; ++before) {
+        for (std::size_t before = 0; before <= 18; ++before) {
             for (std::size_t after = 0; after <= 5; ++after) {
                 const std::u16string text =
                     std::u16string(before, u'a') + other + std::u16string(after, u'z') + other;

@@ -202,6 +202,15 @@ TEST(MarkupReaderTest, DecodesTextAndUnwrapsCdata) {
     ASSERT_NE(reader.NextElement(nullptr, 1, -1), nullptr);
     EXPECT_EQ(reader.GetTextAfterTag(1), u"1 <!-- 2 & </a>");
     EXPECT_EQ(reader.GetAttribute(nullptr), std::nullopt);  // no tag follows
+
+    // A script body: its comparisons stay as written, a comment after them still goes, and a
+    // '<' at the very end is plain text.
+    reader = Load("<script>if (a < b) c(<!-- d -->1 <b);</script>");
+    ASSERT_NE(reader.NextElement(nullptr, 1, -1), nullptr);
+    EXPECT_EQ(reader.GetContentToCloseTag(1), u"if (a < b) c(1 <b);");
+    reader = Load("<b>x <</b>");
+    ASSERT_NE(reader.NextElement(nullptr, 1, -1), nullptr);
+    EXPECT_EQ(reader.GetContentToCloseTag(1), u"x <");
 }
 
 TEST(MarkupReaderTest, EightBitValuesUseWindows1252) {

@@ -287,6 +287,9 @@ TEST_F(TextExpansion, ReferenceSyntax) {
     EXPECT_EQ(RemoveEscapes(text, u'{'), 1);
     EXPECT_EQ(text, u"{a\\}");
     EXPECT_EQ(RemoveEscapes(text, u'{'), 0);
+    text = u"a\\b\\{c\\";  // the first backslash escapes nothing
+    EXPECT_EQ(RemoveEscapes(text, u'{'), 1);
+    EXPECT_EQ(text, u"a\\b{c\\");
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ TEST(TextFile, ByteOrderMarksSelectTheEncoding) {
         {"\xFE\xFF\0A\x20\xAC"s, u"A\u20AC"},
         {"\xFF\xFE\0\0"s, std::u16string(1, u'\0')},
         {"\xFF", u"\u00FF"},
+        // Past whole blocks of sixteen bytes, high bytes stay their own units.
+        {"0123456789abcdef\xE9\x80"
+         "0123456789abcde\xFF!",
+         u"0123456789abcdef\u00E9\u0080"
+         u"0123456789abcde\u00FF!"},
     };
     for (const Case& c : cases) {
         const Loaded loaded = LoadBytes(c.bytes);
