@@ -87,23 +87,9 @@ private:
         return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
 
-    // Moves the rows into fresh slots without marks, never fewer than now. The rows and one more
-    // then take at most a third of them, so that a rebuild pays for itself however many rows
-    // were erased.
-    void Rebuild() {
-        std::size_t count = slots_.empty() ? 16 : slots_.size();
-        while ((live_ + 1) * 3 > count) count *= 2;
-        std::vector<Slot> old(count);
-        old.swap(slots_);
-        const std::size_t mask = count - 1;
-        for (const Slot& slot : old) {
-            if (slot.row >= kErasedRow) continue;
-            std::size_t i = slot.hash & mask;
-            while (slots_[i].row != kNoRow) i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
-        used_ = live_;
-    }
+    // Moves the rows into fresh slots without marks, never fewer than now (std::bad_alloc as
+    // ReserveOne). Kept out of line: it runs seldom.
+    void Rebuild();
 
     std::vector<Slot> slots_;  // size 0 or a power of two
     std::size_t used_ = 0;     // slots holding a row or a mark
