@@ -3,10 +3,10 @@
 namespace quenvar {
 
 void RowIndex::Rebuild() {
-    // The rows and one more take at most a third of the new slots, so that a rebuild pays for
-    // itself however many rows were erased.
+    // The rows and one more take at most half the new slots, so that a rebuild pays for itself
+    // however many rows were erased.
     std::size_t count = slots_.empty() ? 16 : slots_.size();
-    while ((live_ + 1) * 3 > count) count *= 2;
+    while ((live_ + 1) * 2 > count) count *= 2;
     std::vector<Slot> old(count);
     old.swap(slots_);
     const std::size_t mask = count - 1;

@@ -36,9 +36,9 @@ public:
     // Makes room for one more row, so that the next Insert cannot fail (std::bad_alloc when
     // the index cannot grow; it is then unchanged).
     void ReserveOne() {
-        // At most half the slots taken (rows and marks) keeps probe runs short and one slot
-        // always empty, so that every probe ends.
-        if ((used_ + 1) * 2 > slots_.size()) Rebuild();
+        // At most three quarters of the slots taken (rows and marks) keeps probe runs short and
+        // some slots always empty, so that every probe ends.
+        if ((used_ + 1) * 4 > slots_.size() * 3) Rebuild();
     }
     // Adds the row under `hash` without looking for an equal key (std::bad_alloc as ReserveOne).
     void Insert(std::uint64_t hash, std::uint32_t row) {
