@@ -23,10 +23,6 @@ bool IsSettingsBlank(char16_t unit) {
     return unit <= 32;
 }
 
-constexpr std::int32_t kNoEntry = -1;
-constexpr std::int32_t kErasedEntry = -2;
-constexpr std::size_t kFirstIndexSlots = 1024;
-
 std::u16string_view TrimBlanks(std::u16string_view text) {
     while (!text.empty() && IsSettingsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsSettingsBlank(text.back())) text.remove_suffix(1);
@@ -42,7 +38,6 @@ const char16_t* VariableEntry::Text() const {
 }
 
 VariableStore::VariableStore() {
-    index_.assign(kFirstIndexSlots, {kNoEntry, 0});
     SetRandomSource(nullptr);
     SetLocalTimeSource(nullptr);
 }
@@ -56,8 +51,7 @@ int VariableStore::CopyFrom(const VariableStore& other) {
     entries_.clear();
     names_.clear();
     freeEntries_.clear();
-    index_.assign(kFirstIndexSlots, {kNoEntry, 0});
-    indexUsed_ = 0;
+    index_.Clear();
     try {
         for (std::size_t i = 0; i < other.entries_.size(); ++i) {
             const VariableEntry& source = other.entries_[i];
@@ -77,26 +71,23 @@ int VariableStore::CopyFrom(const VariableStore& other) {
             copy.length_ = source.length_;
         }
         index_ = other.index_;
-        indexUsed_ = other.indexUsed_;
         freeEntries_ = other.freeEntries_;
     } catch (const std::bad_alloc&) {
         entries_.clear();
         names_.clear();
         freeEntries_.clear();
-        index_.assign(kFirstIndexSlots, {kNoEntry, 0});
-        indexUsed_ = 0;
+        index_.Clear();
         return 0;
     }
     return 1;
 }
 
-std::uint32_t VariableStore::IndexHash(std::u16string_view name) {
-    // FNV-1a over the lower-cased units: names that differ in one digit spread well.
+std::uint64_t VariableStore::IndexHash(std::u16string_view name) {
     std::uint64_t hash = 0xCBF29CE484222325ull;
     for (const char16_t unit : name) {
         hash = (hash ^ CharToLowerW(unit)) * 0x100000001B3ull;
     }
-    return static_cast<std::uint32_t>(hash ^ (hash >> 29));
+    return hash;
 }
 
 std::int32_t VariableStore::FindIndex(std::u16string_view name) const {
@@ -104,59 +95,10 @@ std::int32_t VariableStore::FindIndex(std::u16string_view name) const {
     return FindIndex(name, IndexHash(name));
 }
 
-std::int32_t VariableStore::FindIndex(std::u16string_view name, std::uint32_t hash) const {
-    const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const IndexSlot& at = index_[slot];
-        if (at.entry == kNoEntry) return -1;
-        if (at.entry >= 0 && at.hash == hash && EqualNoCase(entries_[at.entry].Name(), name)) {
-            return at.entry;
-        }
-    }
-}
-
-void VariableStore::ReserveIndexSlot() {
-    // At most half the slots in use keeps every probe short and one slot always empty. A
-    // rebuild leaves at most a third in use, so that it pays for itself.
-    if ((indexUsed_ + 1) * 2 <= index_.size()) return;
-    std::size_t live = 0;
-    for (const IndexSlot& at : index_) live += at.entry >= 0 ? 1 : 0;
-    std::size_t slots = index_.size();
-    while ((live + 1) * 3 > slots) slots *= 2;
-    RebuildIndex(slots);
-}
-
-void VariableStore::IndexInsert(std::int32_t entry, std::uint32_t hash) {
-    const std::size_t mask = index_.size() - 1;
-    std::size_t slot = hash & mask;
-    while (index_[slot].entry >= 0) slot = (slot + 1) & mask;
-    if (index_[slot].entry == kNoEntry) ++indexUsed_;
-    index_[slot] = {entry, hash};
-}
-
-void VariableStore::IndexErase(std::int32_t entry) {
-    const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = IndexHash(entries_[entry].Name()) & mask;
-         index_[slot].entry != kNoEntry; slot = (slot + 1) & mask) {
-        if (index_[slot].entry == entry) {
-            index_[slot].entry = kErasedEntry;
-            return;
-        }
-    }
-}
-
-void VariableStore::RebuildIndex(std::size_t slotCount) {
-    std::vector<IndexSlot> previous(slotCount, {kNoEntry, 0});
-    previous.swap(index_);
-    indexUsed_ = 0;
-    const std::size_t mask = slotCount - 1;
-    for (const IndexSlot& at : previous) {
-        if (at.entry < 0) continue;
-        std::size_t slot = at.hash & mask;
-        while (index_[slot].entry != kNoEntry) slot = (slot + 1) & mask;
-        index_[slot] = at;
-        ++indexUsed_;
-    }
+std::int32_t VariableStore::FindIndex(std::u16string_view name, std::uint64_t hash) const {
+    const std::uint32_t row = index_.Find(
+        hash, [&](std::uint32_t position) { return EqualNoCase(entries_[position].Name(), name); });
+    return row == RowIndex::kNoRow ? -1 : static_cast<std::int32_t>(row);
 }
 
 int VariableStore::Set(std::u16string_view name, const void* value, std::size_t length) {
@@ -174,7 +116,7 @@ int VariableStore::Store(std::u16string_view name, const void* value, std::size_
     const std::size_t total = length + (terminate ? sizeof(char16_t) : 0);
     if (total > kMaxVariableValueBytes) return 0;
     const std::uint32_t bytes = static_cast<std::uint32_t>(total);
-    const std::uint32_t hash = IndexHash(name);
+    const std::uint64_t hash = IndexHash(name);
     const std::int32_t found = FindIndex(name, hash);
     VariableEntry* target = found >= 0 ? &entries_[found] : nullptr;
     std::int32_t position = found;
@@ -200,7 +142,7 @@ int VariableStore::Store(std::u16string_view name, const void* value, std::size_
     // A reused entry takes room for the longest name, so that it needs no more later.
     const std::size_t nameRoomUnits = target ? kMaxVariableNameUnits : name.size();
     try {
-        if (newName) ReserveIndexSlot();
+        if (newName) index_.ReserveOne();
         if (bytes > capacity) {
             block.reset(new char16_t[blockBytes / 2]);
             // The value may be this variable's own bytes: they stay until the block replaces them.
@@ -235,7 +177,7 @@ int VariableStore::Store(std::u16string_view name, const void* value, std::size_
         std::copy(name.begin(), name.end(), target->name_);
         target->nameLength_ = static_cast<std::uint8_t>(name.size());
         if (firstFree != freeEntries_.end()) freeEntries_.erase(firstFree);
-        IndexInsert(position, hash);
+        index_.Insert(hash, static_cast<std::uint32_t>(position));
     }
     return 1;
 }
@@ -272,7 +214,7 @@ int VariableStore::Remove(std::u16string_view name) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    IndexErase(index);
+    index_.Erase(IndexHash(entry.Name()), static_cast<std::uint32_t>(index));
     entry.nameLength_ = 0;
     entry.block_.reset();
     entry.blockBytes_ = 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/chunked_table.h"
+#include "engine/core/row_index.h"
 #include "engine/core/text_arena.h"
 
 namespace quenvar {
@@ -172,22 +173,10 @@ public:
     void SetLocalTimeSource(LocalTimeSource source);
 
 private:
-    // The lookup index: open addressing over entry positions, grown with the table so that
-    // lookups stay cheap however many variables there are. Each slot keeps its name's hash, so
-    // that probing and growing seldom read an entry.
-    struct IndexSlot {
-        std::int32_t entry;  // a position, kNoEntry or kErasedEntry
-        std::uint32_t hash;  // IndexHash of the entry's name
-    };
-    static std::uint32_t IndexHash(std::u16string_view name);
+    // FNV-1a over the lower-cased units: names that differ in one digit spread well.
+    static std::uint64_t IndexHash(std::u16string_view name);
     std::int32_t FindIndex(std::u16string_view name) const;
-    std::int32_t FindIndex(std::u16string_view name, std::uint32_t hash) const;
-    // Makes room for one more slot (std::bad_alloc when memory runs out).
-    void ReserveIndexSlot();
-    // Needs the room ReserveIndexSlot made.
-    void IndexInsert(std::int32_t entry, std::uint32_t hash);
-    void IndexErase(std::int32_t entry);
-    void RebuildIndex(std::size_t slotCount);
+    std::int32_t FindIndex(std::u16string_view name, std::uint64_t hash) const;
     // Set's work: the value, then two terminating 0 bytes when `terminate`.
     int Store(std::u16string_view name, const void* value, std::size_t length, bool terminate);
     int UpdateTimeVariable(std::u16string_view rest);
@@ -201,9 +190,9 @@ private:
     std::u16string fixedDigits_;
     ChunkedTable<VariableEntry> entries_;
     TextArena names_;  // the entries' names
-    // Its size is a power of two.
-    std::vector<IndexSlot> index_;
-    std::size_t indexUsed_ = 0;  // slots holding an entry or an erased mark
+    // The positions of the named entries by IndexHash, so that lookups stay cheap however many
+    // variables there are.
+    RowIndex index_;
     // Free entries by (bucket, position): Set takes the first one of the name's bucket.
     std::set<std::pair<std::uint32_t, std::int32_t>> freeEntries_;
     RandomSource random_;
