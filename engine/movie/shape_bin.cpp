@@ -257,14 +257,13 @@ bool ShapeBin::MakeGradientFill(FillType type, std::span<const GradientRecord> r
         if (i > 0 && given[i].ratio <= given[i - 1].ratio) increasing = false;
     }
     if (increasing) {
-        out.gradient = given;
-        out.gradientCount = static_cast<std::uint8_t>(count);
+        out.gradient.assign(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(count));
         return true;
     }
     // Selection by ratio: the first record of the smallest ratio not below the next allowed
     // one; a repeated ratio is dropped.
+    out.gradient.reserve(count);
     std::uint32_t nextAllowed = 0;
-    std::uint8_t taken = 0;
     for (;;) {
         std::size_t best = count;
         for (std::size_t i = 0; i < count; ++i) {
@@ -274,10 +273,9 @@ bool ShapeBin::MakeGradientFill(FillType type, std::span<const GradientRecord> r
             }
         }
         if (best == count) break;
-        out.gradient[taken++] = given[best];
+        out.gradient.push_back(given[best]);
         nextAllowed = given[best].ratio + 1u;
     }
-    out.gradientCount = taken;
     return true;
 }
 

@@ -65,15 +65,14 @@ struct GradientRecord {
 };
 
 // One fill style; which fields count depends on the type: solid uses `color`; gradients use
-// `matrix`, `gradientCount` and the first that many `gradient` records; bitmap fills use
-// `bitmapId` and `matrix`.
+// `matrix` and the `gradient` records (at most kMaxGradientRecords); bitmap fills use
+// `bitmapId` and `matrix`. The records live out of line: most fills are solid and need none.
 struct FillStyle {
     FillType type = FillType::kSolid;
     std::uint32_t color = 0;
     std::uint32_t bitmapId = kNoBitmapId;
     Matrix matrix;
-    std::uint8_t gradientCount = 0;
-    std::array<GradientRecord, kMaxGradientRecords> gradient{};
+    std::vector<GradientRecord> gradient;
 };
 
 // Equal in every field that the type uses.
@@ -218,9 +217,10 @@ private:
     // Clamps a point given in 64 bits (relative drawing may leave the int32 range).
     void ClampWide(std::int64_t x, std::int64_t y, std::int32_t& outX, std::int32_t& outY) const;
 
+    // Fields ordered and sized to leave no padding: a movie may hold many thousands of shapes.
     std::vector<StylePalette> palettes_;
-    std::uint32_t currentPalette_ = 0;
     std::vector<EdgeRecord> edges_;
+    std::uint32_t currentPalette_ = 0;
     int keepMoves_ = 0;
     Rect edgeBounds_;
     std::int32_t penX_ = 0;
@@ -228,8 +228,8 @@ private:
     std::int32_t currentLine_ = -1;
     std::int32_t currentFill0_ = -1;
     std::int32_t currentFill1_ = -1;
-    int hasAlpha_ = 0;
-    int hasGradientAlpha_ = 0;
+    std::uint8_t hasAlpha_ = 0;
+    std::uint8_t hasGradientAlpha_ = 0;
 };
 
 }  // namespace quenvar

@@ -26,10 +26,9 @@ void DumpFill(std::FILE* file, const FillStyle& fill) {
     } else if (IsGradientFill(fill.type)) {
         DumpPrintf(file, 0, " GRADIENT_%s mat=%s %u gradient: ",
                    fill.type == FillType::kLinearGradient ? "LINEAR" : "RADIAL",
-                   MatrixText(fill.matrix).Get(), static_cast<unsigned>(fill.gradientCount));
-        for (std::uint32_t i = 0; i < fill.gradientCount && i < kMaxGradientRecords; ++i) {
-            DumpPrintf(file, 0, "%u=#%x, ", static_cast<unsigned>(fill.gradient[i].ratio),
-                       fill.gradient[i].color);
+                   MatrixText(fill.matrix).Get(), static_cast<unsigned>(fill.gradient.size()));
+        for (const GradientRecord& record : fill.gradient) {
+            DumpPrintf(file, 0, "%u=#%x, ", static_cast<unsigned>(record.ratio), record.color);
         }
     } else if (IsBitmapFill(fill.type)) {
         DumpPrintf(file, 0, " BITMAP_%s id=%u mat=%s", BitmapFillName(fill.type), fill.bitmapId,

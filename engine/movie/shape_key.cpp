@@ -22,10 +22,10 @@ std::uint32_t MixFill(std::uint32_t hash, const FillStyle& fill) {
     hash = CRC32MixU32(hash, static_cast<std::uint32_t>(fill.type));
     if (IsGradientFill(fill.type)) {
         hash = MixMatrix(hash, fill.matrix);
-        hash = CRC32MixU32(hash, fill.gradientCount);
-        for (std::uint32_t i = 0; i < fill.gradientCount && i < kMaxGradientRecords; ++i) {
-            hash = CRC32MixU32(hash, fill.gradient[i].color);
-            hash = CRC32MixU32(hash, fill.gradient[i].ratio);
+        hash = CRC32MixU32(hash, static_cast<std::uint32_t>(fill.gradient.size()));
+        for (const GradientRecord& record : fill.gradient) {
+            hash = CRC32MixU32(hash, record.color);
+            hash = CRC32MixU32(hash, record.ratio);
         }
         return hash;
     }
@@ -54,8 +54,9 @@ bool FillStylesEqual(const FillStyle& a, const FillStyle& b) {
     if (a.type != b.type) return false;
     if (a.type == FillType::kSolid) return a.color == b.color;
     if (IsGradientFill(a.type)) {
-        return a.gradientCount == b.gradientCount &&
-               GradientRecordsEqual(a.gradientCount, a.gradient, b.gradient) != 0 &&
+        return a.gradient.size() == b.gradient.size() &&
+               GradientRecordsEqual(static_cast<std::uint32_t>(a.gradient.size()), a.gradient,
+                                    b.gradient) != 0 &&
                a.matrix.Equals(b.matrix) != 0;
     }
     return a.bitmapId == b.bitmapId && a.matrix.Equals(b.matrix) != 0;

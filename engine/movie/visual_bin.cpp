@@ -1,5 +1,7 @@
 #include "engine/movie/visual_bin.h"
 
+#include <algorithm>
+
 namespace quenvar {
 
 void VisualBin::Clear() {
@@ -24,16 +26,8 @@ void VisualBin::ZeroBounds() {
 }
 
 void VisualBin::ClampPoint(std::int32_t& x, std::int32_t& y) const {
-    if (x < clampWindow_.xmin) {
-        x = clampWindow_.xmin;
-    } else if (x >= clampWindow_.xmax) {
-        x = clampWindow_.xmax - 1;
-    }
-    if (y < clampWindow_.ymin) {
-        y = clampWindow_.ymin;
-    } else if (y >= clampWindow_.ymax) {
-        y = clampWindow_.ymax - 1;
-    }
+    x = std::clamp(x, kClampWindowMin, kClampWindowMax - 1);
+    y = std::clamp(y, kClampWindowMin, kClampWindowMax - 1);
 }
 
 void VisualBin::ExtendBoundsByPoint(std::int32_t x, std::int32_t y) {

@@ -306,7 +306,7 @@ TEST(ShapeBinStyles, GradientRecordsAreCutSortedAndDeduplicated) {
         ASSERT_EQ(shape.AddGradientFill(FillType::kRadialGradient, c.given, nullptr, 0), 0)
             << c.name;
         const FillStyle& fill = shape.CurrentFillTable()[0];
-        ASSERT_EQ(fill.gradientCount, c.stored.size()) << c.name;
+        ASSERT_EQ(fill.gradient.size(), c.stored.size()) << c.name;
         for (std::size_t i = 0; i < c.stored.size(); ++i) {
             EXPECT_EQ(fill.gradient[i].color, c.stored[i].color) << c.name << " " << i;
             EXPECT_EQ(fill.gradient[i].ratio, c.stored[i].ratio) << c.name << " " << i;
@@ -327,6 +327,14 @@ TEST(ShapeBinStyles, GradientRecordsAreCutSortedAndDeduplicated) {
     EXPECT_EQ(shape.FindOrAddGradientFill(FillType::kLinearGradient, records, nullptr, 1), 2);
     EXPECT_EQ(shape.SetGradientFill(FillType::kLinearGradient, records, &matrix, 1, 0), 3);
     EXPECT_EQ(shape.AddGradientFill(FillType::kBitmapTiled, records, nullptr, 0), -1);
+
+    // A gradient that begins like a stored one but has more records is a style of its own.
+    ShapeBin prefixed;
+    const std::vector<GradientRecord> shorter = {{0x1, 0}, {0x2, 100}};
+    const std::vector<GradientRecord> longer = {{0x1, 0}, {0x2, 100}, {0x3, 200}};
+    EXPECT_EQ(prefixed.FindOrAddGradientFill(FillType::kLinearGradient, longer, nullptr, 0), 0);
+    EXPECT_EQ(prefixed.FindOrAddGradientFill(FillType::kLinearGradient, shorter, nullptr, 0), 1);
+    EXPECT_EQ(prefixed.FindOrAddGradientFill(FillType::kLinearGradient, longer, nullptr, 0), 0);
 }
 
 TEST(ShapeBinStyles, PalettesHoldTheirOwnStyles) {
