@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "engine/core/math_util.h"
 
@@ -15,11 +16,11 @@ constexpr std::size_t kMaxItems = std::numeric_limits<std::int32_t>::max() - 1;
 // Edges of a styled rectangle: line and fill selections, a move and four lines.
 constexpr std::size_t kFirstEdgeCapacity = 7;
 
-template <typename T>
-std::int32_t AppendItem(std::vector<T>& items, const T& item) {
+template <typename T, typename Item>
+std::int32_t AppendItem(std::vector<T>& items, Item&& item) {
     if (items.size() >= kMaxItems) return -1;
     try {
-        items.push_back(item);
+        items.push_back(std::forward<Item>(item));
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -1,7 +1,5 @@
 #include "engine/movie/visual_bin.h"
 
-#include <algorithm>
-
 namespace quenvar {
 
 void VisualBin::Clear() {
@@ -26,8 +24,16 @@ void VisualBin::ZeroBounds() {
 }
 
 void VisualBin::ClampPoint(std::int32_t& x, std::int32_t& y) const {
-    x = std::clamp(x, kClampWindowMin, kClampWindowMax - 1);
-    y = std::clamp(y, kClampWindowMin, kClampWindowMax - 1);
+    if (x < kClampWindowMin) {
+        x = kClampWindowMin;
+    } else if (x >= kClampWindowMax) {
+        x = kClampWindowMax - 1;
+    }
+    if (y < kClampWindowMin) {
+        y = kClampWindowMin;
+    } else if (y >= kClampWindowMax) {
+        y = kClampWindowMax - 1;
+    }
 }
 
 void VisualBin::ExtendBoundsByPoint(std::int32_t x, std::int32_t y) {
