@@ -27,9 +27,6 @@ std::int32_t AppendItem(std::vector<T>& items, Item&& item) {
     return static_cast<std::int32_t>(items.size() - 1);
 }
 
-const std::vector<LineStyle> kNoLines;
-const std::vector<FillStyle> kNoFills;
-
 }  // namespace
 
 int EdgeValueCount(EdgeType type) {
@@ -72,15 +69,9 @@ void ShapeBin::Clear() {
     hasAlpha_ = 0;
     hasGradientAlpha_ = 0;
     edges_.clear();
-    // Keep palette 0's storage when there is one; a shape that cannot get even that has no
-    // palette and refuses every style.
-    if (palettes_.empty()) {
-        AppendItem(palettes_, StylePalette{});
-    } else {
-        palettes_.resize(1);
-        palettes_[0].lines.clear();
-        palettes_[0].fills.clear();
-    }
+    firstPalette_.lines.clear();
+    firstPalette_.fills.clear();
+    laterPalettes_.clear();
     currentPalette_ = 0;
     currentLine_ = -1;
     currentFill0_ = -1;
@@ -88,11 +79,11 @@ void ShapeBin::Clear() {
 }
 
 const std::vector<LineStyle>& ShapeBin::CurrentLineTable() const {
-    return palettes_.empty() ? kNoLines : palettes_[currentPalette_].lines;
+    return Palette(currentPalette_).lines;
 }
 
 const std::vector<FillStyle>& ShapeBin::CurrentFillTable() const {
-    return palettes_.empty() ? kNoFills : palettes_[currentPalette_].fills;
+    return Palette(currentPalette_).fills;
 }
 
 bool ShapeBin::AppendEdge(const EdgeRecord& edge) {
@@ -111,18 +102,17 @@ bool ShapeBin::AppendEdge(const EdgeRecord& edge) {
 // --- palettes ---------------------------------------------------------------------------
 
 int ShapeBin::AddPalette() {
-    const std::int32_t index = AppendItem(palettes_, StylePalette{});
-    if (index < 0) return 0;
-    if (SelectPalette(static_cast<std::uint32_t>(index)) == 0) {
-        palettes_.pop_back();
+    if (AppendItem(laterPalettes_, StylePalette{}) < 0) return 0;
+    if (SelectPalette(PaletteCount() - 1) == 0) {
+        laterPalettes_.pop_back();
         return 0;
     }
     return 1;
 }
 
 int ShapeBin::SelectPalette(std::uint32_t index) {
-    if (index == currentPalette_ && !palettes_.empty()) return 1;
-    if (index >= palettes_.size()) return 0;
+    if (index == currentPalette_) return 1;
+    if (index >= PaletteCount()) return 0;
     EdgeRecord edge;
     edge.type = EdgeType::kPalette;
     edge.values[0] = static_cast<std::int32_t>(index);
@@ -131,7 +121,7 @@ int ShapeBin::SelectPalette(std::uint32_t index) {
 }
 
 int ShapeBin::SwitchPalette(std::uint32_t index) {
-    if (index >= palettes_.size()) return 0;
+    if (index >= PaletteCount()) return 0;
     currentPalette_ = index;
     currentLine_ = -1;
     currentFill0_ = -1;
@@ -142,8 +132,7 @@ int ShapeBin::SwitchPalette(std::uint32_t index) {
 // --- line styles ------------------------------------------------------------------------
 
 std::int32_t ShapeBin::AppendLineStyle(const LineStyle& style) {
-    if (palettes_.empty()) return -1;
-    return AppendItem(palettes_[currentPalette_].lines, style);
+    return AppendItem(CurrentPalette().lines, style);
 }
 
 std::int32_t ShapeBin::AddLineStyle(std::uint32_t color, std::uint16_t width, int hasAlpha) {
@@ -185,8 +174,7 @@ std::int32_t ShapeBin::ClearLineStyle() {
 // --- fill styles ------------------------------------------------------------------------
 
 std::int32_t ShapeBin::AppendFillStyle(const FillStyle& style) {
-    if (palettes_.empty()) return -1;
-    return AppendItem(palettes_[currentPalette_].fills, style);
+    return AppendItem(CurrentPalette().fills, style);
 }
 
 std::int32_t ShapeBin::FindFillStyle(const FillStyle& style) const {

@@ -185,11 +185,15 @@ public:
     // --- reading --------------------------------------------------------------------------
     std::span<const EdgeRecord> Edges() const { return edges_; }
     std::uint32_t EdgeCount() const { return static_cast<std::uint32_t>(edges_.size()); }
-    std::uint32_t PaletteCount() const { return static_cast<std::uint32_t>(palettes_.size()); }
+    std::uint32_t PaletteCount() const {
+        return static_cast<std::uint32_t>(laterPalettes_.size() + 1);
+    }
     // Palette `index` (< PaletteCount()).
-    const StylePalette& Palette(std::uint32_t index) const { return palettes_[index]; }
+    const StylePalette& Palette(std::uint32_t index) const {
+        return index == 0 ? firstPalette_ : laterPalettes_[index - 1];
+    }
     std::uint32_t CurrentPaletteIndex() const { return currentPalette_; }
-    // The current palette's tables (empty tables for a shape without palettes).
+    // The current palette's tables.
     const std::vector<LineStyle>& CurrentLineTable() const;
     const std::vector<FillStyle>& CurrentFillTable() const;
     const Rect& EdgeBounds() const { return edgeBounds_; }
@@ -205,6 +209,9 @@ public:
     void SetKeepMoves(int keepMoves) { keepMoves_ = keepMoves; }
 
 private:
+    StylePalette& CurrentPalette() {
+        return currentPalette_ == 0 ? firstPalette_ : laterPalettes_[currentPalette_ - 1];
+    }
     bool AppendEdge(const EdgeRecord& edge);
     std::int32_t AppendLineStyle(const LineStyle& style);
     std::int32_t AppendFillStyle(const FillStyle& style);
@@ -218,7 +225,10 @@ private:
     void ClampWide(std::int64_t x, std::int64_t y, std::int32_t& outX, std::int32_t& outY) const;
 
     // Fields ordered and sized to leave no padding: a movie may hold many thousands of shapes.
-    std::vector<StylePalette> palettes_;
+    // Palette 0 lives in the shape itself: most shapes have no other, and it spares them a
+    // heap block.
+    StylePalette firstPalette_;
+    std::vector<StylePalette> laterPalettes_;  // palettes 1 and up
     std::vector<EdgeRecord> edges_;
     std::uint32_t currentPalette_ = 0;
     int keepMoves_ = 0;

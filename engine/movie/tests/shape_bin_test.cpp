@@ -351,8 +351,16 @@ TEST(ShapeBinStyles, PalettesHoldTheirOwnStyles) {
     EXPECT_EQ(shape.Palette(1).fills[0].color, 0xff222222u);
     EXPECT_EQ(shape.SwitchPalette(0), 1);
     EXPECT_EQ(shape.SwitchPalette(2), 0);
+    // Back on the first palette, new styles go there.
+    EXPECT_EQ(shape.AddLineStyle(0x333333, 20, 0), 0);
+    EXPECT_EQ(shape.Palette(0).lines.size(), 1u);
+    EXPECT_TRUE(shape.Palette(1).lines.empty());
     EXPECT_EQ(shape.SelectPalette(1), 1);
     EXPECT_EQ(EdgeText(shape), "SF0/0 P1 SF0/0 P1");
+    ASSERT_EQ(shape.AddPalette(), 1);
+    EXPECT_EQ(shape.SetSolidFill(0x444444, kFillSideLeft, 0), 0);
+    EXPECT_EQ(shape.Palette(2).fills[0].color, 0xff444444u);
+    EXPECT_EQ(shape.Palette(1).fills.size(), 1u);
 
     shape.Clear();
     EXPECT_EQ(shape.PaletteCount(), 1u);
@@ -391,6 +399,11 @@ TEST(ShapeBinKey, EqualShapesShareAndDifferencesDoNot) {
     EXPECT_TRUE(a.ContentEquals(b));
     EXPECT_NE(a.Key(), otherBitmap.Key());
     EXPECT_FALSE(a.ContentEquals(otherBitmap));
+    // A style that only a later palette holds tells shapes apart too.
+    ShapeBin moreStyles;
+    DrawSample(moreStyles, 5);
+    moreStyles.AddLineStyle(0x123456, 20, 0);
+    EXPECT_FALSE(a.ContentEquals(moreStyles));
 
     // A gradient colour that differs in the second palette changes the key.
     ShapeBin otherGradient;
