@@ -278,10 +278,10 @@ bool FrameRenderer::SetFillSource(cairo_t* cr, const quenvar::StylePalette& pale
     cairo_matrix_t deviceToFill = fillToDevice;
     const bool invertible = cairo_matrix_invert(&deviceToFill) == CAIRO_STATUS_SUCCESS;
 
-    if (quenvar::IsGradientFill(fill.type) && fill.gradientCount > 0) {
+    if (quenvar::IsGradientFill(fill.type) && !fill.gradient.empty()) {
         if (!invertible) {
             // A gradient squeezed to nothing shows its last colour.
-            const auto& last = fill.gradient[fill.gradientCount - 1u];
+            const auto& last = fill.gradient.back();
             const RenderColor color = ToRenderColor(ApplyClamped(item.colorTransform, last.color));
             cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
             return true;
@@ -290,12 +290,11 @@ bool FrameRenderer::SetFillSource(cairo_t* cr, const quenvar::StylePalette& pale
             fill.type == FillType::kLinearGradient
                 ? cairo_pattern_create_linear(-kGradientHalfSize, 0, kGradientHalfSize, 0)
                 : cairo_pattern_create_radial(0, 0, 0, 0, 0, kGradientHalfSize));
-        const std::size_t count = std::min<std::size_t>(fill.gradientCount, fill.gradient.size());
-        for (std::size_t i = 0; i < count; ++i) {
+        for (const quenvar::GradientRecord& record : fill.gradient) {
             const RenderColor color =
-                ToRenderColor(ApplyClamped(item.colorTransform, fill.gradient[i].color));
-            cairo_pattern_add_color_stop_rgba(pattern.get(), fill.gradient[i].ratio / 255.0,
-                                              color.red, color.green, color.blue, color.alpha);
+                ToRenderColor(ApplyClamped(item.colorTransform, record.color));
+            cairo_pattern_add_color_stop_rgba(pattern.get(), record.ratio / 255.0, color.red,
+                                              color.green, color.blue, color.alpha);
         }
         cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
         cairo_pattern_set_matrix(pattern.get(), &deviceToFill);

@@ -81,7 +81,7 @@ quenvar::StylePalette BlendPalette(const quenvar::StylePalette& from,
         fill.matrix.d = blend(fill.matrix.d, end.matrix.d);
         fill.matrix.tx = blend(fill.matrix.tx, end.matrix.tx);
         fill.matrix.ty = blend(fill.matrix.ty, end.matrix.ty);
-        const std::size_t stops = std::min(fill.gradientCount, end.gradientCount);
+        const std::size_t stops = std::min(fill.gradient.size(), end.gradient.size());
         for (std::size_t s = 0; s < stops; ++s) {
             fill.gradient[s].color = blend.Color(fill.gradient[s].color, end.gradient[s].color);
             fill.gradient[s].ratio = static_cast<std::uint8_t>(

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "engine/core/bin.h"
+#include "engine/core/int_hash_set.h"
 #include "engine/core/markup_reader.h"
 #include "engine/markup/markup_messages.h"
 #include "engine/markup/media_input.h"
@@ -50,20 +50,19 @@ struct AutoLayoutState {
 class PlacedDepthList {
 public:
     void Add(std::int32_t depth) {
-        if (members_.insert(depth).second) order_.push_back(depth);
+        if (members_.Insert(depth)) order_.push_back(depth);
     }
     void Remove(std::int32_t depth) {
-        if (members_.erase(depth) != 0)
-            order_.erase(std::find(order_.begin(), order_.end(), depth));
+        if (members_.Erase(depth)) order_.erase(std::find(order_.begin(), order_.end(), depth));
     }
     void Clear() {
-        members_.clear();
+        members_.Clear();
         order_.clear();
     }
     const std::vector<std::int32_t>& InOrder() const { return order_; }
 
 private:
-    std::unordered_set<std::int32_t> members_;
+    IntHashSet members_;
     std::vector<std::int32_t> order_;
 };
 

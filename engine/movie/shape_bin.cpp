@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "engine/core/math_util.h"
 
@@ -15,19 +16,16 @@ constexpr std::size_t kMaxItems = std::numeric_limits<std::int32_t>::max() - 1;
 // Edges of a styled rectangle: line and fill selections, a move and four lines.
 constexpr std::size_t kFirstEdgeCapacity = 7;
 
-template <typename T>
-std::int32_t AppendItem(std::vector<T>& items, const T& item) {
+template <typename T, typename Item>
+std::int32_t AppendItem(std::vector<T>& items, Item&& item) {
     if (items.size() >= kMaxItems) return -1;
     try {
-        items.push_back(item);
+        items.push_back(std::forward<Item>(item));
     } catch (const std::bad_alloc&) {
         return -1;
     }
     return static_cast<std::int32_t>(items.size() - 1);
 }
-
-const std::vector<LineStyle> kNoLines;
-const std::vector<FillStyle> kNoFills;
 
 }  // namespace
 
@@ -71,15 +69,9 @@ void ShapeBin::Clear() {
     hasAlpha_ = 0;
     hasGradientAlpha_ = 0;
     edges_.clear();
-    // Keep palette 0's storage when there is one; a shape that cannot get even that has no
-    // palette and refuses every style.
-    if (palettes_.empty()) {
-        AppendItem(palettes_, StylePalette{});
-    } else {
-        palettes_.resize(1);
-        palettes_[0].lines.clear();
-        palettes_[0].fills.clear();
-    }
+    firstPalette_.lines.clear();
+    firstPalette_.fills.clear();
+    laterPalettes_.clear();
     currentPalette_ = 0;
     currentLine_ = -1;
     currentFill0_ = -1;
@@ -87,11 +79,11 @@ void ShapeBin::Clear() {
 }
 
 const std::vector<LineStyle>& ShapeBin::CurrentLineTable() const {
-    return palettes_.empty() ? kNoLines : palettes_[currentPalette_].lines;
+    return Palette(currentPalette_).lines;
 }
 
 const std::vector<FillStyle>& ShapeBin::CurrentFillTable() const {
-    return palettes_.empty() ? kNoFills : palettes_[currentPalette_].fills;
+    return Palette(currentPalette_).fills;
 }
 
 bool ShapeBin::AppendEdge(const EdgeRecord& edge) {
@@ -110,18 +102,17 @@ bool ShapeBin::AppendEdge(const EdgeRecord& edge) {
 // --- palettes ---------------------------------------------------------------------------
 
 int ShapeBin::AddPalette() {
-    const std::int32_t index = AppendItem(palettes_, StylePalette{});
-    if (index < 0) return 0;
-    if (SelectPalette(static_cast<std::uint32_t>(index)) == 0) {
-        palettes_.pop_back();
+    if (AppendItem(laterPalettes_, StylePalette{}) < 0) return 0;
+    if (SelectPalette(PaletteCount() - 1) == 0) {
+        laterPalettes_.pop_back();
         return 0;
     }
     return 1;
 }
 
 int ShapeBin::SelectPalette(std::uint32_t index) {
-    if (index == currentPalette_ && !palettes_.empty()) return 1;
-    if (index >= palettes_.size()) return 0;
+    if (index == currentPalette_) return 1;
+    if (index >= PaletteCount()) return 0;
     EdgeRecord edge;
     edge.type = EdgeType::kPalette;
     edge.values[0] = static_cast<std::int32_t>(index);
@@ -130,7 +121,7 @@ int ShapeBin::SelectPalette(std::uint32_t index) {
 }
 
 int ShapeBin::SwitchPalette(std::uint32_t index) {
-    if (index >= palettes_.size()) return 0;
+    if (index >= PaletteCount()) return 0;
     currentPalette_ = index;
     currentLine_ = -1;
     currentFill0_ = -1;
@@ -141,8 +132,7 @@ int ShapeBin::SwitchPalette(std::uint32_t index) {
 // --- line styles ------------------------------------------------------------------------
 
 std::int32_t ShapeBin::AppendLineStyle(const LineStyle& style) {
-    if (palettes_.empty()) return -1;
-    return AppendItem(palettes_[currentPalette_].lines, style);
+    return AppendItem(CurrentPalette().lines, style);
 }
 
 std::int32_t ShapeBin::AddLineStyle(std::uint32_t color, std::uint16_t width, int hasAlpha) {
@@ -184,8 +174,7 @@ std::int32_t ShapeBin::ClearLineStyle() {
 // --- fill styles ------------------------------------------------------------------------
 
 std::int32_t ShapeBin::AppendFillStyle(const FillStyle& style) {
-    if (palettes_.empty()) return -1;
-    return AppendItem(palettes_[currentPalette_].fills, style);
+    return AppendItem(CurrentPalette().fills, style);
 }
 
 std::int32_t ShapeBin::FindFillStyle(const FillStyle& style) const {
@@ -257,14 +246,13 @@ bool ShapeBin::MakeGradientFill(FillType type, std::span<const GradientRecord> r
         if (i > 0 && given[i].ratio <= given[i - 1].ratio) increasing = false;
     }
     if (increasing) {
-        out.gradient = given;
-        out.gradientCount = static_cast<std::uint8_t>(count);
+        out.gradient.assign(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(count));
         return true;
     }
     // Selection by ratio: the first record of the smallest ratio not below the next allowed
     // one; a repeated ratio is dropped.
+    out.gradient.reserve(count);
     std::uint32_t nextAllowed = 0;
-    std::uint8_t taken = 0;
     for (;;) {
         std::size_t best = count;
         for (std::size_t i = 0; i < count; ++i) {
@@ -274,10 +262,9 @@ bool ShapeBin::MakeGradientFill(FillType type, std::span<const GradientRecord> r
             }
         }
         if (best == count) break;
-        out.gradient[taken++] = given[best];
+        out.gradient.push_back(given[best]);
         nextAllowed = given[best].ratio + 1u;
     }
-    out.gradientCount = taken;
     return true;
 }
 

@@ -65,15 +65,14 @@ struct GradientRecord {
 };
 
 // One fill style; which fields count depends on the type: solid uses `color`; gradients use
-// `matrix`, `gradientCount` and the first that many `gradient` records; bitmap fills use
-// `bitmapId` and `matrix`.
+// `matrix` and the `gradient` records (at most kMaxGradientRecords); bitmap fills use
+// `bitmapId` and `matrix`. The records live out of line: most fills are solid and need none.
 struct FillStyle {
     FillType type = FillType::kSolid;
     std::uint32_t color = 0;
     std::uint32_t bitmapId = kNoBitmapId;
     Matrix matrix;
-    std::uint8_t gradientCount = 0;
-    std::array<GradientRecord, kMaxGradientRecords> gradient{};
+    std::vector<GradientRecord> gradient;
 };
 
 // Equal in every field that the type uses.
@@ -186,11 +185,15 @@ public:
     // --- reading --------------------------------------------------------------------------
     std::span<const EdgeRecord> Edges() const { return edges_; }
     std::uint32_t EdgeCount() const { return static_cast<std::uint32_t>(edges_.size()); }
-    std::uint32_t PaletteCount() const { return static_cast<std::uint32_t>(palettes_.size()); }
+    std::uint32_t PaletteCount() const {
+        return static_cast<std::uint32_t>(laterPalettes_.size() + 1);
+    }
     // Palette `index` (< PaletteCount()).
-    const StylePalette& Palette(std::uint32_t index) const { return palettes_[index]; }
+    const StylePalette& Palette(std::uint32_t index) const {
+        return index == 0 ? firstPalette_ : laterPalettes_[index - 1];
+    }
     std::uint32_t CurrentPaletteIndex() const { return currentPalette_; }
-    // The current palette's tables (empty tables for a shape without palettes).
+    // The current palette's tables.
     const std::vector<LineStyle>& CurrentLineTable() const;
     const std::vector<FillStyle>& CurrentFillTable() const;
     const Rect& EdgeBounds() const { return edgeBounds_; }
@@ -206,6 +209,9 @@ public:
     void SetKeepMoves(int keepMoves) { keepMoves_ = keepMoves; }
 
 private:
+    StylePalette& CurrentPalette() {
+        return currentPalette_ == 0 ? firstPalette_ : laterPalettes_[currentPalette_ - 1];
+    }
     bool AppendEdge(const EdgeRecord& edge);
     std::int32_t AppendLineStyle(const LineStyle& style);
     std::int32_t AppendFillStyle(const FillStyle& style);
@@ -218,9 +224,13 @@ private:
     // Clamps a point given in 64 bits (relative drawing may leave the int32 range).
     void ClampWide(std::int64_t x, std::int64_t y, std::int32_t& outX, std::int32_t& outY) const;
 
-    std::vector<StylePalette> palettes_;
-    std::uint32_t currentPalette_ = 0;
+    // Fields ordered and sized to leave no padding: a movie may hold many thousands of shapes.
+    // Palette 0 lives in the shape itself: most shapes have no other, and it spares them a
+    // heap block.
+    StylePalette firstPalette_;
+    std::vector<StylePalette> laterPalettes_;  // palettes 1 and up
     std::vector<EdgeRecord> edges_;
+    std::uint32_t currentPalette_ = 0;
     int keepMoves_ = 0;
     Rect edgeBounds_;
     std::int32_t penX_ = 0;
@@ -228,8 +238,8 @@ private:
     std::int32_t currentLine_ = -1;
     std::int32_t currentFill0_ = -1;
     std::int32_t currentFill1_ = -1;
-    int hasAlpha_ = 0;
-    int hasGradientAlpha_ = 0;
+    std::uint8_t hasAlpha_ = 0;
+    std::uint8_t hasGradientAlpha_ = 0;
 };
 
 }  // namespace quenvar

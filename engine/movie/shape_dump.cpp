@@ -26,10 +26,9 @@ void DumpFill(std::FILE* file, const FillStyle& fill) {
     } else if (IsGradientFill(fill.type)) {
         DumpPrintf(file, 0, " GRADIENT_%s mat=%s %u gradient: ",
                    fill.type == FillType::kLinearGradient ? "LINEAR" : "RADIAL",
-                   MatrixText(fill.matrix).Get(), static_cast<unsigned>(fill.gradientCount));
-        for (std::uint32_t i = 0; i < fill.gradientCount && i < kMaxGradientRecords; ++i) {
-            DumpPrintf(file, 0, "%u=#%x, ", static_cast<unsigned>(fill.gradient[i].ratio),
-                       fill.gradient[i].color);
+                   MatrixText(fill.matrix).Get(), static_cast<unsigned>(fill.gradient.size()));
+        for (const GradientRecord& record : fill.gradient) {
+            DumpPrintf(file, 0, "%u=#%x, ", static_cast<unsigned>(record.ratio), record.color);
         }
     } else if (IsBitmapFill(fill.type)) {
         DumpPrintf(file, 0, " BITMAP_%s id=%u mat=%s", BitmapFillName(fill.type), fill.bitmapId,
@@ -49,7 +48,7 @@ void ShapeBin::Dump(std::FILE* file, int level) {
         const EdgeRecord& edge = edges_[i];
         const std::array<std::int32_t, 6>& v = edge.values;
         DumpPrintf(file, level + 1, "%u ", i);
-        const bool paletteOk = palette < palettes_.size();
+        const bool paletteOk = palette < PaletteCount();
         switch (edge.type) {
             case EdgeType::kMove:
                 DumpPrintf(file, 0, "MOVE %i,%i", v[0], v[1]);
@@ -66,9 +65,8 @@ void ShapeBin::Dump(std::FILE* file, int level) {
             case EdgeType::kStyleLine: {
                 DumpPrintf(file, 0, "STYLE_LINE id=%u", static_cast<unsigned>(v[0]));
                 if (v[0] >= 0 && paletteOk &&
-                    static_cast<std::size_t>(v[0]) < palettes_[palette].lines.size()) {
-                    const LineStyle& line =
-                        palettes_[palette].lines[static_cast<std::size_t>(v[0])];
+                    static_cast<std::size_t>(v[0]) < Palette(palette).lines.size()) {
+                    const LineStyle& line = Palette(palette).lines[static_cast<std::size_t>(v[0])];
                     DumpPrintf(file, 0, " color=%x width=%i", line.color, line.width);
                 } else {
                     DumpPrintf(file, 0, " reset");
@@ -81,13 +79,13 @@ void ShapeBin::Dump(std::FILE* file, int level) {
                 if (v[0] < 0) {
                     DumpPrintf(file, 0, " reset");
                 } else if (paletteOk &&
-                           static_cast<std::size_t>(v[0]) < palettes_[palette].fills.size()) {
-                    DumpFill(file, palettes_[palette].fills[static_cast<std::size_t>(v[0])]);
+                           static_cast<std::size_t>(v[0]) < Palette(palette).fills.size()) {
+                    DumpFill(file, Palette(palette).fills[static_cast<std::size_t>(v[0])]);
                 }
                 break;
             case EdgeType::kPalette:
                 DumpPrintf(file, 0, "PALETTE %u", static_cast<unsigned>(v[0]));
-                if (static_cast<std::uint32_t>(v[0]) < palettes_.size()) {
+                if (static_cast<std::uint32_t>(v[0]) < PaletteCount()) {
                     palette = static_cast<std::uint32_t>(v[0]);
                 }
                 break;

@@ -22,10 +22,10 @@ std::uint32_t MixFill(std::uint32_t hash, const FillStyle& fill) {
     hash = CRC32MixU32(hash, static_cast<std::uint32_t>(fill.type));
     if (IsGradientFill(fill.type)) {
         hash = MixMatrix(hash, fill.matrix);
-        hash = CRC32MixU32(hash, fill.gradientCount);
-        for (std::uint32_t i = 0; i < fill.gradientCount && i < kMaxGradientRecords; ++i) {
-            hash = CRC32MixU32(hash, fill.gradient[i].color);
-            hash = CRC32MixU32(hash, fill.gradient[i].ratio);
+        hash = CRC32MixU32(hash, static_cast<std::uint32_t>(fill.gradient.size()));
+        for (const GradientRecord& record : fill.gradient) {
+            hash = CRC32MixU32(hash, record.color);
+            hash = CRC32MixU32(hash, record.ratio);
         }
         return hash;
     }
@@ -54,8 +54,9 @@ bool FillStylesEqual(const FillStyle& a, const FillStyle& b) {
     if (a.type != b.type) return false;
     if (a.type == FillType::kSolid) return a.color == b.color;
     if (IsGradientFill(a.type)) {
-        return a.gradientCount == b.gradientCount &&
-               GradientRecordsEqual(a.gradientCount, a.gradient, b.gradient) != 0 &&
+        return a.gradient.size() == b.gradient.size() &&
+               GradientRecordsEqual(static_cast<std::uint32_t>(a.gradient.size()), a.gradient,
+                                    b.gradient) != 0 &&
                a.matrix.Equals(b.matrix) != 0;
     }
     return a.bitmapId == b.bitmapId && a.matrix.Equals(b.matrix) != 0;
@@ -69,16 +70,15 @@ int ShapeBin::ComputeKey() {
         const std::int32_t index = edge.values[0];
         switch (edge.type) {
             case EdgeType::kPalette:
-                if (static_cast<std::uint32_t>(index) < palettes_.size()) {
+                if (static_cast<std::uint32_t>(index) < PaletteCount()) {
                     palette = static_cast<std::uint32_t>(index);
                 }
                 continue;
             case EdgeType::kStyleLine:
                 hash = CRC32MixU32(hash, static_cast<std::uint32_t>(index));
-                if (index >= 0 && palette < palettes_.size() &&
-                    static_cast<std::size_t>(index) < palettes_[palette].lines.size()) {
-                    const LineStyle& line =
-                        palettes_[palette].lines[static_cast<std::size_t>(index)];
+                if (index >= 0 && palette < PaletteCount() &&
+                    static_cast<std::size_t>(index) < Palette(palette).lines.size()) {
+                    const LineStyle& line = Palette(palette).lines[static_cast<std::size_t>(index)];
                     hash = CRC32MixU32(hash, line.color);
                     hash = CRC32MixU32(hash, line.width);
                 }
@@ -86,9 +86,9 @@ int ShapeBin::ComputeKey() {
             case EdgeType::kStyleFill:
                 hash = CRC32MixU32(hash, static_cast<std::uint32_t>(index));
                 hash = CRC32MixU32(hash, static_cast<std::uint32_t>(edge.values[1]));
-                if (index >= 0 && palette < palettes_.size() &&
-                    static_cast<std::size_t>(index) < palettes_[palette].fills.size()) {
-                    hash = MixFill(hash, palettes_[palette].fills[static_cast<std::size_t>(index)]);
+                if (index >= 0 && palette < PaletteCount() &&
+                    static_cast<std::size_t>(index) < Palette(palette).fills.size()) {
+                    hash = MixFill(hash, Palette(palette).fills[static_cast<std::size_t>(index)]);
                 }
                 continue;
             default:
@@ -110,14 +110,15 @@ bool ShapeBin::ContentEquals(const Bin& other) const {
     return hasAlpha_ == shape.hasAlpha_ && hasGradientAlpha_ == shape.hasGradientAlpha_ &&
            std::equal(edges_.begin(), edges_.end(), shape.edges_.begin(), shape.edges_.end(),
                       EdgesEqual) &&
-           std::equal(palettes_.begin(), palettes_.end(), shape.palettes_.begin(),
-                      shape.palettes_.end(), PalettesEqual);
+           PalettesEqual(firstPalette_, shape.firstPalette_) &&
+           std::equal(laterPalettes_.begin(), laterPalettes_.end(), shape.laterPalettes_.begin(),
+                      shape.laterPalettes_.end(), PalettesEqual);
 }
 
 int ShapeBin::CollectReferencedIds(IdList& ids) {
     int found = 0;
-    for (const StylePalette& palette : palettes_) {
-        for (const FillStyle& fill : palette.fills) {
+    for (std::uint32_t palette = 0; palette < PaletteCount(); ++palette) {
+        for (const FillStyle& fill : Palette(palette).fills) {
             if (!IsBitmapFill(fill.type) || fill.bitmapId == kNoBitmapId) continue;
             try {
                 ids.push_back(static_cast<std::int32_t>(fill.bitmapId));

@@ -24,15 +24,15 @@ void VisualBin::ZeroBounds() {
 }
 
 void VisualBin::ClampPoint(std::int32_t& x, std::int32_t& y) const {
-    if (x < clampWindow_.xmin) {
-        x = clampWindow_.xmin;
-    } else if (x >= clampWindow_.xmax) {
-        x = clampWindow_.xmax - 1;
+    if (x < kClampWindowMin) {
+        x = kClampWindowMin;
+    } else if (x >= kClampWindowMax) {
+        x = kClampWindowMax - 1;
     }
-    if (y < clampWindow_.ymin) {
-        y = clampWindow_.ymin;
-    } else if (y >= clampWindow_.ymax) {
-        y = clampWindow_.ymax - 1;
+    if (y < kClampWindowMin) {
+        y = kClampWindowMin;
+    } else if (y >= kClampWindowMax) {
+        y = kClampWindowMax - 1;
     }
 }
 

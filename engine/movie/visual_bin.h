@@ -43,7 +43,6 @@ protected:
     Rect& Bounds() { return bounds_; }
 
 private:
-    Rect clampWindow_{kClampWindowMin, kClampWindowMax, kClampWindowMin, kClampWindowMax};
     Rect bounds_;
 };
 

@@ -255,8 +255,8 @@ bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {
     if (IsGradientFill(fill.type)) {
         // Painted flat in the average of the records' colours.
         std::uint32_t r = 0, g = 0, b = 0;
-        const std::uint32_t count =
-            std::min<std::uint32_t>(fill.gradientCount, kMaxGradientRecords);
+        const std::uint32_t count = static_cast<std::uint32_t>(
+            std::min<std::size_t>(fill.gradient.size(), kMaxGradientRecords));
         for (std::uint32_t k = 0; k < count; ++k) {
             r += (fill.gradient[k].color >> 16) & 0xFF;
             g += (fill.gradient[k].color >> 8) & 0xFF;

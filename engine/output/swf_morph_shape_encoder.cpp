@@ -20,12 +20,12 @@ void SwfShapeEncoder::WriteMorphStyles(const MorphShapeBin& morph) {
         if (IsGradientFill(from.type)) {
             stream_.WriteMatrix(&from.matrix);
             stream_.WriteMatrix(&to.matrix);
-            const std::uint32_t count =
-                std::min<std::uint32_t>(from.gradientCount, kMaxGradientRecords);
+            const std::uint32_t count = static_cast<std::uint32_t>(
+                std::min<std::size_t>(from.gradient.size(), kMaxGradientRecords));
             stream_.WriteByte(count);
             for (std::uint32_t r = 0; r < count; ++r) {
                 const GradientRecord& toRecord =
-                    r < to.gradientCount ? to.gradient[r] : from.gradient[r];
+                    r < to.gradient.size() ? to.gradient[r] : from.gradient[r];
                 stream_.WriteByte(from.gradient[r].ratio);
                 stream_.WriteRgba(from.gradient[r].color);
                 stream_.WriteByte(toRecord.ratio);

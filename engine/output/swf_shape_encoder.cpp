@@ -169,8 +169,8 @@ void SwfShapeEncoder::WriteStyleArrays(const StylePalette& palette, bool withAlp
         stream_.WriteByte(EngineFillTypeToSwf(fill.type));
         if (IsGradientFill(fill.type)) {
             stream_.WriteMatrix(&fill.matrix);
-            const std::uint32_t count =
-                std::min<std::uint32_t>(fill.gradientCount, kMaxGradientRecords);
+            const std::uint32_t count = static_cast<std::uint32_t>(
+                std::min<std::size_t>(fill.gradient.size(), kMaxGradientRecords));
             stream_.WriteByte(count);
             for (std::uint32_t r = 0; r < count; ++r) {
                 stream_.WriteByte(fill.gradient[r].ratio);

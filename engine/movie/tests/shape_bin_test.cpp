@@ -306,7 +306,7 @@ TEST(ShapeBinStyles, GradientRecordsAreCutSortedAndDeduplicated) {
         ASSERT_EQ(shape.AddGradientFill(FillType::kRadialGradient, c.given, nullptr, 0), 0)
             << c.name;
         const FillStyle& fill = shape.CurrentFillTable()[0];
-        ASSERT_EQ(fill.gradientCount, c.stored.size()) << c.name;
+        ASSERT_EQ(fill.gradient.size(), c.stored.size()) << c.name;
         for (std::size_t i = 0; i < c.stored.size(); ++i) {
             EXPECT_EQ(fill.gradient[i].color, c.stored[i].color) << c.name << " " << i;
             EXPECT_EQ(fill.gradient[i].ratio, c.stored[i].ratio) << c.name << " " << i;
@@ -327,6 +327,14 @@ TEST(ShapeBinStyles, GradientRecordsAreCutSortedAndDeduplicated) {
     EXPECT_EQ(shape.FindOrAddGradientFill(FillType::kLinearGradient, records, nullptr, 1), 2);
     EXPECT_EQ(shape.SetGradientFill(FillType::kLinearGradient, records, &matrix, 1, 0), 3);
     EXPECT_EQ(shape.AddGradientFill(FillType::kBitmapTiled, records, nullptr, 0), -1);
+
+    // A gradient that begins like a stored one but has more records is a style of its own.
+    ShapeBin prefixed;
+    const std::vector<GradientRecord> shorter = {{0x1, 0}, {0x2, 100}};
+    const std::vector<GradientRecord> longer = {{0x1, 0}, {0x2, 100}, {0x3, 200}};
+    EXPECT_EQ(prefixed.FindOrAddGradientFill(FillType::kLinearGradient, longer, nullptr, 0), 0);
+    EXPECT_EQ(prefixed.FindOrAddGradientFill(FillType::kLinearGradient, shorter, nullptr, 0), 1);
+    EXPECT_EQ(prefixed.FindOrAddGradientFill(FillType::kLinearGradient, longer, nullptr, 0), 0);
 }
 
 TEST(ShapeBinStyles, PalettesHoldTheirOwnStyles) {
@@ -343,8 +351,16 @@ TEST(ShapeBinStyles, PalettesHoldTheirOwnStyles) {
     EXPECT_EQ(shape.Palette(1).fills[0].color, 0xff222222u);
     EXPECT_EQ(shape.SwitchPalette(0), 1);
     EXPECT_EQ(shape.SwitchPalette(2), 0);
+    // Back on the first palette, new styles go there.
+    EXPECT_EQ(shape.AddLineStyle(0x333333, 20, 0), 0);
+    EXPECT_EQ(shape.Palette(0).lines.size(), 1u);
+    EXPECT_TRUE(shape.Palette(1).lines.empty());
     EXPECT_EQ(shape.SelectPalette(1), 1);
     EXPECT_EQ(EdgeText(shape), "SF0/0 P1 SF0/0 P1");
+    ASSERT_EQ(shape.AddPalette(), 1);
+    EXPECT_EQ(shape.SetSolidFill(0x444444, kFillSideLeft, 0), 0);
+    EXPECT_EQ(shape.Palette(2).fills[0].color, 0xff444444u);
+    EXPECT_EQ(shape.Palette(1).fills.size(), 1u);
 
     shape.Clear();
     EXPECT_EQ(shape.PaletteCount(), 1u);
@@ -383,6 +399,11 @@ TEST(ShapeBinKey, EqualShapesShareAndDifferencesDoNot) {
     EXPECT_TRUE(a.ContentEquals(b));
     EXPECT_NE(a.Key(), otherBitmap.Key());
     EXPECT_FALSE(a.ContentEquals(otherBitmap));
+    // A style that only a later palette holds tells shapes apart too.
+    ShapeBin moreStyles;
+    DrawSample(moreStyles, 5);
+    moreStyles.AddLineStyle(0x123456, 20, 0);
+    EXPECT_FALSE(a.ContentEquals(moreStyles));
 
     // A gradient colour that differs in the second palette changes the key.
     ShapeBin otherGradient;

@@ -309,7 +309,7 @@ TEST(SwfImportTest, GradientCountTakesTheLowBitsAndKeepsEightRecords) {
     const auto* shape = static_cast<ShapeBin*>(places[0]->character);
     ASSERT_NE(shape, nullptr);
     ASSERT_EQ(shape->Palette(0).fills.size(), 1u);
-    EXPECT_EQ(shape->Palette(0).fills[0].gradientCount, 8);
+    EXPECT_EQ(shape->Palette(0).fills[0].gradient.size(), 8u);
 }
 
 TEST(SwfImportTest, BrokenMoviesGiveMessagesNotCrashes) {
