@@ -138,24 +138,27 @@ std::size_t CopyAsciiRun(char* destination, const char16_t* text, std::size_t co
     return i;
 }
 
-// UTF-8 encoding into a buffer of `capacity` bytes plus a terminator; returns the bytes
-// written.
-std::size_t EncodeUtf8(char* destination, const char16_t* text, std::size_t capacity) {
+// UTF-8 encoding of text[0, length) into a buffer of `capacity` bytes plus a terminator; it
+// stops before a code point that would not fit. Returns the bytes written.
+std::size_t EncodeUtf8(char* destination, const char16_t* text, std::size_t length,
+                       std::size_t capacity) {
     std::size_t written = 0;
-    while (*text != 0) {
-        if (*text < 0x80) {
-            // ASCII, most of any script or document: one byte, nothing to decode.
-            if (written + 1 > capacity) break;
-            destination[written++] = static_cast<char>(*text++);
-            continue;
-        }
+    std::size_t read = 0;
+    while (read < length) {
+        // Runs of ASCII, most of any script or document, are copied a block at a time; each
+        // other code point is encoded on its own.
+        const std::size_t ascii = CopyAsciiRun(destination + written, text + read,
+                                               std::min(length - read, capacity - written));
+        written += ascii;
+        read += ascii;
+        if (read == length || text[read] < 0x80) break;  // the end, or the room is full
         int consumed = 0;
         char bytes[4];
-        const int count = UnicodeToUTF8Char(NextCodePoint(text, &consumed), bytes);
+        const int count = UnicodeToUTF8Char(NextCodePoint(text + read, &consumed), bytes);
         if (written + static_cast<std::size_t>(count) > capacity) break;
         std::memcpy(destination + written, bytes, static_cast<std::size_t>(count));
         written += static_cast<std::size_t>(count);
-        text += consumed;
+        read += static_cast<std::size_t>(consumed);
     }
     destination[written] = 0;
     return written;
@@ -248,7 +251,7 @@ int UnicodeToUTF8Char(char32_t c, char* out) {
 
 int WideToUTF8(char* destination, const char16_t* text, std::size_t size) {
     if (size == 0) return -1;
-    return static_cast<int>(EncodeUtf8(destination, text, ClampSize(size) - 1));
+    return static_cast<int>(EncodeUtf8(destination, text, StrLenW(text), ClampSize(size) - 1));
 }
 
 int UTF8ToUnicodeChar(const char* text, char32_t* out) {
@@ -309,21 +312,7 @@ char* WideToUTF8Dup(const char16_t* text) {
     if (length > (std::numeric_limits<std::size_t>::max() - 1) / 3) return nullptr;
     auto* result = static_cast<char*>(MemAlloc(length * 3 + 1));
     if (result == nullptr) return nullptr;
-    // Runs of ASCII, most of any script or document, are copied four units at a time; each
-    // other code point is encoded on its own. The room never runs out.
-    std::size_t written = 0;
-    std::size_t read = 0;
-    while (read < length) {
-        const std::size_t ascii = CopyAsciiRun(result + written, text + read, length - read);
-        written += ascii;
-        read += ascii;
-        if (read == length) break;
-        int consumed = 0;
-        written += static_cast<std::size_t>(
-            UnicodeToUTF8Char(NextCodePoint(text + read, &consumed), result + written));
-        read += static_cast<std::size_t>(consumed);
-    }
-    result[written] = 0;
+    EncodeUtf8(result, text, length, length * 3);  // the room never runs out
     return result;
 }
 
