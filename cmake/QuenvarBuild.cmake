@@ -1,6 +1,6 @@
 # Build-wide settings and the helpers every subsystem's CMakeLists uses.
 
-if(QV_SANITIZE OR QV_FUZZ)
+if(QV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
@@ -14,11 +14,11 @@ set(QV_TEST_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 
 # Our own code builds warning-free; third-party headers come in as system includes. Warnings
-# stop the development and CI flavours; the plain Release type, as packagers and users build it
-# with whatever compiler they have, only reports them.
+# stop the development and CI flavours (QV_WERROR); a packager's build with whatever compiler
+# it has only reports them.
 function(qv_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
-    if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    if(QV_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -61,12 +61,36 @@ function(qv_library name)
     endif()
 endfunction()
 
+# Test code is built for a quick compile rather than speed: the framework's headers once per
+# executable, and little optimisation (the libraries under test keep the build's own level).
+function(qv_test_build_options target)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    target_compile_options(${target} PRIVATE -O1)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # At -O1 GCC 12 takes std::string concatenation for writes past the string's bounds.
+        target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    endif()
+endfunction()
+
+# The tests of one GoogleTest executable, for CTest. Those that ask the real player (their names
+# say "Player" or "Played") are labelled `player`: the player plays for a time of its own clock,
+# which a loaded machine can stretch, so the test run gives them alone a second try.
+set(QV_PLAYER_TESTS "*Player*:*Played*")
+function(qv_discover_tests target)
+    cmake_parse_arguments(ARG "" "DISCOVERY_MODE" "PROPERTIES" ${ARGN})
+    set(common DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    if(ARG_DISCOVERY_MODE)
+        list(APPEND common DISCOVERY_MODE ${ARG_DISCOVERY_MODE})
+    endif()
+    gtest_discover_tests(${target} ${common} TEST_FILTER "-${QV_PLAYER_TESTS}"
+        PROPERTIES ENVIRONMENT "${QV_TEST_ENVIRONMENT}" ${ARG_PROPERTIES})
+    gtest_discover_tests(${target} ${common} TEST_FILTER "${QV_PLAYER_TESTS}"
+        PROPERTIES ENVIRONMENT "${QV_TEST_ENVIRONMENT}" LABELS player ${ARG_PROPERTIES})
+endfunction()
+
 # One GoogleTest executable from every tests/*_test.cpp of the calling folder.
 # Tests find fixtures through QV_SOURCE_DIR and scratch space through QV_TEST_TMP.
 function(qv_tests name)
-    if(QV_FUZZ)
-        return()  # the fuzz build runs only the fuzzers
-    endif()
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
     if(NOT sources)
@@ -78,12 +102,12 @@ function(qv_tests name)
         QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         QV_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp")
     qv_warnings(${name})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "${QV_TEST_ENVIRONMENT}")
+    qv_test_build_options(${name})
+    qv_discover_tests(${name})
 endfunction()
 
-# A fuzz target over one input format. With QV_FUZZ it is a libFuzzer binary and a test
+# A fuzz target over one input format. With QV_FUZZ (a build whose tests run under the
+# sanitizers too) it is a libFuzzer binary and a test
 # "fuzz.<name>" replays its seed corpus and then runs QV_FUZZ_RUNS mutations from a seed fixed
 # by the target's name (QV_FUZZ_SECONDS caps the time). Without it the same
 # entry point is linked to a replay driver, and a test feeds it every seed and every past crash

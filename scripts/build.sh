@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: release (default), asan or fuzz.
-# Usage: scripts/build.sh [release|asan|fuzz]
+# Configures and builds one flavour of the tree into build/<flavour>/:
+#   release  the plain Release build type, warnings as errors (the tests' and benchmarks' build);
+#   asan     clang, AddressSanitizer and UBSan with libFuzzer's coverage: the tests and the fuzz
+#            targets, at -O1 with line tables for the sanitizers' stack traces.
+# Usage: scripts/build.sh [release|asan] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
+shift || true
 case "$flavour" in
-  release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BENCHMARKS=OFF) ;;
-  fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_BENCHMARKS=OFF
-                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 [release|asan|fuzz]" >&2; exit 2 ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON) ;;
+  asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DQV_FUZZ=ON -DQV_WERROR=ON -DQV_BENCHMARKS=OFF
+                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                 "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only"
+                 "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only") ;;
+  *) echo "usage: $0 [release|asan] [TARGET...]" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" >/dev/null
-cmake --build "build/$flavour"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "build/$flavour" "${targets[@]}"

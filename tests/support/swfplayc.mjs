@@ -21,8 +21,9 @@ if (args.includes('--width')) request.width = +opt('--width');
 if (args.includes('--height')) request.height = +opt('--height');
 
 // The service's folder: private to this user, since anyone who can reach the socket can have
-// files read and written in the user's name.
-const folder = `/tmp/quenvar-swfplayd-${process.getuid()}`;
+// files read and written in the user's name. A test run names a folder of its own
+// (SWFPLAYD_FOLDER), so that it plays its movies in its own service.
+const folder = process.env.SWFPLAYD_FOLDER || `/tmp/quenvar-swfplayd-${process.getuid()}`;
 try { fs.mkdirSync(folder, { mode: 0o700 }); } catch (e) { if (e.code !== 'EEXIST') process.exit(kUnavailable); }
 const info = fs.lstatSync(folder);
 if (!info.isDirectory() || info.uid !== process.getuid() || (info.mode & 0o077) !== 0) {

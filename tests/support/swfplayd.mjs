@@ -1,7 +1,8 @@
 // Test helper: the player service. Plays SWF movies the way ../shared/tools/swf/swfplay does (the
 // same Ruffle, page, wait, screenshot and trace lines) but keeps one headless Chromium alive for
 // many movies: starting the browser is most of a short play. Each movie gets a fresh browser
-// context, so movies cannot influence each other; a few play at once, the rest wait their turn.
+// context, so movies cannot influence each other; a few play at once (half the cores the service
+// may use, at most four), the rest wait their turn.
 // Clients (swfplayc.mjs) send one request per connection on the Unix socket SOCKET.
 // Usage: node swfplayd.mjs SOCKET
 // It leaves when idle for SWFPLAYD_IDLE_MS (120 s), or when the process SWFPLAYD_OWNER (the test
@@ -18,7 +19,8 @@ const socketPath = process.argv[2];
 const cache = process.env.SWF_TOOLS_CACHE || path.join(os.homedir(), '.cache/swf-check-tools');
 const { chromium } = createRequire(path.join(cache, 'package.json'))('playwright-core');
 const ruffleDir = path.join(cache, 'node_modules/@ruffle-rs/ruffle');
-const pages = Math.max(1, +(process.env.SWFPLAYD_PAGES || 3));
+// Movies played at once: each keeps about one core busy with the player's software rendering.
+const pages = Math.max(1, +(process.env.SWFPLAYD_PAGES || Math.min(4, Math.floor(os.availableParallelism() / 2))));
 const idleMs = +(process.env.SWFPLAYD_IDLE_MS || 120000);
 const owner = +(process.env.SWFPLAYD_OWNER || 0);
 

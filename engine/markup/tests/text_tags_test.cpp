@@ -412,8 +412,8 @@ TEST_F(TextTags, BadInputNeverBreaksTheCompile) {
     const char16_t* inputs[] = {
         u"<text size='1e300' leading='-1e300' spacing='nan' charpos=';;,;1,'>abc",
         u"<text bounds='1,2,3' width='-5' flags='pre base html'>unterminated <b>bold",
-        u"<textfield margins='-5,1e12' indent='-3' leading='99999999' maxlength='-1' "
-        u"size='1e20,1e20' outlines=''>no end",
+        (u"<textfield margins='-5,1e12' indent='-3' leading='99999999' maxlength='-1' "
+         u"size='1e20,1e20' outlines=''>no end"),
         u"<textfield flags='html'>&#99999999;&#;<font face='x,y'>z</font></textfield>",
         u"<font font='x'><glyph unicode='-1'/>",
         u"<font font='x'><kerning unicode1='1' unicode2='99999' delta='1'/></font>",
