@@ -280,10 +280,10 @@ void ChartDocument::WriteLayoutPart() {
     const bool animated = (featureFlags_ & kFeatureStartAnimation) != 0;
     engine_->SetVariableInt(u"layout.animation", animated ? 1 : 0);
     const bool hidden = layoutStartInvisible_ && animated;
+    // A layout is drawn for its own size, or for the chart's size in a dimension it leaves
+    // open, and scaled into the movie like a chart without one.
     const std::optional<Fit> fit =
-        layoutWidth_ != 0 && layoutHeight_ != 0
-            ? FitInto(layoutWidth_, layoutHeight_, GetMediaWidth(), GetMediaHeight())
-            : std::nullopt;
+        FitInto(GetLayoutWidth(), GetLayoutHeight(), GetMediaWidth(), GetMediaHeight());
     markup_ += u"<place id='__layout'";
     if (fit) {
         markup_ += u" pos='" + Fixed(fit->x) + u"," + Fixed(fit->y) + u"' size='" + Fixed(fit->w) +

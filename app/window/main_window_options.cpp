@@ -80,6 +80,14 @@ bool MainWindowClass::ResizeChart() {
     m_document->SetChartHeight(static_cast<std::uint32_t>(dialog.GetHeight()));
     m_document->SetFeatureFlags(kFeatureSound);
     RefreshPreview();
+    // A layout with a size of its own keeps it whatever the chart's size; say so, since the
+    // preview then does not change its size.
+    std::uint32_t width = 0, height = 0;
+    m_document->GetMovieSize(width, height);
+    if (width != m_document->GetChartWidth() || height != m_document->GetChartHeight()) {
+        SetStatus(wxString::Format(
+            _("The layout keeps its size of %u x %u: the chart is fitted into it"), width, height));
+    }
     return true;
 }
 

@@ -245,11 +245,20 @@ TEST_F(MovieMarkup, LayoutPlacement) {
     EXPECT_EQ(Variable(u"layout.animation"), "0");
     EXPECT_EQ(Variable(u"audio.src"), "(unset)");
 
-    // A layout without a size is placed as it is.
+    // A dimension the layout leaves open takes the chart's size, and the layout is scaled into
+    // the movie like one of full size.
     d.SetLayout(u"/abs/frame.mml", 0, 300, 0);
     markup = Markup();
+    EXPECT_NE(markup.find("src='/abs/frame.mml' flags='define'/><place id='__layout' "
+                          "pos='0.000000,0.000000' size='800.000000,300.000000'/>\n"),
+              std::string::npos)
+        << markup;
+    // Without any size (a chart of no width) it is placed as it is.
+    d.SetChartWidth(0);
+    markup = Markup();
     EXPECT_NE(markup.find("src='/abs/frame.mml' flags='define'/><place id='__layout'/>\n"),
-              std::string::npos);
+              std::string::npos)
+        << markup;
 }
 
 TEST_F(MovieMarkup, ZeroSizedChartIsPlacedUnscaled) {

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/dialogs/option_dialogs.h"
 #include "app/document/chart_document.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_app.h"
@@ -175,6 +176,35 @@ TEST_F(PreviewTest, RefreshWritesTheMovieAndReloadsThePlayer) {
     EXPECT_EQ(window_->m_document->GetFeatureFlags(), kFeatureAll);
     EXPECT_TRUE(fs::exists(Preview()));
     EXPECT_EQ(player_.loads.size(), 2u);
+}
+
+// Answers Resize Chart with 400 x 300.
+class ResizeTo400By300 : public wxExpectModalBase<chartOptionsDialog, ResizeTo400By300> {
+protected:
+    int OnInvoked(chartOptionsDialog* dialog) const override {
+        dialog->SetWidth(400);
+        dialog->SetHeight(300);
+        return wxID_OK;
+    }
+};
+
+// The movie follows the chart's size unless a layout keeps a size of its own; then the user is
+// told why the preview keeps its size.
+TEST_F(PreviewTest, AResizedChartInAFixedLayoutIsToldSo) {
+    ChartDocument& document = *window_->m_document;
+    for (const bool fixed : {false, true}) {
+        document.SetLayout(fixed ? u"presentation.mml" : u"plain.mml", fixed ? 800 : 0,
+                           fixed ? 600 : 0, 0);
+        window_->SetStatus("");
+        wxTEST_DIALOG(EXPECT_TRUE(window_->ResizeChart()), ResizeTo400By300());
+        std::uint32_t width = 0, height = 0;
+        document.GetMovieSize(width, height);
+        EXPECT_EQ(width, fixed ? 800u : 400u);
+        EXPECT_EQ(height, fixed ? 600u : 300u);
+        EXPECT_EQ(Status(), fixed ? "The layout keeps its size of 800 x 600: the chart is fitted "
+                                    "into it"
+                                  : "");
+    }
 }
 
 TEST_F(PreviewTest, SwitchedOffOrNotReadyNothingChanges) {
