@@ -17,7 +17,8 @@ namespace {
 enum class RawKind {
     kDefinition,   // defines the character of its first u16
     kReference,    // names a character in its first u16 (or elsewhere, see IdOffsets)
-    kControl,      // a timeline tag of the clip being read
+    kControl,      // a timeline tag of the clip being read, naming a character first
+    kStream,       // a timeline tag that names no character (sound streams, tab orders)
     kPlain,        // names no character
     kUnsupported,  // names characters where we cannot patch them
 };
@@ -43,12 +44,13 @@ RawKind KindOf(std::uint16_t code) {
         case 88:
             return RawKind::kReference;
         case 15:
+        case 61:
+            return RawKind::kControl;
         case 18:
         case 19:
         case 45:
-        case 61:
         case 66:
-            return RawKind::kControl;
+            return RawKind::kStream;
         case 70:
         case 72:
         case 76:
@@ -106,9 +108,10 @@ int SwfImporter::ReadRawTag(Tag& tag) {
         return 1;
     }
     const bool top = AtLibraryTop();
-    if (top && (kind == RawKind::kControl || kind == RawKind::kPlain)) return 1;
+    const bool timeline = kind == RawKind::kControl || kind == RawKind::kStream;
+    if (top && (timeline || kind == RawKind::kPlain)) return 1;
     std::vector<std::size_t> offsets;
-    if (kind != RawKind::kPlain && tag.code != 57) {
+    if (kind != RawKind::kPlain && kind != RawKind::kStream && tag.code != 57) {
         if (tag.body.Size() < 2) {
             Report(kMessageWarning, kSwfMsgBadTag, u"SWF tag %u is cut short and was skipped",
                    static_cast<unsigned>(tag.code));
@@ -124,7 +127,7 @@ int SwfImporter::ReadRawTag(Tag& tag) {
     }
     offsets.insert(offsets.end(), extra->begin(), extra->end());
     const bool place = !(top && kind == RawKind::kDefinition);
-    MovieClipBin* clip = kind == RawKind::kControl ? current_ : root_;
+    MovieClipBin* clip = timeline ? current_ : root_;
     return CopyRawTag(tag, kind == RawKind::kDefinition, place, clip, offsets);
 }
 

@@ -1,4 +1,4 @@
-// Movies of other producers imported and played: ffmpeg's bitmap and video movies, and a
+// Movies of other producers imported and played: ffmpeg's bitmap, video and sound movies, and a
 // version-5 movie made by a small tag builder whose action strings are Windows-1252 and hold a
 // variable reference.
 #include <gtest/gtest.h>
@@ -62,6 +62,57 @@ TEST(SwfImportProducers, FfmpegVideoAndSoundStreamsSurvive) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(streams.find("flv1"), std::string::npos) << streams;
     EXPECT_NE(streams.find("mp3"), std::string::npos) << streams;
+}
+
+// The pitch sox finds in the movie's sound as ffmpeg decodes it; -1 when either fails.
+int RoughFrequency(const fs::path& movie) {
+    const fs::path wav = fs::path(movie).replace_extension(".wav");
+    if (Shell("ffmpeg -v error -y -i " + movie.string() + " -vn " + wav.string()) != 0) return -1;
+    int status = 0;
+    const std::string stat =
+        swf_tools::RunCommand("sox " + wav.string() + " -n stat 2>&1", &status);
+    const std::string label = "Rough   frequency:";
+    const std::size_t at = stat.find(label);
+    return status == 0 && at != std::string::npos ? std::atoi(stat.c_str() + at + label.size())
+                                                  : -1;
+}
+
+// The parser's line for the movie's sound stream head.
+std::string StreamHead(const fs::path& movie) {
+    const std::string dump = Dump(movie);
+    const std::size_t at = dump.find("{\"type\":60,");
+    return at == std::string::npos ? "" : dump.substr(at, dump.find('\n', at) - at);
+}
+
+TEST(SwfImportProducers, FfmpegSoundStreamKeepsItsFormat) {
+    if (!FfmpegAvailable() || Shell("sox --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    }
+    const fs::path movie = Scratch("ff_sound.swf");
+    ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i color=c=red:s=160x120:r=10:d=1 -f lavfi -i "
+                    "sine=frequency=440:sample_rate=22050:duration=1 -c:v flv1 -c:a libmp3lame "
+                    "-ar 22050 -ac 1 -f swf " +
+                    movie.string()),
+              0);
+    const fs::path markup = Scratch("ff_sound.mml");
+    std::ofstream(markup) << "<MovieClip src=\"ff_sound.swf\" flags=\"merge\"/>\n";
+    const fs::path imported = Scratch("ff_sound.imported.swf");
+    ASSERT_EQ(Shell(Mmlc() + markup.string() + " -o " + imported.string()), 0);
+    const fs::path verbatim = Scratch("ff_sound.verbatim.swf");
+    ASSERT_EQ(Shell(Mmlc() + movie.string() + " -o " + verbatim.string()), 0);
+    const std::string head = swf_tools::DumpAvailable() ? StreamHead(movie) : "";
+    for (const fs::path& again : {imported, verbatim}) {
+        int status = 0;
+        const std::string codec = swf_tools::RunCommand(
+            "ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 " +
+                again.string(),
+            &status);
+        EXPECT_EQ(codec, "mp3\n") << again.filename();
+        EXPECT_NEAR(RoughFrequency(again), 440, 10) << again.filename();
+        if (!head.empty()) {
+            EXPECT_EQ(StreamHead(again), head) << again.filename();
+        }
+    }
 }
 
 Bytes Push(const std::string& text) {

@@ -774,5 +774,35 @@ TEST(SwfFontImportTest, MarkupFieldsBecomeTheClipTheyCompileTo) {
     }
 }
 
+// --- sounds, buttons, names and scripts ----------------------------------------------------
+
+const NativeBin* RawTagOf(MovieDictionary& dictionary, std::uint32_t code) {
+    for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {
+        const auto* native = dynamic_cast<NativeBin*>(dictionary.EntryAt(i)->bin);
+        if (native != nullptr && native->BinType() == code) return native;
+    }
+    return nullptr;
+}
+
+TEST(SwfImportTest, StreamTagsKeepEveryByte) {
+    // Sound stream heads and blocks and SetTabIndex name no character: an import that gives
+    // new ids must not read their first bytes as one.
+    const std::vector<Bytes> tags = {
+        Tag(18, {0x0A, 0x2A, 0x00, 0x09}),              // SoundStreamHead: MP3, 22 kHz, 16-bit
+        Tag(45, {0x0A, 0x2A, 0x99, 0x08, 0x00, 0x00}),  // SoundStreamHead2
+        Tag(19, {0x80, 0x04, 0x00, 0x00, 0xFF, 0xF3}),  // SoundStreamBlock: 1152 samples
+        Tag(66, {7, 0, 3, 0}),                          // SetTabIndex: depth 7, index 3
+    };
+    for (const Bytes& tag : tags) {
+        const std::uint32_t code = (tag[0] | tag[1] << 8) >> 6;
+        MarkupImported imported(Movie(Join({RedSquare(), tag})));
+        ASSERT_TRUE(imported.ok) << code;
+        const NativeBin* kept = RawTagOf(imported.dictionary, code);
+        ASSERT_NE(kept, nullptr) << code;
+        EXPECT_EQ(Bytes(kept->Data().begin(), kept->Data().end()), tag) << code;
+        EXPECT_TRUE(kept->IdReferences().empty()) << code;
+    }
+}
+
 }  // namespace
 }  // namespace quenvar
