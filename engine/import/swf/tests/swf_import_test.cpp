@@ -518,8 +518,9 @@ Bytes DefineText(const std::vector<std::uint32_t>& glyphs) {
     return Tag(11, body);
 }
 
-// DefineEditText of movie id 3 with font 1.
-Bytes DefineEditText(const std::string& text, std::uint16_t flags = 0x20A5) {
+// DefineEditText of movie id 3 with font 1, bound to `variable`.
+Bytes DefineEditText(const std::string& text, std::uint16_t flags = 0x20A5,
+                     const std::string& variable = "v") {
     Bytes body = {3, 0};
     BitWriter rect;
     rect.Put(13, 5);
@@ -529,7 +530,8 @@ Bytes DefineEditText(const std::string& text, std::uint16_t flags = 0x20A5) {
     if ((flags & 0x01) != 0) body.insert(body.end(), {1, 0, 0x90, 0x01});  // font 1, 400 twips
     if ((flags & 0x04) != 0) body.insert(body.end(), {0x00, 0x80, 0x00, 0xFF});
     if ((flags & 0x2000) != 0) body.insert(body.end(), {2, 10, 0, 20, 0, 30, 0, 0xFB, 0xFF});
-    body.insert(body.end(), {'v', 0});
+    body.insert(body.end(), variable.begin(), variable.end());
+    body.push_back(0);
     if ((flags & 0x80) != 0) {
         body.insert(body.end(), text.begin(), text.end());
         body.push_back(0);
@@ -772,6 +774,27 @@ TEST(SwfFontImportTest, MarkupFieldsBecomeTheClipTheyCompileTo) {
             EXPECT_TRUE(markup.empty());
         }
     }
+}
+
+TEST(SwfFontImportTest, TheDebugWindowsLogStaysAField) {
+    // An earlier compile's log quotes markup; its field is never compiled.
+    const Bytes movie =
+        Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}),
+                    DefineEditText("The <State> tag is only allowed inside a <Button> tag", 0x20A5,
+                                   "__quenvarLogText")}));
+    MarkupImported imported;
+    bool compiled = false;
+    imported.hooks.compileMarkupField = [&compiled](const SwfMarkupField&) {
+        compiled = true;
+        return -1;
+    };
+    imported.Read(movie);
+    ASSERT_TRUE(imported.ok);
+    EXPECT_FALSE(compiled);
+    const auto fields = BinsOf<TextFieldBin>(imported.dictionary, BinKind::kTextField);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(std::u16string(fields[0]->Text()),
+              u"The <State> tag is only allowed inside a <Button> tag");
 }
 
 // --- sounds, buttons, names and scripts ----------------------------------------------------
