@@ -152,6 +152,8 @@ int SwfImporter::Dispatch(Tag& tag) {
             return ReadDefineButton(tag, 2);
         case 23:
             return ReadDefineButtonCxform(tag);
+        case 17:
+            return ReadDefineButtonSound(tag);
         case 9:
             return ReadSetBackgroundColor(tag);
         case 12:

@@ -28,6 +28,7 @@ class MovieDictionary;
 class NativeBin;
 class ScriptBin;
 class ShapeBin;
+struct AudioInfo;
 struct DictionaryEntry;
 
 // A text field of the movie whose initial text is markup, as the markup compiler gets it.
@@ -155,6 +156,9 @@ private:
     int ReadDefineButton(Tag& tag, int variant);
     bool ReadButtonRecords(SwfCursor& in, ButtonBin& button, int variant);
     int ReadDefineButtonCxform(Tag& tag);
+    int ReadDefineButtonSound(Tag& tag);
+    // A SOUNDINFO record: false when it runs past the body.
+    bool ReadSoundInfo(SwfCursor& in, AudioInfo& info);
 
     // Fonts, static texts and text fields (swf_importer_text.cpp).
     int ReadDefineFont(Tag& tag);

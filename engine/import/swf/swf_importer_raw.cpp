@@ -35,7 +35,6 @@ RawKind KindOf(std::uint16_t code) {
         case 91:
             return RawKind::kDefinition;
         case 3:
-        case 17:
         case 40:
         case 57:
         case 73:
@@ -67,20 +66,6 @@ RawKind KindOf(std::uint16_t code) {
 std::optional<std::vector<std::size_t>> ExtraIdOffsets(std::uint16_t code, SwfCursor in) {
     std::vector<std::size_t> offsets;
     switch (code) {
-        case 17: {  // DefineButtonSound: four sounds, each with its sound info
-            in.Skip(2);
-            for (int i = 0; i < 4; ++i) {
-                const std::size_t at = in.Position();
-                if (in.U16() == 0) continue;
-                offsets.push_back(at);
-                const std::uint8_t flags = in.U8();
-                if ((flags & 0x01) != 0) in.Skip(4);
-                if ((flags & 0x02) != 0) in.Skip(4);
-                if ((flags & 0x04) != 0) in.Skip(2);
-                if ((flags & 0x08) != 0) in.Skip(std::size_t{in.U8()} * 8);
-            }
-            break;
-        }
         case 57: {  // ImportAssets: the ids it imports, after the URL (no first id)
             in.String();
             const std::uint32_t count = in.U16();

@@ -10,6 +10,7 @@
 #include "engine/import/swf/swf_importer.h"
 #include "engine/import/swf/swf_reader.h"
 #include "engine/import/swf/swf_verbatim_import.h"
+#include "engine/movie/button_bin.h"
 #include "engine/movie/font_bin.h"
 #include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/movie_clip_bin.h"
@@ -825,6 +826,57 @@ TEST(SwfImportTest, StreamTagsKeepEveryByte) {
         EXPECT_EQ(Bytes(kept->Data().begin(), kept->Data().end()), tag) << code;
         EXPECT_TRUE(kept->IdReferences().empty()) << code;
     }
+}
+
+// DefineSound of `id`: 5.5 kHz 8-bit mono, uncompressed, two samples.
+Bytes DefineSound(std::uint8_t id) {
+    return Tag(14, {id, 0, 0x00, 2, 0, 0, 0, 0x80, 0x80});
+}
+
+// DefineButton2 (movie id 2) showing character 1 in every state.
+Bytes ButtonOfSquare() {
+    return Tag(34, {2, 0, 0x00, 0, 0, 0x0F, 1, 0, 1, 0, 0x00, 0x00, 0x00});
+}
+
+TEST(SwfImportTest, ButtonSoundsFillTheirSlots) {
+    // Entries: none; sound 5 looping 3 times with one envelope point; sound 9, never defined;
+    // sound 7 stopping.
+    Bytes sounds = {2, 0, 0, 0};
+    Append(sounds, {5, 0, 0x0C, 3, 0, 1, 0x44, 0xAC, 0, 0, 0x00, 0x80, 0x00, 0x40});
+    Append(sounds, {9, 0, 0x00});
+    Append(sounds, {7, 0, 0x20});
+    Imported imported(Movie(
+        Join({RedSquare(), DefineSound(5), DefineSound(7), ButtonOfSquare(), Tag(17, sounds)})));
+    ASSERT_TRUE(imported.ok);
+    const auto buttons = BinsOf<ButtonBin>(imported.dictionary, BinKind::kButton);
+    ASSERT_EQ(buttons.size(), 1u);
+    const auto slots = buttons[0]->SoundSlots();
+    EXPECT_EQ(slots[kButtonSoundRollOut].soundId, -1);
+    EXPECT_EQ(slots[kButtonSoundPress].soundId, -1);
+    EXPECT_TRUE(imported.HasMessage(1105));
+    const ButtonSoundSlot& over = slots[kButtonSoundRollOver];
+    EXPECT_EQ(over.soundId, 5);
+    EXPECT_EQ(over.audioInfo.styleFlags, kAudioInfoStart);
+    EXPECT_EQ(over.audioInfo.loopCount, 3);
+    EXPECT_EQ(over.audioInfo.inPoint, -1);
+    ASSERT_EQ(over.audioInfo.envelope.size(), 1u);
+    EXPECT_EQ(over.audioInfo.envelope[0].position, 44100u);
+    EXPECT_EQ(over.audioInfo.envelope[0].leftLevel, 0x8000u);
+    EXPECT_EQ(over.audioInfo.envelope[0].rightLevel, 0x4000u);
+    EXPECT_EQ(slots[kButtonSoundRelease].soundId, 7);
+    EXPECT_EQ(slots[kButtonSoundRelease].audioInfo.styleFlags, kAudioInfoStop);
+    // The button writes its sounds itself: no copy of the tag stays.
+    EXPECT_EQ(RawTagOf(imported.dictionary, 17), nullptr);
+
+    // An envelope cut short ends the tag; the sounds before it stay.
+    Bytes cut = {2, 0, 7, 0, 0x00, 5, 0, 0x08, 2, 0, 0, 0, 0};
+    Imported partly(
+        Movie(Join({RedSquare(), DefineSound(5), DefineSound(7), ButtonOfSquare(), Tag(17, cut)})));
+    ASSERT_TRUE(partly.ok);
+    EXPECT_TRUE(partly.HasMessage(1104));
+    const auto partSlots = BinsOf<ButtonBin>(partly.dictionary, BinKind::kButton)[0]->SoundSlots();
+    EXPECT_EQ(partSlots[kButtonSoundRollOut].soundId, 7);
+    EXPECT_EQ(partSlots[kButtonSoundRollOver].soundId, -1);
 }
 
 }  // namespace
