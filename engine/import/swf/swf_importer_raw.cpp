@@ -14,6 +14,8 @@
 namespace quenvar {
 namespace {
 
+constexpr std::uint16_t kTagDefineVideoStream = 60;
+
 enum class RawKind {
     kDefinition,   // defines the character of its first u16
     kReference,    // names a character in its first u16 (or elsewhere, see IdOffsets)
@@ -111,7 +113,9 @@ int SwfImporter::ReadRawTag(Tag& tag) {
         return 1;
     }
     offsets.insert(offsets.end(), extra->begin(), extra->end());
-    const bool place = !(top && kind == RawKind::kDefinition);
+    // A library's definitions are written where they are first used, except a video stream,
+    // which the root defines where the movie did.
+    const bool place = !(top && kind == RawKind::kDefinition && tag.code != kTagDefineVideoStream);
     MovieClipBin* clip = timeline ? current_ : root_;
     return CopyRawTag(tag, kind == RawKind::kDefinition, place, clip, offsets);
 }
