@@ -179,6 +179,8 @@ int SwfImporter::Dispatch(Tag& tag) {
             return ReadDefineText(tag, 2);
         case 37:
             return ReadDefineEditText(tag);
+        case 40:
+            return ReadNameCharacter(tag);
         case 56:
             return ReadExportAssets(tag);
         default:

@@ -138,6 +138,7 @@ private:
     int ReadDoAction(Tag& tag, bool init);
     int ReadDefineSprite(Tag& tag);
     int ReadExportAssets(Tag& tag);
+    int ReadNameCharacter(Tag& tag);
     int ReadSetBackgroundColor(Tag& tag);
     // Action lists measured by their record lengths, bounded by the body; false (with a
     // message) for one that runs past it.

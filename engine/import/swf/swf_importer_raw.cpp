@@ -37,7 +37,6 @@ RawKind KindOf(std::uint16_t code) {
         case 91:
             return RawKind::kDefinition;
         case 3:
-        case 40:
         case 57:
         case 73:
         case 74:

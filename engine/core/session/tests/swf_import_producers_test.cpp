@@ -1,9 +1,10 @@
-// Movies of other producers imported and played: ffmpeg's bitmap, video and sound movies, and a
-// version-5 movie made by a small tag builder whose action strings are Windows-1252 and hold a
-// variable reference.
+// Movies of other producers imported and played: ffmpeg's bitmap, video and sound movies, and
+// movies made by a small tag builder: a sprite named by NameCharacter, and a version-5 movie
+// whose action strings are Windows-1252 and hold a variable reference.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 #include "engine/core/session/tests/gallery_support.h"
 
@@ -113,6 +114,28 @@ TEST(SwfImportProducers, FfmpegSoundStreamKeepsItsFormat) {
             EXPECT_EQ(StreamHead(again), head) << again.filename();
         }
     }
+}
+
+TEST(SwfImportProducers, NamedCharactersArePlacedByNameAndExported) {
+    // An empty sprite (movie id 3) that NameCharacter calls "clip".
+    const Bytes tags = {0xC8, 0x09, 3, 0, 1,   0,   0x40, 0x00, 0x00, 0x00,  // DefineSprite
+                        0x07, 0x0A, 3, 0, 'c', 'l', 'i',  'p',  0};          // NameCharacter
+    swf_tools::WriteFile(Scratch("named.swf"), swf_tools::WrapMovie(tags, 6));
+    const fs::path markup = Scratch("named.mml");
+    std::ofstream(markup)
+        << "<MovieClip src=\"named.swf\" flags=\"merge\"/>\n<place id=\"clip\"/>\n";
+    const fs::path movie = Scratch("named.imported.swf");
+    const fs::path errors = Scratch("named.err");
+    ASSERT_EQ(Shell(Mmlc() + markup.string() + " -o " + movie.string() + " 2>" + errors.string()),
+              0);
+    std::ifstream in(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+    if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
+    const std::string dump = Dump(movie);
+    const std::regex exported("\"assets\":\\[\\{\"id\":([0-9]+),\"name\":\"clip\"\\}\\]");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(dump, match, exported)) << dump;
+    EXPECT_NE(dump.find("\"characterId\":" + match[1].str() + ","), std::string::npos) << dump;
 }
 
 Bytes Push(const std::string& text) {

@@ -879,5 +879,21 @@ TEST(SwfImportTest, ButtonSoundsFillTheirSlots) {
     EXPECT_EQ(partSlots[kButtonSoundRollOver].soundId, -1);
 }
 
+TEST(SwfImportTest, NameCharacterGivesItsCharacterAnAlias) {
+    // An empty sprite (movie id 3) named "clip".
+    const Bytes sprite = Tag(39, {3, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});
+    MarkupImported imported(Movie(Join({sprite, Tag(40, {3, 0, 'c', 'l', 'i', 'p', 0})})));
+    ASSERT_TRUE(imported.ok);
+    const DictionaryEntry* named = imported.dictionary.FindByAlias("clip");
+    ASSERT_NE(named, nullptr);
+    ASSERT_NE(named->bin, nullptr);
+    EXPECT_EQ(named->bin->Kind(), BinKind::kMovieClip);
+    // The tag is kept for SWF output, naming the sprite by its new id.
+    const NativeBin* kept = RawTagOf(imported.dictionary, 40);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->IdReferences().size(), 1u);
+    EXPECT_EQ(static_cast<std::int32_t>(kept->IdReferences()[0]), named->bin->Id());
+}
+
 }  // namespace
 }  // namespace quenvar
