@@ -895,5 +895,29 @@ TEST(SwfImportTest, NameCharacterGivesItsCharacterAnAlias) {
     EXPECT_EQ(static_cast<std::int32_t>(kept->IdReferences()[0]), named->bin->Id());
 }
 
+TEST(SwfImportTest, ScriptsTargetTheMoviesVersion) {
+    const Bytes code = {0x96, 0x04, 0x00, 0x00, 'h', 'i', 0x00, 0x26, 0x00};
+    Bytes init = {3, 0};
+    Append(init, code);
+    const Bytes movie =
+        Movie(Join({Tag(39, {3, 0, 1, 0, 0x40, 0x00, 0x00, 0x00}), Tag(12, code), Tag(59, init)}));
+    for (const char16_t* version : {u"7", u"5"}) {
+        MarkupImported imported;
+        imported.state.Variables().SetText(u"media.flash.version", version);
+        imported.Read(movie);
+        ASSERT_TRUE(imported.ok);
+        const auto scripts = BinsOf<ScriptBin>(imported.dictionary, BinKind::kScript);
+        ASSERT_EQ(scripts.size(), 1u);
+        EXPECT_EQ(scripts[0]->targetVersion_, version[0] - u'0');
+        const auto clips = BinsOf<MovieClipBin>(imported.dictionary, BinKind::kMovieClip);
+        const ScriptBin* initScript = nullptr;
+        for (MovieClipBin* clip : clips) {
+            if (clip->GetInitScript(nullptr) != nullptr) initScript = clip->GetInitScript(nullptr);
+        }
+        ASSERT_NE(initScript, nullptr);
+        EXPECT_EQ(initScript->targetVersion_, version[0] - u'0');
+    }
+}
+
 }  // namespace
 }  // namespace quenvar
