@@ -18,6 +18,7 @@
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/compile_state.h"
+#include "engine/core/debug_window_names.h"
 #include "engine/core/engine_parts.h"
 #include "engine/core/movie_dictionary.h"
 
@@ -37,9 +38,6 @@ inline constexpr int kSessionOutOfMemory = 20;
 inline constexpr int kUnknownOutputKind = 2;
 // Variable names of this many units or more are refused.
 inline constexpr std::size_t kSessionNameLimit = 52;
-// Name of the debug window's clip and of the variable that carries the log to it.
-inline constexpr char16_t kDebugWindowName[] = u"quenvarDebugWindow";
-inline constexpr char16_t kLogTextVariable[] = u"__quenvarLogText";
 // The log file in the base directory.
 inline constexpr char16_t kLogFileName[] = u"quenvar.log";
 

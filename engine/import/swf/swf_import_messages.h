@@ -17,5 +17,6 @@ inline constexpr std::int32_t kSwfMsgOutOfIds = 1101;
 inline constexpr std::int32_t kSwfMsgTagNotSupported = 1102;
 inline constexpr std::int32_t kSwfMsgActionsPastEnd = 1103;
 inline constexpr std::int32_t kSwfMsgBadTag = 1104;
+inline constexpr std::int32_t kSwfMsgUnknownSound = 1105;
 
 }  // namespace quenvar

@@ -4,7 +4,9 @@
 #include <cstdarg>
 
 #include "engine/core/compile_state.h"
+#include "engine/core/math_util.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/core/variable_store.h"
 #include "engine/import/swf/swf_import_messages.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/movie/script_bin.h"
@@ -152,6 +154,8 @@ int SwfImporter::Dispatch(Tag& tag) {
             return ReadDefineButton(tag, 2);
         case 23:
             return ReadDefineButtonCxform(tag);
+        case 17:
+            return ReadDefineButtonSound(tag);
         case 9:
             return ReadSetBackgroundColor(tag);
         case 12:
@@ -177,6 +181,8 @@ int SwfImporter::Dispatch(Tag& tag) {
             return ReadDefineText(tag, 2);
         case 37:
             return ReadDefineEditText(tag);
+        case 40:
+            return ReadNameCharacter(tag);
         case 56:
             return ReadExportAssets(tag);
         default:
@@ -281,6 +287,11 @@ std::unique_ptr<ScriptBin> SwfImporter::MakeScript(std::span<const std::uint8_t>
         return nullptr;
     }
     script->version_ = 0;
+    // Compiled again (a listing, an edit), the script targets the movie being made.
+    double version = 0.0;
+    if (state_.Variables().GetNumber(u"media.flash.version", version)) {
+        script->targetVersion_ = TruncateToInt32(version);
+    }
     return script;
 }
 

@@ -28,6 +28,7 @@ class MovieDictionary;
 class NativeBin;
 class ScriptBin;
 class ShapeBin;
+struct AudioInfo;
 struct DictionaryEntry;
 
 // A text field of the movie whose initial text is markup, as the markup compiler gets it.
@@ -137,6 +138,7 @@ private:
     int ReadDoAction(Tag& tag, bool init);
     int ReadDefineSprite(Tag& tag);
     int ReadExportAssets(Tag& tag);
+    int ReadNameCharacter(Tag& tag);
     int ReadSetBackgroundColor(Tag& tag);
     // Action lists measured by their record lengths, bounded by the body; false (with a
     // message) for one that runs past it.
@@ -155,6 +157,9 @@ private:
     int ReadDefineButton(Tag& tag, int variant);
     bool ReadButtonRecords(SwfCursor& in, ButtonBin& button, int variant);
     int ReadDefineButtonCxform(Tag& tag);
+    int ReadDefineButtonSound(Tag& tag);
+    // A SOUNDINFO record: false when it runs past the body.
+    bool ReadSoundInfo(SwfCursor& in, AudioInfo& info);
 
     // Fonts, static texts and text fields (swf_importer_text.cpp).
     int ReadDefineFont(Tag& tag);

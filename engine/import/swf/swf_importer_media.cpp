@@ -8,8 +8,10 @@
 #include "engine/import/image/jpeg_stream.h"
 #include "engine/import/swf/swf_import_messages.h"
 #include "engine/import/swf/swf_importer.h"
+#include "engine/movie/audio_info.h"
 #include "engine/movie/bitmap_bin.h"
 #include "engine/movie/button_bin.h"
+#include "engine/movie/native_bin.h"
 #include "engine/movie/script_bin.h"
 
 namespace quenvar {
@@ -33,6 +35,29 @@ std::uint32_t MapButtonConditions(std::uint32_t conditions) {
         if ((conditions & (1u << bit)) != 0) mapped |= kMap[bit];
     }
     return mapped;
+}
+
+constexpr std::uint32_t kTagDefineSound = 14;
+
+// SOUNDINFO flags.
+constexpr std::uint8_t kSoundSyncStop = 0x20;
+constexpr std::uint8_t kSoundSyncNoMultiple = 0x10;
+constexpr std::uint8_t kSoundHasEnvelope = 0x08;
+constexpr std::uint8_t kSoundHasLoops = 0x04;
+constexpr std::uint8_t kSoundHasOutPoint = 0x02;
+constexpr std::uint8_t kSoundHasInPoint = 0x01;
+
+// DefineButtonSound names its sounds for OverUpToIdle, IdleToOverUp, OverUpToOverDown and
+// OverDownToOverUp, in that order.
+constexpr std::array<std::uint32_t, kButtonSoundSlotCount> kButtonSoundOrder = {
+    kButtonSoundRollOut, kButtonSoundRollOver, kButtonSoundPress, kButtonSoundRelease};
+
+// A sound the button can play: a sound the movie defined (kept as its raw tag) or one of ours.
+bool IsSound(const Bin* bin) {
+    if (bin == nullptr) return false;
+    if (bin->Kind() == BinKind::kAudio) return true;
+    const auto* native = dynamic_cast<const NativeBin*>(bin);
+    return native != nullptr && native->BinType() == kTagDefineSound;
 }
 
 }  // namespace
@@ -193,6 +218,62 @@ int SwfImporter::ReadDefineButtonCxform(Tag& tag) {
     for (std::uint32_t index = 0; !in.AtEnd(); ++index) {
         const ColorTransform cxform = in.ReadCxform(false);
         if (in.Overrun() || !button->SetPlaceCxform(index, cxform)) break;
+    }
+    return 1;
+}
+
+bool SwfImporter::ReadSoundInfo(SwfCursor& in, AudioInfo& info) {
+    const std::uint8_t flags = in.U8();
+    info = AudioInfo{};
+    if ((flags & kSoundSyncStop) != 0) {
+        info.styleFlags = kAudioInfoStop;
+    } else if ((flags & kSoundSyncNoMultiple) != 0) {
+        info.styleFlags = kAudioInfoStartNoMultiple;
+    }
+    if ((flags & kSoundHasInPoint) != 0) info.inPoint = static_cast<std::int32_t>(in.U32());
+    if ((flags & kSoundHasOutPoint) != 0) info.outPoint = static_cast<std::int32_t>(in.U32());
+    if ((flags & kSoundHasLoops) != 0) info.loopCount = in.U16();
+    if ((flags & kSoundHasEnvelope) != 0) {
+        const std::uint32_t count = in.U8();
+        // Points are only taken once the body is known to hold them all.
+        if (in.Remaining() < std::size_t{count} * 8) return false;
+        info.envelope.resize(count);
+        for (EnvelopePoint& point : info.envelope) {
+            point.position = in.U32();
+            point.leftLevel = in.U16();
+            point.rightLevel = in.U16();
+        }
+    }
+    return !in.Overrun();
+}
+
+int SwfImporter::ReadDefineButtonSound(Tag& tag) {
+    SwfCursor& in = tag.body;
+    const std::uint32_t buttonMovieId = in.U16();
+    const std::int32_t id = ResolveId(buttonMovieId);
+    if (id < 0) return 0;
+    auto* button = static_cast<ButtonBin*>(dictionary_.FindBin(id, BinKind::kButton));
+    if (button == nullptr) return 1;
+    for (const std::uint32_t slot : kButtonSoundOrder) {
+        const std::uint32_t soundMovieId = in.U16();
+        if (in.Overrun()) break;
+        if (soundMovieId == 0) continue;
+        AudioInfo info;
+        if (!ReadSoundInfo(in, info)) {
+            Report(kMessageWarning, kSwfMsgBadTag, u"SWF tag %u is cut short and was skipped",
+                   static_cast<unsigned>(tag.code));
+            break;
+        }
+        // A sound the movie never defined would be written as an id that names nothing.
+        const std::int32_t soundId = FindMappedId(soundMovieId);
+        if (soundId < 0 || !IsSound(dictionary_.FindBin(soundId))) {
+            Report(kMessageWarning, kSwfMsgUnknownSound,
+                   u"Button %u plays sound %u, which the movie does not define; the sound was "
+                   u"left out",
+                   buttonMovieId, soundMovieId);
+            continue;
+        }
+        button->SetEventSound(slot, soundId, &info);
     }
     return 1;
 }

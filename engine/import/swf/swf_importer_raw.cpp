@@ -14,10 +14,13 @@
 namespace quenvar {
 namespace {
 
+constexpr std::uint16_t kTagDefineVideoStream = 60;
+
 enum class RawKind {
     kDefinition,   // defines the character of its first u16
     kReference,    // names a character in its first u16 (or elsewhere, see IdOffsets)
-    kControl,      // a timeline tag of the clip being read
+    kControl,      // a timeline tag of the clip being read, naming a character first
+    kStream,       // a timeline tag that names no character (sound streams, tab orders)
     kPlain,        // names no character
     kUnsupported,  // names characters where we cannot patch them
 };
@@ -34,8 +37,6 @@ RawKind KindOf(std::uint16_t code) {
         case 91:
             return RawKind::kDefinition;
         case 3:
-        case 17:
-        case 40:
         case 57:
         case 73:
         case 74:
@@ -43,12 +44,13 @@ RawKind KindOf(std::uint16_t code) {
         case 88:
             return RawKind::kReference;
         case 15:
+        case 61:
+            return RawKind::kControl;
         case 18:
         case 19:
         case 45:
-        case 61:
         case 66:
-            return RawKind::kControl;
+            return RawKind::kStream;
         case 70:
         case 72:
         case 76:
@@ -65,20 +67,6 @@ RawKind KindOf(std::uint16_t code) {
 std::optional<std::vector<std::size_t>> ExtraIdOffsets(std::uint16_t code, SwfCursor in) {
     std::vector<std::size_t> offsets;
     switch (code) {
-        case 17: {  // DefineButtonSound: four sounds, each with its sound info
-            in.Skip(2);
-            for (int i = 0; i < 4; ++i) {
-                const std::size_t at = in.Position();
-                if (in.U16() == 0) continue;
-                offsets.push_back(at);
-                const std::uint8_t flags = in.U8();
-                if ((flags & 0x01) != 0) in.Skip(4);
-                if ((flags & 0x02) != 0) in.Skip(4);
-                if ((flags & 0x04) != 0) in.Skip(2);
-                if ((flags & 0x08) != 0) in.Skip(std::size_t{in.U8()} * 8);
-            }
-            break;
-        }
         case 57: {  // ImportAssets: the ids it imports, after the URL (no first id)
             in.String();
             const std::uint32_t count = in.U16();
@@ -106,9 +94,10 @@ int SwfImporter::ReadRawTag(Tag& tag) {
         return 1;
     }
     const bool top = AtLibraryTop();
-    if (top && (kind == RawKind::kControl || kind == RawKind::kPlain)) return 1;
+    const bool timeline = kind == RawKind::kControl || kind == RawKind::kStream;
+    if (top && (timeline || kind == RawKind::kPlain)) return 1;
     std::vector<std::size_t> offsets;
-    if (kind != RawKind::kPlain && tag.code != 57) {
+    if (kind != RawKind::kPlain && kind != RawKind::kStream && tag.code != 57) {
         if (tag.body.Size() < 2) {
             Report(kMessageWarning, kSwfMsgBadTag, u"SWF tag %u is cut short and was skipped",
                    static_cast<unsigned>(tag.code));
@@ -123,8 +112,10 @@ int SwfImporter::ReadRawTag(Tag& tag) {
         return 1;
     }
     offsets.insert(offsets.end(), extra->begin(), extra->end());
-    const bool place = !(top && kind == RawKind::kDefinition);
-    MovieClipBin* clip = kind == RawKind::kControl ? current_ : root_;
+    // A library's definitions are written where they are first used, except a video stream,
+    // which the root defines where the movie did.
+    const bool place = !(top && kind == RawKind::kDefinition && tag.code != kTagDefineVideoStream);
+    MovieClipBin* clip = timeline ? current_ : root_;
     return CopyRawTag(tag, kind == RawKind::kDefinition, place, clip, offsets);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/compile_state.h"
+#include "engine/core/debug_window_names.h"
 #include "engine/core/formatter.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
@@ -473,8 +474,11 @@ int SwfImporter::ReadDefineEditText(Tag& tag) {
                static_cast<unsigned>(tag.code));
         return 1;
     }
+    // The debug window of an earlier compile shows that compile's log, whose lines quote
+    // markup: it stays the text field it was.
+    const bool debugLog = wideName == kLogTextVariable;
     if ((flags & kEditHasText) != 0 && (flags & kEditHTML) == 0 && hooks_.compileMarkupField &&
-        IsMarkupText(written)) {
+        !debugLog && IsMarkupText(written)) {
         // Markup in a field becomes the clip it compiles to, in the field's place.
         SwfMarkupField markup;
         markup.markup = written;

@@ -261,6 +261,24 @@ int SwfImporter::ReadExportAssets(Tag& tag) {
     return 1;
 }
 
+int SwfImporter::ReadNameCharacter(Tag& tag) {
+    SwfCursor in = tag.body;
+    const std::uint32_t movieId = in.U16();
+    const std::string name(in.String());
+    if (in.Overrun()) {
+        Report(kMessageWarning, kSwfMsgBadTag, u"SWF tag %u is cut short and was skipped",
+               static_cast<unsigned>(tag.code));
+        return 1;
+    }
+    // The tag itself is kept for the players that read it; the name becomes the character's
+    // alias, by which markup finds it and the writer exports it.
+    constexpr std::size_t kIdOffset = 0;
+    if (CopyRawTag(tag, false, !AtLibraryTop(), root_, {&kIdOffset, 1}) == 0) return 0;
+    DictionaryEntry* entry = dictionary_.FindById(FindMappedId(movieId));
+    if (entry != nullptr && entry->bin != nullptr) dictionary_.SetAlias(entry, name.c_str());
+    return 1;
+}
+
 int SwfImporter::ReadSetBackgroundColor(Tag& tag) {
     SwfCursor& in = tag.body;
     const std::uint32_t color = static_cast<std::uint32_t>(in.U8()) << 16;

@@ -7,6 +7,7 @@
 #include "engine/core/variable_store.h"
 #include "engine/markup/action_string_reencoder.h"
 #include "engine/markup/tests/markup_fixture.h"
+#include "engine/movie/native_bin.h"
 #include "engine/movie/script_bin.h"
 #include "tests/support/swf_tools.h"
 
@@ -80,6 +81,22 @@ TEST_F(SwfMediaInputTest, ExportedSpritesOfALibraryKeepTheirInitScripts) {
     ASSERT_EQ(refs.size(), 1u);
     EXPECT_EQ(static_cast<std::int32_t>(refs[0]->characterId), entry->bin->Id());
     EXPECT_NE(static_cast<MovieClipBin*>(entry->bin)->GetInitScript(nullptr), nullptr);
+}
+
+TEST_F(SwfMediaInputTest, LibrariesDefineTheirVideoStreamsInTheRoot) {
+    // DefineVideoStream 1 (two frames of 32x24, Sorenson) and DefineSound 2 at the top level:
+    // the stream is defined where the movie defined it, the sound only where it is used.
+    Bytes tags = Tag(60, {1, 0, 2, 0, 32, 0, 24, 0, 0x00, 2});
+    const Bytes sound = Tag(14, {2, 0, 0x00, 2, 0, 0, 0, 0x80, 0x80});
+    tags.insert(tags.end(), sound.begin(), sound.end());
+    ASSERT_EQ(Import(swf_tools::WrapMovie(tags, 6), kHostIncludeFlags | kIncludeDefinitionsOnly),
+              1);
+    const auto refs = Records(ControlType::kRef);
+    ASSERT_EQ(refs.size(), 1u);
+    const auto* stream = dynamic_cast<NativeBin*>(
+        dictionary_.FindBin(static_cast<std::int32_t>(refs[0]->characterId)));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->BinType(), 60u);
 }
 
 TEST_F(SwfMediaInputTest, BrokenMoviesFailWithMessages) {

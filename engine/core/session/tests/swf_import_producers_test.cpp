@@ -1,9 +1,10 @@
-// Movies of other producers imported and played: ffmpeg's bitmap and video movies, and a
-// version-5 movie made by a small tag builder whose action strings are Windows-1252 and hold a
-// variable reference.
+// Movies of other producers imported and played: ffmpeg's bitmap, video and sound movies, and
+// movies made by a small tag builder: a sprite named by NameCharacter, and a version-5 movie
+// whose action strings are Windows-1252 and hold a variable reference.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 #include "engine/core/session/tests/gallery_support.h"
 
@@ -62,6 +63,79 @@ TEST(SwfImportProducers, FfmpegVideoAndSoundStreamsSurvive) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(streams.find("flv1"), std::string::npos) << streams;
     EXPECT_NE(streams.find("mp3"), std::string::npos) << streams;
+}
+
+// The pitch sox finds in the movie's sound as ffmpeg decodes it; -1 when either fails.
+int RoughFrequency(const fs::path& movie) {
+    const fs::path wav = fs::path(movie).replace_extension(".wav");
+    if (Shell("ffmpeg -v error -y -i " + movie.string() + " -vn " + wav.string()) != 0) return -1;
+    int status = 0;
+    const std::string stat =
+        swf_tools::RunCommand("sox " + wav.string() + " -n stat 2>&1", &status);
+    const std::string label = "Rough   frequency:";
+    const std::size_t at = stat.find(label);
+    return status == 0 && at != std::string::npos ? std::atoi(stat.c_str() + at + label.size())
+                                                  : -1;
+}
+
+// The parser's line for the movie's sound stream head.
+std::string StreamHead(const fs::path& movie) {
+    const std::string dump = Dump(movie);
+    const std::size_t at = dump.find("{\"type\":60,");
+    return at == std::string::npos ? "" : dump.substr(at, dump.find('\n', at) - at);
+}
+
+TEST(SwfImportProducers, FfmpegSoundStreamKeepsItsFormat) {
+    if (!FfmpegAvailable() || Shell("sox --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    }
+    const fs::path movie = Scratch("ff_sound.swf");
+    ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i color=c=red:s=160x120:r=10:d=1 -f lavfi -i "
+                    "sine=frequency=440:sample_rate=22050:duration=1 -c:v flv1 -c:a libmp3lame "
+                    "-ar 22050 -ac 1 -f swf " +
+                    movie.string()),
+              0);
+    const fs::path markup = Scratch("ff_sound.mml");
+    std::ofstream(markup) << "<MovieClip src=\"ff_sound.swf\" flags=\"merge\"/>\n";
+    const fs::path imported = Scratch("ff_sound.imported.swf");
+    ASSERT_EQ(Shell(Mmlc() + markup.string() + " -o " + imported.string()), 0);
+    const fs::path verbatim = Scratch("ff_sound.verbatim.swf");
+    ASSERT_EQ(Shell(Mmlc() + movie.string() + " -o " + verbatim.string()), 0);
+    const std::string head = swf_tools::DumpAvailable() ? StreamHead(movie) : "";
+    for (const fs::path& again : {imported, verbatim}) {
+        int status = 0;
+        const std::string codec = swf_tools::RunCommand(
+            "ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 " +
+                again.string(),
+            &status);
+        EXPECT_EQ(codec, "mp3\n") << again.filename();
+        EXPECT_NEAR(RoughFrequency(again), 440, 10) << again.filename();
+        if (!head.empty()) {
+            EXPECT_EQ(StreamHead(again), head) << again.filename();
+        }
+    }
+}
+
+TEST(SwfImportProducers, NamedCharactersArePlacedByNameAndExported) {
+    // An empty sprite (movie id 3) that NameCharacter calls "clip".
+    const Bytes tags = {0xC8, 0x09, 3, 0, 1,   0,   0x40, 0x00, 0x00, 0x00,  // DefineSprite
+                        0x07, 0x0A, 3, 0, 'c', 'l', 'i',  'p',  0};          // NameCharacter
+    swf_tools::WriteFile(Scratch("named.swf"), swf_tools::WrapMovie(tags, 6));
+    const fs::path markup = Scratch("named.mml");
+    std::ofstream(markup)
+        << "<MovieClip src=\"named.swf\" flags=\"merge\"/>\n<place id=\"clip\"/>\n";
+    const fs::path movie = Scratch("named.imported.swf");
+    const fs::path errors = Scratch("named.err");
+    ASSERT_EQ(Shell(Mmlc() + markup.string() + " -o " + movie.string() + " 2>" + errors.string()),
+              0);
+    std::ifstream in(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+    if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
+    const std::string dump = Dump(movie);
+    const std::regex exported("\"assets\":\\[\\{\"id\":([0-9]+),\"name\":\"clip\"\\}\\]");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(dump, match, exported)) << dump;
+    EXPECT_NE(dump.find("\"characterId\":" + match[1].str() + ","), std::string::npos) << dump;
 }
 
 Bytes Push(const std::string& text) {

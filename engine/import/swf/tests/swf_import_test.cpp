@@ -10,6 +10,7 @@
 #include "engine/import/swf/swf_importer.h"
 #include "engine/import/swf/swf_reader.h"
 #include "engine/import/swf/swf_verbatim_import.h"
+#include "engine/movie/button_bin.h"
 #include "engine/movie/font_bin.h"
 #include "engine/movie/morph_shape_bin.h"
 #include "engine/movie/movie_clip_bin.h"
@@ -518,8 +519,9 @@ Bytes DefineText(const std::vector<std::uint32_t>& glyphs) {
     return Tag(11, body);
 }
 
-// DefineEditText of movie id 3 with font 1.
-Bytes DefineEditText(const std::string& text, std::uint16_t flags = 0x20A5) {
+// DefineEditText of movie id 3 with font 1, bound to `variable`.
+Bytes DefineEditText(const std::string& text, std::uint16_t flags = 0x20A5,
+                     const std::string& variable = "v") {
     Bytes body = {3, 0};
     BitWriter rect;
     rect.Put(13, 5);
@@ -529,7 +531,8 @@ Bytes DefineEditText(const std::string& text, std::uint16_t flags = 0x20A5) {
     if ((flags & 0x01) != 0) body.insert(body.end(), {1, 0, 0x90, 0x01});  // font 1, 400 twips
     if ((flags & 0x04) != 0) body.insert(body.end(), {0x00, 0x80, 0x00, 0xFF});
     if ((flags & 0x2000) != 0) body.insert(body.end(), {2, 10, 0, 20, 0, 30, 0, 0xFB, 0xFF});
-    body.insert(body.end(), {'v', 0});
+    body.insert(body.end(), variable.begin(), variable.end());
+    body.push_back(0);
     if ((flags & 0x80) != 0) {
         body.insert(body.end(), text.begin(), text.end());
         body.push_back(0);
@@ -771,6 +774,148 @@ TEST(SwfFontImportTest, MarkupFieldsBecomeTheClipTheyCompileTo) {
             EXPECT_EQ(places[0]->character->Kind(), BinKind::kTextField);
             EXPECT_TRUE(markup.empty());
         }
+    }
+}
+
+TEST(SwfFontImportTest, TheDebugWindowsLogStaysAField) {
+    // An earlier compile's log quotes markup; its field is never compiled.
+    const Bytes movie =
+        Movie(Join({DefineFont2("_sans", 0, {'a'}, {500}),
+                    DefineEditText("The <State> tag is only allowed inside a <Button> tag", 0x20A5,
+                                   "__quenvarLogText")}));
+    MarkupImported imported;
+    bool compiled = false;
+    imported.hooks.compileMarkupField = [&compiled](const SwfMarkupField&) {
+        compiled = true;
+        return -1;
+    };
+    imported.Read(movie);
+    ASSERT_TRUE(imported.ok);
+    EXPECT_FALSE(compiled);
+    const auto fields = BinsOf<TextFieldBin>(imported.dictionary, BinKind::kTextField);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(std::u16string(fields[0]->Text()),
+              u"The <State> tag is only allowed inside a <Button> tag");
+}
+
+// --- sounds, buttons, names and scripts ----------------------------------------------------
+
+const NativeBin* RawTagOf(MovieDictionary& dictionary, std::uint32_t code) {
+    for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {
+        const auto* native = dynamic_cast<NativeBin*>(dictionary.EntryAt(i)->bin);
+        if (native != nullptr && native->BinType() == code) return native;
+    }
+    return nullptr;
+}
+
+TEST(SwfImportTest, StreamTagsKeepEveryByte) {
+    // Sound stream heads and blocks and SetTabIndex name no character: an import that gives
+    // new ids must not read their first bytes as one.
+    const std::vector<Bytes> tags = {
+        Tag(18, {0x0A, 0x2A, 0x00, 0x09}),              // SoundStreamHead: MP3, 22 kHz, 16-bit
+        Tag(45, {0x0A, 0x2A, 0x99, 0x08, 0x00, 0x00}),  // SoundStreamHead2
+        Tag(19, {0x80, 0x04, 0x00, 0x00, 0xFF, 0xF3}),  // SoundStreamBlock: 1152 samples
+        Tag(66, {7, 0, 3, 0}),                          // SetTabIndex: depth 7, index 3
+    };
+    for (const Bytes& tag : tags) {
+        const std::uint32_t code = (tag[0] | tag[1] << 8) >> 6;
+        MarkupImported imported(Movie(Join({RedSquare(), tag})));
+        ASSERT_TRUE(imported.ok) << code;
+        const NativeBin* kept = RawTagOf(imported.dictionary, code);
+        ASSERT_NE(kept, nullptr) << code;
+        EXPECT_EQ(Bytes(kept->Data().begin(), kept->Data().end()), tag) << code;
+        EXPECT_TRUE(kept->IdReferences().empty()) << code;
+    }
+}
+
+// DefineSound of `id`: 5.5 kHz 8-bit mono, uncompressed, two samples.
+Bytes DefineSound(std::uint8_t id) {
+    return Tag(14, {id, 0, 0x00, 2, 0, 0, 0, 0x80, 0x80});
+}
+
+// DefineButton2 (movie id 2) showing character 1 in every state.
+Bytes ButtonOfSquare() {
+    return Tag(34, {2, 0, 0x00, 0, 0, 0x0F, 1, 0, 1, 0, 0x00, 0x00, 0x00});
+}
+
+TEST(SwfImportTest, ButtonSoundsFillTheirSlots) {
+    // Entries: none; sound 5 looping 3 times with one envelope point; sound 9, never defined;
+    // sound 7 stopping.
+    Bytes sounds = {2, 0, 0, 0};
+    Append(sounds, {5, 0, 0x0C, 3, 0, 1, 0x44, 0xAC, 0, 0, 0x00, 0x80, 0x00, 0x40});
+    Append(sounds, {9, 0, 0x00});
+    Append(sounds, {7, 0, 0x20});
+    Imported imported(Movie(
+        Join({RedSquare(), DefineSound(5), DefineSound(7), ButtonOfSquare(), Tag(17, sounds)})));
+    ASSERT_TRUE(imported.ok);
+    const auto buttons = BinsOf<ButtonBin>(imported.dictionary, BinKind::kButton);
+    ASSERT_EQ(buttons.size(), 1u);
+    const auto slots = buttons[0]->SoundSlots();
+    EXPECT_EQ(slots[kButtonSoundRollOut].soundId, -1);
+    EXPECT_EQ(slots[kButtonSoundPress].soundId, -1);
+    EXPECT_TRUE(imported.HasMessage(1105));
+    const ButtonSoundSlot& over = slots[kButtonSoundRollOver];
+    EXPECT_EQ(over.soundId, 5);
+    EXPECT_EQ(over.audioInfo.styleFlags, kAudioInfoStart);
+    EXPECT_EQ(over.audioInfo.loopCount, 3);
+    EXPECT_EQ(over.audioInfo.inPoint, -1);
+    ASSERT_EQ(over.audioInfo.envelope.size(), 1u);
+    EXPECT_EQ(over.audioInfo.envelope[0].position, 44100u);
+    EXPECT_EQ(over.audioInfo.envelope[0].leftLevel, 0x8000u);
+    EXPECT_EQ(over.audioInfo.envelope[0].rightLevel, 0x4000u);
+    EXPECT_EQ(slots[kButtonSoundRelease].soundId, 7);
+    EXPECT_EQ(slots[kButtonSoundRelease].audioInfo.styleFlags, kAudioInfoStop);
+    // The button writes its sounds itself: no copy of the tag stays.
+    EXPECT_EQ(RawTagOf(imported.dictionary, 17), nullptr);
+
+    // An envelope cut short ends the tag; the sounds before it stay.
+    Bytes cut = {2, 0, 7, 0, 0x00, 5, 0, 0x08, 2, 0, 0, 0, 0};
+    Imported partly(
+        Movie(Join({RedSquare(), DefineSound(5), DefineSound(7), ButtonOfSquare(), Tag(17, cut)})));
+    ASSERT_TRUE(partly.ok);
+    EXPECT_TRUE(partly.HasMessage(1104));
+    const auto partSlots = BinsOf<ButtonBin>(partly.dictionary, BinKind::kButton)[0]->SoundSlots();
+    EXPECT_EQ(partSlots[kButtonSoundRollOut].soundId, 7);
+    EXPECT_EQ(partSlots[kButtonSoundRollOver].soundId, -1);
+}
+
+TEST(SwfImportTest, NameCharacterGivesItsCharacterAnAlias) {
+    // An empty sprite (movie id 3) named "clip".
+    const Bytes sprite = Tag(39, {3, 0, 1, 0, 0x40, 0x00, 0x00, 0x00});
+    MarkupImported imported(Movie(Join({sprite, Tag(40, {3, 0, 'c', 'l', 'i', 'p', 0})})));
+    ASSERT_TRUE(imported.ok);
+    const DictionaryEntry* named = imported.dictionary.FindByAlias("clip");
+    ASSERT_NE(named, nullptr);
+    ASSERT_NE(named->bin, nullptr);
+    EXPECT_EQ(named->bin->Kind(), BinKind::kMovieClip);
+    // The tag is kept for SWF output, naming the sprite by its new id.
+    const NativeBin* kept = RawTagOf(imported.dictionary, 40);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->IdReferences().size(), 1u);
+    EXPECT_EQ(static_cast<std::int32_t>(kept->IdReferences()[0]), named->bin->Id());
+}
+
+TEST(SwfImportTest, ScriptsTargetTheMoviesVersion) {
+    const Bytes code = {0x96, 0x04, 0x00, 0x00, 'h', 'i', 0x00, 0x26, 0x00};
+    Bytes init = {3, 0};
+    Append(init, code);
+    const Bytes movie =
+        Movie(Join({Tag(39, {3, 0, 1, 0, 0x40, 0x00, 0x00, 0x00}), Tag(12, code), Tag(59, init)}));
+    for (const char16_t* version : {u"7", u"5"}) {
+        MarkupImported imported;
+        imported.state.Variables().SetText(u"media.flash.version", version);
+        imported.Read(movie);
+        ASSERT_TRUE(imported.ok);
+        const auto scripts = BinsOf<ScriptBin>(imported.dictionary, BinKind::kScript);
+        ASSERT_EQ(scripts.size(), 1u);
+        EXPECT_EQ(scripts[0]->targetVersion_, version[0] - u'0');
+        const auto clips = BinsOf<MovieClipBin>(imported.dictionary, BinKind::kMovieClip);
+        const ScriptBin* initScript = nullptr;
+        for (MovieClipBin* clip : clips) {
+            if (clip->GetInitScript(nullptr) != nullptr) initScript = clip->GetInitScript(nullptr);
+        }
+        ASSERT_NE(initScript, nullptr);
+        EXPECT_EQ(initScript->targetVersion_, version[0] - u'0');
     }
 }
 
