@@ -185,6 +185,57 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::u
     return compressedSize != 0 ? std::move(block) : nullptr;
 }
 
+std::unique_ptr<std::uint8_t[], MemDeleter> DeflateAroundPacked(std::span<const std::uint8_t> input,
+                                                                std::span<const PackedRange> packed,
+                                                                std::size_t& compressedSize,
+                                                                int level) {
+    constexpr int kPackedLevel = 0;
+    compressedSize = 0;
+    const std::size_t size = input.size();
+    if (size > kZlibMaxBlockBytes / 2 || level < 1 || level > 9) return nullptr;
+    // Room for data that does not compress, and for the block each change of level ends.
+    const std::size_t capacity = compressBound(static_cast<uLong>(size)) + 16 * packed.size() + 16;
+    if (capacity > kZlibMaxBlockBytes) return nullptr;
+    std::unique_ptr<std::uint8_t[], MemDeleter> block(
+        static_cast<std::uint8_t*>(MemAlloc(capacity)));
+    if (block == nullptr) return nullptr;
+    z_stream stream{};
+    if (deflateInit(&stream, level) != Z_OK) return nullptr;
+    struct Ender {
+        z_stream& stream;
+        ~Ender() { deflateEnd(&stream); }
+    } ender{stream};
+    stream.next_out = block.get();
+    stream.avail_out = static_cast<uInt>(capacity);
+
+    int current = level;
+    std::size_t at = 0;
+    // Deflates the input from `at` up to `to` at `stretchLevel`.
+    const auto feed = [&](std::size_t to, int stretchLevel) {
+        if (to < at || to > size) return false;
+        if (to == at) return true;
+        // A change of level first finishes the input so far at the old one.
+        if (stretchLevel != current &&
+            deflateParams(&stream, stretchLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+            return false;
+        }
+        current = stretchLevel;
+        stream.next_in = const_cast<Bytef*>(input.data() + at);
+        stream.avail_in = static_cast<uInt>(to - at);
+        at = to;
+        return deflate(&stream, Z_NO_FLUSH) == Z_OK && stream.avail_in == 0;
+    };
+    for (const PackedRange& range : packed) {
+        if (range.length > size || !feed(range.offset, level) ||
+            !feed(range.offset + range.length, kPackedLevel)) {
+            return nullptr;
+        }
+    }
+    if (!feed(size, level) || deflate(&stream, Z_FINISH) != Z_STREAM_END) return nullptr;
+    compressedSize = stream.total_out;
+    return block;
+}
+
 std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBufferWithin(std::span<const std::uint8_t> input,
                                                                 std::size_t& compressedSize,
                                                                 int level, std::size_t limit,
