@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Measures how fast mmlc compiles four kinds of movie, all at compression level 9: one rectangle
-# (start-up), 10,000 shapes on one frame, 20 pictures of 320x240 (10 PNG, 10 JPEG) and 2,000
-# lines of frame script in 10 frames. For each it prints the median wall time and CPU time of
-# several runs, the peak memory, and the instruction count under callgrind, which stays steady
-# on a busy machine. Then it checks that the cost per shape stays flat from 1k to 64k shapes.
-# Not part of the test run.
+# Measures how fast mmlc compiles five kinds of movie, all at compression level 9: one rectangle
+# (start-up), 2,000 shapes with 200 texts in 20 frames, 10,000 shapes on one frame, 20 pictures
+# of 320x240 (10 PNG, 10 JPEG) and 2,132 lines of frame script in 10 frames. For each it prints
+# the median wall time, CPU time and page faults of several runs, the peak memory, and the
+# instruction count under callgrind, which stays steady on a busy machine. Then it checks that
+# the cost per shape stays flat from 1k to 64k shapes. Not part of the test run.
 #
-# Usage: scripts/bench.sh [MMLC] [RUNS]   (defaults: build/release/bin/mmlc, 7 runs)
+# Usage: scripts/bench.sh [MMLC] [RUNS] [MOVIE...]   (defaults: build/release/bin/mmlc, 7 runs,
+# every movie and the growth check; naming movies measures only those)
 # Needs valgrind and ImageMagick's convert (installed by scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mmlc=$(realpath "${1:-build/release/bin/mmlc}")
 runs=${2:-7}
+shift $(($# < 2 ? $# : 2))
+movies=("$@")
 [ -x "$mmlc" ] || { echo "bench: no mmlc at $mmlc (run scripts/build.sh release)" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -32,6 +35,22 @@ shapes_movie() {
     print "</mml>" }'
 }
 
+# 2,000 shapes and 200 texts in an installed font, spread over 20 frames.
+texts_movie() {
+  awk -v media="$media" 'BEGIN {
+    print "<mml>"; print media
+    for (f = 0; f < 20; f++) {
+      for (i = 0; i < 100; i++) {
+        k = f * 100 + i
+        printf "<shape pos=\"%d,%d\"><linestyle width=\"1\" color=\"#000000\"/><fillcolor color=\"#%06x\"/><rect size=\"%d,4\"/></shape>\n", (k % 40) * 20, int(k / 40) % 150 * 4, (k * 2654435761) % 16777216, 10 + k % 30
+      }
+      for (i = 0; i < 10; i++)
+        printf "<text font=\"Arial\" size=\"12\" color=\"#202020\" pos=\"%d,%d\">Series %d value %d</text>\n", 10 + i * 70, 560, f, i * 37
+      print "</Frame>"
+    }
+    print "</mml>" }'
+}
+
 pictures_movie() {
   printf '<mml>\n%s\n' "$media"
   for i in $(seq 0 9); do
@@ -48,19 +67,22 @@ make_pictures() {
   done
 }
 
-# 2,000 lines of script spread over 10 frames.
+# 2,132 lines of script spread over 10 frames: two lines of set-up and 426 blocks of five.
 script_movie() {
   awk -v media="$media" 'BEGIN {
     print "<mml>"; print media
+    k = 0
     for (f = 0; f < 10; f++) {
       print "<Script>"
-      for (i = 0; i < 40; i++) {
-        k = f * 40 + i
+      if (f == 0) { print "var count = 0;"; print "count = count + 1;" }
+      blocks = f < 6 ? 43 : 42
+      for (i = 0; i < blocks; i++) {
         printf "var total%d = 0;\n", k
         printf "for (var i%d = 0; i%d < %d; i%d++) { total%d += i%d * 2; }\n", k, k, k % 7 + 3, k, k, k
         printf "if (total%d > %d) { trace(\"big \" + total%d); } else { trace(\"small\"); }\n", k, k, k
         printf "var label%d = \"series\" + %d + \":\" + String(total%d);\n", k, k, k
         printf "setProperty(\"bar\" + %d, _alpha, total%d %% 100);\n", k, k
+        k++
       }
       print "</Script>"; print "</Frame>"
     }
@@ -72,33 +94,38 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # Prints one line of figures for the movie $1 (a file in $work).
 measure() {
-  local name=$1 input="$work/$1.mml" walls=() cpus=() peak=0
+  local name=$1 input="$work/$1.mml" walls=() cpus=() faults=() peak=0
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$mmlc" "$input" -o "$work/$name.swf" 2>/dev/null ||
+    /usr/bin/time -f '%e %U %S %M %R %F' -o "$work/time" "$mmlc" "$input" -o "$work/$name.swf" 2>/dev/null ||
       { echo "bench: mmlc failed on $name" >&2; "$mmlc" "$input" -o "$work/$name.swf" >&2 || true; exit 1; }
-    read -r wall user sys kb < "$work/time"
+    read -r wall user sys kb minor major < "$work/time"
     walls+=("$wall")
     cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
+    faults+=("$((minor + major))")
     [ "$kb" -gt "$peak" ] && peak=$kb
   done
   local instructions
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
     "$mmlc" "$input" -o "$work/$name.cg.swf" >/dev/null 2>"$work/valgrind.log"
   instructions=$(sed -n 's/^summary: //p' "$work/callgrind.out")
-  printf '%-12s %9.3f %9.3f %9.1f %14s %10d\n' "$name" \
+  printf '%-12s %9.3f %9.3f %9.1f %7d %14s %10d\n' "$name" \
     "$(printf '%s\n' "${walls[@]}" | median)" "$(printf '%s\n' "${cpus[@]}" | median)" \
-    "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$instructions" "$(stat -c %s "$work/$name.swf")"
+    "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$(printf '%s\n' "${faults[@]}" | median)" \
+    "$instructions" "$(stat -c %s "$work/$name.swf")"
 }
 
 rectangle_movie > "$work/rectangle.mml"
+texts_movie > "$work/texts.mml"
 shapes_movie 10000 > "$work/shapes10k.mml"
 make_pictures
 pictures_movie > "$work/pictures.mml"
 script_movie > "$work/script.mml"
 
 echo "mmlc: $mmlc, median of $runs runs"
-printf '%-12s %9s %9s %9s %14s %10s\n' movie wall_s cpu_s peak_MB instructions swf_bytes
-for movie in rectangle shapes10k pictures script; do measure "$movie"; done
+printf '%-12s %9s %9s %9s %7s %14s %10s\n' movie wall_s cpu_s peak_MB faults instructions swf_bytes
+[ ${#movies[@]} -gt 0 ] || movies=(rectangle texts shapes10k pictures script)
+for movie in "${movies[@]}"; do measure "$movie"; done
+[ $# -eq 0 ] || exit 0
 
 echo
 echo "linear growth (instructions per shape; each within 20% of the others)"

@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
+# The leak checker knows the system libraries' process-long state, as in the test runs.
+export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 scripts/build.sh asan rebuild_cache >/dev/null
 mapfile -t tests < <(ctest --test-dir build/asan -N -L fuzz | sed -n 's/^ *Test *#[0-9]*: fuzz\.//p')
 if [ $# -gt 0 ]; then tests=("$@"); fi

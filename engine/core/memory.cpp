@@ -15,9 +15,9 @@ void MemFree(void* block) {
 }
 
 void* MemAllocZeroed(std::size_t size) {
-    void* block = MemAlloc(size);
-    if (block != nullptr) std::memset(block, 0, size);
-    return block;
+    // calloc knows memory fresh from the system is zero already and leaves it untouched, so
+    // large blocks cost no clearing and no page faults for the pages never written.
+    return std::calloc(size == 0 ? 1 : size, 1);
 }
 
 void* MemRealloc(void* block, std::size_t size) {

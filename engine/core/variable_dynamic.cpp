@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "engine/core/char_case.h"
@@ -49,10 +50,17 @@ RandomSource DefaultRandomSource() {
     // Stores made in the same tick still draw differently.
     static std::atomic<std::uint32_t> storeCount{0};
     const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-    std::seed_seq seed{static_cast<std::uint32_t>(now), static_cast<std::uint32_t>(now >> 32),
-                       GetCurrentThreadIdValue(), storeCount.fetch_add(1)};
-    return [generator = std::mt19937(seed)]() mutable {
-        return static_cast<std::uint32_t>(generator());
+    const std::array<std::uint32_t, 4> seed{static_cast<std::uint32_t>(now),
+                                            static_cast<std::uint32_t>(now >> 32),
+                                            GetCurrentThreadIdValue(), storeCount.fetch_add(1)};
+    // Seeding the generator costs more than a small movie's whole compile, and most movies never
+    // draw: it is seeded at the first draw, from the seed taken here.
+    return [seed, generator = std::optional<std::mt19937>()]() mutable {
+        if (!generator) {
+            std::seed_seq sequence(seed.begin(), seed.end());
+            generator.emplace(sequence);
+        }
+        return static_cast<std::uint32_t>((*generator)());
     };
 }
 
@@ -65,7 +73,7 @@ bool SystemLocalTime(std::tm& out) {
 
 void VariableStore::SetRandomSource(RandomSource source) {
     random_ = source ? std::move(source) : DefaultRandomSource();
-    fixedDigits_ = DrawSixDigits();
+    fixedDigits_.clear();
 }
 
 void VariableStore::SetLocalTimeSource(LocalTimeSource source) {
@@ -178,6 +186,8 @@ int VariableStore::UpdateTimeVariable(std::u16string_view rest) {
 }
 
 int VariableStore::UpdateRandomVariable(std::u16string_view name, std::u16string_view rest) {
+    // The fixed digits are the source's first draws, taken when a random variable is first read.
+    if (fixedDigits_.empty()) fixedDigits_ = DrawSixDigits();
     std::u16string digits;
     std::u16string_view tail;
     if (StartsNoCase(rest, u"newcolor")) {

@@ -167,8 +167,9 @@ public:
     // part (the result then prints as a colour).
     int EvaluateExpression(const char16_t*& cursor, double& value, bool* usedColor = nullptr);
 
-    // Replace the store's random numbers and clock (tests make them exact). Setting the random
-    // source draws the fixed random digits of "random.same" anew from it.
+    // Replace the store's random numbers and clock (tests make them exact). The fixed random
+    // digits of "random.same" are the source's first two draws, taken anew from a new source
+    // when a random variable is first read.
     void SetRandomSource(RandomSource source);
     void SetLocalTimeSource(LocalTimeSource source);
 
@@ -187,6 +188,7 @@ private:
     int AppendReference(std::u16string& out, std::u16string_view text, int dropUndefined);
     int AppendExpression(std::u16string& out, std::u16string_view text, int dropUndefined);
 
+    // Empty until drawn.
     std::u16string fixedDigits_;
     ChunkedTable<VariableEntry> entries_;
     TextArena names_;  // the entries' names

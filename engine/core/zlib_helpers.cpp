@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -41,6 +42,40 @@ libdeflate_compressor* CompressorForLevel(int zlibLevel) {
     return compressor.get();
 }
 
+// The longest input that zlib at `level` deflates to the same bytes with its smallest hash table
+// (memLevel 1) as with its default one; 0 for none. zlib follows a hash chain of earlier
+// positions for at most a quarter of the level's chain limit (4, 8, 32, 16, 32, 128, 256, 1024,
+// 4096 for levels 1 to 9 in its configuration table). An input no longer than that is never cut
+// short, and a colliding entry of a smaller table never passes as a match, so the matches found
+// are the same; memLevel 1 ends a block at 127 symbols, so the input stays below that too. A
+// small movie's body is thus deflated without clearing, and faulting in, a 64 KB table.
+std::size_t SmallTableLimit(int level) {
+    constexpr std::array<std::size_t, 10> kChainLimit = {0, 4, 8, 32, 16, 32, 128, 256, 1024, 4096};
+    constexpr std::size_t kSmallTableSymbols = 126;
+    if (level == Z_DEFAULT_COMPRESSION) level = kZlibFullLevel;
+    if (level < 1 || level > 9) return 0;
+    return std::min(kChainLimit[static_cast<std::size_t>(level)] / 4, kSmallTableSymbols);
+}
+
+// Deflates a small input with zlib's smallest hash table; 0 on a zlib error.
+int DeflateWithSmallTable(std::span<const std::uint8_t> input, std::uint8_t* output,
+                          std::size_t capacity, std::size_t& compressedSize, int level) {
+    constexpr int kSmallestMemLevel = 1;
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, MAX_WBITS, kSmallestMemLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+        return 0;
+    }
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = output;
+    stream.avail_out = static_cast<uInt>(capacity);
+    const int result = deflate(&stream, Z_FINISH);
+    compressedSize = stream.total_out;
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? 1 : 0;
+}
+
 // Stored blocks (level 0) and small blocks stay with zlib.
 std::unique_ptr<std::uint8_t[], MemDeleter> DeflateWithZlib(std::span<const std::uint8_t> input,
                                                             std::size_t& compressedSize,
@@ -52,6 +87,11 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateWithZlib(std::span<const std:
     std::unique_ptr<std::uint8_t[], MemDeleter> block(
         static_cast<std::uint8_t*>(MemAlloc(capacity)));
     if (block == nullptr) return nullptr;
+    if (size <= SmallTableLimit(level)) {
+        return DeflateWithSmallTable(input, block.get(), capacity, compressedSize, level)
+                   ? std::move(block)
+                   : nullptr;
+    }
     uLongf length = static_cast<uLongf>(capacity);
     if (compress2(block.get(), &length, input.data(), static_cast<uLong>(size), level) != Z_OK)
         return nullptr;
@@ -143,6 +183,57 @@ std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::u
         libdeflate_zlib_compress(compressor, input.data(), size, block.get(), capacity);
     // The bound always suffices, so no output means the compressor failed.
     return compressedSize != 0 ? std::move(block) : nullptr;
+}
+
+std::unique_ptr<std::uint8_t[], MemDeleter> DeflateAroundPacked(std::span<const std::uint8_t> input,
+                                                                std::span<const PackedRange> packed,
+                                                                std::size_t& compressedSize,
+                                                                int level) {
+    constexpr int kPackedLevel = 0;
+    compressedSize = 0;
+    const std::size_t size = input.size();
+    if (size > kZlibMaxBlockBytes / 2 || level < 1 || level > 9) return nullptr;
+    // Room for data that does not compress, and for the block each change of level ends.
+    const std::size_t capacity = compressBound(static_cast<uLong>(size)) + 16 * packed.size() + 16;
+    if (capacity > kZlibMaxBlockBytes) return nullptr;
+    std::unique_ptr<std::uint8_t[], MemDeleter> block(
+        static_cast<std::uint8_t*>(MemAlloc(capacity)));
+    if (block == nullptr) return nullptr;
+    z_stream stream{};
+    if (deflateInit(&stream, level) != Z_OK) return nullptr;
+    struct Ender {
+        z_stream& stream;
+        ~Ender() { deflateEnd(&stream); }
+    } ender{stream};
+    stream.next_out = block.get();
+    stream.avail_out = static_cast<uInt>(capacity);
+
+    int current = level;
+    std::size_t at = 0;
+    // Deflates the input from `at` up to `to` at `stretchLevel`.
+    const auto feed = [&](std::size_t to, int stretchLevel) {
+        if (to < at || to > size) return false;
+        if (to == at) return true;
+        // A change of level first finishes the input so far at the old one.
+        if (stretchLevel != current &&
+            deflateParams(&stream, stretchLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+            return false;
+        }
+        current = stretchLevel;
+        stream.next_in = const_cast<Bytef*>(input.data() + at);
+        stream.avail_in = static_cast<uInt>(to - at);
+        at = to;
+        return deflate(&stream, Z_NO_FLUSH) == Z_OK && stream.avail_in == 0;
+    };
+    for (const PackedRange& range : packed) {
+        if (range.length > size || !feed(range.offset, level) ||
+            !feed(range.offset + range.length, kPackedLevel)) {
+            return nullptr;
+        }
+    }
+    if (!feed(size, level) || deflate(&stream, Z_FINISH) != Z_STREAM_END) return nullptr;
+    compressedSize = stream.total_out;
+    return block;
 }
 
 std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBufferWithin(std::span<const std::uint8_t> input,

@@ -42,6 +42,22 @@ int InflateBuffer(const std::uint8_t* input, std::size_t& inputSize, std::uint8_
 std::unique_ptr<std::uint8_t[], MemDeleter> DeflateBuffer(std::span<const std::uint8_t> input,
                                                           std::size_t& compressedSize, int level);
 
+// A stretch of an input that holds compressed data already (JPEG or zlib bodies).
+struct PackedRange {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// Deflates `input` into one zlib stream at `level` (1 to 9) that stores the packed ranges (in
+// order, not overlapping, inside the input) as they are: deflating compressed data again gains
+// next to nothing for a full pass's cost. zlib writes the whole stream, as libdeflate cannot
+// change level inside one, so the bytes differ from DeflateBuffer's. Null on an encoder error, a
+// bad range or level, or when memory runs out.
+std::unique_ptr<std::uint8_t[], MemDeleter> DeflateAroundPacked(std::span<const std::uint8_t> input,
+                                                                std::span<const PackedRange> packed,
+                                                                std::size_t& compressedSize,
+                                                                int level);
+
 // DeflateBuffer for a caller that wants the block only when it takes at most `limit` bytes, as
 // when the smaller of two encodings is kept. Null with `overLimit` set when it takes more; null
 // with `overLimit` clear on the failures of DeflateBuffer. A large input is deflated in leading

@@ -78,7 +78,7 @@ int FontBin::BindFont(const char16_t* name, std::uint32_t style, std::int32_t ch
     if (server_ == nullptr) {
         ownServer_ = std::make_unique<FontServer>(kFontServerPrivateFlags);
         for (int slot = 0; slot < kFontSlotCount; ++slot)
-            ownServer_->SetDefaultFamily(slot, nullptr);
+            ownServer_->SetDefaultFamilyLater(slot, nullptr);
         server_ = ownServer_.get();
     }
     FontDescriptor descriptor;

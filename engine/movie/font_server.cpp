@@ -49,6 +49,11 @@ void FontServer::ResetNameTables() {
 }
 
 void FontServer::Reset() {
+    {
+        // A folder not scanned yet stays as empty as a scanned one is left.
+        const std::lock_guard folderLock(folderLaterLock_);
+        folderLater_ = false;
+    }
     const WriteLock lock(lock_);
     for (FontRecord& record : records_) FreeRecordCaches(record);
     records_.clear();
@@ -62,7 +67,7 @@ void FontServer::SetDefaultFamilyLater(int slot, const char16_t* list) {
     familiesLater_ = true;
 }
 
-void FontServer::ResolveLaterFamilies() const {
+void FontServer::ResolveLaterFamilies(int slot) const {
     if (!familiesLater_.load(std::memory_order_acquire)) return;
     const std::lock_guard lock(laterLock_);
     // The resolution itself asks ResolveName, which comes back here on this thread.
@@ -70,17 +75,29 @@ void FontServer::ResolveLaterFamilies() const {
     resolvingLater_ = true;
     // Slot by slot in order, as SetDefaultFamily at start-up would have set them.
     auto* self = const_cast<FontServer*>(this);
-    for (int slot = 0; slot < kFontSlotCount; ++slot) {
-        const std::optional<std::u16string> list = std::exchange(self->laterFamilies_[slot], {});
-        if (list) self->SetDefaultFamily(slot, list->c_str());
+    bool pending = false;
+    for (int i = 0; i < kFontSlotCount; ++i) {
+        if (slot != kAllFontSlots && i != slot) {
+            pending = pending || laterFamilies_[i].has_value();
+            continue;
+        }
+        const std::optional<std::u16string> list = std::exchange(self->laterFamilies_[i], {});
+        if (list) self->SetDefaultFamily(i, list->c_str());
     }
     resolvingLater_ = false;
-    familiesLater_.store(false, std::memory_order_release);
+    familiesLater_.store(pending, std::memory_order_release);
+}
+
+bool FontServer::DefaultFamilyPending(int slot) const {
+    if (slot < 0 || slot >= kFontSlotCount) return false;
+    const std::lock_guard lock(laterLock_);
+    return laterFamilies_[slot].has_value();
 }
 
 int FontServer::SetDefaultFamily(int slot, const char16_t* list) {
     if (slot < 0 || slot >= kFontSlotCount) return 0;
-    ResolveLaterFamilies();
+    // A list kept for later goes first, so that a failing list keeps the name it gives.
+    ResolveLaterFamilies(slot);
     std::u16string_view rest = list != nullptr ? list : kBuiltInFamilies[slot];
     while (true) {
         const std::size_t bar = rest.find(u'|');
@@ -98,8 +115,8 @@ int FontServer::SetDefaultFamily(int slot, const char16_t* list) {
 }
 
 const char16_t* FontServer::GetDefaultFamily(int slot) const {
-    ResolveLaterFamilies();
     if (slot < 0 || slot >= kFontSlotCount) slot = kFontSlotSans;
+    ResolveLaterFamilies(slot);
     return defaultFamily_[slot].empty() ? nullptr : defaultFamily_[slot].c_str();
 }
 
@@ -112,7 +129,6 @@ bool FontServer::BackendServes(const char16_t* name, std::uint32_t style,
 int FontServer::ResolveName(const char16_t* name, std::uint32_t style, std::int32_t charset,
                             std::u16string* outName, bool remember) {
     if (name == nullptr || name[0] == 0) return kFontNotServed;
-    ResolveLaterFamilies();
     const std::u16string requestedKey = FormatFontKey(name, style, charset);
     std::u16string serving;
     bool cached = false;
@@ -125,6 +141,7 @@ int FontServer::ResolveName(const char16_t* name, std::uint32_t style, std::int3
         }
     }
     if (!cached) {
+        ScanLaterFontDirectory();
         bool served;
         {
             // Backend calls are serialised with every other use of the backends.
@@ -135,6 +152,8 @@ int FontServer::ResolveName(const char16_t* name, std::uint32_t style, std::int3
             serving = CutName(name);
         } else {
             if ((flags_ & kFontServerFallback) == 0) return kFontNotServed;
+            // Only a family that no font serves needs the default ones, all of them.
+            ResolveLaterFamilies(kAllFontSlots);
             int slot = kFontSlotSans;
             for (int i = 0; i < kFontSlotCount; ++i) {
                 if (!defaultFamily_[i].empty() && StrFindNoCaseW(defaultFamily_[i].c_str(), name)) {

@@ -83,18 +83,23 @@ public:
     // Stores the font folder (cut to 259 units) and scans it (ScanFontDirectory).
     void SetFontDirectory(const char16_t* path);
     const std::u16string& FontDirectory() const { return fontDirectory_; }
-    // Start-up code written against the first version of this class.
-    void SetFontFolder(const char16_t* path) { SetFontDirectory(path); }
+    // Stores the font folder and scans it when a name is first resolved: opening FreeType and
+    // the folder's files is start-up work that movies without text never need. For start-up,
+    // before the server is shared between threads.
+    void SetFontDirectoryLater(const char16_t* path);
     const char16_t* DefaultFamily(int slot) const { return GetDefaultFamily(slot); }
 
     // Stores the first family of a '|'-separated list (null: the slot's built-in list) that is
     // installed under its own name. 1, or 0 when none is or the slot is above 2 (the slot keeps
     // its name). For start-up, before the server is shared between threads.
     int SetDefaultFamily(int slot, const char16_t* list);
-    // Keeps the list for SetDefaultFamily to work through on the first use of the server's
-    // names: asking the system for installed families starts its font backend, which movies
-    // without text never need. For start-up, before the server is shared between threads.
+    // Keeps the list for SetDefaultFamily to work through when the slot's family is first
+    // needed: asking the system for installed families costs a font look-up per entry, which
+    // movies without text, and texts naming an installed font, never need. For start-up, before
+    // the server is shared between threads.
     void SetDefaultFamilyLater(int slot, const char16_t* list);
+    // Whether the slot still holds a list kept by SetDefaultFamilyLater.
+    bool DefaultFamilyPending(int slot) const;
     // The name of slot 0, 1 or 2 (other slots read slot 0); null when it has none.
     const char16_t* GetDefaultFamily(int slot) const;
 
@@ -157,8 +162,12 @@ private:
     using ReadLock = std::shared_lock<std::shared_mutex>;
     using WriteLock = std::unique_lock<std::shared_mutex>;
 
-    // Sets the default families kept by SetDefaultFamilyLater, once, whichever thread asks first.
-    void ResolveLaterFamilies() const;
+    // Scans the folder kept by SetFontDirectoryLater, once, whichever thread asks first.
+    void ScanLaterFontDirectory();
+    // Sets the default family kept by SetDefaultFamilyLater for the slot (every slot with
+    // kAllFontSlots), once, whichever thread asks first.
+    static constexpr int kAllFontSlots = -1;
+    void ResolveLaterFamilies(int slot) const;
     bool ValidRecord(std::int32_t record) const;
     // Backend family check, serialised by the caller's writer lock.
     bool BackendServes(const char16_t* name, std::uint32_t style, std::int32_t charset) const;
@@ -187,6 +196,9 @@ private:
     mutable bool resolvingLater_ = false;
     std::vector<FontRecord> records_;
     std::u16string fontDirectory_;
+    // Set by SetFontDirectoryLater until the scan; the mutex makes other threads wait for it.
+    std::mutex folderLaterLock_;
+    std::atomic<bool> folderLater_{false};
     // Requested font key to the font key of the family that serves it.
     std::unique_ptr<StringHashTable> fontNameCache_;
     // Font key of a folder face (charset -1) to its font file key.

@@ -75,6 +75,20 @@ void FontServer::SetFontDirectory(const char16_t* path) {
     ScanFontDirectory();
 }
 
+void FontServer::SetFontDirectoryLater(const char16_t* path) {
+    fontDirectory_ = path != nullptr ? path : u"";
+    if (fontDirectory_.size() > kMaxPathUnits) fontDirectory_.resize(kMaxPathUnits);
+    folderLater_ = true;
+}
+
+void FontServer::ScanLaterFontDirectory() {
+    if (!folderLater_.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(folderLaterLock_);
+    if (!folderLater_) return;
+    ScanFontDirectory();
+    folderLater_.store(false, std::memory_order_release);
+}
+
 int FontServer::ScanFontDirectory() {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return 0;

@@ -31,11 +31,9 @@ constexpr FT_ULong kMaxKernTableBytes = 0x1000000;
 struct FcPatternDeleter {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
-struct FcFontSetDeleter {
-    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
-};
 using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
-using FcFontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDeleter>;
+
+const FcChar8* const kTrueTypeFormat = reinterpret_cast<const FcChar8*>("TrueType");
 
 struct SystemMatch {
     std::string file;
@@ -121,38 +119,34 @@ bool MatchSystemFont(const char16_t* name, std::uint32_t style, std::int32_t cha
     }
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
+    // Only TrueType outlines are read. The format weighs more than the family in a match, so
+    // the best match is the best TrueType font: one match instead of sorting every font.
+    FcPatternAddString(pattern.get(), FC_FONTFORMAT, kTrueTypeFormat);
 
     FcResult result = FcResultNoMatch;
-    FcFontSetPtr fonts(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
-    if (!fonts) return false;
-    const FcPattern* chosen = nullptr;
-    for (int i = 0; i < fonts->nfont && chosen == nullptr; ++i) {
-        FcChar8* format = nullptr;
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
-            FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-            std::string_view(reinterpret_cast<const char*>(format)) == "TrueType") {
-            chosen = fonts->fonts[i];
-        }
+    const FcPatternPtr chosen(FcFontMatch(nullptr, pattern.get(), &result));
+    FcChar8* format = nullptr;
+    if (!chosen || FcPatternGetString(chosen.get(), FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+        FcStrCmp(format, kTrueTypeFormat) != 0) {
+        return false;
     }
-    if (chosen == nullptr) return false;
 
     FcChar8* file = nullptr;
-    FcPatternGetString(chosen, FC_FILE, 0, &file);
+    if (FcPatternGetString(chosen.get(), FC_FILE, 0, &file) != FcResultMatch) return false;
     match.file = reinterpret_cast<const char*>(file);
     int faceIndex = 0;
-    if (FcPatternGetInteger(chosen, FC_INDEX, 0, &faceIndex) == FcResultMatch) {
+    if (FcPatternGetInteger(chosen.get(), FC_INDEX, 0, &faceIndex) == FcResultMatch) {
         match.faceIndex = faceIndex & 0xffff;  // the upper bits name variation instances
     }
     FcChar8* family = nullptr;
-    if (FcPatternGetString(chosen, FC_FAMILY, 0, &family) == FcResultMatch) {
+    if (FcPatternGetString(chosen.get(), FC_FAMILY, 0, &family) == FcResultMatch) {
         match.family = FromUtf8(family);
     }
 
     const std::vector<std::u16string> bound = BoundFamilies(pattern.get());
     match.served = false;
     for (int i = 0; !match.served; ++i) {
-        if (FcPatternGetString(chosen, FC_FAMILY, i, &family) != FcResultMatch) break;
+        if (FcPatternGetString(chosen.get(), FC_FAMILY, i, &family) != FcResultMatch) break;
         const std::u16string fontFamily = FromUtf8(family);
         if (StrEqualNoCaseW(fontFamily.c_str(), name)) {
             match.served = true;

@@ -9,6 +9,7 @@
 #include "engine/core/zlib_helpers.h"
 #include "engine/movie/control_record.h"
 #include "engine/movie/script_bin.h"
+#include "engine/output/swf_packed_ranges.h"
 
 namespace quenvar {
 
@@ -510,9 +511,19 @@ void SwfTagStream::MoveRange(std::uint32_t start, std::uint32_t end, std::uint32
 std::int64_t SwfTagStream::CompressBody(int level) {
     const std::uint32_t length = Position();
     if (output_ == nullptr || length < kFileHeaderBytes) return -1;
+    const std::span<const std::uint8_t> body{output_->Data() + kFileHeaderBytes,
+                                             length - kFileHeaderBytes};
     std::size_t packedSize = 0;
-    const auto packed = DeflateBuffer(
-        {output_->Data() + kFileHeaderBytes, length - kFileHeaderBytes}, packedSize, level);
+    std::unique_ptr<std::uint8_t[], MemDeleter> packed;
+    // A movie that is mostly stored bitmaps keeps their compressed data as it is instead of
+    // passing over it in full; the file stays within a fraction of a percent of a full pass.
+    const std::vector<PackedRange> bitmaps = PackedBitmapRanges(body);
+    std::size_t bitmapBytes = 0;
+    for (const PackedRange& range : bitmaps) bitmapBytes += range.length;
+    if (bitmapBytes > body.size() / 2) {
+        packed = DeflateAroundPacked(body, bitmaps, packedSize, level);
+    }
+    if (packed == nullptr) packed = DeflateBuffer(body, packedSize, level);
     if (packed == nullptr) return -1;
     if (packedSize >= length - kFileHeaderBytes) return 0;
     output_->Truncate(kFileHeaderBytes);

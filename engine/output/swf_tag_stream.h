@@ -174,7 +174,8 @@ public:
 
     // Moves output bytes (used to put the file header in front of the body).
     void MoveRange(std::uint32_t start, std::uint32_t end, std::uint32_t destination);
-    // Deflates everything after the 8-byte file header at the level. The new length when it
+    // Deflates everything after the 8-byte file header at the level (a body that is mostly
+    // bitmaps keeps their compressed data stored as it is). The new length when it
     // shrank (the signature's first byte becomes 'C'), 0 when it would not shrink (nothing
     // changes), -1 when deflating fails.
     std::int64_t CompressBody(int level);

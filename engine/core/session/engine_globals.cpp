@@ -90,7 +90,7 @@ int EngineGlobals::LoadSettings(const std::u16string& baseDirectory,
     auto fonts = std::make_unique<FontServer>();
     std::u16string fontFolder = baseDirectory + u"font/";
     if (fontFolder.size() > kMaxPathUnits) fontFolder.resize(kMaxPathUnits);
-    fonts->SetFontFolder(fontFolder.c_str());
+    fonts->SetFontDirectoryLater(fontFolder.c_str());
 
     std::shared_ptr<ComponentRegistry> components;
     if (hostId >= kFirstComponentHost && hostId <= kLastComponentHost) {

@@ -391,6 +391,20 @@ TEST(VariableStore, RandomVariables) {
     EXPECT_EQ(store.UpdateDynamicVariable(u"rando"), 0);
 }
 
+// A store that never reads a random variable never draws: seeding costs a small movie much.
+TEST(VariableStore, RandomDigitsDrawnOnFirstRead) {
+    VariableStore store;
+    int drawn = 0;
+    store.SetRandomSource([&drawn] { return static_cast<std::uint32_t>(++drawn * 111); });
+    store.SetText(u"plain", u"1");
+    EXPECT_EQ(Text(store, u"plain"), u"1");
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(Text(store, u"random.same"), u"111222");
+    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(Text(store, u"random.same"), u"111222");
+    EXPECT_EQ(drawn, 2);
+}
+
 TEST(VariableStore, SettingsText) {
     VariableStore store;
     const std::u16string text =

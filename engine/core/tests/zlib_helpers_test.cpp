@@ -90,6 +90,28 @@ TEST(ZlibHelpers, DeflateOutputInflatesElsewhere) {
     EXPECT_EQ(size, 0u);
 }
 
+// Small blocks go through zlib with a small hash table where that cannot change a byte: the
+// output is zlib's own compress2 at every level and length, matches and all.
+TEST(ZlibHelpers, SmallBlocksDeflateAsZlibDoes) {
+    std::mt19937 generator(99);
+    for (int round = 0; round < 300; ++round) {
+        // Few distinct values make long and repeated matches; many make literals.
+        const unsigned alphabet = round % 3 == 0 ? 256 : 1 + round % 5;
+        Bytes input(static_cast<std::size_t>(generator() % 200));
+        for (auto& byte : input) byte = static_cast<std::uint8_t>(generator() % alphabet * 37);
+        for (int level = -1; level <= 9; ++level) {
+            SCOPED_TRACE("round " + std::to_string(round) + " level " + std::to_string(level));
+            Bytes expected(compressBound(static_cast<uLong>(input.size())));
+            uLongf length = static_cast<uLongf>(expected.size());
+            ASSERT_EQ(compress2(expected.data(), &length, input.data(),
+                                static_cast<uLong>(input.size()), level),
+                      Z_OK);
+            expected.resize(length);
+            ASSERT_EQ(Deflate(input, level), expected);
+        }
+    }
+}
+
 TEST(ZlibHelpers, DeflateWithinALimitKeepsTheBlockOrReportsItOver) {
     // A noisy start and a long packable rest: the start alone must not condemn the whole.
     Bytes noisyStart = RandomBytes(40000);

@@ -78,6 +78,29 @@ TEST_F(FontServerTest, DefaultFamiliesLater) {
     EXPECT_EQ(serving, u"Arial");
 }
 
+// A kept family costs a look-up per entry: it is worked out only for what needs it.
+TEST_F(FontServerTest, DefaultFamiliesWorkedOutWhenNeeded) {
+    FontServer server(kFontServerDefaultFlags, [this] { return now_.load(); });
+    for (int slot = 0; slot < kFontSlotCount; ++slot) server.SetDefaultFamilyLater(slot, nullptr);
+    // An installed family, and its font, need none.
+    EXPECT_EQ(server.ResolveName(u"Bitstream Vera Sans", 0, kAnyCharset, nullptr, true),
+              kFontServedBySelf);
+    EXPECT_GE(server.OpenFont(u"Bitstream Vera Sans", 0, kAnyCharset, nullptr), 0);
+    for (int slot = 0; slot < kFontSlotCount; ++slot)
+        EXPECT_TRUE(server.DefaultFamilyPending(slot));
+    // Asking for one slot works out that slot alone.
+    EXPECT_EQ(server.GetDefaultFamily(kFontSlotSerif), nullptr);
+    EXPECT_TRUE(server.DefaultFamilyPending(kFontSlotSans));
+    EXPECT_FALSE(server.DefaultFamilyPending(kFontSlotSerif));
+    EXPECT_TRUE(server.DefaultFamilyPending(kFontSlotTypewriter));
+    // A missing family compares itself with every default family.
+    EXPECT_EQ(server.ResolveName(u"No Such Family", 0, kAnyCharset, nullptr, false),
+              kFontServedBySubstitute);
+    for (int slot = 0; slot < kFontSlotCount; ++slot)
+        EXPECT_FALSE(server.DefaultFamilyPending(slot));
+    EXPECT_EQ(std::u16string(server.GetDefaultFamily(kFontSlotSans)), u"Arial");
+}
+
 TEST_F(FontServerTest, ResolveName) {
     auto server = MakeServer();
     server->SetDefaultFamily(kFontSlotTypewriter, u"Bitstream Vera Sans");
@@ -282,6 +305,19 @@ TEST_F(FontServerTest, FontFolderScan) {
     EXPECT_EQ(descriptor.leading, 0);
 
     EXPECT_EQ(server.ScanFontDirectory(), 1);
+
+    // A folder kept for later is scanned when a name is first resolved.
+    FontServer later(kFontServerFontFolder);
+    later.SetFontDirectoryLater(FontFixturePath("folder/").c_str());
+    EXPECT_EQ(later.FtFamilyExists(u"QvKern", 0, kAnyCharset), 0);
+    EXPECT_EQ(later.ResolveName(u"QvKern", 0, kAnyCharset, nullptr, false), kFontServedBySelf);
+    EXPECT_EQ(later.FtFamilyExists(u"QvKern", 0, kAnyCharset), 1);
+    // A reset leaves it as empty as a scanned folder is left.
+    FontServer reset(kFontServerFontFolder);
+    reset.SetFontDirectoryLater(FontFixturePath("folder/").c_str());
+    reset.Reset();
+    EXPECT_EQ(reset.ResolveName(u"QvKern", 0, kAnyCharset, nullptr, false), kFontNotServed);
+
     FontServer empty(kFontServerFontFolder);
     empty.SetFontDirectory(FontFixturePath("no-such-folder/").c_str());
     EXPECT_EQ(empty.ScanFontDirectory(), 0);

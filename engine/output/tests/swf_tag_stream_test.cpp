@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/core/zlib_helpers.h"
 #include "engine/movie/control_record.h"
 #include "engine/movie/script_bin.h"
+#include "engine/output/swf_packed_ranges.h"
 #include "engine/output/tests/swf_check.h"
 
 namespace quenvar {
@@ -332,6 +335,100 @@ TEST_F(SwfTagStreamTest, CompressBodyDeflatesAfterTheHeaderOnlyWhenItShrinks) {
     QV_REQUIRE_SWFDUMP();
     const auto lines = swf_check::DumpMovie(packed, "tag_stream_compressed");
     EXPECT_EQ(lines.size(), 1u + 51u);
+}
+
+// A tag with the long header whatever its length.
+Bytes LongTag(std::uint16_t code, const Bytes& body) {
+    Bytes tag = {static_cast<std::uint8_t>(code << 6 | 0x3F), static_cast<std::uint8_t>(code >> 2)};
+    for (int i = 0; i < 4; ++i) tag.push_back(static_cast<std::uint8_t>(body.size() >> (8 * i)));
+    tag.insert(tag.end(), body.begin(), body.end());
+    return tag;
+}
+
+Bytes RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    Bytes bytes(count);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+    return bytes;
+}
+
+// Tags of little entropy: what shapes and scripts compress like.
+Bytes PlainTags(std::size_t count) {
+    Bytes tags;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Bytes body = {1, 0, static_cast<std::uint8_t>(i % 7), 0x40, 0x20, 0x10, 0, 0};
+        const Bytes tag = LongTag(kSwfTagDoAction, body);
+        tags.insert(tags.end(), tag.begin(), tag.end());
+    }
+    return tags;
+}
+
+TEST(SwfPackedRanges, CompressedDataOfBitmapTagsInFileOrder) {
+    // A JPEG's entropy-coded data from after its scan header (its tables compress); a lossless
+    // body whole; data that is not JPEG and empty bodies give nothing.
+    const Bytes jpegBody = {1,    0,    0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 9, 9,    0xFF,
+                            0xDA, 0x00, 0x03, 7,    1,    2,    3,    4,    5, 0xFF, 0xD9};
+    const Bytes jpeg = LongTag(kSwfTagDefineBitsJpeg2, jpegBody);
+    const Bytes notJpeg = LongTag(kSwfTagDefineBitsJpeg2, Bytes(10, 0xFF));
+    const Bytes empty = LongTag(kSwfTagDefineBitsLossless, {});
+    const Bytes lossless = LongTag(kSwfTagDefineBitsLossless2, Bytes(70, 1));
+    Bytes tags = {0x40, 0x00};
+    for (const Bytes* tag : {&jpeg, &notJpeg, &empty, &lossless})
+        tags.insert(tags.end(), tag->begin(), tag->end());
+    // After the file header: a 9-byte rectangle, rate and count, then the tags.
+    Bytes movie = swf_check::WrapMovie(tags, 8);
+    const Bytes after = LongTag(kSwfTagDefineBitsLossless, Bytes(5, 2));
+    movie.insert(movie.end(), after.begin(), after.end());
+    const auto ranges = PackedBitmapRanges(Bytes(movie.begin() + 8, movie.end()));
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].offset, 13u + 2 + 6 + 15);
+    EXPECT_EQ(ranges[0].length, 7u);
+    EXPECT_EQ(ranges[1].offset, 13u + 2 + 28 + 16 + 6 + 6);
+    EXPECT_EQ(ranges[1].length, 70u);
+
+    // A tag that claims more than the body holds ends the reading.
+    Bytes cut = swf_check::WrapMovie(lossless, 8);
+    cut.resize(21 + 12);
+    EXPECT_TRUE(PackedBitmapRanges(Bytes(cut.begin() + 8, cut.end())).empty());
+    EXPECT_TRUE(PackedBitmapRanges({}).empty());
+}
+
+// A movie that is mostly stored bitmaps keeps their compressed data stored: the body comes back
+// whole and the file stays within 1% of a full pass. Other movies keep the full pass's bytes.
+TEST_F(SwfTagStreamTest, CompressBodyStoresBitmapData) {
+    const auto fullPass = [](const Bytes& movie) {
+        std::size_t size = 0;
+        const auto block = DeflateBuffer({movie.data() + 8, movie.size() - 8}, size, 9);
+        return Bytes(block.get(), block.get() + size);
+    };
+    struct Case {
+        const char* name;
+        std::size_t bitmapBytes;
+        std::size_t plainTags;
+    };
+    for (const Case& c : {Case{"mostly bitmaps", 60000, 2000}, Case{"mostly tags", 20000, 4000}}) {
+        SCOPED_TRACE(c.name);
+        Bytes tags = PlainTags(c.plainTags / 2);
+        const Bytes bitmap = LongTag(kSwfTagDefineBitsLossless, RandomBytes(c.bitmapBytes, 5));
+        tags.insert(tags.end(), bitmap.begin(), bitmap.end());
+        const Bytes more = PlainTags(c.plainTags / 2);
+        tags.insert(tags.end(), more.begin(), more.end());
+        const Bytes movie = swf_check::WrapMovie(tags, 8);
+        ASSERT_EQ(stream_.Begin(0, 0, 1.0f), 1);
+        stream_.WriteBytes(movie);
+        ASSERT_GT(stream_.CompressBody(9), 0);
+        const Bytes packed = StreamBytes(stream_);
+        const Bytes full = fullPass(movie);
+        if (c.bitmapBytes * 2 < movie.size()) {
+            EXPECT_EQ(Bytes(packed.begin() + 8, packed.end()), full);
+            continue;
+        }
+        EXPECT_LE(packed.size() - 8, full.size() + full.size() / 100);
+        Bytes body(movie.size() - 8);
+        uLongf bodySize = body.size();
+        ASSERT_EQ(uncompress(body.data(), &bodySize, packed.data() + 8, packed.size() - 8), Z_OK);
+        EXPECT_EQ(body, Bytes(movie.begin() + 8, movie.end()));
+    }
 }
 
 }  // namespace
