@@ -237,8 +237,8 @@ void MainWindowClass::OnCut(wxCommandEvent& event) {
 }
 
 void MainWindowClass::OnGridKeyDown(wxKeyEvent& event) {
-    // The grid's own copy ends lines differently and its paste knows no tables: the keys give
-    // what the menu gives.
+    // The grid handles these keys itself, differently from the menu (its copy ends lines with
+    // '\n'): the keys must give what the menu gives.
     int command = 0;
     if (event.GetModifiers() == wxMOD_CONTROL) {
         switch (event.GetKeyCode()) {
