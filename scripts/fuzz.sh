@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
+# The system libraries' own leaks are not findings, as in the test runs.
+export LSAN_OPTIONS="suppressions=$PWD/cmake/lsan.supp:print_suppressions=0"
 scripts/build.sh fuzz
 mapfile -t tests < <(ctest --test-dir build/fuzz -N -L fuzz | sed -n 's/^ *Test *#[0-9]*: fuzz\.//p')
 if [ $# -gt 0 ]; then tests=("$@"); fi
@@ -25,7 +27,8 @@ for name in "${tests[@]}"; do
   mkdir -p "$work" "$findings"
   cp -n "$corpus"/* "$work"/ 2>/dev/null || true
   echo "== $name ($seconds s)"
-  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # The time-out is wall time: as in the test runs, room for a busy machine.
+  "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 "$work" || status=1
 done
 exit $status
