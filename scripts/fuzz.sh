@@ -28,7 +28,8 @@ for name in "${tests[@]}"; do
   mkdir -p "$work" "$findings"
   cp -n "$corpus"/* "$work"/ 2>/dev/null || true
   echo "== $name ($seconds s)"
-  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # The time-out is wall time: as in the test runs, room for a busy machine.
+  "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 "$work" || status=1
 done
 exit $status

@@ -306,6 +306,7 @@ wxBEGIN_EVENT_TABLE(startDialog, wxDialog)
     EVT_LIST_ITEM_SELECTED(kIdTemplateList, startDialog::OnTemplateSelected)
     EVT_BUTTON(kIdOK, startDialog::OnStart)
     EVT_BUTTON(wxID_CANCEL, startDialog::OnLeave)
+    EVT_CHAR_HOOK(startDialog::OnCharHook)
     EVT_CLOSE(startDialog::OnClose)
 wxEND_EVENT_TABLE()
 
@@ -407,6 +408,16 @@ void startDialog::OnStart(wxCommandEvent&) {
 void startDialog::OnLeave(wxCommandEvent&) {
     // Leaving without "Start" must not leave the window without a project.
     if (host_->NewBlankProject()) EndDialogWith(*this, wxID_OK);
+}
+
+void startDialog::OnCharHook(wxKeyEvent& event) {
+    // The toolkit turns Escape into a Cancel button, which this dialog does not have.
+    if (!IsEscapeKey(event)) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent leave(wxEVT_BUTTON, wxID_CANCEL);
+    OnLeave(leave);
 }
 
 void startDialog::OnClose(wxCloseEvent& event) {

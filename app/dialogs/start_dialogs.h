@@ -141,6 +141,7 @@ public:
     void OnStart(wxCommandEvent& event);
     // Escape or the window manager: a blank project, as if it had been chosen.
     void OnLeave(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
 private:

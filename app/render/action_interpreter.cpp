@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/render/clip_control.h"
+#include "engine/core/math_util.h"
 #include "engine/movie/movie_clip_bin.h"
 #include "engine/script/script_opcodes.h"
 
@@ -442,7 +443,7 @@ bool ActionInterpreter::Goto(Block& block, InstanceState* target, const ScriptVa
     }
     quenvar::SpriteInstanceState* clip = AsClip(target);
     if (clip == nullptr || !std::isfinite(number)) return true;
-    const double index = std::clamp(std::floor(number) - 1.0, 0.0, 65535.0);
+    const std::int32_t index = std::max(quenvar::TruncateToInt32(std::floor(number) - 1.0), 0);
     GoToFrame(*clip, static_cast<std::uint32_t>(index), play);
     timelineMoved_ = true;
     return true;
@@ -451,10 +452,10 @@ bool ActionInterpreter::Goto(Block& block, InstanceState* target, const ScriptVa
 bool ActionInterpreter::CallMethod(Block& block) {
     const ScriptValue method = block.Pop();
     const ScriptValue object = block.Pop();
-    const double count = ToNumber(block.Pop(), version_);
-    if (!(count >= 0) || count > static_cast<double>(block.stack.size())) return false;
+    const std::int32_t count = quenvar::TruncateToInt32(ToNumber(block.Pop(), version_));
+    if (count < 0 || static_cast<std::size_t>(count) > block.stack.size()) return false;
     std::vector<ScriptValue> args;
-    for (double i = 0; i < count; ++i) args.push_back(block.Pop());
+    for (std::int32_t i = 0; i < count; ++i) args.push_back(block.Pop());
     InstanceState* clip = object.kind == ScriptValue::Kind::kClip ? object.clip.Get() : nullptr;
     if (clip == nullptr || method.kind != ScriptValue::Kind::kString) return false;
     const std::string name = Key(method.text);

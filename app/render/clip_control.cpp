@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
+#include "engine/core/math_util.h"
 #include "engine/movie/control_record.h"
 #include "engine/movie/movie_clip_bin.h"
 
@@ -25,10 +25,10 @@ bool SameNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Script numbers reach the matrix through the checked conversion: huge values saturate and
+// NaN (an infinite scale times a zero sine) gives 0.
 std::int32_t Saturate(double value) {
-    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(std::clamp(std::round(value), kMin, kMax));
+    return quenvar::TruncateToInt32(std::round(value));
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ InstanceState* ResolveTarget(InstanceState& self, InstanceState& root, std::stri
 }
 
 std::optional<ClipProperty> PropertyByIndex(double index) {
-    switch (static_cast<int>(index)) {
+    switch (quenvar::TruncateToInt32(index)) {
         case 0:
             return ClipProperty::kX;
         case 1:
@@ -172,13 +172,14 @@ void SetProperty(InstanceState& state, ClipProperty property, double value) {
             newY = value / 100.0 * kFixedOne;
             break;
         case ClipProperty::kRotation:
-            angle = value * kPi / 180.0;
+            // Whole turns first, so that a huge angle stays finite.
+            angle = std::fmod(value, 360.0) * kPi / 180.0;
             break;
         case ClipProperty::kAlpha: {
             quenvar::ColorTransform cx = state.GetColorTransform();
             cx.flags |= quenvar::kColorTransformMultiply | quenvar::kColorTransformAlpha;
             cx.terms[quenvar::kAlphaChannel].multiply =
-                static_cast<std::int16_t>(std::clamp(std::round(value * 2.56), -32768.0, 32767.0));
+                quenvar::SaturateToInt16(Saturate(value * 2.56));
             state.SetColorTransform(cx);
             return;
         }

@@ -51,6 +51,8 @@ enum class ClipProperty {
     kVisible = 7,
     kRotation = 10
 };
+// The property of a script's index, truncated toward zero as players do (NaN is 0); none for
+// any other number.
 std::optional<ClipProperty> PropertyByIndex(double index);
 std::optional<ClipProperty> PropertyByName(std::string_view name);
 double GetProperty(const quenvar::InstanceState& state, ClipProperty property);

@@ -20,6 +20,7 @@
 #include "app/editing/grid_text.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_window.h"
+#include "app/window/window_ids.h"
 #include "app/window/wx_text.h"
 
 namespace plotvane {
@@ -233,6 +234,32 @@ void MainWindowClass::OnCut(wxCommandEvent& event) {
     } else {
         CutSelection();
     }
+}
+
+void MainWindowClass::OnGridKeyDown(wxKeyEvent& event) {
+    // The grid handles these keys itself, differently from the menu (its copy ends lines with
+    // '\n'): the keys must give what the menu gives.
+    int command = 0;
+    if (event.GetModifiers() == wxMOD_CONTROL) {
+        switch (event.GetKeyCode()) {
+            case 'C':
+                command = kIdCopy;
+                break;
+            case 'X':
+                command = kIdCut;
+                break;
+            case 'V':
+                command = kIdPaste;
+                break;
+        }
+    }
+    if (command == 0) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent menu(wxEVT_MENU, command);
+    menu.SetEventObject(this);
+    ProcessWindowEvent(menu);
 }
 
 void MainWindowClass::OnPasteSpecial(wxCommandEvent& event) {

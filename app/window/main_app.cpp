@@ -64,6 +64,7 @@ bool MainApp::OnInit() {
     window->SetDropTarget(new ProjectDropTarget(window));
     // A request to end (logout, kill) closes the window as a close that cannot be refused, so
     // that settings are stored and the private folder goes.
+    endRequest_ = std::make_unique<EndRequest>();
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, &MainApp::OnEndRequest);
     window->Show(true);
     window->m_previewReady = true;
@@ -86,14 +87,11 @@ bool MainApp::OnInit() {
 }
 
 void MainApp::OnEndRequest(int) {
-    if (wxWindow* window = wxGetApp().GetTopWindow()) {
-        window->Close(true);
-    } else {
-        wxGetApp().ExitMainLoop();
-    }
+    wxGetApp().endRequest_->Request();
 }
 
 int MainApp::OnExit() {
+    endRequest_.reset();
     quenvar::EngineGlobals::Shutdown();
     tempFolder_.reset();
     return wxApp::OnExit();

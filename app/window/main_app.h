@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/window/end_request.h"
 #include "app/window/private_folder.h"
 
 namespace plotvane {
@@ -34,6 +35,7 @@ private:
 
     wxString appPath_;
     std::unique_ptr<PrivateFolder> tempFolder_;
+    std::unique_ptr<EndRequest> endRequest_;
 };
 
 // The directory of the running program, from argument 0: absolute, relative to the current

@@ -177,8 +177,9 @@ void MainWindowClass::SetStatus(const wxString& text) {
 }
 
 void MainWindowClass::OnCloseWindow(wxCloseEvent& event) {
-    // A close that cannot be refused (the session ends) is never refused.
-    if (!AskSaveChanges(wxString()) && event.CanVeto()) {
+    // A close that cannot be refused (the session ends, a signal) asks nothing: nobody may be
+    // there to answer.
+    if (event.CanVeto() && !AskSaveChanges(wxString())) {
         event.Veto();
         return;
     }

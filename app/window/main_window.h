@@ -177,6 +177,8 @@ public:
     void OnCut(wxCommandEvent& event);
     void OnPaste(wxCommandEvent& event);
     void OnPasteSpecial(wxCommandEvent& event);
+    // Ctrl+C, Ctrl+X and Ctrl+V in the grid: the Edit menu's commands, not the grid's own.
+    void OnGridKeyDown(wxKeyEvent& event);
     void OnAppendSeries(wxCommandEvent& event);
     void OnRemoveSeries(wxCommandEvent& event);
     void OnChangeSeriesName(wxCommandEvent& event);

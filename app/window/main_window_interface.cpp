@@ -121,6 +121,8 @@ void MainWindowClass::BuildInterface() {
     m_grid->SetColLabelSize(20);
     m_grid->SetRowLabelSize(100);
     m_grid->CreateGrid(5, 2, wxGrid::wxGridSelectCells);
+    // Ahead of the grid's own key handling (bound handlers come before its event table).
+    m_grid->Bind(wxEVT_KEY_DOWN, &MainWindowClass::OnGridKeyDown, this);
     dataSizer->Add(m_grid, 1, wxEXPAND | wxALL, 10);
 
     auto* groupsSizer = new wxBoxSizer(wxVERTICAL);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,39 @@ TEST(ClipControl, PropertiesRoundTripThroughTheMatrix) {
     EXPECT_NEAR(GetProperty(clip, ClipProperty::kRotation), 90, 0.01);
     EXPECT_NEAR(GetProperty(clip, ClipProperty::kAlpha), 50, 0.5);
     EXPECT_EQ(GetProperty(clip, ClipProperty::kX), 0);
+}
+
+TEST(ClipControl, ScriptNumbersOutsideTheIntegersAreConvertedSafely) {
+    // Property indices are truncated as players do; NaN counts as 0.
+    const std::vector<std::pair<double, std::optional<ClipProperty>>> indices = {
+        {NAN, ClipProperty::kX},       {-0.5, ClipProperty::kX}, {2.9, ClipProperty::kXScale},
+        {10, ClipProperty::kRotation}, {-1, std::nullopt},       {3.7e19, std::nullopt},
+        {-3.7e19, std::nullopt},       {INFINITY, std::nullopt},
+    };
+    for (const auto& [index, expected] : indices) {
+        EXPECT_EQ(PropertyByIndex(index), expected) << index;
+    }
+
+    struct Case {
+        const char* name;
+        ClipProperty property;
+        double value;
+        double xScale, yScale, rotation;
+    };
+    const std::vector<Case> cases = {
+        {"huge x scale keeps the direction", ClipProperty::kXScale, 1e308, 3276800, 100, 0},
+        {"huge y scale keeps the direction", ClipProperty::kYScale, -1e308, 100, 3276800, 0},
+        {"huge rotation keeps the scales", ClipProperty::kRotation, 1e300, 100, 100, NAN},
+    };
+    for (const Case& c : cases) {
+        quenvar::SpriteInstanceState clip(nullptr);
+        SetProperty(clip, c.property, c.value);
+        EXPECT_NEAR(GetProperty(clip, ClipProperty::kXScale), c.xScale, 0.01) << c.name;
+        EXPECT_NEAR(GetProperty(clip, ClipProperty::kYScale), c.yScale, 0.01) << c.name;
+        if (!std::isnan(c.rotation)) {
+            EXPECT_NEAR(GetProperty(clip, ClipProperty::kRotation), c.rotation, 0.01) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/notebook.h>
+#include <wx/uiaction.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -126,6 +127,53 @@ TEST_F(DataTab, ClipboardBlockPastesAtTheCursorAndCopiesBack) {
     wxTheClipboard->GetData(copied);
     wxTheClipboard->Close();
     EXPECT_EQ(copied.GetText(), "7\t8\r9\t10");
+}
+
+// Ctrl+C, Ctrl+X and Ctrl+V typed in the grid give what Edit > Copy, Cut and Paste give.
+TEST_F(DataTab, ClipboardKeysInTheGridDoWhatTheEditMenuDoes) {
+    window_->Show();
+    kvGrid& grid = *window_->m_grid;
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.IsShownOnScreen(); }));
+    EditCell(0, 0, "5");
+    EditCell(0, 1, "6");
+    EditCell(1, 0, "7");
+    EditCell(1, 1, "8");
+    const auto clipboardText = [] {
+        wxTextDataObject data;
+        if (!wxTheClipboard->Open()) return wxString();
+        wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        return data.GetText();
+    };
+    wxUIActionSimulator sim;
+    // The key as the user types it: the pointer over the grid, the grid focused.
+    const auto type = [&](char key) {
+        sim.MouseMove(grid.GetGridWindow()->GetScreenRect().GetBottomRight() - wxPoint(5, 5));
+        grid.GetGridWindow()->SetFocus();
+        ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
+        sim.Char(key, wxMOD_CONTROL);
+    };
+
+    grid.SelectBlock(0, 0, 1, 1);
+    type('c');
+    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\r7\t8"; }))
+        << clipboardText();
+
+    grid.SetGridCursor(3, 0);
+    type('v');
+    EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(4, 1) == "8"; }));
+    EXPECT_EQ(grid.GetCellValue(3, 0), "5");
+    EXPECT_EQ(Value(0, 4), "7");
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("before"));
+    wxTheClipboard->Close();
+    grid.SelectBlock(3, 0, 4, 1);
+    type('x');
+    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\r7\t8"; }))
+        << clipboardText();
+    EXPECT_EQ(grid.GetCellValue(4, 1), "");
+    EXPECT_EQ(Value(1, 4), "");
 }
 
 // Commas, quotes, '&' and leading blanks go from the grid to the project, the file and back.

@@ -14,6 +14,7 @@
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <array>
@@ -407,6 +408,37 @@ TEST_F(MainWindowTest, DialogsPlacedAtTheMouseStayOnTheScreen) {
     ASSERT_TRUE(testing::PumpUntil([] { return wxGetMousePosition() == wxPoint(20, 30); }));
     MainWindowClass::PlaceAtMouse(&dialog);
     EXPECT_EQ(dialog.GetPosition(), wxPoint(20, 30));
+}
+
+// The start dialog has no Cancel button; Escape, pressed on the keyboard, still leaves it with a
+// blank project, as "Create a Blank Project" would.
+TEST_F(MainWindowTest, EscapeLeavesTheStartDialogWithABlankProject) {
+    window_->SetStatus(wxString());
+    wxUIActionSimulator sim;
+    bool pressed = false, stuck = false;
+    int waits = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* dialog = dynamic_cast<wxDialog*>(wxWindow::FindWindowById(10114, window_));
+        if (dialog == nullptr || !dialog->IsModal()) return;
+        if (!pressed && dialog->IsShownOnScreen()) {
+            sim.MouseMove(dialog->GetScreenRect().GetPosition() + wxPoint(20, 20));
+            dialog->Raise();
+            dialog->SetFocus();
+            sim.Char(WXK_ESCAPE);
+            pressed = true;
+        } else if (++waits > 200) {
+            // Never answered: end it here so that the test fails instead of waiting.
+            stuck = true;
+            dialog->EndModal(wxID_ABORT);
+        }
+    });
+    timer.Start(50);
+    window_->ShowStartDialog();
+    timer.Stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(stuck);
+    EXPECT_EQ(Status(), "Project successfully opened");
 }
 
 }  // namespace

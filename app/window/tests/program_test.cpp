@@ -159,6 +159,60 @@ TEST_F(ProgramTest, ARequestToEndClosesTheWindowAndRemovesTheFolder) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
+// A request to end while a modal dialog runs (the start dialog, a dialog of the window, a
+// message box) ends the program as cleanly as without one, and without asking anything.
+TEST_F(ProgramTest, ARequestToEndDuringADialogEndsCleanly) {
+    struct Case {
+        const char* name;
+        bool withProject;
+        const char* keys;    // typed in the main window first, or none
+        const char* dialog;  // the title of the dialog open at the request
+        int signal;
+    };
+    const std::vector<Case> cases = {
+        {"start dialog, SIGTERM", false, nullptr, "Welcome to Plotvane Builder", SIGTERM},
+        {"start dialog, SIGHUP", false, nullptr, "Welcome to Plotvane Builder", SIGHUP},
+        {"start dialog, SIGINT", false, nullptr, "Welcome to Plotvane Builder", SIGINT},
+        {"new-project dialog", true, "ctrl+n", "Create New Project", SIGTERM},
+        {"question to save", true, "ctrl+r ctrl+o", "Save Project", SIGTERM},
+    };
+    const std::string base = runtime_.string();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        runtime_ = testing::ScratchFolder(fs::path(base).filename().string() + std::to_string(i));
+        Start(c.withProject ? std::vector<std::string>{SampleProject().string()}
+                            : std::vector<std::string>{});
+        unsigned long window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = Window()) != 0; }));
+        int status = 0;
+        if (c.keys != nullptr) {
+            ASSERT_TRUE(WaitFor(
+                [&] { return PrivateFolder() && fs::exists(*PrivateFolder() / "out.swf"); }));
+            RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key " + c.keys,
+                       &status);
+        }
+        const std::string search = "xdotool search --all --onlyvisible --pid " +
+                                   std::to_string(pid_) + " --name '" + c.dialog + "' 2>/dev/null";
+        ASSERT_TRUE(WaitFor([&] { return !RunCommand(search, &status).empty(); }));
+        const std::optional<fs::path> folder = PrivateFolder();
+        ASSERT_TRUE(folder);
+
+        kill(pid_, c.signal);
+        int code = -1;
+        const bool ended = WaitFor([&] { return waitpid(pid_, &code, WNOHANG) == pid_; },
+                                   std::chrono::seconds(30));
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << "status " << code;
+        EXPECT_FALSE(fs::exists(*folder));
+    }
+}
+
 TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {
     if (!fs::exists(QV_BIN_DIR "/imgs/start.swf")) {
         GTEST_SKIP() << "the installation has no imgs/start.swf";
