@@ -106,29 +106,29 @@ int GifDecoder::ReadHeader() {
     return kGifOk;
 }
 
-int GifDecoder::ReadExtension(GifControlBytes& gce) {
+GifDecoder::Extension GifDecoder::ReadExtension(GifControlBytes& gce) {
     std::uint8_t label = 0;
-    if (!ReadByte(label)) return 0;
+    if (!ReadByte(label)) return Extension::kOther;
     if (label == kGraphicControlLabel) {
         std::uint8_t terminator = 0;
-        if (!ReadExact(file_.get(), gce.data(), gce.size())) return 0;
+        if (!ReadExact(file_.get(), gce.data(), gce.size())) return Extension::kOther;
         ReadByte(terminator);
-        return 1;
+        return Extension::kGraphicControl;
     }
     if (label != kApplicationLabel) {
         SkipSubBlocks();
-        return 0;
+        return Extension::kOther;
     }
     std::uint8_t size = 0;
     while (ReadByte(size) && size != 0) {
         std::uint8_t block[255];
-        if (!ReadExact(file_.get(), block, size)) return 0;
+        if (!ReadExact(file_.get(), block, size)) break;
         if (size != 11 || !MatchesLoopApplication(block)) continue;
-        if (!ReadByte(size) || size == 0) return 0;
-        if (!ReadExact(file_.get(), block, size)) return 0;
+        if (!ReadByte(size) || size == 0) break;
+        if (!ReadExact(file_.get(), block, size)) break;
         if (size == 3) loopCount_ = LoadU16LE(block + 1);
     }
-    return 0;
+    return Extension::kApplication;
 }
 
 int GifDecoder::ReadImageDescriptor(const GifControlBytes* gce) {
@@ -182,8 +182,12 @@ int GifDecoder::ScanFrames(std::uint32_t count) {
     std::uint8_t introducer = 0;
     while (frames_.size() < count && ReadByte(introducer)) {
         if (introducer == kExtensionIntroducer) {
-            // Only a Graphic Control extension right before an image belongs to it.
-            gcePending = ReadExtension(gce) == 1;
+            // A Graphic Control extension belongs to the next image. Writers put the loop
+            // block between the first frame's control and its image, so an application
+            // extension leaves the control pending; any other extension ends it.
+            const Extension extension = ReadExtension(gce);
+            if (extension != Extension::kApplication)
+                gcePending = extension == Extension::kGraphicControl;
         } else if (introducer == kImageSeparator) {
             const int result = ReadImageDescriptor(gcePending ? &gce : nullptr);
             if (result != kGifOk) return result;

@@ -104,8 +104,10 @@ private:
     int ReadByte(std::uint8_t& byte);
     int ReadU16(std::uint16_t& value);
     bool SkipSubBlocks();
-    // 1 after a Graphic Control extension (filled into `gce`), else 0.
-    int ReadExtension(GifControlBytes& gce);
+    // What ReadExtension read.
+    enum class Extension { kGraphicControl, kApplication, kOther };
+    // Reads one extension after its introducer; a Graphic Control extension fills `gce`.
+    Extension ReadExtension(GifControlBytes& gce);
     int ReadImageDescriptor(const GifControlBytes* gce);
     void ReadPaletteInto(std::uint32_t count, PaletteEntry* entries, int transparentIndex);
     std::unique_ptr<BitmapPixels> ComposeNext(std::uint32_t index);
