@@ -17,5 +17,7 @@ inline constexpr std::int32_t kSwfMsgOutOfIds = 1101;
 inline constexpr std::int32_t kSwfMsgTagNotSupported = 1102;
 inline constexpr std::int32_t kSwfMsgActionsPastEnd = 1103;
 inline constexpr std::int32_t kSwfMsgBadTag = 1104;
+// A warning: the movie's data ends before its End tag; what was read before stays.
+inline constexpr std::int32_t kSwfMsgMovieCutShort = 1109;
 
 }  // namespace quenvar
