@@ -1,5 +1,6 @@
 #include "engine/import/image/gif_decoder.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/char_case.h"
@@ -47,6 +48,7 @@ void GifDecoder::Reset() {
     globalPalette_.clear();
     frames_.clear();
     scanned_ = false;
+    cutShort_ = false;
     loopCount_ = -1;
     status_ = kGifOk;
     older_ = Composition{};
@@ -72,9 +74,15 @@ int GifDecoder::ReadU16(std::uint16_t& value) {
 
 bool GifDecoder::SkipSubBlocks() {
     std::uint8_t size = 0;
-    while (ReadByte(size) && size != 0)
+    for (;;) {
+        // Seeking past the end succeeds: the end shows as the next size byte missing.
+        if (!ReadByte(size)) {
+            cutShort_ = true;
+            return false;
+        }
+        if (size == 0) return true;
         if (FileSeek(file_.get(), size, 1) != 1) return false;
-    return size == 0;
+    }
 }
 
 int GifDecoder::ReadHeader() {
@@ -111,8 +119,10 @@ GifDecoder::Extension GifDecoder::ReadExtension(GifControlBytes& gce) {
     if (!ReadByte(label)) return Extension::kOther;
     if (label == kGraphicControlLabel) {
         std::uint8_t terminator = 0;
-        if (!ReadExact(file_.get(), gce.data(), gce.size())) return Extension::kOther;
-        ReadByte(terminator);
+        if (!ReadExact(file_.get(), gce.data(), gce.size()) || !ReadByte(terminator)) {
+            cutShort_ = true;
+            return Extension::kOther;
+        }
         return Extension::kGraphicControl;
     }
     if (label != kApplicationLabel) {
@@ -120,12 +130,20 @@ GifDecoder::Extension GifDecoder::ReadExtension(GifControlBytes& gce) {
         return Extension::kOther;
     }
     std::uint8_t size = 0;
-    while (ReadByte(size) && size != 0) {
+    for (;;) {
         std::uint8_t block[255];
-        if (!ReadExact(file_.get(), block, size)) break;
+        if (!ReadByte(size) || !ReadExact(file_.get(), block, size)) {
+            cutShort_ = true;
+            break;
+        }
+        if (size == 0) break;
         if (size != 11 || !MatchesLoopApplication(block)) continue;
-        if (!ReadByte(size) || size == 0) break;
-        if (!ReadExact(file_.get(), block, size)) break;
+        // The loop block: its sub-block of 3 bytes holds the count.
+        if (!ReadByte(size) || !ReadExact(file_.get(), block, size)) {
+            cutShort_ = true;
+            break;
+        }
+        if (size == 0) break;
         if (size == 3) loopCount_ = LoadU16LE(block + 1);
     }
     return Extension::kApplication;
@@ -134,9 +152,15 @@ GifDecoder::Extension GifDecoder::ReadExtension(GifControlBytes& gce) {
 int GifDecoder::ReadImageDescriptor(const GifControlBytes* gce) {
     GifFrameRecord frame;
     std::uint8_t packed = 0;
+    // A descriptor the end of the file cuts short adds no frame; the frames before stay.
+    const auto cutOrFail = [this] {
+        if (!std::feof(file_.get())) return Fail(kGifBadDescriptor);
+        cutShort_ = true;
+        return kGifOk;
+    };
     if (!ReadU16(frame.x) || !ReadU16(frame.y) || !ReadU16(frame.width) || !ReadU16(frame.height) ||
         !ReadByte(packed))
-        return Fail(kGifBadDescriptor);
+        return cutOrFail();
     frame.interlaced = (packed & 0x40) != 0;
     frame.hasLocalTable = (packed & 0x80) != 0;
     frame.localTableBits = (packed & 7u) + 1;
@@ -161,7 +185,7 @@ int GifDecoder::ReadImageDescriptor(const GifControlBytes* gce) {
         if (!frames_.empty()) frame.startTime = frames_.back().startTime + frames_.back().delay;
     }
     std::uint8_t codeSize = 0;
-    if (!ReadByte(codeSize)) return Fail(kGifBadDescriptor);
+    if (!ReadByte(codeSize)) return cutOrFail();
     if (codeSize < 1 || codeSize > 8) return Fail(kGifBadCodeSize);
     frame.minimumCodeSize = codeSize;
     SkipSubBlocks();

@@ -91,6 +91,8 @@ public:
     bool HasTransparency() const { return hasTransparency_; }
     int LoopCount() const { return loopCount_; }
     int Status() const { return status_; }
+    // The scan met the end of the file inside a block (a frame's data, an extension).
+    bool CutShort() const { return cutShort_; }
     std::span<const GifFrameRecord> Frames() const { return frames_; }
 
 private:
@@ -125,6 +127,7 @@ private:
     std::vector<PaletteEntry> globalPalette_;
     std::vector<GifFrameRecord> frames_;
     bool scanned_ = false;
+    bool cutShort_ = false;
     int loopCount_ = -1;
     int status_ = kGifOk;
     // The last two compositions: what composing the next frame needs.
