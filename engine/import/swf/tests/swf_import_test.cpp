@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -244,11 +245,18 @@ TEST(SwfReaderTest, CompressedLengthsAreChecked) {
     for (const Case& c :
          {Case{7, 1 << 20, SwfOpenError::kBadCompressedLength},
           Case{kMaxSwfInflatedSize + 1, 1 << 20, SwfOpenError::kBadCompressedLength},
-          Case{length + 100, 1 << 20, SwfOpenError::kBadCompressedData},
-          Case{length, 10, SwfOpenError::kBadCompressedData}}) {
+          Case{length + 100, 1 << 20, SwfOpenError::kBadCompressedData}}) {
         EXPECT_FALSE(reader.OpenMemory(Compressed(movie, c.announced, c.keep))) << c.announced;
         EXPECT_EQ(reader.LastError(), c.error) << c.announced;
     }
+    // A body cut short keeps what inflated; the import reads it as a movie cut there.
+    const Bytes cut = Compressed(movie, length, Compressed(movie, length, 1 << 20).size() / 2);
+    ASSERT_TRUE(reader.OpenMemory(cut));
+    EXPECT_LT(reader.Data().size(), movie.size());
+    EXPECT_TRUE(std::equal(reader.Data().begin() + 8, reader.Data().end(), movie.begin() + 8));
+    Imported imported(cut);
+    EXPECT_TRUE(imported.ok);
+    EXPECT_TRUE(imported.HasMessage(kSwfMsgMovieCutShort));
 }
 
 TEST(SwfImportTest, FramesShapesAndPlacementsBecomeTheModel) {
