@@ -48,6 +48,9 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "rendshot: '%s': %s\n", movie.c_str(), error.c_str());
         return kExitFailed;
     }
+    for (const std::string& warning : playable->warnings) {
+        std::fprintf(stderr, "rendshot: warning: %s\n", warning.c_str());
+    }
     plotvane::SettleLastFrame(*playable);
     const plotvane::SurfacePtr picture = plotvane::DrawCurrentFrame(*playable, width, height);
     if (!picture) {

@@ -14,11 +14,11 @@ std::uint32_t PlayableMovie::Background() const {
 }
 
 std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> bytes,
-                                                 std::string& error) {
+                                                 std::string& error, std::u16string_view name) {
     auto playable = std::make_unique<PlayableMovie>();
     quenvar::CompileState state;
     const bool imported =
-        quenvar::ImportSwfVerbatim(bytes, playable->dictionary, state, playable->movie);
+        quenvar::ImportSwfVerbatim(bytes, playable->dictionary, state, playable->movie, name);
     if (!imported || playable->dictionary.RootEntry() == nullptr) {
         error = "not a readable movie";
         for (const quenvar::MessageRecord& message : state.Messages()) {
@@ -28,6 +28,11 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> b
             }
         }
         return nullptr;
+    }
+    for (const quenvar::MessageRecord& message : state.Messages()) {
+        if (message.kind == quenvar::kMessageWarning) {
+            playable->warnings.push_back(quenvar::tools::Narrow(message.text));
+        }
     }
     playable->player.SetRoot(
         static_cast<quenvar::MovieClipBin*>(playable->dictionary.RootEntry()->bin), nullptr,
@@ -43,7 +48,7 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, st
         error = "cannot read the file";
         return nullptr;
     }
-    return LoadPlayableMovie({bytes.get(), length}, error);
+    return LoadPlayableMovie({bytes.get(), length}, error, quenvar::tools::Wide(path));
 }
 
 void PlayableMovie::AdvanceFrame() {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/render/movie_scripts.h"
 #include "engine/core/movie_dictionary.h"
@@ -27,6 +29,10 @@ struct PlayableMovie {
     // never through the player itself.
     void AdvanceFrame();
 
+    // The import's warnings, one text each (a movie cut short, tags skipped); the movie still
+    // plays what was read.
+    std::vector<std::string> warnings;
+
     // The stage in twips.
     const quenvar::Rect& Stage() const { return movie.header.frame; }
     // The movie's background colour (0xRRGGBB), white when it sets none.
@@ -34,9 +40,11 @@ struct PlayableMovie {
 };
 
 // Imports the SWF bytes and sets the player on the movie's root (before its first frame).
-// Null, with a one-line reason in `error`, when the bytes are no readable movie.
+// Null, with a one-line reason in `error`, when the bytes are no readable movie. Messages name
+// the movie by `name`.
 std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> bytes,
-                                                 std::string& error);
+                                                 std::string& error,
+                                                 std::u16string_view name = u"movie");
 // The same for the file at `path` (UTF-8).
 std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, std::string& error);
 

@@ -295,6 +295,10 @@ inline constexpr MarkupMessage kMsgOutOfMemoryAudio1{1000, kMessageError,
 inline constexpr MarkupMessage kMsgOutOfMemoryAudio2{1000, kMessageError,
                                                      u"Out of memory (ParseAudio2)"};
 
+// A sound or video file that ends before its header says; what was read is kept.
+inline constexpr MarkupMessage kMsgMediaCutShort{
+    1015, kMessageWarning, u"'%ls' is cut short: the file ends before its header says"};
+
 // Video tag.
 inline constexpr MarkupMessage kMsgUnknownMediaType{17, kMessageError,
                                                     u"Unknown media type in '%ls'"};

@@ -100,6 +100,8 @@ AudioBin* LoadSound(MmlMediaInput& input, const std::u16string& src, bool& creat
         default:
             break;
     }
+    // The samples before the cut are kept, with a word that the file was cut.
+    if (sound->CutShort()) input.ReportMessage(kMsgMediaCutShort, path.c_str());
     std::int32_t id = -1;
     DictionaryEntry* entry = nullptr;
     // Registered with its key, so that later tags naming the same file find it above; a

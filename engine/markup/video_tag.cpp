@@ -25,16 +25,19 @@ namespace quenvar {
 namespace {
 
 // Opens, encodes and closes one source; false when it cannot be opened or encoded.
-bool EncodeWith(MmlMediaInput& input, VideoFrameSource& source, const char16_t* path) {
+bool EncodeWith(MmlMediaInput& input, VideoFrameSource& source, const char16_t* path,
+                bool& cutShort) {
     if (!source.Open(path)) return false;
+    cutShort = source.CutShort();
     const int encoded = EncodeVideoFrames(input, source);
     source.Close();
     return encoded != 0;
 }
 
-// The sound track streamed from the target clip's current frame, unless the file has none.
-// False when the compile must stop.
-bool StreamSoundTrack(MmlMediaInput& input, const std::u16string& path) {
+// The sound track streamed from the target clip's current frame, unless the file has none;
+// `cutShort` is set when the track ends before the file's header says. False when the compile
+// must stop.
+bool StreamSoundTrack(MmlMediaInput& input, const std::u16string& path, bool& cutShort) {
     std::unique_ptr<AudioBin> sound(new (std::nothrow) AudioBin);
     if (!sound) {
         input.ReportMessage(kMsgOutOfMemoryVideoAudio1);
@@ -57,6 +60,7 @@ bool StreamSoundTrack(MmlMediaInput& input, const std::u16string& path) {
             input.ReportMessage(kMsgOutOfMemoryVideoAudio2);
             return true;
     }
+    cutShort = cutShort || sound->CutShort();
     ChooseSoundEncoding(
         input, *sound,
         {kMsgVideoRawNotSupported, kMsgVideoAdpcmNotSupported, kMsgVideoMp3NotSupported});
@@ -74,19 +78,19 @@ bool StreamSoundTrack(MmlMediaInput& input, const std::u16string& path) {
 
 }  // namespace
 
-int OpenVideoSource(MmlMediaInput& input, int mediaType, const char16_t* path) {
+int OpenVideoSource(MmlMediaInput& input, int mediaType, const char16_t* path, bool& cutShort) {
     // Sources are built and used inside one guard: nothing a decoder throws ends the compile.
     try {
         if (mediaType == MediaTypeGIF) {
             GifFrameSource source;
-            return EncodeWith(input, source, path) ? 1 : 0;
+            return EncodeWith(input, source, path, cutShort) ? 1 : 0;
         }
         if (mediaType == MediaTypeAVI) {
             AviFrameSource source;
-            if (EncodeWith(input, source, path)) return 1;
+            if (EncodeWith(input, source, path, cutShort)) return 1;
         }
         QuickTimeFrameSource source;
-        return EncodeWith(input, source, path) ? 1 : 0;
+        return EncodeWith(input, source, path, cutShort) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -117,6 +121,8 @@ int ParseVideo(MmlMediaInput& input) {
     bool withSound = !(encoding && StrFindNoCaseA(encoding->c_str(), "noaudio") != nullptr);
 
     const int type = SniffMediaTypeFile(file.get(), MediaClassImage | MediaClassVideo);
+    // The pictures and the sound track may both find the file cut: it is told once.
+    bool cutShort = false;
     if (type == MediaTypeUnreadable) {
         input.ReportMessage(kMsgUnknownMediaType, path.c_str());
         return 1;
@@ -128,13 +134,14 @@ int ParseVideo(MmlMediaInput& input) {
         // Pictures have no sound track; a GIF is one.
         if (type > 0 && (type & MediaClassImage) != 0) withSound = false;
         file.reset();
-        if (!OpenVideoSource(input, type, path.c_str())) {
+        if (!OpenVideoSource(input, type, path.c_str(), cutShort)) {
             input.ReportMessage(kMsgUnknownMediaType, path.c_str());
             return 1;
         }
     }
     file.reset();
-    if (withSound && !StreamSoundTrack(input, path)) return 0;
+    if (withSound && !StreamSoundTrack(input, path, cutShort)) return 0;
+    if (cutShort) input.ReportMessage(kMsgMediaCutShort, path.c_str());
     return 1;
 }
 

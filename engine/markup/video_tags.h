@@ -20,8 +20,9 @@ int ParseVideo(MmlMediaInput& input);
 int LoadVideoFlv(MmlMediaInput& input, std::FILE* file, const char16_t* path);
 
 // The frame source for the sniffed media type (GIF, AVI falling back to QuickTime, else
-// QuickTime) opened and encoded: nonzero on success, 0 without a message.
-int OpenVideoSource(MmlMediaInput& input, int mediaType, const char16_t* path);
+// QuickTime) opened and encoded: nonzero on success, 0 without a message. `cutShort` tells
+// whether the file that was encoded ends before its header says.
+int OpenVideoSource(MmlMediaInput& input, int mediaType, const char16_t* path, bool& cutShort);
 
 // A bitmap and a replacing placement for each movie frame that shows a new source frame, from
 // the target clip's current frame; the cursor returns there. 1, or 0 on failure.

@@ -61,6 +61,7 @@ void AudioBin::Clear() {
     sourceName_.clear();
     resampleInputFrames_ = 0;
     id3Skip_ = 0;
+    cutShort_ = false;
 }
 
 int AudioBin::ComputeKey() {
@@ -277,6 +278,7 @@ int AudioBin::LoadWithDecoder(const char16_t* path, bool avi) {
     // sound is told apart, as an FLV file without audio is.
     if (result == -1) return kAudioUnsupported;
     if (result == kMovieAudioNoTrack) return kAudioFlvWithoutAudio;
+    cutShort_ = result == kMovieAudioCutShort;
     return result < 0 ? result : kAudioLoadOk;
 }
 

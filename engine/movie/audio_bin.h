@@ -125,6 +125,8 @@ public:
     std::uint64_t TotalSamples() const { return totalSamples_; }
     std::uint64_t TotalDurationUs() const { return totalDurationUs_; }
     const std::u16string& SourceName() const { return sourceName_; }
+    // The last load found the file ending before its header said; what was read was kept.
+    bool CutShort() const { return cutShort_; }
     void SetSourceName(std::u16string_view name) { sourceName_ = name; }
     std::span<const std::uint8_t> Data() const { return data_; }
     std::span<const AudioFrame> Frames() const { return frames_; }
@@ -155,6 +157,7 @@ private:
     std::uint64_t resampleInputFrames_ = 0;
     // Bytes of an ID3 tag still to skip in later MP3 input.
     std::uint64_t id3Skip_ = 0;
+    bool cutShort_ = false;
 };
 
 }  // namespace quenvar

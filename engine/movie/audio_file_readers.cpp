@@ -18,6 +18,9 @@ constexpr std::size_t kWavPiece = 8192;
 constexpr std::size_t kMp3Piece = 8192;
 constexpr std::uint32_t kWavFormatPcm = 1;
 constexpr std::uint32_t kWavFormatChunkMin = 16;
+// Writers that cannot seek back leave a RIFF or data size of at least this (sox 0x7ffff000,
+// FFmpeg 0xffffffff): the length is unknown, not cut.
+constexpr std::uint32_t kWavStreamedSize = 0x7FFFF000;
 // FLV: the audio flag of the header, the audio tag type, sound formats.
 constexpr std::uint8_t kFlvHasAudio = 4;
 constexpr std::uint8_t kFlvTagAudio = 8;
@@ -77,8 +80,9 @@ int AudioBin::LoadWav(std::FILE* file) {
     }
     // Streaming writers leave the sizes at their largest value: a RIFF or data size beyond the
     // file means up to its end.
-    const std::int64_t total =
-        std::min<std::int64_t>(std::int64_t{ReadLe32(head.data() + 4)} + 8, length);
+    const std::uint32_t riffSize = ReadLe32(head.data() + 4);
+    const std::int64_t total = std::min<std::int64_t>(std::int64_t{riffSize} + 8, length);
+    cutShort_ = riffSize < kWavStreamedSize && std::int64_t{riffSize} + 8 > length;
     std::int64_t position = 12;
     bool haveFormat = false;
     std::int64_t sourceRate = -1;
@@ -88,8 +92,9 @@ int AudioBin::LoadWav(std::FILE* file) {
         if (FileSeek(file, position, SEEK_SET) != 1 || !ReadExactly(file, chunk.data(), 8)) {
             return kAudioMalformed;
         }
-        const std::int64_t size =
-            std::min<std::int64_t>(ReadLe32(chunk.data() + 4), total - position - 8);
+        const std::uint32_t declared = ReadLe32(chunk.data() + 4);
+        const std::int64_t size = std::min<std::int64_t>(declared, total - position - 8);
+        if (declared < kWavStreamedSize && position + 8 + declared > length) cutShort_ = true;
         if (std::memcmp(chunk.data(), "fmt ", 4) == 0) {
             std::array<std::uint8_t, kWavFormatChunkMin> format{};
             if (size < kWavFormatChunkMin || !ReadExactly(file, format.data(), format.size())) {
@@ -158,6 +163,10 @@ int AudioBin::LoadMp3(std::FILE* file) {
             AppendData(std::span<const std::uint8_t>(data + at, std::min(kMp3Piece, size - at)));
         if (result < 0) return result;
     }
+    // Input left over that starts a frame, or an ID3 tag still to skip: the file ends inside
+    // a frame or tag.
+    Mp3Header last;
+    cutShort_ = id3Skip_ != 0 || (work_.size() >= 4 && ParseMp3Header(work_.data(), last) == 1);
     return kAudioLoadOk;
 }
 

@@ -43,6 +43,7 @@ private:
     int outChannels_ = 0;
     int bytesPerSample_ = 2;
     std::uint64_t leadFrames_ = 0;
+    bool cutShort_ = false;
 };
 
 int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
@@ -124,19 +125,27 @@ int TrackDecoder::Run() {
     }
     PacketPtr packet(ffmpeg_.av_packet_alloc());
     if (!packet) return -2;
-    while (ffmpeg_.av_read_frame(container_.get(), packet.get()) >= 0) {
+    int read = 0;
+    while ((read = ffmpeg_.av_read_frame(container_.get(), packet.get())) >= 0) {
         int result = 1;
         if (packet->stream_index == stream_) {
+            // The demuxer marks a packet the file's end cut short; one that does not decode
+            // ends nothing: what came before stays.
+            const bool cut = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+            cutShort_ = cutShort_ || cut;
             // A packet the decoder refuses is skipped; the rest of the track still plays.
             if (ffmpeg_.avcodec_send_packet(codec_.get(), packet.get()) >= 0) result = Receive();
+            if (cut && result == -2) result = 1;
         }
         ffmpeg_.av_packet_unref(packet.get());
         if (result < 0) return result;
     }
+    if (read != AVERROR_EOF) cutShort_ = true;
     ffmpeg_.avcodec_send_packet(codec_.get(), nullptr);
     if (const int result = Receive(); result < 0) return result;
     // What the resampler still holds.
-    return Deliver(nullptr, 0);
+    const int result = Deliver(nullptr, 0);
+    return result < 0 || !cutShort_ ? result : kMovieAudioCutShort;
 }
 
 }  // namespace

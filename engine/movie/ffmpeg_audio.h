@@ -18,6 +18,8 @@ namespace quenvar {
 enum class MovieAudioPersonality { kAvi, kQuickTime };
 
 inline constexpr int kMovieAudioNoTrack = -7;
+// Decoded, but the file ends before its container says (a packet cut short, a read error).
+inline constexpr int kMovieAudioCutShort = 2;
 
 struct MovieAudioFormat {
     std::uint32_t rate = 0;
@@ -27,7 +29,8 @@ struct MovieAudioFormat {
 
 // Decodes the file's best sound track. `start` receives the format once before any samples
 // (a negative result of it ends decoding with that result); `samples` receives the PCM piece by
-// piece (a negative result ends decoding with it). Returns 1, -1 when the file cannot be
+// piece (a negative result ends decoding with it). Returns 1, kMovieAudioCutShort when what
+// could be read was decoded from a file cut short, -1 when the file cannot be
 // opened or its sound track is not usable (a track without rate or channels),
 // kMovieAudioNoTrack when the movie opens but has no sound track, -2 when decoding fails
 // midway, or the callbacks' negative result.

@@ -73,6 +73,7 @@ bool VideoFrameSource::ApplyDecodableEnd() {
         const std::int32_t last = MsToFrame(end - 1);
         durationMs_ = end;
         frameCount_ = std::min<std::uint32_t>(frameCount_, static_cast<std::uint32_t>(last) + 1);
+        cutShort_ = true;
     }
     return true;
 }
@@ -84,6 +85,7 @@ void VideoFrameSource::ResetTiming() {
     durationMs_ = 0;
     frameRate_ = 0.0;
     frameIntervalMs_ = 0;
+    cutShort_ = false;
 }
 
 // ---- QuickTime: any movie, timed by its duration ----
@@ -307,6 +309,7 @@ int GifFrameSource::Open(const char16_t* path) {
     durationMs_ = static_cast<std::uint32_t>(start);
     width_ = decoder_.ScreenWidth();
     height_ = decoder_.ScreenHeight();
+    cutShort_ = decoder_.CutShort();
     return 1;
 }
 

@@ -29,6 +29,8 @@ public:
     // Frame count, duration (ms) and frame rate; each pointer may be null.
     void GetInfo(std::uint32_t* frameCount, std::uint32_t* durationMs, double* frameRate) const;
     std::uint32_t FrameIntervalMs() const { return frameIntervalMs_; }
+    // The open file ends before its header says: the frames before the cut are handed out.
+    bool CutShort() const { return cutShort_; }
 
     // The end time up to which frames can be decoded: the duration when its last millisecond
     // decodes, else the start of the last decodable frame + 1; 0 when not even frame 0 decodes.
@@ -60,6 +62,7 @@ protected:
     std::uint32_t durationMs_ = 0;
     double frameRate_ = 0.0;
     std::uint32_t frameIntervalMs_ = 0;
+    bool cutShort_ = false;
 };
 
 // Any movie FFmpeg reads, timed by its duration: frame = time / duration x frame count.

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/render/tests/render_support.h"
+#include "engine/import/swf/swf_reader.h"
 
 namespace plotvane {
 namespace {
@@ -36,15 +37,35 @@ TEST(SwfRender, DrawsImportedMoviesAndRefusesDamagedOnes) {
     }
     cairo_surface_destroy(drawn);
 
-    const fs::path cut = quenvar::swf_tools::ScratchFile("swfrender", "cut.swf");
-    std::ofstream(cut, std::ios::binary) << movie.swf.substr(0, movie.swf.size() / 2);
     const fs::path none = quenvar::swf_tools::ScratchFile("swfrender", "none.png");
     std::filesystem::remove(none);
-    EXPECT_EQ(RunSwfRender(cut.string() + " " + none.string()), 1);
     EXPECT_EQ(RunSwfRender(png.string() + " " + none.string()), 1);  // not a movie
     EXPECT_FALSE(std::filesystem::exists(none));
     EXPECT_EQ(RunSwfRender(swf.string()), 2);
     EXPECT_EQ(RunSwfRender(swf.string() + " " + none.string() + " --size 0x10"), 2);
+}
+
+// A movie cut in half is drawn as far as it was read, with a warning that names it.
+TEST(SwfRender, DrawsWhatWasReadOfAMovieCutShort) {
+    const CompiledMovie movie =
+        CompileFile(std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/place_layout.mml");
+    quenvar::SwfReader reader;  // the uncompressed form, which can be cut anywhere
+    ASSERT_TRUE(reader.OpenMemory(
+        {reinterpret_cast<const std::uint8_t*>(movie.swf.data()), movie.swf.size()}));
+    const std::string whole(reader.Data().begin(), reader.Data().end());
+    const fs::path cut = quenvar::swf_tools::ScratchFile("swfrender", "cut.swf");
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const fs::path png = quenvar::swf_tools::ScratchFile("swfrender", "cut.png");
+    std::filesystem::remove(png);
+    int status = 0;
+    const std::string errors = quenvar::swf_tools::RunCommand(
+        std::string(QV_BIN_DIR) + "/swfrender " + cut.string() + " " + png.string() + " 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(errors.find("warning: The movie '" + cut.string() + "' ends before its end tag"),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(std::filesystem::exists(png));
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "swfrender: '%s': %s\n", options.movie.c_str(), error.c_str());
         return kExitFailed;
     }
+    // A movie cut short is drawn as far as it was read, with a word that it was cut.
+    for (const std::string& warning : playable->warnings) {
+        std::fprintf(stderr, "swfrender: warning: %s\n", warning.c_str());
+    }
     quenvar::FramePlayer& player = playable->player;
     if (options.last) {
         plotvane::SettleLastFrame(*playable);

@@ -1,5 +1,6 @@
 #include "engine/import/image/gif_decoder.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/char_case.h"
@@ -47,6 +48,7 @@ void GifDecoder::Reset() {
     globalPalette_.clear();
     frames_.clear();
     scanned_ = false;
+    cutShort_ = false;
     loopCount_ = -1;
     status_ = kGifOk;
     older_ = Composition{};
@@ -72,9 +74,15 @@ int GifDecoder::ReadU16(std::uint16_t& value) {
 
 bool GifDecoder::SkipSubBlocks() {
     std::uint8_t size = 0;
-    while (ReadByte(size) && size != 0)
+    for (;;) {
+        // Seeking past the end succeeds: the end shows as the next size byte missing.
+        if (!ReadByte(size)) {
+            cutShort_ = true;
+            return false;
+        }
+        if (size == 0) return true;
         if (FileSeek(file_.get(), size, 1) != 1) return false;
-    return size == 0;
+    }
 }
 
 int GifDecoder::ReadHeader() {
@@ -106,37 +114,53 @@ int GifDecoder::ReadHeader() {
     return kGifOk;
 }
 
-int GifDecoder::ReadExtension(GifControlBytes& gce) {
+GifDecoder::Extension GifDecoder::ReadExtension(GifControlBytes& gce) {
     std::uint8_t label = 0;
-    if (!ReadByte(label)) return 0;
+    if (!ReadByte(label)) return Extension::kOther;
     if (label == kGraphicControlLabel) {
         std::uint8_t terminator = 0;
-        if (!ReadExact(file_.get(), gce.data(), gce.size())) return 0;
-        ReadByte(terminator);
-        return 1;
+        if (!ReadExact(file_.get(), gce.data(), gce.size()) || !ReadByte(terminator)) {
+            cutShort_ = true;
+            return Extension::kOther;
+        }
+        return Extension::kGraphicControl;
     }
     if (label != kApplicationLabel) {
         SkipSubBlocks();
-        return 0;
+        return Extension::kOther;
     }
     std::uint8_t size = 0;
-    while (ReadByte(size) && size != 0) {
+    for (;;) {
         std::uint8_t block[255];
-        if (!ReadExact(file_.get(), block, size)) return 0;
+        if (!ReadByte(size) || !ReadExact(file_.get(), block, size)) {
+            cutShort_ = true;
+            break;
+        }
+        if (size == 0) break;
         if (size != 11 || !MatchesLoopApplication(block)) continue;
-        if (!ReadByte(size) || size == 0) return 0;
-        if (!ReadExact(file_.get(), block, size)) return 0;
+        // The loop block: its sub-block of 3 bytes holds the count.
+        if (!ReadByte(size) || !ReadExact(file_.get(), block, size)) {
+            cutShort_ = true;
+            break;
+        }
+        if (size == 0) break;
         if (size == 3) loopCount_ = LoadU16LE(block + 1);
     }
-    return 0;
+    return Extension::kApplication;
 }
 
 int GifDecoder::ReadImageDescriptor(const GifControlBytes* gce) {
     GifFrameRecord frame;
     std::uint8_t packed = 0;
+    // A descriptor the end of the file cuts short adds no frame; the frames before stay.
+    const auto cutOrFail = [this] {
+        if (!std::feof(file_.get())) return Fail(kGifBadDescriptor);
+        cutShort_ = true;
+        return kGifOk;
+    };
     if (!ReadU16(frame.x) || !ReadU16(frame.y) || !ReadU16(frame.width) || !ReadU16(frame.height) ||
         !ReadByte(packed))
-        return Fail(kGifBadDescriptor);
+        return cutOrFail();
     frame.interlaced = (packed & 0x40) != 0;
     frame.hasLocalTable = (packed & 0x80) != 0;
     frame.localTableBits = (packed & 7u) + 1;
@@ -161,7 +185,7 @@ int GifDecoder::ReadImageDescriptor(const GifControlBytes* gce) {
         if (!frames_.empty()) frame.startTime = frames_.back().startTime + frames_.back().delay;
     }
     std::uint8_t codeSize = 0;
-    if (!ReadByte(codeSize)) return Fail(kGifBadDescriptor);
+    if (!ReadByte(codeSize)) return cutOrFail();
     if (codeSize < 1 || codeSize > 8) return Fail(kGifBadCodeSize);
     frame.minimumCodeSize = codeSize;
     SkipSubBlocks();
@@ -182,8 +206,12 @@ int GifDecoder::ScanFrames(std::uint32_t count) {
     std::uint8_t introducer = 0;
     while (frames_.size() < count && ReadByte(introducer)) {
         if (introducer == kExtensionIntroducer) {
-            // Only a Graphic Control extension right before an image belongs to it.
-            gcePending = ReadExtension(gce) == 1;
+            // A Graphic Control extension belongs to the next image. Writers put the loop
+            // block between the first frame's control and its image, so an application
+            // extension leaves the control pending; any other extension ends it.
+            const Extension extension = ReadExtension(gce);
+            if (extension != Extension::kApplication)
+                gcePending = extension == Extension::kGraphicControl;
         } else if (introducer == kImageSeparator) {
             const int result = ReadImageDescriptor(gcePending ? &gce : nullptr);
             if (result != kGifOk) return result;

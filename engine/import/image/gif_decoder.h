@@ -91,6 +91,8 @@ public:
     bool HasTransparency() const { return hasTransparency_; }
     int LoopCount() const { return loopCount_; }
     int Status() const { return status_; }
+    // The scan met the end of the file inside a block (a frame's data, an extension).
+    bool CutShort() const { return cutShort_; }
     std::span<const GifFrameRecord> Frames() const { return frames_; }
 
 private:
@@ -104,8 +106,10 @@ private:
     int ReadByte(std::uint8_t& byte);
     int ReadU16(std::uint16_t& value);
     bool SkipSubBlocks();
-    // 1 after a Graphic Control extension (filled into `gce`), else 0.
-    int ReadExtension(GifControlBytes& gce);
+    // What ReadExtension read.
+    enum class Extension { kGraphicControl, kApplication, kOther };
+    // Reads one extension after its introducer; a Graphic Control extension fills `gce`.
+    Extension ReadExtension(GifControlBytes& gce);
     int ReadImageDescriptor(const GifControlBytes* gce);
     void ReadPaletteInto(std::uint32_t count, PaletteEntry* entries, int transparentIndex);
     std::unique_ptr<BitmapPixels> ComposeNext(std::uint32_t index);
@@ -123,6 +127,7 @@ private:
     std::vector<PaletteEntry> globalPalette_;
     std::vector<GifFrameRecord> frames_;
     bool scanned_ = false;
+    bool cutShort_ = false;
     int loopCount_ = -1;
     int status_ = kGifOk;
     // The last two compositions: what composing the next frame needs.

@@ -18,5 +18,7 @@ inline constexpr std::int32_t kSwfMsgTagNotSupported = 1102;
 inline constexpr std::int32_t kSwfMsgActionsPastEnd = 1103;
 inline constexpr std::int32_t kSwfMsgBadTag = 1104;
 inline constexpr std::int32_t kSwfMsgUnknownSound = 1105;
+// A warning: the movie's data ends before its End tag; what was read before stays.
+inline constexpr std::int32_t kSwfMsgMovieCutShort = 1109;
 
 }  // namespace quenvar

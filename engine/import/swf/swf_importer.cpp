@@ -80,8 +80,17 @@ int SwfImporter::ReadTags(bool oneFrame) {
         std::uint32_t length = header & 0x3Fu;
         if (length == 0x3F) length = stream_.U32();
         tag.headerSize = stream_.Position() - tag.start;
+        const bool pastEnd = stream_.Overrun() || length > stream_.Remaining();
+        if (pastEnd && current_ == target_) {
+            // A movie cut short: the tags before the cut stay, and its frames end there.
+            Report(kMessageWarning, kSwfMsgMovieCutShort,
+                   u"The movie '%ls' ends before its end tag (cut at offset %u); what was read "
+                   u"before is kept",
+                   sourceName_.c_str(), static_cast<unsigned>(tag.start));
+            return 0;
+        }
         if (stream_.Overrun()) {
-            // A movie without an End tag ends where its data ends.
+            // A sprite without an End tag ends where its body ends.
             if (tag.start >= stream_.Size()) return 0;
             Report(kMessageError, kSwfMsgTagPastEnd, u"SWF tag header cut short at offset %u",
                    static_cast<unsigned>(tag.start));

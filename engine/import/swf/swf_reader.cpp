@@ -201,11 +201,17 @@ bool SwfReader::Inflate() {
     inflated[0] = 'F';
     std::size_t inputSize = data_.size() - 8;
     std::size_t room = length - 8;
-    // A body that inflates to less than the header says is cut short.
-    if (room > 0 &&
-        (!InflateBuffer(data_.data() + 8, inputSize, inflated.data() + 8, room) || room != 0)) {
-        error_ = SwfOpenError::kBadCompressedData;
-        return false;
+    if (room > 0) {
+        const bool inflatedAll =
+            InflateBuffer(data_.data() + 8, inputSize, inflated.data() + 8, room) != 0;
+        // A stream that ends before the length the header states is damaged. One whose input
+        // runs out first is a movie cut short: what inflated is kept, and the tag loop tells
+        // where the movie ends.
+        if ((inflatedAll && room != 0) || (!inflatedAll && inputSize != 0)) {
+            error_ = SwfOpenError::kBadCompressedData;
+            return false;
+        }
+        inflated.resize(length - room);
     }
     data_ = std::move(inflated);
     return true;

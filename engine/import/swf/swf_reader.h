@@ -86,8 +86,9 @@ enum class SwfOpenError { kNone, kCannotRead, kNotSwf, kBadCompressedLength, kBa
 class SwfReader {
 public:
     // Loads the file or copies the bytes and inflates a compressed body. A compressed movie
-    // announcing fewer than 8 or more than kMaxSwfInflatedSize bytes, or whose body inflates to
-    // less than it announces, fails. Any other movie is used as it is.
+    // announcing fewer than 8 or more than kMaxSwfInflatedSize bytes, or whose stream ends
+    // before the length it announces, fails; one cut short keeps what inflated. Any other movie
+    // is used as it is.
     bool OpenFile(const char16_t* path);
     bool OpenMemory(std::span<const std::uint8_t> bytes);
     SwfOpenError LastError() const { return error_; }

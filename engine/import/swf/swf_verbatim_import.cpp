@@ -15,7 +15,7 @@
 namespace quenvar {
 
 bool ImportSwfVerbatim(std::span<const std::uint8_t> bytes, MovieDictionary& dictionary,
-                       CompileState& state, VerbatimMovie& movie) {
+                       CompileState& state, VerbatimMovie& movie, std::u16string_view name) {
     dictionary.Reset();
     if (!CreateRootClip(dictionary)) return false;
     SwfImportHooks hooks;
@@ -32,8 +32,12 @@ bool ImportSwfVerbatim(std::span<const std::uint8_t> bytes, MovieDictionary& dic
         return RewriteActionStrings(code, kRewriteTargetStrings, convert, out) == 1;
     };
     SwfImporter importer(dictionary, state, std::move(hooks));
-    importer.SetSourceName(u"movie");
-    if (!importer.Reader().OpenMemory(bytes)) {
+    importer.SetSourceName(name);
+    // Players are handed any file: one without the signature is no movie (a movie cut short
+    // is read as far as it goes, so the tag loop cannot tell).
+    const bool hasSignature = bytes.size() >= 3 && (bytes[0] == 'F' || bytes[0] == 'C') &&
+                              bytes[1] == 'W' && bytes[2] == 'S';
+    if (!hasSignature || !importer.Reader().OpenMemory(bytes)) {
         state.ReportError(kMessageError, -1, 13, u"Unable to open Flash source");
         return false;
     }

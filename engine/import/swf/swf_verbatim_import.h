@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "engine/import/swf/swf_reader.h"
 
@@ -21,8 +22,10 @@ struct VerbatimMovie {
 
 // Resets the dictionary, gives it a new root clip and reads the movie into it. False, with
 // messages in `state`, when the movie cannot be read; what was read before a fault stays.
+// Messages name the movie by `name`.
 bool ImportSwfVerbatim(std::span<const std::uint8_t> bytes, MovieDictionary& dictionary,
-                       CompileState& state, VerbatimMovie& movie);
+                       CompileState& state, VerbatimMovie& movie,
+                       std::u16string_view name = u"movie");
 
 // The settings the SWF writer needs to write the movie with its own header: version, frame
 // size and rate, compression and background colour.

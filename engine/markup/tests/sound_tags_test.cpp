@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -208,6 +209,34 @@ TEST_F(SoundTags, ButtonTransitionsTakeTheFirstSoundNamed) {
     EXPECT_EQ(slots[kButtonSoundRollOut].soundId, -1);
     // The streamed sound defined inside the button is discarded again.
     EXPECT_EQ(Sounds().size(), 2u);
+}
+
+// A file that ends before its header says keeps what was read, with one warning naming the
+// file and the line of the tag that loaded it.
+TEST_F(SoundTags, FilesCutShortKeepWhatWasReadWithAWarning) {
+    if (std::system("command -v sox >/dev/null") != 0) GTEST_SKIP() << "sox is not installed";
+    const std::string in = "cd " + Dir().string() + " && ";
+    ASSERT_EQ(std::system((in + "sox -n -r 22050 -c 1 -b 16 tone.wav synth 2 sine 440 && "
+                                "head -c 60 tone.wav > cut.wav")
+                              .c_str()),
+              0);
+    std::ofstream(Dir() / "cut.mp3", std::ios::binary) << Mp3().substr(0, 417 * 2 + 100);
+    ASSERT_EQ(Compile("<sound src='@/tone.wav'/>\n<sound src='@/cut.wav'/>\n"
+                      "<sound src='@/cut.mp3'/>\n<sound src='@/cut.wav'/>"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1015, 1015}));
+    const auto& messages = state_.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].kind, kMessageWarning);
+    EXPECT_NE(messages[0].text.find(u"cut.wav' is cut short"), std::u16string::npos);
+    EXPECT_NE(messages[0].text.find(u"2"), std::u16string::npos);  // the line
+    EXPECT_NE(messages[1].text.find(u"cut.mp3' is cut short"), std::u16string::npos);
+    const auto sounds = Sounds();
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[0]->TotalSamples(), 44100u);
+    EXPECT_EQ(sounds[1]->TotalSamples(), 8u);  // the 16 bytes of samples after the header
+    EXPECT_EQ(sounds[2]->Frames().size(), 2u);
+    EXPECT_EQ(Audio(kAudioTypeEvent).size(), 4u);
 }
 
 TEST_F(SoundTags, FilesThatCannotBeUsedAndMissingIds) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/variable_store.h"
 #include "engine/markup/tests/markup_fixture.h"
+#include "engine/movie/audio_bin.h"
 #include "engine/movie/bitmap_bin.h"
 #include "engine/movie/native_bin.h"
 
@@ -407,6 +408,34 @@ TEST_F(DecodedVideo, MaskRectanglesClipEveryPicture) {
         EXPECT_EQ(bounds.xmax, 12 * 20);
         EXPECT_EQ(bounds.ymax, 8 * 20);
     }
+}
+
+// A GIF cut inside its second frame and an AVI cut in half (pictures and sound track both find
+// the cut): what decodes is kept, and each file is reported once.
+TEST_F(DecodedVideo, FilesCutShortKeepWhatDecodesWithOneWarning) {
+    const std::string in = "cd " + Dir().string() + " && ";
+    ASSERT_EQ(std::system((in + "convert -size 80x60 xc:red xc:lime xc:blue -set delay 10 "
+                                "-loop 0 anim.gif && head -c 200 anim.gif > cut.gif && "
+                                "ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+                                "color=c=red:s=32x24:r=10:d=1 -f lavfi -i sine=d=1:r=22050 "
+                                "-c:v mjpeg -c:a pcm_s16le av.avi && "
+                                "head -c $(($(stat -c %s av.avi) / 2)) av.avi > cut.avi")
+                              .c_str()),
+              0);
+    ASSERT_EQ(Compile("<video src='" + (Dir() / "cut.gif").string() + "'/>\n<video src='" +
+                          (Dir() / "cut.avi").string() + "' encoding='raw'/>",
+                      "framerate='10'"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1015, 1015}));
+    const auto& messages = state_.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].text.find(u"cut.gif' is cut short"), std::u16string::npos);
+    EXPECT_NE(messages[1].text.find(u"cut.avi' is cut short"), std::u16string::npos);
+    // Two GIF frames (the second as far as its data goes) and the AVI's first half.
+    const std::size_t pictures = Bitmaps().size();
+    EXPECT_GE(pictures, 2u + 3u);
+    EXPECT_LT(pictures, 2u + 10u);
+    EXPECT_EQ(Bins<AudioBin>(BinKind::kAudio).size(), 1u);
 }
 
 TEST_F(DecodedVideo, MemoryModeInsideAClipWarns) {

@@ -134,8 +134,8 @@ int RunMovie(const Options& options) {
     quenvar::MovieDictionary dictionary;
     quenvar::CompileState state;
     quenvar::VerbatimMovie movie;
-    const bool imported =
-        quenvar::ImportSwfVerbatim({bytes.get(), length}, dictionary, state, movie);
+    const bool imported = quenvar::ImportSwfVerbatim({bytes.get(), length}, dictionary, state,
+                                                     movie, Wide(options.input));
     quenvar::SetVerbatimSettings(movie, state.Variables());
     std::uint32_t size = 0;
     quenvar::SwfWriter writer;

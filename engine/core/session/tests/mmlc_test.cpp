@@ -77,6 +77,26 @@ TEST_F(Mmlc, ReportedErrorsExitOneWithTheMovieWritten) {
     EXPECT_GT(std::filesystem::file_size(out), 0u);
 }
 
+// A movie cut in half is written again as far as it was read, with a warning naming it; a
+// warning alone keeps exit status 0.
+TEST_F(Mmlc, AMovieCutShortIsKeptWithAWarning) {
+    std::ofstream(dir_ / "in.mml") << "<mml><Text>one</Text><frame/><Text>two</Text></mml>";
+    const std::string whole = (dir_ / "whole.swf").string();
+    ASSERT_EQ(Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + whole).status,
+              0);
+    const std::string bytes = ReadFile(whole);
+    ASSERT_EQ(bytes.substr(0, 3), "FWS");
+    const std::string cut = (dir_ / "cut.swf").string();
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const std::string out = (dir_ / "again.swf").string();
+    const MmlcRun run = Invoke(cut + " -o " + out);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors.rfind("[w] ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("The movie '" + cut + "' ends before its end tag"), std::string::npos)
+        << run.errors;
+    EXPECT_GT(std::filesystem::file_size(out), 0u);
+}
+
 TEST_F(Mmlc, AFailedWriteKeepsTheOldOutputAndExitsOne) {
     std::string markup = "<mml>";
     for (int i = 0; i < 200; ++i) markup += "<Text>t</Text>";

@@ -65,8 +65,9 @@ TEST(PdfGallery, EveryMovieChecksCleanAtBothLevelsWithAndWithoutPasswords) {
     std::vector<std::string> names;
     for (const auto& file : fs::directory_iterator(kGallery)) {
         // The sound and video movies' files are made by their own tests at run time.
-        if (file.path().extension() == ".mml" && file.path().stem() != "sound_tags" &&
-            file.path().stem() != "video_tags") {
+        const std::string stem = file.path().stem().string();
+        if (file.path().extension() == ".mml" && stem != "sound_tags" &&
+            !stem.starts_with("video_")) {
             names.push_back(file.path().stem().string());
         }
     }

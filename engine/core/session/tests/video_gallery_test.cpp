@@ -44,6 +44,17 @@ const fs::path& Fixtures() {
                  halves + ",split[x][y];[x]palettegen[p];[y][p]paletteuse' rb.gif",
                  halves + "[v];sine=f=440:d=1:r=22050[s]' -map '[v]' -map '[s]' -c:v mjpeg "
                           "-c:a pcm_s16le sound.avi",
+                 // Three frames of 100 ms, red, lime and blue; ImageMagick puts the loop block
+                 // between the first frame's control and its picture.
+                 "convert -size 80x60 xc:red rgb1.png && convert -size 80x60 xc:lime rgb2.png && "
+                 "convert -size 80x60 xc:blue rgb3.png",
+                 "convert -size 80x60 xc:red xc:lime xc:blue -set delay 10 -loop 0 rgb.gif",
+                 "ffmpeg -hide_banner -loglevel error -y -framerate 10 -i rgb%d.png -c:v flv1 "
+                 "-q:v 2 rgb.flv",
+                 "ffmpeg -hide_banner -loglevel error -y -framerate 10 -i rgb%d.png -c:v mjpeg "
+                 "-q:v 2 rgb.avi",
+                 "ffmpeg -hide_banner -loglevel error -y -framerate 10 -i rgb%d.png -c:v libx264 "
+                 "-pix_fmt yuv420p rgb.mp4",
              }) {
             RunShell(in + command);
         }
@@ -52,9 +63,9 @@ const fs::path& Fixtures() {
     return folder;
 }
 
-fs::path CompileAtFrame(int frame) {
+fs::path CompileAtFrame(int frame, const std::string& gallery = "video_tags") {
     return CompileGallery(
-        "video_tags", "",
+        gallery, "",
         "--var videos=" + Fixtures().string() + " --var frame=" + std::to_string(frame));
 }
 
@@ -95,6 +106,23 @@ TEST_F(VideoGallery, PlayedWithPixelProbesAfterJumps) {
                                                 {116, 12, colour},
                                                 {166, 12, colour},
                                             });
+    }
+}
+
+// Movie frame n shows the source frame whose time span holds n / rate, for every kind of
+// video: at 10 frames a second the three 100 ms frames fill movie frames 1, 2 and 3.
+TEST_F(VideoGallery, EachMovieFrameShowsTheSourceFrameOfItsTime) {
+    if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    constexpr std::array<int, 3> kLime{0, 255, 0};
+    for (const auto& [frame, colour] :
+         {std::pair{1, kRed}, std::pair{2, kLime}, std::pair{3, kBlue}}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        PlayAndProbe(CompileAtFrame(frame, "video_frames"), {
+                                                                {40, 30, colour},
+                                                                {125, 30, colour},
+                                                                {210, 30, colour},
+                                                                {290, 30, colour},
+                                                            });
     }
 }
 

@@ -210,6 +210,30 @@ TEST(GifDecoderTest, ExtensionsSetDelayLoopAndTransparency) {
     EXPECT_EQ(plain.LoopCount(), -1);
 }
 
+// ImageMagick writes the first frame's control, then the loop block, then the image: the
+// control still belongs to that image.
+TEST(GifDecoderTest, LoopBlockBetweenControlAndImageKeepsTheControl) {
+    GifDecoder decoder;
+    const Bytes lzw = LiteralLzw({1, 2, 3, 0}, 2);
+    ASSERT_EQ(decoder.Open(U16(GifBuilder(2, 2)
+                                   .Control(10, 1)
+                                   .Loop("NETSCAPE2.0", 0)
+                                   .Image(0, 0, 2, 2, lzw)
+                                   .Control(10)
+                                   .Image(0, 0, 2, 2, lzw)
+                                   .Write("loop_after_control.gif"))
+                               .c_str()),
+              kGifOk);
+    ASSERT_EQ(decoder.ScanFrames(kGifAllFrames), kGifOk);
+    const auto frames = decoder.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].hasGce);
+    EXPECT_EQ(frames[0].delay, 100u);
+    EXPECT_EQ(frames[0].transparentIndex, 1);
+    EXPECT_EQ(frames[1].startTime, 100u);
+    EXPECT_EQ(decoder.LoopCount(), 0);
+}
+
 TEST(GifDecoderTest, LzwEdgeCodes) {
     struct Case {
         const char* what;

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/import/swf/swf_import_messages.h"
 #include "engine/import/swf/swf_importer.h"
 #include "engine/import/swf/swf_reader.h"
 #include "engine/import/swf/swf_verbatim_import.h"
@@ -244,11 +246,18 @@ TEST(SwfReaderTest, CompressedLengthsAreChecked) {
     for (const Case& c :
          {Case{7, 1 << 20, SwfOpenError::kBadCompressedLength},
           Case{kMaxSwfInflatedSize + 1, 1 << 20, SwfOpenError::kBadCompressedLength},
-          Case{length + 100, 1 << 20, SwfOpenError::kBadCompressedData},
-          Case{length, 10, SwfOpenError::kBadCompressedData}}) {
+          Case{length + 100, 1 << 20, SwfOpenError::kBadCompressedData}}) {
         EXPECT_FALSE(reader.OpenMemory(Compressed(movie, c.announced, c.keep))) << c.announced;
         EXPECT_EQ(reader.LastError(), c.error) << c.announced;
     }
+    // A body cut short keeps what inflated; the import reads it as a movie cut there.
+    const Bytes cut = Compressed(movie, length, Compressed(movie, length, 1 << 20).size() / 2);
+    ASSERT_TRUE(reader.OpenMemory(cut));
+    EXPECT_LT(reader.Data().size(), movie.size());
+    EXPECT_TRUE(std::equal(reader.Data().begin() + 8, reader.Data().end(), movie.begin() + 8));
+    Imported imported(cut);
+    EXPECT_TRUE(imported.ok);
+    EXPECT_TRUE(imported.HasMessage(kSwfMsgMovieCutShort));
 }
 
 TEST(SwfImportTest, FramesShapesAndPlacementsBecomeTheModel) {
@@ -315,13 +324,14 @@ TEST(SwfImportTest, GradientCountTakesTheLowBitsAndKeepsEightRecords) {
 
 TEST(SwfImportTest, BrokenMoviesGiveMessagesNotCrashes) {
     const Bytes good = Movie(Join({RedSquare(), PlaceFirst()}));
-    // A tag whose length reaches past the data ends the import with a message.
+    // A tag whose length reaches past the data: the movie was cut there; a warning, and the
+    // import keeps what came before.
     Bytes pastEnd = Movie(Tag(2, Bytes(10, 0), true));
     pastEnd[pastEnd.size() - 4 - 10 - 4] = 0xFF;  // the u32 length's low byte
     pastEnd[pastEnd.size() - 4 - 10 - 1] = 0x7F;
     Imported past(pastEnd);
-    EXPECT_FALSE(past.ok);
-    EXPECT_TRUE(past.HasMessage(1100));
+    EXPECT_TRUE(past.ok);
+    EXPECT_TRUE(past.HasMessage(kSwfMsgMovieCutShort));
     // Every truncation of a good movie imports or fails cleanly.
     for (std::size_t size = 0; size < good.size(); ++size) {
         Imported cut(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
@@ -331,6 +341,34 @@ TEST(SwfImportTest, BrokenMoviesGiveMessagesNotCrashes) {
     Imported broken(Movie(Tag(2, Bytes(shape.begin() + 2, shape.end() - 2))));
     EXPECT_TRUE(broken.ok);
     EXPECT_TRUE(broken.HasMessage(2));
+}
+
+// A movie cut inside a tag, at a tag boundary or just before its End tag: what was read stays
+// (a frame whose ShowFrame was not reached is not shown), and one warning names the movie.
+TEST(SwfImportTest, MovieCutShortKeepsWhatWasReadWithAWarning) {
+    Bytes second = RedSquare();
+    second[2] = 2;  // movie id 2
+    const Bytes whole = Movie(Join({RedSquare(), PlaceFirst(), kShowFrame, second}));
+    const std::size_t secondStart = whole.size() - 4 - second.size();
+    struct Case {
+        std::size_t size;
+        std::uint32_t frames;
+    };
+    for (const Case& c : {Case{secondStart + 5, 1}, Case{secondStart + 1, 1}, Case{secondStart, 1},
+                          Case{whole.size() - 4, 2}, Case{whole.size() - 2, 2}}) {
+        SCOPED_TRACE(c.size);
+        Imported cut(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size)));
+        ASSERT_TRUE(cut.ok);
+        EXPECT_EQ(cut.Records(ControlType::kPlace).size(), 1u);
+        EXPECT_EQ(cut.Root().FrameCount(), c.frames);
+        ASSERT_EQ(cut.state.Messages().size(), 1u);
+        const MessageRecord& message = cut.state.Messages()[0];
+        EXPECT_EQ(message.code, kSwfMsgMovieCutShort);
+        EXPECT_EQ(message.kind, kMessageWarning);
+        EXPECT_NE(message.text.find(u"'movie' ends before its end tag"), std::u16string::npos);
+    }
+    const Imported complete(whole);
+    EXPECT_TRUE(complete.state.Messages().empty());
 }
 
 TEST(SwfImportTest, ActionListsAreBoundedAndConvertedToUtf8) {
