@@ -259,21 +259,22 @@ FieldText VisibleFieldText(const TextFieldBin& field) {
     return shown;
 }
 
-std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
-                                                  const quenvar::MovieDictionary& dictionary) {
-    if (field.FontIds().empty() || field.FontHeight() == 0) return nullptr;
+LaidOutField LayOutTextField(const TextFieldBin& field,
+                             const quenvar::MovieDictionary& dictionary) {
+    LaidOutField out;
+    // GetBounds only reads the stored box.
+    quenvar::Rect& box = out.box = const_cast<TextFieldBin&>(field).GetBounds();
+    if (field.FontIds().empty() || field.FontHeight() == 0) return out;
     const auto fontId = static_cast<std::int32_t>(field.FontIds().front());
     auto* font = static_cast<FontBin*>(dictionary.FindBin(fontId, quenvar::BinKind::kFont));
     const FieldText text = VisibleFieldText(field);
-    if (font == nullptr || text.text.empty()) return nullptr;
+    if (font == nullptr || text.text.empty()) return out;
 
     auto bin = std::make_unique<quenvar::TextBin>();
-    quenvar::Rect box = const_cast<TextFieldBin&>(field).GetBounds();
     const bool layout = (field.flags & quenvar::kEditHasLayout) != 0;
     const std::int64_t left =
         std::int64_t{box.xmin} + kFieldGutter + (layout ? field.LeftMargin() : 0);
-    const std::int64_t right =
-        std::int64_t{box.xmax} - kFieldGutter - (layout ? field.RightMargin() : 0);
+    std::int64_t right = std::int64_t{box.xmax} - kFieldGutter - (layout ? field.RightMargin() : 0);
     const std::uint32_t align = layout ? field.Align() : quenvar::kAlignLeft;
     // Leading is a signed 16-bit value.
     const std::int64_t leading = layout ? static_cast<std::int16_t>(field.Leading()) : 0;
@@ -292,13 +293,30 @@ std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
     const bool multiLine = (field.flags & quenvar::kEditMultiLine) != 0;
     std::vector<FieldLine> laid = lines.Lines(text, right - left);
     if (!multiLine && laid.size() > 1) laid.resize(1);
+    const auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    if ((field.flags & quenvar::kEditAutoSize) != 0) {
+        if ((field.flags & quenvar::kEditWordWrap) == 0) {
+            std::int64_t widest = 0;
+            for (const FieldLine& line : laid) {
+                const std::int64_t indent = layout && line.firstOfParagraph ? field.Indent() : 0;
+                widest = std::max(widest, indent + line.width);
+            }
+            // The lines fill the new width: alignment moves none of them.
+            right = left + widest;
+            box.xmax =
+                clamp32(std::int64_t{box.xmin} + kAutoSizeExtraWidth + widest +
+                        (layout ? std::int64_t{field.LeftMargin()} + field.RightMargin() : 0));
+        }
+        const auto count = static_cast<std::int64_t>(laid.size());
+        box.ymax =
+            clamp32(std::int64_t{box.ymin} + kAutoSizeExtraHeight + count * lineHeight - leading);
+    }
 
     const std::uint32_t color =
         (field.flags & quenvar::kEditHasTextColor) != 0 ? field.Color() : 0xff000000u;
     bin->SetColor(color, 1);
-    const auto clamp32 = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
     std::int64_t baseline = std::int64_t{box.ymin} + kFieldGutter + std::llround(ascent * scale);
     for (const FieldLine& line : laid) {
         const std::int64_t indent = layout && line.firstOfParagraph ? field.Indent() : 0;
@@ -325,11 +343,12 @@ std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
             if (shown.empty()) continue;
             bin->SetFont(fonts.ids[style], &runFont);
             bin->SetHeight(field.FontHeight());
-            if (bin->AddText(shown, advances, 1) == 0) return nullptr;
+            if (bin->AddText(shown, advances, 1) == 0) return out;
         }
         baseline += lineHeight;
     }
-    return bin;
+    out.text = std::move(bin);
+    return out;
 }
 
 }  // namespace plotvane
