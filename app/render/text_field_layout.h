@@ -4,7 +4,8 @@
 // result is a static text in field coordinates that the renderer paints like any other, with
 // the movie's glyphs (embedded outlines) or the system font's (device fonts, through the
 // engine's font server). Bold and italic HTML text is set in the movie's font of the same name
-// with that style when it has one. A field with AutoSize grows or shrinks to its text.
+// with that style when it has one. A field with AutoSize grows or shrinks to its text. A field
+// without a font shows its text as the player does, in the player's own font (player_font.h).
 #pragma once
 
 #include <cstdint>
