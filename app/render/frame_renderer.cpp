@@ -107,6 +107,16 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 
+// Ends a mask's range: a clip is restored; a group is painted through the mask's coverage.
+void CloseMask(cairo_t* cr, cairo_pattern_t* coverage) {
+    if (coverage == nullptr) {
+        cairo_restore(cr);
+        return;
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_mask(cr, coverage);
+}
+
 }  // namespace
 
 cairo_matrix_t ShowAllMatrix(const quenvar::Rect& stage, int width, int height) {
@@ -146,28 +156,50 @@ void FrameRenderer::DrawItems(cairo_t* cr, std::span<const FrameItem> items) {
     cairo_matrix_t stage;
     cairo_get_matrix(cr, &stage);
     cairo_identity_matrix(cr);
-    // Ends of the mask ranges open now, innermost last; each holds one cairo_save.
-    std::vector<std::int64_t> maskEnds;
+    // The mask ranges open now, innermost last. A mask of one item is a clip (one cairo_save);
+    // a clip of several leaves masks with their union, painted as coverage, and its range is
+    // drawn into a group of its own.
+    struct OpenMask {
+        std::int64_t end;
+        PatternPtr coverage;
+    };
+    std::vector<OpenMask> masks;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const FrameItem& item = items[i];
         if (item.character == nullptr) continue;
-        const cairo_matrix_t toDevice = Then(ToCairo(item.matrix), stage);
         if (item.lastClippedItem >= 0) {
-            cairo_save(cr);
-            cairo_new_path(cr);
-            AddItemClipPath(cr, item, toDevice);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-            cairo_clip(cr);
-            maskEnds.push_back(item.lastClippedItem);
+            const std::size_t parts = std::clamp<std::size_t>(item.maskItems, 1, items.size() - i);
+            if (parts == 1) {
+                cairo_save(cr);
+                cairo_new_path(cr);
+                AddItemClipPath(cr, item, Then(ToCairo(item.matrix), stage));
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                cairo_clip(cr);
+                masks.push_back({item.lastClippedItem, nullptr});
+            } else {
+                cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+                cairo_set_source_rgba(cr, 0, 0, 0, 1);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                for (std::size_t part = i; part < i + parts; ++part) {
+                    if (items[part].character == nullptr) continue;
+                    cairo_new_path(cr);
+                    AddItemClipPath(cr, items[part], Then(ToCairo(items[part].matrix), stage));
+                    cairo_fill(cr);
+                }
+                PatternPtr coverage(cairo_pop_group(cr));
+                cairo_push_group(cr);
+                masks.push_back({item.lastClippedItem, std::move(coverage)});
+                i += parts - 1;
+            }
         } else {
-            DrawItem(cr, item, toDevice);
+            DrawItem(cr, item, Then(ToCairo(item.matrix), stage));
         }
-        while (!maskEnds.empty() && maskEnds.back() <= static_cast<std::int64_t>(i)) {
-            cairo_restore(cr);
-            maskEnds.pop_back();
+        while (!masks.empty() && masks.back().end <= static_cast<std::int64_t>(i)) {
+            CloseMask(cr, masks.back().coverage.get());
+            masks.pop_back();
         }
     }
-    for (std::size_t open = maskEnds.size(); open > 0; --open) cairo_restore(cr);
+    for (; !masks.empty(); masks.pop_back()) CloseMask(cr, masks.back().coverage.get());
     cairo_restore(cr);
 }
 

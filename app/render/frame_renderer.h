@@ -15,6 +15,7 @@
 
 #include "app/render/bitmap_surface.h"
 #include "app/render/shape_outline.h"
+#include "app/render/text_field_layout.h"
 #include "engine/core/rect.h"
 #include "engine/movie/frame_player.h"
 
@@ -69,9 +70,8 @@ private:
     const quenvar::MovieDictionary& dictionary_;
     std::unordered_map<const quenvar::ShapeBin*, ShapeOutline> outlines_;
     BitmapSurfaceCache bitmaps_;
-    // Text fields laid out as static texts (null: nothing to show).
-    std::unordered_map<const quenvar::TextFieldBin*, std::shared_ptr<const quenvar::TextBin>>
-        fieldTexts_;
+    // Text fields laid out as static texts, with their boxes.
+    std::unordered_map<const quenvar::TextFieldBin*, LaidOutField> fieldTexts_;
 };
 
 // A blank ARGB32 surface of the size painted with `background` (0xRRGGBB), then the items

@@ -1,5 +1,8 @@
 // Text fields in the frame renderer: the box the player draws for a bordered field, and the
 // field's text laid out once and painted like a static text inside the box.
+#include <algorithm>
+#include <cmath>
+
 #include "app/render/frame_renderer.h"
 #include "app/render/render_color.h"
 #include "app/render/text_field_layout.h"
@@ -13,8 +16,8 @@ void FrameRenderer::DrawTextField(cairo_t* cr, const quenvar::TextFieldBin& fiel
                                   bool clipOnly) {
     auto [cached, added] = fieldTexts_.try_emplace(&field);
     if (added) cached->second = LayOutTextField(field, dictionary_);
-    // GetBounds only reads the stored box.
-    const quenvar::Rect box = const_cast<quenvar::TextFieldBin&>(field).GetBounds();
+    const quenvar::TextBin* text = cached->second.text.get();
+    const quenvar::Rect& box = cached->second.box;
     const auto boxPath = [&] {
         cairo_set_matrix(cr, &toDevice);
         cairo_rectangle(cr, box.xmin, box.ymin, static_cast<double>(box.xmax) - box.xmin,
@@ -23,13 +26,24 @@ void FrameRenderer::DrawTextField(cairo_t* cr, const quenvar::TextFieldBin& fiel
     };
     if (clipOnly) {
         // A field masks with its glyphs.
-        if (cached->second) DrawText(cr, *cached->second, item, toDevice, true);
+        if (text != nullptr) DrawText(cr, *text, item, toDevice, true);
         return;
     }
     if ((field.flags & quenvar::kEditBorder) != 0) {
-        // White inside, a black line of one pixel.
+        // White inside, a black line of one pixel; an upright box has its line on the pixels
+        // nearest its corners, as players draw it.
         cairo_new_path(cr);
-        boxPath();
+        if (toDevice.xy == 0 && toDevice.yx == 0) {
+            double x0 = box.xmin, y0 = box.ymin, x1 = box.xmax, y1 = box.ymax;
+            cairo_matrix_transform_point(&toDevice, &x0, &y0);
+            cairo_matrix_transform_point(&toDevice, &x1, &y1);
+            const double left = std::round(std::min(x0, x1)) + 0.5;
+            const double top = std::round(std::min(y0, y1)) + 0.5;
+            cairo_rectangle(cr, left, top, std::round(std::max(x0, x1)) + 0.5 - left,
+                            std::round(std::max(y0, y1)) + 0.5 - top);
+        } else {
+            boxPath();
+        }
         const RenderColor fill = ToRenderColor(ApplyClamped(item.colorTransform, 0xffffffffu));
         cairo_set_source_rgba(cr, fill.red, fill.green, fill.blue, fill.alpha);
         cairo_fill_preserve(cr);
@@ -38,12 +52,12 @@ void FrameRenderer::DrawTextField(cairo_t* cr, const quenvar::TextFieldBin& fiel
         cairo_set_line_width(cr, 1.0);
         cairo_stroke(cr);
     }
-    if (!cached->second) return;
+    if (text == nullptr) return;
     cairo_save(cr);
     cairo_new_path(cr);
     boxPath();
     cairo_clip(cr);
-    DrawText(cr, *cached->second, item, toDevice, false);
+    DrawText(cr, *text, item, toDevice, false);
     cairo_restore(cr);
 }
 

@@ -34,6 +34,8 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> b
             playable->warnings.push_back(quenvar::tools::Narrow(message.text));
         }
     }
+    // The pictures stand in for a player's, which masks with movie clips too.
+    playable->player.SetClipMasks(true);
     playable->player.SetRoot(
         static_cast<quenvar::MovieClipBin*>(playable->dictionary.RootEntry()->bin), nullptr,
         nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/render/player_font.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
 #include "engine/movie/font_bin.h"
@@ -17,6 +18,8 @@ using quenvar::FontBin;
 using quenvar::TextFieldBin;
 
 namespace {
+
+constexpr std::int32_t kTwipsPerPixel = 20;
 
 // Metrics of a font that carries none, in font units.
 constexpr std::int32_t kFallbackAscent = 905;
@@ -152,8 +155,12 @@ struct FieldFonts {
 
 class FieldLayout {
 public:
-    FieldLayout(const TextFieldBin& field, FieldFonts& fonts) : field_(field), fonts_(fonts) {
-        scale_ = static_cast<double>(field.FontHeight()) / quenvar::kFontUnitsPerEm;
+    // With `pixelAdvances` each character moves the pen by whole pixels, as the player sets
+    // text in its own font.
+    FieldLayout(const TextFieldBin& field, FieldFonts& fonts, std::uint32_t height,
+                bool pixelAdvances)
+        : field_(field), fonts_(fonts), pixelAdvances_(pixelAdvances) {
+        scale_ = static_cast<double>(height) / quenvar::kFontUnitsPerEm;
     }
 
     // Splits the text into lines, wrapping at `width` twips (none when not positive).
@@ -178,6 +185,10 @@ private:
     std::int32_t Advance(char16_t c, std::uint8_t style) {
         const quenvar::GlyphRecord* glyph = fonts_.fonts[style & 3u]->FindOrLoadGlyph(c, 1);
         if (glyph == nullptr) return 0;
+        if (pixelAdvances_) {
+            return kTwipsPerPixel *
+                   static_cast<std::int32_t>(std::lround(glyph->advance * scale_ / kTwipsPerPixel));
+        }
         return static_cast<std::int32_t>(std::lround(glyph->advance * scale_));
     }
 
@@ -237,6 +248,7 @@ private:
 
     const TextFieldBin& field_;
     FieldFonts& fonts_;
+    bool pixelAdvances_;
     double scale_ = 0.0;
 };
 
@@ -259,47 +271,75 @@ FieldText VisibleFieldText(const TextFieldBin& field) {
     return shown;
 }
 
-std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
-                                                  const quenvar::MovieDictionary& dictionary) {
-    if (field.FontIds().empty() || field.FontHeight() == 0) return nullptr;
-    const auto fontId = static_cast<std::int32_t>(field.FontIds().front());
-    auto* font = static_cast<FontBin*>(dictionary.FindBin(fontId, quenvar::BinKind::kFont));
+LaidOutField LayOutTextField(const TextFieldBin& field,
+                             const quenvar::MovieDictionary& dictionary) {
+    LaidOutField out;
+    // GetBounds only reads the stored box.
+    quenvar::Rect& box = out.box = const_cast<TextFieldBin&>(field).GetBounds();
+    // A field without a font shows its text in the player's own.
+    const bool ownFont = !field.FontIds().empty();
+    const std::int32_t fontId = ownFont ? static_cast<std::int32_t>(field.FontIds().front()) : 0;
+    auto* font = ownFont
+                     ? static_cast<FontBin*>(dictionary.FindBin(fontId, quenvar::BinKind::kFont))
+                     : &PlayerDefaultFont();
+    const std::uint32_t height = ownFont ? field.FontHeight() : kPlayerFontHeight;
     const FieldText text = VisibleFieldText(field);
-    if (font == nullptr || text.text.empty()) return nullptr;
+    if (font == nullptr || height == 0 || text.text.empty()) return out;
 
     auto bin = std::make_unique<quenvar::TextBin>();
-    quenvar::Rect box = const_cast<TextFieldBin&>(field).GetBounds();
     const bool layout = (field.flags & quenvar::kEditHasLayout) != 0;
     const std::int64_t left =
         std::int64_t{box.xmin} + kFieldGutter + (layout ? field.LeftMargin() : 0);
-    const std::int64_t right =
-        std::int64_t{box.xmax} - kFieldGutter - (layout ? field.RightMargin() : 0);
+    std::int64_t right = std::int64_t{box.xmax} - kFieldGutter - (layout ? field.RightMargin() : 0);
     const std::uint32_t align = layout ? field.Align() : quenvar::kAlignLeft;
     // Leading is a signed 16-bit value.
     const std::int64_t leading = layout ? static_cast<std::int16_t>(field.Leading()) : 0;
 
-    const double scale = static_cast<double>(field.FontHeight()) / quenvar::kFontUnitsPerEm;
+    const double scale = static_cast<double>(height) / quenvar::kFontUnitsPerEm;
     std::int32_t ascent = font->Descriptor().ascent;
     std::int32_t descent = font->Descriptor().descent;
     if (ascent <= 0 && descent <= 0) {
         ascent = kFallbackAscent;
         descent = kFallbackDescent;
     }
-    const std::int64_t lineHeight = std::llround((ascent + descent) * scale) + leading;
+    // The player's own font has its ascent and descent cut to whole twips.
+    const std::int64_t ascentTwips =
+        ownFont ? std::llround(ascent * scale) : static_cast<std::int64_t>(ascent * scale);
+    const std::int64_t textHeight = ownFont
+                                        ? std::llround((ascent + descent) * scale)
+                                        : ascentTwips + static_cast<std::int64_t>(descent * scale);
+    const std::int64_t lineHeight = textHeight + leading;
 
     FieldFonts fonts(*font, static_cast<std::uint32_t>(fontId), dictionary);
-    FieldLayout lines(field, fonts);
+    FieldLayout lines(field, fonts, height, !ownFont);
     const bool multiLine = (field.flags & quenvar::kEditMultiLine) != 0;
     std::vector<FieldLine> laid = lines.Lines(text, right - left);
     if (!multiLine && laid.size() > 1) laid.resize(1);
+    const auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    if ((field.flags & quenvar::kEditAutoSize) != 0) {
+        if ((field.flags & quenvar::kEditWordWrap) == 0) {
+            std::int64_t widest = 0;
+            for (const FieldLine& line : laid) {
+                const std::int64_t indent = layout && line.firstOfParagraph ? field.Indent() : 0;
+                widest = std::max(widest, indent + line.width);
+            }
+            // The lines fill the new width: alignment moves none of them.
+            right = left + widest;
+            box.xmax =
+                clamp32(std::int64_t{box.xmin} + kAutoSizeExtraWidth + widest +
+                        (layout ? std::int64_t{field.LeftMargin()} + field.RightMargin() : 0));
+        }
+        const auto count = static_cast<std::int64_t>(laid.size());
+        box.ymax =
+            clamp32(std::int64_t{box.ymin} + kAutoSizeExtraHeight + count * lineHeight - leading);
+    }
 
     const std::uint32_t color =
         (field.flags & quenvar::kEditHasTextColor) != 0 ? field.Color() : 0xff000000u;
     bin->SetColor(color, 1);
-    const auto clamp32 = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    std::int64_t baseline = std::int64_t{box.ymin} + kFieldGutter + std::llround(ascent * scale);
+    std::int64_t baseline = std::int64_t{box.ymin} + kFieldGutter + ascentTwips;
     for (const FieldLine& line : laid) {
         const std::int64_t indent = layout && line.firstOfParagraph ? field.Indent() : 0;
         std::int64_t x = left + indent;
@@ -324,12 +364,13 @@ std::unique_ptr<quenvar::TextBin> LayOutTextField(const TextFieldBin& field,
             }
             if (shown.empty()) continue;
             bin->SetFont(fonts.ids[style], &runFont);
-            bin->SetHeight(field.FontHeight());
-            if (bin->AddText(shown, advances, 1) == 0) return nullptr;
+            bin->SetHeight(height);
+            if (bin->AddText(shown, advances, 1) == 0) return out;
         }
         baseline += lineHeight;
     }
-    return bin;
+    out.text = std::move(bin);
+    return out;
 }
 
 }  // namespace plotvane

@@ -4,7 +4,8 @@
 // result is a static text in field coordinates that the renderer paints like any other, with
 // the movie's glyphs (embedded outlines) or the system font's (device fonts, through the
 // engine's font server). Bold and italic HTML text is set in the movie's font of the same name
-// with that style when it has one.
+// with that style when it has one. A field with AutoSize grows or shrinks to its text. A field
+// without a font shows its text as the player does, in the player's own font (player_font.h).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,20 @@ struct FieldText {
 // character.
 FieldText VisibleFieldText(const quenvar::TextFieldBin& field);
 
-// The laid-out text, or null when the field shows no text (no text, no font).
-std::unique_ptr<quenvar::TextBin> LayOutTextField(const quenvar::TextFieldBin& field,
-                                                  const quenvar::MovieDictionary& dictionary);
+// Extra room of a field that sizes itself to its text, in twips: players keep the gutter on
+// both sides and a little more across.
+inline constexpr std::int32_t kAutoSizeExtraWidth = 120;
+inline constexpr std::int32_t kAutoSizeExtraHeight = 80;
+
+struct LaidOutField {
+    // Null when the field shows no text (no text, no font).
+    std::shared_ptr<const quenvar::TextBin> text;
+    // The field's box; with AutoSize it fits the text: from the same top left corner, as wide
+    // as the longest line (unless the field wraps its words) and as high as the lines.
+    quenvar::Rect box;
+};
+
+LaidOutField LayOutTextField(const quenvar::TextFieldBin& field,
+                             const quenvar::MovieDictionary& dictionary);
 
 }  // namespace plotvane

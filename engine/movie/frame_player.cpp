@@ -86,7 +86,13 @@ void FramePlayer::FlattenState(const InstanceState& state, const Matrix& parentM
                 maskItem = items_.size() - 1;
             }
         } else {
+            const std::size_t first = items_.size();
             FlattenState(child, matrix, transform, nestingLevel + 1);
+            if (clipMasks_ && entry.clipDepth >= 0 && items_.size() > first) {
+                pendingClipDepth = entry.clipDepth;
+                maskItem = first;
+                items_[first].maskItems = static_cast<std::uint32_t>(items_.size() - first);
+            }
         }
         if (pendingClipDepth >= 0 && static_cast<std::uint32_t>(pendingClipDepth) == depth) {
             items_[maskItem].lastClippedItem = static_cast<std::int32_t>(items_.size() - 1);

@@ -37,6 +37,9 @@ struct FrameItem {
     // A mask's last clipped item (the items after the mask up to this index are clipped); -1
     // for a non-mask and for a mask whose range did not close.
     std::int32_t lastClippedItem = -1;
+    // A mask's items from this one on: 1 for a leaf, one per leaf of a movie clip that masks
+    // (FramePlayer::SetClipMasks).
+    std::uint32_t maskItems = 1;
 };
 
 class FramePlayer {
@@ -77,6 +80,9 @@ public:
     // Characters for which `includes` answers false are not placed (a writer leaves out what
     // is meant for other output kinds). Takes effect from the next placement.
     void SetPlaceFilter(std::function<bool(const Bin&)> includes);
+    // Whether movie clips placed with a clip depth mask too, with the union of their leaves as
+    // players draw them; off, only leaf characters mask, as the writers want.
+    void SetClipMasks(bool clipMasks) { clipMasks_ = clipMasks; }
 
     // Calls `visit` for every state of the tree in drawing order, parents before their
     // children, with the depth of the state's entry (0 for the root) and its clip depth.
@@ -91,6 +97,7 @@ private:
     PlayContext context_;
     std::unique_ptr<SpriteInstanceState> root_;
     std::vector<FrameItem> items_;
+    bool clipMasks_ = false;
 };
 
 }  // namespace quenvar

@@ -184,6 +184,8 @@ const PlayerCase kPlayerCases[] = {
     {"strokes", kFixtures + "strokes.mml", "", 1500},
     {"cxform_nested", kFixtures + "cxform_nested.mml", "", 1500},
     {"gradients_masks", kFixtures + "gradients_masks.mml", "", 1500},
+    {"clip_mask", kFixtures + "clip_mask.mml", "", 1500},
+    {"text_autosize", kFixtures + "text_autosize.mml", "", 1500},
     {"morph_shapes", kFixtures + "morph_shapes.swf", "", 1500},
     {"actions_timeline", kFixtures + "actions_timeline.mml", "--ms 2500", 5000},
     {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},

@@ -73,6 +73,7 @@ inline SurfacePtr RenderFrame(const CompiledMovie& movie, std::uint32_t frame = 
     const quenvar::MovieDictionary& dictionary = movie.session->Dictionary();
     auto* root = static_cast<quenvar::MovieClipBin*>(dictionary.RootEntry()->bin);
     quenvar::FramePlayer player;
+    player.SetClipMasks(true);
     player.SetRoot(root, nullptr, nullptr);
     player.GoToFrame(frame);
     player.BuildFrameItems();

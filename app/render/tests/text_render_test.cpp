@@ -2,6 +2,7 @@
 // read back through the importer (fonts, static texts, fields) drawn as the player draws them.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -113,6 +114,89 @@ TEST(TextRendering, ImportedTextsAgreeWithThePlayer) {
         cairo_surface_destroy(drawn);
         ExpectAgreesWithPlayer(movie.swf, ours, width, height, movie.name, movie.playerArguments);
     }
+}
+
+// A row band of dark pixels: one line of text, from its top row to its bottom row, and the
+// rightmost dark pixel in it.
+struct InkLine {
+    int top;
+    int bottom;
+    int right;
+};
+
+// The text lines of a picture; the outer two pixels (a field's border) are left out.
+std::vector<InkLine> InkLines(const fs::path& png) {
+    constexpr int kDark = 96;
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    std::vector<InkLine> lines;
+    bool open = false;
+    for (int y = 2; y < height - 2; ++y) {
+        int right = -1;
+        for (int x = 2; x < width - 2; ++x) {
+            if (PixelAt(surface, x, y)[1] < kDark) right = x;
+        }
+        if (right < 0) {
+            open = false;
+            continue;
+        }
+        if (!open) lines.push_back({y, y, right});
+        open = true;
+        lines.back().bottom = y;
+        lines.back().right = std::max(lines.back().right, right);
+    }
+    cairo_surface_destroy(surface);
+    return lines;
+}
+
+// Every gallery movie that compiles with warnings carries the debug window: a field without a
+// font that shows the log. The renderer sets the log as the player does, in the player's own
+// font at its size, breaking the same words onto the same lines: each line of ink lies where
+// the player's lies and reaches as far. (The glyphs' edges are smoothed differently, so the
+// pictures are compared line by line rather than pixel by pixel.)
+TEST(TextRendering, DebugWindowLinesAgreeWithThePlayer) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    const std::string bin = QV_BIN_DIR;
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(kGallery)) {
+        if (entry.path().extension() == ".mml") sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    int checked = 0;
+    for (const fs::path& source : sources) {
+        const std::string name = source.stem().string();
+        const fs::path swf = quenvar::swf_tools::ScratchFile("debug-window", name + ".swf");
+        int status = 0;
+        const std::string messages =
+            quenvar::swf_tools::RunCommand(bin + "/mmlc --var system.logto=file,media " +
+                                               source.string() + " -o " + swf.string() + " 2>&1",
+                                           &status);
+        if (messages.find("[w]") == std::string::npos) continue;
+        ++checked;
+        const fs::path ours = fs::path(swf).replace_extension(".png");
+        const fs::path theirs = fs::path(swf).replace_extension(".player.png");
+        ASSERT_EQ(Shell(bin + "/swfrender " + swf.string() + " " + ours.string()), 0) << name;
+        cairo_surface_t* drawn = cairo_image_surface_create_from_png(ours.c_str());
+        const int width = cairo_image_surface_get_width(drawn);
+        const int height = cairo_image_surface_get_height(drawn);
+        cairo_surface_destroy(drawn);
+        quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --width " +
+                                          std::to_string(width) + " --height " +
+                                          std::to_string(height),
+                                      &status);
+        ASSERT_EQ(status, 0) << name;
+        const std::vector<InkLine> expected = InkLines(theirs);
+        const std::vector<InkLine> seen = InkLines(ours);
+        ASSERT_FALSE(expected.empty()) << name;
+        ASSERT_EQ(seen.size(), expected.size()) << name;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_NEAR(seen[i].top, expected[i].top, 1) << name << " line " << i;
+            EXPECT_NEAR(seen[i].bottom, expected[i].bottom, 1) << name << " line " << i;
+            EXPECT_NEAR(seen[i].right, expected[i].right, 2) << name << " line " << i;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
