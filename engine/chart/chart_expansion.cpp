@@ -608,7 +608,10 @@ bool ChartExpander::CompileAndPlace() {
         dictionary.DiscardEntryBin(entry);
         return false;
     }
-    ParsePlace(input_, id, -1, -1, 0);
+    if (PlaceCharacter(input_, id, -1, -1, 0) == PlaceResult::kFailed) {
+        Report(kMsgChartPlace);
+        return false;
+    }
     if (!state_.startInvisible || input_.InButton()) return true;
     // A plug-in that fades the chart in starts it fully transparent.
     ControlRecord* last = input_.TargetClip()->GetLastInserted();

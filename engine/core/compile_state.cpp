@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,11 @@ constexpr std::u16string_view kPseudoNamePrefix = u"*/";
 constexpr std::u16string_view kHttpScheme = u"http://";
 constexpr std::int32_t kIncludeBudgetCode = 1006;
 constexpr std::int32_t kExpansionBudgetCode = 1007;
+constexpr std::int32_t kDownloadBudgetCode = 1010;
+// Longer download budgets count as this long, so that deadlines stay within the clock's range.
+constexpr std::uint64_t kLongestDownloadBudgetSeconds = std::uint64_t{1} << 32;
+
+using Clock = std::chrono::steady_clock;
 
 void CutTo(std::u16string& text, std::size_t units) {
     if (text.size() > units) text.resize(units);
@@ -87,8 +93,11 @@ void CompileState::Reset() {
     includeFiles_.clear();
     includesCounted_ = 0;
     expandedBytes_ = 0;
+    downloadTime_ = {};
+    failedServers_.clear();
     includeBudgetReported_ = false;
     expansionBudgetReported_ = false;
+    downloadBudgetReported_ = false;
     libraryDirectory_.clear();
     baseDirectory_.clear();
 }
@@ -216,11 +225,26 @@ int CompileState::ResolveDownload(std::u16string_view reference, std::u16string&
             return 1;
         }
     }
+    const std::chrono::seconds budget(
+        std::min(BudgetSetting(u"system.downloadbudget", kDefaultDownloadBudgetSeconds),
+                 kLongestDownloadBudgetSeconds));
+    if (!DownloadBudgetLeft(budget, url)) return 0;
     if (NewTempFile() == nullptr) return 0;
     TempFile& file = tempFiles_.back();
-    if (!download_ || download_(url.c_str(), file.localPath.c_str()) != 1) {
+    const Clock::time_point start = Clock::now();
+    UrlDownload download;
+    download.url = url.c_str();
+    download.localPath = file.localPath.c_str();
+    download.deadline = start + (budget - downloadTime_);
+    download.failedServers = failedServers_;
+    const int downloaded = download_ ? download_(download) : 0;
+    downloadTime_ += Clock::now() - start;
+    // A server that could not be reached is not asked again in this compile.
+    if (!download.failedServer.empty()) failedServers_.push_back(std::move(download.failedServer));
+    if (downloaded != 1) {
         RemoveFileW(file.localPath.c_str());
         tempFiles_.pop_back();
+        DownloadBudgetLeft(budget, url);
         return 0;
     }
     file.url = url;
@@ -228,6 +252,18 @@ int CompileState::ResolveDownload(std::u16string_view reference, std::u16string&
     CutTo(out, kMaxPathUnits);
     PathCollapseSlashes(out);
     return 1;
+}
+
+int CompileState::DownloadBudgetLeft(std::chrono::seconds budget, const std::u16string& url) {
+    if (downloadTime_ < budget) return 1;
+    // One message per compile: every later download is refused the same way.
+    if (!std::exchange(downloadBudgetReported_, true)) {
+        ReportError(kMessageError, -1, kDownloadBudgetCode,
+                    u"Downloads passed the budget of %ls seconds of one compile at '%ls'; later "
+                    u"addresses are not fetched",
+                    NumberText(static_cast<std::uint64_t>(budget.count())).c_str(), url.c_str());
+    }
+    return 0;
 }
 
 int CompileState::ResolvePath(const char16_t* reference, std::u16string& out,

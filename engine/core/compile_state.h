@@ -6,6 +6,7 @@
 // movie discards what belongs to that movie.
 #pragma once
 
+#include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
@@ -39,6 +40,7 @@ inline constexpr std::int32_t kCompatibilityCurrent = INT_MAX;
 // Budgets of one compile, unless the settings say otherwise.
 inline constexpr std::uint64_t kDefaultIncludeBudget = 10000;
 inline constexpr std::uint64_t kDefaultExpansionBudget = 256u << 20;
+inline constexpr std::uint64_t kDefaultDownloadBudgetSeconds = 120;
 
 // MessageKind bits.
 inline constexpr std::uint8_t kMessageError = 1;
@@ -54,9 +56,23 @@ struct MessageRecord {
     std::uint8_t kind = kMessageError;
 };
 
-// Fetches the resource at `url` into the existing file `localPath`: 1 when the whole resource
-// was written, else 0 (the file may then be left behind; the caller deletes it).
-using UrlDownloadFunction = std::function<int(const char16_t* url, const char16_t* localPath)>;
+// One download asked of the download function.
+struct UrlDownload {
+    const char16_t* url = nullptr;
+    const char16_t* localPath = nullptr;  // an existing file that receives the resource
+    // The download ends by then at the latest: what is left of the compile's download budget.
+    std::chrono::steady_clock::time_point deadline;
+    // Servers that failed earlier in the compile, named as the function named them: a request
+    // to one of them fails at once.
+    std::span<const std::string> failedServers;
+    // Set by the function when a server of this download could not be reached, refused or
+    // timed out: the name that marks it in `failedServers` from then on.
+    std::string failedServer;
+};
+
+// Fetches `download.url` into `download.localPath`: 1 when the whole resource was written, else
+// 0 (the file may then be left behind; the caller deletes it).
+using UrlDownloadFunction = std::function<int(UrlDownload& download)>;
 
 class CompileState {
 public:
@@ -109,6 +125,10 @@ public:
     // absolute paths stay; anything else is relative to `baseFolder` or, when it is null, to
     // the current include directory. 1, or 0 when a download fails or a movie-relative
     // address has no media URL directory.
+    // All downloads of a compile together may take "system.downloadbudget" seconds
+    // (kDefaultDownloadBudgetSeconds when unset); past that an error is reported and every
+    // further download fails at once, as does every download from a server that failed
+    // earlier in the compile.
     int ResolvePath(const char16_t* reference, std::u16string& out, const char16_t* baseFolder);
     // The store's text expansion with this state's drop flag. All expansions of a compile
     // together may write at most "system.expansionbudget" bytes (kDefaultExpansionBudget when
@@ -157,6 +177,8 @@ private:
     };
 
     int ResolveDownload(std::u16string_view reference, std::u16string& out);
+    // 1 while the download budget lasts; else 0 after an error naming `url` (once a compile).
+    int DownloadBudgetLeft(std::chrono::seconds budget, const std::u16string& url);
     std::optional<std::u16string> IncludeChain() const;
     // A whole number of the settings, `fallback` when unset or not a number >= 0.
     std::uint64_t BudgetSetting(const char16_t* name, std::uint64_t fallback);
@@ -168,8 +190,11 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> includeFiles_;
     std::uint64_t includesCounted_ = 0;
     std::uint64_t expandedBytes_ = 0;
+    std::chrono::steady_clock::duration downloadTime_{};
+    std::vector<std::string> failedServers_;
     bool includeBudgetReported_ = false;
     bool expansionBudgetReported_ = false;
+    bool downloadBudgetReported_ = false;
     std::vector<MessageRecord> messages_;
     std::u16string mediaUrlDirectory_;
     VariableStore variables_;

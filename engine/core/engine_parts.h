@@ -20,6 +20,7 @@ class ComponentRegistry;
 class MovieDictionary;
 class VariableStore;
 struct DictionaryEntry;
+struct UrlDownload;
 
 // The markup compiler's entry points. Each compile function reads one source into `target`
 // from `startFrame` and returns 1, or 0 after reporting why.
@@ -36,9 +37,9 @@ struct MarkupCompiler {
     int (*compileData)(std::span<const std::uint8_t> data, const char16_t* name, IncludeFlags flags,
                        double scale, std::uint32_t startFrame, DictionaryEntry* target,
                        MovieDictionary& dictionary, CompileState& state) = nullptr;
-    // Fetches a URL into a local file within the limits of `settings`; 1, or 0.
-    int (*download)(VariableStore& settings, const char16_t* url,
-                    const char16_t* localPath) = nullptr;
+    // Fetches a URL into a local file within the limits of `settings` and of the request (see
+    // UrlDownload); 1, or 0.
+    int (*download)(VariableStore& settings, UrlDownload& request) = nullptr;
     // The installation's component registry; null when it cannot be loaded.
     std::shared_ptr<ComponentRegistry> (*loadComponents)(const std::u16string& baseDirectory) =
         nullptr;

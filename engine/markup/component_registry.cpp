@@ -62,14 +62,22 @@ void ComponentRegistry::Clear() {
 }
 
 int ComponentRegistry::Load() {
+    for (const char16_t* name :
+         {u"componentregistry.settings", u"componentregistry-local.settings"}) {
+        // What a failed file stored is not mixed with the next source.
+        Clear();
+        if (LoadFile((directory_ + name).c_str())) return 1;
+    }
     Clear();
-    if (LoadFile((directory_ + u"componentregistry.settings").c_str())) return 1;
-    return LoadFile((directory_ + u"componentregistry-local.settings").c_str());
+    MarkupReader reader;
+    if (reader.LoadText8(BuiltInComponentRegistry()) && ReadComponents(reader)) return 1;
+    Clear();
+    return 0;
 }
 
 int ComponentRegistry::LoadFile(const char16_t* path) {
     MarkupReader reader;
-    if (!reader.LoadFile(path) && !reader.LoadText8(BuiltInComponentRegistry())) return 1;
+    if (!reader.LoadFile(path)) return 0;
     return ReadComponents(reader);
 }
 

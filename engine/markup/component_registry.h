@@ -39,11 +39,12 @@ public:
     void SetDirectory(const char16_t* folder);
     const std::u16string& Directory() const { return directory_; }
 
-    // Clears the registry and reads "componentregistry.settings" from the folder; only when
-    // storing an entry of it failed, "componentregistry-local.settings" as well. 1 or 0.
+    // Clears the registry and reads "componentregistry.settings" from the folder; when that
+    // fails, "componentregistry-local.settings"; when that fails too, the built-in copy. 1 when
+    // one of them was read, else 0 (the registry is then empty).
     int Load();
-    // Appends the components of a registry file, or of the built-in copy when the file cannot
-    // be read. 0 only when memory ran out while storing an entry.
+    // Appends the components of a registry file; 0 when the file cannot be read or memory ran
+    // out while storing an entry.
     int LoadFile(const char16_t* path);
     // Appends the components of a registry document; 0 when memory ran out.
     int LoadText(std::u16string_view text);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/char_case.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
@@ -30,9 +31,25 @@ int Fail(int base, int error) {
     return -(base + error);
 }
 
+// Connection errors that say the server cannot be reached at all, rather than that it failed
+// this one request.
+bool ServerUnreachable(int error) {
+    return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH ||
+           error == ETIMEDOUT;
+}
+
+// The name of a server in the list of failed ones.
+std::string ServerName(const HttpUrl& url) {
+    std::string name = url.host;
+    std::transform(name.begin(), name.end(), name.begin(), CharToLowerA);
+    return name + ":" + std::to_string(url.port);
+}
+
+}  // namespace
+
 // One TCP connection with a receive buffer. Every wait ends `timeout` after the last step that
 // made progress, and at the latest at the download's deadline.
-class Connection {
+class HttpDownloader::Connection {
 public:
     Connection(int timeoutSeconds, Clock::time_point downloadDeadline)
         : timeout_(std::chrono::seconds(timeoutSeconds)), downloadDeadline_(downloadDeadline) {}
@@ -51,6 +68,7 @@ public:
         const std::string port = std::to_string(url.port);
         const int lookup = ::getaddrinfo(url.host.c_str(), port.c_str(), &hints, &found);
         if (lookup != 0 || found == nullptr) {
+            serverFailed_ = true;
             return Fail(kHttpLookupFailed, lookup == EAI_SYSTEM ? errno : -lookup);
         }
         std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> address(found, ::freeaddrinfo);
@@ -63,16 +81,20 @@ public:
         }
         Progress();
         if (::connect(fd_, address->ai_addr, address->ai_addrlen) != 0) {
-            if (errno != EINPROGRESS) return Fail(kHttpConnectFailed, errno);
+            if (errno != EINPROGRESS) return ConnectFailed(errno);
             const int waited = WaitFor(POLLOUT);
             if (waited != 0) return Fail(kHttpConnectFailed, waited);
             int error = 0;
             socklen_t length = sizeof(error);
             if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-            if (error != 0) return Fail(kHttpConnectFailed, error);
+            if (error != 0) return ConnectFailed(error);
         }
         return 0;
     }
+
+    // True once the server could not be found or reached, refused the connection or fell
+    // silent: sent nothing for a whole time-out, or nothing at all before the deadline.
+    bool ServerFailed() const { return serverFailed_; }
 
     // 0, or the system error.
     int SendAll(std::string_view bytes) {
@@ -108,6 +130,7 @@ public:
             const ssize_t received = ::recv(fd_, out, size, 0);
             if (received >= 0) {
                 Progress();
+                heardFrom_ = true;
                 return received;
             }
             if (errno == EINTR) continue;
@@ -138,14 +161,28 @@ public:
     }
 
 private:
-    void Progress() { deadline_ = std::min(Clock::now() + timeout_, downloadDeadline_); }
+    void Progress() {
+        const Clock::time_point stepEnd = Clock::now() + timeout_;
+        stepBound_ = stepEnd <= downloadDeadline_;
+        deadline_ = std::min(stepEnd, downloadDeadline_);
+    }
+
+    int ConnectFailed(int error) {
+        if (ServerUnreachable(error)) serverFailed_ = true;
+        return Fail(kHttpConnectFailed, error);
+    }
 
     // 0 when the socket is ready, else the system error (ETIMEDOUT after the time-out).
     int WaitFor(short events) {
         for (;;) {
+            // Rounded up, so that a wait never ends before its deadline.
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-            if (left.count() <= 0) return ETIMEDOUT;
+                std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+            if (left.count() <= 0) {
+                // A slow server that keeps sending is only too slow for this download.
+                if (stepBound_ || !heardFrom_) serverFailed_ = true;
+                return ETIMEDOUT;
+            }
             pollfd entry{fd_, events, 0};
             const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
             if (ready > 0) return 0;
@@ -160,9 +197,10 @@ private:
     char buffer_[kPieceBytes];
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    bool stepBound_ = false;  // the current wait ends with the step's time-out
+    bool heardFrom_ = false;  // the server has sent something
+    bool serverFailed_ = false;
 };
-
-}  // namespace
 
 int HttpDownloader::DownloadUrlToFile(const char16_t* url, const char16_t* localPath) {
     lastError_ = 0;
@@ -171,7 +209,8 @@ int HttpDownloader::DownloadUrlToFile(const char16_t* url, const char16_t* local
         lastError_ = kHttpCannotCreateFile;
         return 0;
     }
-    deadline_ = Clock::now() + std::chrono::seconds(deadlineSeconds_);
+    failedServer_.clear();
+    deadline_ = std::min(Clock::now() + std::chrono::seconds(deadlineSeconds_), latestEnd_);
     std::unique_ptr<char, MemDeleter> url8(url != nullptr ? WideToCP1252Dup(url) : nullptr);
     const int result = url8 ? Download(url8.get(), file) : kHttpBadUrl;
     FileClose(file);
@@ -189,8 +228,15 @@ int HttpDownloader::Download(std::string_view url, std::FILE* file) {
     if (parsed == kUrlRefusedScheme) return kHttpRefusedScheme;
     if (parsed != kUrlParsed) return kHttpBadUrl;
     for (int request = 0; request < kMaxHttpRequests; ++request) {
+        const std::string server = ServerName(target);
+        if (std::find(failedServers_.begin(), failedServers_.end(), server) !=
+            failedServers_.end()) {
+            return kHttpServerFailedBefore;
+        }
         std::string redirect;
-        const int result = Request(target, file, redirect);
+        Connection connection(timeoutSeconds_, deadline_);
+        const int result = Request(connection, target, file, redirect);
+        if (result < 0 && connection.ServerFailed()) failedServer_ = server;
         if (result <= 0) return result;
         if (result == 1) return 1;
         HttpUrl next;
@@ -203,8 +249,8 @@ int HttpDownloader::Download(std::string_view url, std::FILE* file) {
 }
 
 // 1 when the body was written, 2 with `redirect` set for a redirect, else a negative code.
-int HttpDownloader::Request(const HttpUrl& url, std::FILE* file, std::string& redirect) {
-    Connection connection(timeoutSeconds_, deadline_);
+int HttpDownloader::Request(Connection& connection, const HttpUrl& url, std::FILE* file,
+                            std::string& redirect) {
     if (const int opened = connection.Open(url); opened != 0) return opened;
     if (const int sent = connection.SendAll(BuildHttpRequest(url)); sent != 0) {
         return Fail(kHttpConnectFailed, sent);

@@ -2,6 +2,7 @@
 // include functions, its download client and its component registry.
 #include <memory>
 
+#include "engine/core/compile_state.h"
 #include "engine/core/engine_parts.h"
 #include "engine/core/variable_store.h"
 #include "engine/markup/component_registry.h"
@@ -31,9 +32,12 @@ int CompileData(std::span<const std::uint8_t> data, const char16_t* name, Includ
 }
 
 // A download within the limits of the settings "system.downloadbytes" (the body's size) and
-// "system.downloadseconds" (the whole download), the built-in ones where they are unset.
-int DownloadOverHttp(VariableStore& settings, const char16_t* url, const char16_t* localPath) {
+// "system.downloadseconds" (the whole download), the built-in ones where they are unset, and of
+// the compile's request: its deadline and the servers that failed before.
+int DownloadOverHttp(VariableStore& settings, UrlDownload& request) {
     HttpDownloader downloader;
+    downloader.SetLatestEnd(request.deadline);
+    downloader.SetFailedServers(request.failedServers);
     double value = 0;
     if (settings.GetNumber(u"system.downloadbytes", value) && value >= 0) {
         downloader.SetMaxBodyBytes(value >= static_cast<double>(kMaxHttpBodyBytes)
@@ -45,7 +49,9 @@ int DownloadOverHttp(VariableStore& settings, const char16_t* url, const char16_
         downloader.SetDeadlineSeconds(value >= kLongestDeadline ? kLongestDeadline
                                                                 : static_cast<int>(value));
     }
-    return downloader.DownloadUrlToFile(url, localPath);
+    const int result = downloader.DownloadUrlToFile(request.url, request.localPath);
+    request.failedServer = downloader.FailedServer();
+    return result;
 }
 
 std::shared_ptr<ComponentRegistry> LoadComponents(const std::u16string& baseDirectory) {

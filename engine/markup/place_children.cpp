@@ -19,6 +19,10 @@ namespace quenvar {
 using namespace std::string_view_literals;
 namespace {
 
+// Most <Param> children of one placement mapped to component parameters; later ones keep the
+// name they give, and the parameter they name still gets its default.
+constexpr std::size_t kMaxMappedParams = 64;
+
 bool NameIs(std::u16string_view name, std::u16string_view lower) {
     if (name.size() != lower.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -53,6 +57,7 @@ std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input, const Compon
     const std::int32_t firstLine = reader.CurrentLine();
     std::u16string script;
     std::vector<bool> given(component != nullptr ? component->parameters.size() : 0, false);
+    std::size_t mapped = 0;
     std::u16string name;
     bool more = fromParam;
     while (more) {
@@ -63,10 +68,13 @@ std::unique_ptr<ClipActions> ParsePlaceParams(MmlMediaInput& input, const Compon
             std::u16string variable = *paramName;
             std::int32_t index = -1;
             if (const ComponentParameter* parameter =
-                    FindComponentParameter(component, *paramName, &index)) {
+                    mapped < kMaxMappedParams
+                        ? FindComponentParameter(component, *paramName, &index)
+                        : nullptr) {
                 variable = parameter->variable;
                 input.ReportMessage(kMsgMappedParameter, paramName->c_str(), variable.c_str());
                 given[static_cast<std::size_t>(index)] = true;
+                ++mapped;
             }
             AppendParamStatement(script, variable, reader.GetAttribute(u"value").value_or(u""));
         }

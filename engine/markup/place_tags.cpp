@@ -185,12 +185,12 @@ std::int32_t WrapCharacter(MmlMediaInput& input, Bin* character, std::int32_t ch
 
 }  // namespace
 
-int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::int32_t clipDepth,
-               std::uint32_t options) {
+PlaceResult PlaceCharacter(MmlMediaInput& input, std::int32_t id, std::int32_t depth,
+                           std::int32_t clipDepth, std::uint32_t options) {
     MarkupReader& reader = input.Reader();
     MovieDictionary& dictionary = *input.Dictionary();
     MovieClipBin* clip = input.TargetClip();
-    if (clip == nullptr) return 1;
+    if (clip == nullptr) return PlaceResult::kFailed;
 
     // 1. The character.
     DictionaryEntry* entry = nullptr;
@@ -207,38 +207,38 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
         entry = dictionary.FindByAliasW(component->id.c_str());
         if (entry == nullptr || entry->bin == nullptr) {
             input.ReportMessage(kMsgUnknownComponent, componentName->c_str());
-            return 1;
+            return PlaceResult::kFailed;
         }
     } else {
         if (!idText || idText->empty()) {
             input.ReportMessage(kMsgMustSpecifyId);
-            return 1;
+            return PlaceResult::kFailed;
         }
         entry = FindCharacter(dictionary, *idText);
         if (entry == nullptr) {
             input.ReportMessage(kMsgUnknownId, idText->c_str());
-            return 1;
+            return PlaceResult::kFailed;
         }
     }
     if (entry == nullptr || entry->bin == nullptr) {
         input.ReportMessage(kMsgUnknownId, idText.value_or(std::to_string(id)).c_str());
-        return 1;
+        return PlaceResult::kFailed;
     }
     Bin* character = entry->bin;
     std::int32_t characterId = character->Id();
 
     // 2-4. Definitions only, exports, masks placed later and characters only defined.
-    if (input.DefinitionsOnly()) return 1;
+    if (input.DefinitionsOnly()) return PlaceResult::kPlaced;
     MovieClipBin* root = input.RootClip();
     if (const auto exportName = reader.GetAttribute8Trimmed(u"export");
         exportName && root != nullptr) {
         root->AddExportAtEnd(static_cast<std::uint32_t>(characterId), exportName->c_str());
     }
     const std::string flags = Lower(reader.GetAttribute8Trimmed(u"flags").value_or(""));
-    if (Contains(flags, "mask")) return 1;
+    if (Contains(flags, "mask")) return PlaceResult::kPlaced;
     if (Contains(flags, "define") || Contains(flags, "noplace")) {
         if (root != nullptr) root->AddRefAtEnd(static_cast<std::uint32_t>(characterId));
-        return 1;
+        return PlaceResult::kPlaced;
     }
     if (input.InButton() && (input.ButtonStates() & 8) != 0 &&
         character->Kind() == BinKind::kMovieClip) {
@@ -327,7 +327,7 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
         const std::int32_t wrapperId =
             WrapCharacter(input, character, characterId, std::move(background), &wrapper,
                           &backgroundBin, &backgroundId);
-        if (wrapperId < 0) return 1;
+        if (wrapperId < 0) return PlaceResult::kFailed;
         hitCharacter = backgroundBin != nullptr ? backgroundBin : character;
         hitCharacterId = backgroundBin != nullptr ? backgroundId : characterId;
         character = wrapper;
@@ -348,15 +348,23 @@ int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::i
     if (button != nullptr) {
         AddButtonPlacement(input, *button, depth, characterId, character, hitCharacter,
                            hitCharacterId, placement.matrix, colorTransform);
-        return 1;
+        return PlaceResult::kPlaced;
     }
     if (clipDepth >= 0) placeFlags |= kPlaceHasClipDepth;
-    clip->AddPlace(placeFlags, static_cast<std::uint32_t>(depth),
-                   static_cast<std::uint32_t>(characterId), character, &placement.matrix,
-                   &colorTransform, instanceName ? instanceName->c_str() : nullptr,
-                   static_cast<std::uint32_t>(std::clamp(ratio, 0, 0xffff)),
-                   static_cast<std::uint32_t>(std::max(clipDepth, 0)), &actions);
+    if (!clip->AddPlace(placeFlags, static_cast<std::uint32_t>(depth),
+                        static_cast<std::uint32_t>(characterId), character, &placement.matrix,
+                        &colorTransform, instanceName ? instanceName->c_str() : nullptr,
+                        static_cast<std::uint32_t>(std::clamp(ratio, 0, 0xffff)),
+                        static_cast<std::uint32_t>(std::max(clipDepth, 0)), &actions)) {
+        return PlaceResult::kFailed;
+    }
     input.PlacedDepths().Add(depth);
+    return PlaceResult::kPlaced;
+}
+
+int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::int32_t clipDepth,
+               std::uint32_t options) {
+    PlaceCharacter(input, id, depth, clipDepth, options);
     return 1;
 }
 

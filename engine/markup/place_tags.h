@@ -17,10 +17,18 @@ struct ComponentEntry;
 inline constexpr std::uint32_t kPlaceNoSizeFit = 0x1;  // the tag sizes its character itself
 inline constexpr std::uint32_t kPlaceNoWrapper = 0x2;  // no wrapper clip and no background
 
+enum class PlaceResult {
+    kPlaced,  // placed, or left unplaced as the tag asks (definitions only, mask, define)
+    kFailed,  // an error ended the tag (reported, except a record that could not be stored)
+};
+
 // Places a character with the attributes of the reader's current tag. `id` of 0 or more names
 // a character the caller registered (-1: the tag's `id`); `depth` of 0 or more is used unless
 // the tag gives a numeric depth; `clipDepth` of 0 or more makes the placement a mask over the
-// depths up to it. 1; errors are reported and end the tag without placing.
+// depths up to it. Errors are reported and end the tag without placing.
+PlaceResult PlaceCharacter(MmlMediaInput& input, std::int32_t id, std::int32_t depth,
+                           std::int32_t clipDepth, std::uint32_t options);
+// The same as a tag handler: 1 whatever happened, so that the compile goes on.
 int ParsePlace(MmlMediaInput& input, std::int32_t id, std::int32_t depth, std::int32_t clipDepth,
                std::uint32_t options);
 

@@ -12,8 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "tests/support/fake_http_server.h"
 
@@ -177,6 +179,41 @@ TEST_F(HostileInput, HostileServersEndWithinTheirLimits) {
             if (entry.is_regular_file()) return false;
         return true;
     }());
+}
+
+TEST_F(HostileInput, ASilentServerIsWaitedForOnce) {
+    // Twenty pictures from a server that accepts and never answers: the first download waits
+    // for its time-out, the others fail at once with the same message.
+    test_support::FakeServer server(std::vector<std::string>(20, "<hang>"));
+    std::string markup = "<mml>";
+    for (int i = 0; i < 20; ++i) {
+        markup += "<Image src='" + server.Url("/a" + std::to_string(i) + ".png") + "'/>";
+    }
+    Write("silent.mml", markup + "</mml>");
+    const MmlcRun run = Compile("silent.mml", "", "out.swf", 60);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(run.seconds, std::chrono::seconds(15));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(Says(run, "a0.png")) << run.errors;
+    EXPECT_TRUE(Says(run, "a19.png")) << run.errors;
+}
+
+TEST_F(HostileInput, DownloadsStopAtTheCompileBudget) {
+    // Silent servers on three ports: the first download takes the whole budget, the others
+    // are not tried.
+    std::vector<std::unique_ptr<test_support::FakeServer>> servers;
+    std::string markup = "<mml>";
+    for (int i = 0; i < 3; ++i) {
+        servers.push_back(
+            std::make_unique<test_support::FakeServer>(std::vector<std::string>{"<hang>"}));
+        markup += "<Image src='" + servers.back()->Url("/b.png") + "'/>";
+    }
+    Write("budget.mml", markup + "</mml>");
+    const MmlcRun run = Compile("budget.mml", "--var system.downloadbudget=2", "out.swf", 60);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(run.seconds, std::chrono::seconds(15));
+    EXPECT_TRUE(Says(run, "budget of 2 seconds")) << run.errors;
+    EXPECT_EQ(servers[1]->Requests().size() + servers[2]->Requests().size(), 0u);
 }
 
 TEST_F(HostileInput, OutputsThatCannotBeWrittenFailLoudly) {

@@ -16,8 +16,10 @@ namespace test_support {
 
 // A one-thread HTTP server on 127.0.0.1 that answers each connection with the next canned
 // response (the text "{port}" replaced by its port) and keeps the requests it read. Three
-// answers are behaviours: "<silent>" says nothing for 1.5 s, "<endless>" sends a body that never
-// ends, "<drip>TEXT" sends TEXT over and over, one byte every 200 ms.
+// answers are behaviours: "<silent>" says nothing for 1.5 s, "<hang>" says nothing and keeps
+// the connection open until the server ends (the next connection is served meanwhile),
+// "<endless>" sends a body that never ends, "<drip>TEXT" sends TEXT over and over, one byte
+// every 200 ms.
 class FakeServer {
 public:
     explicit FakeServer(std::vector<std::string> responses) : responses_(std::move(responses)) {
@@ -46,9 +48,10 @@ public:
 
 private:
     void Serve() {
+        std::vector<int> held;
         for (std::string response : responses_) {
             const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
+            if (client < 0) break;
             std::string request;
             char buffer[512];
             while (request.find("\r\n\r\n") == std::string::npos) {
@@ -62,6 +65,9 @@ private:
             }
             if (response == "<silent>") {
                 ::usleep(1500 * 1000);
+            } else if (response == "<hang>") {
+                held.push_back(client);
+                continue;
             } else if (response == "<endless>") {
                 // A head, then a body that never ends, as fast as the client takes it.
                 const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
@@ -82,6 +88,14 @@ private:
             }
             ::close(client);
         }
+        // Held connections end with the server: until the listener is shut down, later
+        // connections are held as well.
+        while (!held.empty()) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) break;
+            held.push_back(client);
+        }
+        for (const int client : held) ::close(client);
     }
 
     std::vector<std::string> responses_;

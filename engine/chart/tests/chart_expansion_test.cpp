@@ -132,6 +132,26 @@ TEST_F(ChartExpansionTest, ErrorsEndTheTagAndTheCompileGoesOn) {
     }
 }
 
+TEST_F(ChartExpansionTest, AChartThatCannotBePlacedSaysSo) {
+    // The ids one chart takes, counted in a first movie.
+    ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid'"), 1);
+    ASSERT_EQ(Codes(), std::vector<std::int32_t>{});
+    const std::int32_t chartIds = dictionary_.NextId() - kFirstPublicId;
+
+    // In a movie where those are the last ids left, the clip that would carry the chart's
+    // background gets none.
+    dictionary_.Reset();
+    ASSERT_EQ(CreateRootClip(dictionary_), 1);
+    root_ = RootClip(dictionary_);
+    state_.Reset();
+    state_.SetDirectories(Widen(base_.string() + "/").c_str(), nullptr);
+    while (dictionary_.NextId() < kMaxPublicId - chartIds) {
+    }
+    ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid' background='#00ff00'"), 1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1000, 1005}));
+    EXPECT_TRUE(Places().empty());
+}
+
 TEST_F(ChartExpansionTest, MissingDefinitionsAndUnsupportedKinds) {
     EXPECT_EQ(Compile(u"<mml><DataSet dataset='d'>\n<d:a>\n1\n</DataSet>"
                       u"<_Chart elementSrc='nothere.cml' metatype='cluster' dataSet='d' "

@@ -127,10 +127,9 @@ int EngineSession::BeginMovie(int copySettings) {
     compileState_.SetComponentRegistry(globals_->GetComponentRegistry());
     if (const MarkupCompiler* compiler = RegisteredMarkupCompiler();
         compiler != nullptr && compiler->download != nullptr) {
-        compileState_.SetUrlDownloader(
-            [this, download = compiler->download](const char16_t* url, const char16_t* localPath) {
-                return download(compileState_.Variables(), url, localPath);
-            });
+        compileState_.SetUrlDownloader([this, download = compiler->download](UrlDownload& request) {
+            return download(compileState_.Variables(), request);
+        });
     }
     if (copySettings && !compileState_.Variables().CopyFrom(globals_->Settings())) {
         errorCode_ = kSessionOutOfMemory;

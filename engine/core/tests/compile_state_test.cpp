@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,10 +79,10 @@ TEST(CompileState, SetsDirectories) {
 class CompileStateDownloads : public ::testing::Test {
 protected:
     void SetUp() override {
-        state_.SetUrlDownloader([this](const char16_t* url, const char16_t* path) {
-            urls_.emplace_back(url);
+        state_.SetUrlDownloader([this](UrlDownload& download) {
+            urls_.emplace_back(download.url);
             if (fail_) return 0;
-            std::ofstream(Narrow(path)) << "body";
+            std::ofstream(Narrow(download.localPath)) << "body";
             return 1;
         });
     }
@@ -133,6 +134,55 @@ TEST_F(CompileStateDownloads, AFailedDownloadLeavesNothingBehind) {
     CompileState bare;
     EXPECT_EQ(bare.ResolvePath(u"http://host/a.png", out, nullptr), 0);
     EXPECT_EQ(bare.TempFileCount(), 0u);
+}
+
+TEST_F(CompileStateDownloads, ServersThatFailedAreNamedToLaterDownloads) {
+    std::vector<std::vector<std::string>> named;
+    state_.SetUrlDownloader([&named](UrlDownload& download) {
+        named.emplace_back(download.failedServers.begin(), download.failedServers.end());
+        if (std::u16string_view(download.url).find(u"dead") == std::u16string_view::npos) {
+            std::ofstream(Narrow(download.localPath)) << "body";
+            return 1;
+        }
+        download.failedServer = "dead:80";
+        return 0;
+    });
+    std::u16string out;
+    EXPECT_EQ(state_.ResolvePath(u"http://dead/a.png", out, nullptr), 0);
+    EXPECT_EQ(state_.ResolvePath(u"http://live/b.png", out, nullptr), 1);
+    const std::vector<std::vector<std::string>> expected = {{}, {"dead:80"}};
+    EXPECT_EQ(named, expected);
+    // A new movie asks every server again.
+    state_.Reset();
+    EXPECT_EQ(state_.ResolvePath(u"http://live/b.png", out, nullptr), 1);
+    EXPECT_TRUE(named.back().empty());
+}
+
+TEST_F(CompileStateDownloads, TheDownloadBudgetBoundsTheCompile) {
+    // The deadline handed to a download is what is left of the budget.
+    std::u16string out;
+    std::chrono::steady_clock::time_point deadline;
+    state_.SetUrlDownloader([&deadline](UrlDownload& download) {
+        deadline = download.deadline;
+        std::ofstream(Narrow(download.localPath)) << "body";
+        return 1;
+    });
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(state_.ResolvePath(u"http://host/a.png", out, nullptr), 1);
+    EXPECT_GT(deadline, before + std::chrono::seconds(kDefaultDownloadBudgetSeconds - 1));
+    EXPECT_LE(deadline, std::chrono::steady_clock::now() +
+                            std::chrono::seconds(kDefaultDownloadBudgetSeconds));
+
+    // A spent budget refuses every download, with one error.
+    state_.Reset();
+    state_.Variables().SetText(u"system.downloadbudget", u"0");
+    SetUp();
+    EXPECT_EQ(state_.ResolvePath(u"http://host/b.png", out, nullptr), 0);
+    EXPECT_EQ(state_.ResolvePath(u"http://host/c.png", out, nullptr), 0);
+    EXPECT_TRUE(urls_.empty());
+    ASSERT_EQ(state_.Messages().size(), 1u);
+    EXPECT_EQ(state_.Messages()[0].code, 1010);
+    EXPECT_NE(state_.Messages()[0].text.find(u"'http://host/b.png'"), std::u16string::npos);
 }
 
 TEST(CompileState, MessagesCarryTheIncludeChain) {

@@ -96,6 +96,25 @@ TEST_F(ComponentPlacement, ParamsAreMappedAndDefaultsFilledIn) {
     EXPECT_EQ(std::u16string(state_.Variables().GetText(u"media.flash.version")), u"5");
 }
 
+TEST_F(ComponentPlacement, AtMostSixtyFourParamsAreMapped) {
+    std::u16string params;
+    for (int i = 0; i < 64; ++i) params += u"<param name='caption' value='Speed'/>";
+    ASSERT_EQ(Compile(u"<place component='Gauge'>" + params +
+                      u"<param name='maxvalue' value='7'/></place>"),
+              1);
+    const auto places = Records(ControlType::kPlace);
+    ASSERT_EQ(places.size(), 1u);
+    // The 65th keeps its own name, and the parameter it names still gets its default.
+    const std::string code = InitCode(*places[0]);
+    EXPECT_NE(code.find("maxvalue"), std::string::npos);
+    EXPECT_NE(code.find("maxValue"), std::string::npos);
+    std::vector<std::int32_t> expected{114};
+    expected.insert(expected.end(), 64, 121);
+    expected.insert(expected.end(), {122, 122});
+    EXPECT_EQ(Codes(), expected);
+    EXPECT_TRUE(HasMessage(u"Auto-inserted missing parameter 'Max Value' set to '100'"));
+}
+
 TEST_F(ComponentPlacement, VersionSixStays) {
     state_.Variables().SetText(u"media.flash.version", u"6");
     ASSERT_EQ(Compile(u"<place component='Gauge'/>"), 1);

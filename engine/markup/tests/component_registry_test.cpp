@@ -107,7 +107,40 @@ TEST_F(ComponentRegistryTest, EntriesOfARegistryFile) {
     fs::remove(dir_ / "componentregistry.settings");
     ASSERT_EQ(registry_.Load(), 1);
     EXPECT_EQ(registry_.Find(u"Gauge"), nullptr);
-    EXPECT_NE(registry_.Find(u"PushButton"), nullptr);
+    EXPECT_NE(registry_.Find(u"Local"), nullptr);
+}
+
+TEST_F(ComponentRegistryTest, TheMainFileThenTheLocalOneThenTheBuiltInCopy) {
+    const struct {
+        bool main;
+        bool local;
+        const char16_t* found;
+        const char16_t* absent;
+    } cases[] = {
+        {true, true, u"Main", u"Local"},
+        {false, true, u"Local", u"PushButton"},
+        {false, false, u"PushButton", u"Local"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir_ / "componentregistry.settings");
+        fs::remove(dir_ / "componentregistry-local.settings");
+        if (c.main) {
+            std::ofstream(dir_ / "componentregistry.settings")
+                << "<registry><component name=\"Main\" id=\"MainClip\"/></registry>";
+        }
+        if (c.local) {
+            std::ofstream(dir_ / "componentregistry-local.settings")
+                << "<registry><component name=\"Local\" id=\"LocalClip\"/></registry>";
+        }
+        ASSERT_EQ(registry_.Load(), 1);
+        EXPECT_NE(registry_.Find(c.found), nullptr) << c.main << c.local;
+        EXPECT_EQ(registry_.Find(c.absent), nullptr) << c.main << c.local;
+    }
+
+    // A file that cannot be read adds nothing and is no success.
+    registry_.Clear();
+    EXPECT_EQ(registry_.LoadFile((registry_.Directory() + u"missing.settings").c_str()), 0);
+    EXPECT_TRUE(registry_.Entries().empty());
 }
 
 TEST_F(ComponentRegistryTest, TheMarkupCompilerLoadsItForComponentHosts) {

@@ -152,6 +152,55 @@ TEST_F(HttpDownload, ASilentServerTimesOut) {
     EXPECT_EQ(downloader.LastError(), -(kHttpHeadFailed + ETIMEDOUT));
 }
 
+TEST_F(HttpDownload, ServersThatFailedAreNamedAndSkipped) {
+    int closedPort = 0;
+    {
+        FakeServer closed({});
+        closedPort = closed.Port();
+    }
+    const std::string refused = "127.0.0.1:" + std::to_string(closedPort);
+    HttpDownloader downloader;
+    EXPECT_EQ(Download("http://127.0.0.1:" + std::to_string(closedPort) + "/x", downloader), 0);
+    EXPECT_EQ(downloader.FailedServer(), refused);
+
+    // A server that answers, even with an error, has not failed; a silent one has.
+    {
+        FakeServer server({"HTTP/1.0 404 Not Found\r\n\r\n"});
+        EXPECT_EQ(Download(server.Url("/x"), downloader), 0);
+        EXPECT_EQ(downloader.FailedServer(), "");
+    }
+    {
+        FakeServer server({"<hang>"});
+        downloader.SetTimeoutSeconds(1);
+        EXPECT_EQ(Download(server.Url("/x"), downloader), 0);
+        EXPECT_EQ(downloader.LastError(), -(kHttpHeadFailed + ETIMEDOUT));
+        EXPECT_EQ(downloader.FailedServer(), "127.0.0.1:" + std::to_string(server.Port()));
+    }
+
+    // A named server is not asked again, also when a redirect leads there; the host's case
+    // does not matter.
+    FakeServer server({"HTTP/1.0 302 Found\r\nLocation: http://LOCALHOST:" +
+                       std::to_string(closedPort) + "/y\r\n\r\n"});
+    const std::vector<std::string> failed = {refused, "localhost:" + std::to_string(closedPort)};
+    downloader.SetFailedServers(failed);
+    EXPECT_EQ(Download("http://127.0.0.1:" + std::to_string(closedPort) + "/z", downloader), 0);
+    EXPECT_EQ(downloader.LastError(), kHttpServerFailedBefore);
+    EXPECT_EQ(Download(server.Url("/x"), downloader), 0);
+    EXPECT_EQ(downloader.LastError(), kHttpServerFailedBefore);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(HttpDownload, TheLatestEndCutsTheDeadline) {
+    FakeServer server({"<hang>"});
+    HttpDownloader downloader;
+    downloader.SetLatestEnd(std::chrono::steady_clock::now());
+    EXPECT_EQ(Download(server.Url("/x"), downloader), 0);
+    EXPECT_EQ(-downloader.LastError() % 100000, ETIMEDOUT);
+    // Nothing was heard from the server before the time ran out.
+    EXPECT_EQ(downloader.FailedServer(), "127.0.0.1:" + std::to_string(server.Port()));
+}
+
 TEST_F(HttpDownload, AnEndlessBodyStopsAtTheCap) {
     EXPECT_EQ(kDefaultHttpBodyBytes, 256u << 20);
     FakeServer server({"<endless>"});
