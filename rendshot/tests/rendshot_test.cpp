@@ -122,7 +122,8 @@ TEST(Rendshot, ReadsItsArgumentsAsTheChartBuilderPassesThem) {
 }
 
 // Unreadable movies end with 2 and leave no picture; an earlier picture is not left standing
-// for a later caller either, since nothing is written.
+// for a later caller either, since nothing is written. A movie cut short is drawn as far as it
+// was read.
 TEST(Rendshot, RefusesMoviesItCannotRead) {
     const std::vector<std::uint8_t> movie = ReadBytes(FixtureMovie());
     const fs::path cut = ScratchFile("rendshot", "cut.swf");
@@ -132,11 +133,14 @@ TEST(Rendshot, RefusesMoviesItCannotRead) {
     const fs::path text = ScratchFile("rendshot", "text.swf");
     std::ofstream(text) << "<mml></mml>";
     const fs::path bmp = ScratchFile("rendshot", "bad.bmp");
-    for (const fs::path& bad : {cut, text, ScratchFile("rendshot", "absent.swf")}) {
+    for (const fs::path& bad : {text, ScratchFile("rendshot", "absent.swf")}) {
         fs::remove(bmp);
         EXPECT_EQ(RunRendshot(bad.string() + " " + bmp.string() + " 4 4 " + kAccepted), 2) << bad;
         EXPECT_FALSE(fs::exists(bmp)) << bad;
     }
+    fs::remove(bmp);
+    EXPECT_EQ(RunRendshot(cut.string() + " " + bmp.string() + " 4 4 " + kAccepted), 0);
+    EXPECT_TRUE(fs::exists(bmp));
 }
 
 }  // namespace

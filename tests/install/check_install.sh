@@ -28,7 +28,9 @@ head -c 3 hello.swf | grep -qE '^(FWS|CWS)$' || fail "mmlc wrote no movie"
 head -c 8 sample.png | od -An -tx1 | grep -q '89 50 4e 47' || fail "swfrender wrote no PNG"
 
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
-  "$prefix/bin/PlotvaneBuilder" "$folder/Sample.np" &
+  # The command line opens ".pvp" projects only.
+  cp "$folder/Sample.np" sample.pvp
+  "$prefix/bin/PlotvaneBuilder" sample.pvp &
   program=$!
   timeout 120 xdotool search --sync --onlyvisible --pid $program >/dev/null ||
     { kill -KILL $program 2>/dev/null; fail "the chart builder showed no window"; }
