@@ -51,11 +51,12 @@ build_beside() {
 # The tests that compare with the real player wait a fixed time of the player's own clock for a
 # frame; on a loaded machine that player can fall behind, so they alone get a second try.
 run_tests() {
-  local flavour=$1
+  local flavour=$1 result=0
   shift
-  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE 'fuzz|player' "$@" &&
-    ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -L player \
-      --repeat until-pass:2 --no-tests=ignore "$@"
+  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE 'fuzz|player' "$@" || result=1
+  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -L player \
+    --repeat until-pass:2 --no-tests=ignore "$@" || result=1
+  return $result
 }
 
 status=0
