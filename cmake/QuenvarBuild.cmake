@@ -63,8 +63,12 @@ endfunction()
 
 # Test code is built for a quick compile rather than speed: the framework's headers once per
 # executable, and little optimisation (the libraries under test keep the build's own level).
-function(qv_test_build_options target)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+# QV_TEST_TMP names a scratch folder private to the test process (tests/support/scratch_folder.h).
+function(qv_test_build_options target tmp)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+        "${PROJECT_SOURCE_DIR}/tests/support/scratch_folder.h")
+    target_compile_definitions(${target} PRIVATE
+        "QV_TEST_TMP=::quenvar_tests::ScratchFolder(\"${tmp}\")")
     target_compile_options(${target} PRIVATE -O1)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # At -O1 GCC 12 takes std::string concatenation for writes past the string's bounds.
@@ -99,10 +103,9 @@ function(qv_tests name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
-        QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        QV_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp")
+        QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     qv_warnings(${name})
-    qv_test_build_options(${name})
+    qv_test_build_options(${name} "${CMAKE_CURRENT_BINARY_DIR}/tmp")
     qv_discover_tests(${name})
 endfunction()
 
