@@ -55,12 +55,6 @@ bool ReadString(std::span<const std::uint8_t> data, std::size_t& at, std::string
     return true;
 }
 
-// Where a name's target path ends: at its last ':', else its last '.'; npos when it has none.
-std::size_t PathEnd(std::string_view name) {
-    const std::size_t colon = name.rfind(':');
-    return colon != std::string_view::npos ? colon : name.rfind('.');
-}
-
 }  // namespace
 
 bool IsSupportedAction(std::uint8_t opcode) {
@@ -128,11 +122,7 @@ bool ActionInterpreter::TakeTimelineMoved() {
 }
 
 std::string ActionInterpreter::Key(std::string_view name) const {
-    std::string key(name);
-    if (version_ < 7) {
-        for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return key;
+    return VariableKey(name, version_);
 }
 
 void ActionInterpreter::Run(std::span<const std::uint8_t> code, InstanceState& self) {
@@ -503,15 +493,11 @@ ScriptValue ActionInterpreter::GetMember(InstanceState& clip, const std::string&
 
 ScriptValue ActionInterpreter::GetVariable(Block& block, const std::string& name) {
     InstanceState& self = *block.self.Get();
-    InstanceState* owner = &self;
-    std::string_view own = name;
-    if (const std::size_t end = PathEnd(name); end != std::string::npos) {
-        owner = ResolveTarget(self, root_, std::string_view(name).substr(0, end));
-        own = std::string_view(name).substr(end + 1);
-    } else if (name.find('/') != std::string::npos) {
+    if (name.find_first_of(".:") == std::string::npos && name.find('/') != std::string::npos) {
         InstanceState* clip = ResolveTarget(self, root_, name);
         return clip != nullptr ? ScriptValue::Clip(ReferenceTo(*clip)) : ScriptValue();
     }
+    const auto [owner, own] = ResolveVariable(self, root_, name);
     if (owner == nullptr) return ScriptValue();
     // Keywords name clips; a path such as "_root.chart" ends in one too.
     if (InstanceState* clip = ResolveTarget(*owner, root_, own);
@@ -525,13 +511,7 @@ ScriptValue ActionInterpreter::GetVariable(Block& block, const std::string& name
 
 void ActionInterpreter::SetVariable(Block& block, const std::string& name,
                                     const ScriptValue& value) {
-    InstanceState& self = *block.self.Get();
-    InstanceState* owner = &self;
-    std::string_view own = name;
-    if (const std::size_t end = PathEnd(name); end != std::string::npos) {
-        owner = ResolveTarget(self, root_, std::string_view(name).substr(0, end));
-        own = std::string_view(name).substr(end + 1);
-    }
+    const auto [owner, own] = ResolveVariable(*block.self.Get(), root_, name);
     if (owner == nullptr || own.empty()) return;
     if (const std::optional<ClipProperty> property = PropertyByName(own)) {
         SetProperty(*owner, *property, ToNumber(value, version_));

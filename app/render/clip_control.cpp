@@ -84,6 +84,22 @@ InstanceState* ResolveTarget(InstanceState& self, InstanceState& root, std::stri
     return current;
 }
 
+VariablePlace ResolveVariable(InstanceState& self, InstanceState& root, std::string_view path) {
+    // The path ends at its last ':', else its last '.'.
+    std::size_t end = path.rfind(':');
+    if (end == std::string_view::npos) end = path.rfind('.');
+    if (end == std::string_view::npos) return {&self, path};
+    return {ResolveTarget(self, root, path.substr(0, end)), path.substr(end + 1)};
+}
+
+std::string VariableKey(std::string_view name, int version) {
+    std::string key(name);
+    if (version < 7) {
+        for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key;
+}
+
 std::optional<ClipProperty> PropertyByIndex(double index) {
     switch (quenvar::TruncateToInt32(index)) {
         case 0:

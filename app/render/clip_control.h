@@ -25,6 +25,11 @@ struct ClipScope : quenvar::StateScope {
     std::map<std::string, ScriptValue, std::less<>> variables;
     bool loaded = false;               // its load event ran
     std::uint64_t enterFrameTick = 0;  // the tick its enterFrame event last ran
+    // A text field bound to a variable (field_binding.h): whether it is bound, the variable's
+    // text when last looked at, and the text a script gave it in place of its own.
+    bool fieldBound = false;
+    std::string fieldSeen;
+    std::optional<std::u16string> fieldText;
 };
 
 // The scope of `state`, made on first use.
@@ -40,6 +45,17 @@ quenvar::InstanceState* ChildNamed(quenvar::InstanceState& state, std::string_vi
 // Null when a part names nothing.
 quenvar::InstanceState* ResolveTarget(quenvar::InstanceState& self, quenvar::InstanceState& root,
                                       std::string_view path);
+
+// A variable named by a path ("log", "_root.log", "/clip:log"): the state that holds it (null
+// when the path names nothing) and its own name.
+struct VariablePlace {
+    quenvar::InstanceState* owner = nullptr;
+    std::string_view name;
+};
+VariablePlace ResolveVariable(quenvar::InstanceState& self, quenvar::InstanceState& root,
+                              std::string_view path);
+// The key a variable is kept under: names are without case below SWF 7.
+std::string VariableKey(std::string_view name, int version);
 
 // The properties scripts may read and write, by their action index.
 enum class ClipProperty {

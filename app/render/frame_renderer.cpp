@@ -141,6 +141,7 @@ void FrameRenderer::ClearCaches() {
     outlines_.clear();
     bitmaps_.Clear();
     fieldTexts_.clear();
+    boundTexts_.clear();
 }
 
 const ShapeOutline& FrameRenderer::OutlineOf(const quenvar::ShapeBin& shape) {

@@ -1,6 +1,7 @@
 // Paints the flattened items of a frame (FramePlayer::Items) with cairo: shapes and morph
 // shapes with solid, gradient and bitmap fills and their lines, static texts and text fields
-// from their glyph outlines, colour transforms on colours and bitmap pixels, and masks as clips.
+// (showing what their bound variables hold) from their glyph outlines, colour transforms on
+// colours and bitmap pixels, and masks as clips.
 // The preview panel, swfrender and rendshot draw movies with it.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,6 +63,8 @@ private:
     void DrawTextField(cairo_t* cr, const quenvar::TextFieldBin& field,
                        const quenvar::FrameItem& item, const cairo_matrix_t& toDevice,
                        bool clipOnly);
+    // The field laid out with the text it shows now.
+    const LaidOutField& LaidOut(const quenvar::TextFieldBin& field, const quenvar::FrameItem& item);
     // Sets the fill style as the source; false when it paints nothing (a missing bitmap).
     bool SetFillSource(cairo_t* cr, const quenvar::StylePalette& palette, std::int32_t style,
                        const quenvar::FrameItem& item, const cairo_matrix_t& toDevice);
@@ -72,6 +76,9 @@ private:
     BitmapSurfaceCache bitmaps_;
     // Text fields laid out as static texts, with their boxes.
     std::unordered_map<const quenvar::TextFieldBin*, LaidOutField> fieldTexts_;
+    // Fields showing a bound variable's text: the last text each showed, laid out.
+    std::unordered_map<const quenvar::TextFieldBin*, std::pair<std::u16string, LaidOutField>>
+        boundTexts_;
 };
 
 // A blank ARGB32 surface of the size painted with `background` (0xRRGGBB), then the items

@@ -1,8 +1,10 @@
 // Text fields in the frame renderer: the box the player draws for a bordered field, and the
-// field's text laid out once and painted like a static text inside the box.
+// field's text (its own, or the text its bound variable gave it) laid out once and painted like
+// a static text inside the box.
 #include <algorithm>
 #include <cmath>
 
+#include "app/render/field_binding.h"
 #include "app/render/frame_renderer.h"
 #include "app/render/render_color.h"
 #include "app/render/text_field_layout.h"
@@ -11,13 +13,26 @@
 
 namespace plotvane {
 
+const LaidOutField& FrameRenderer::LaidOut(const quenvar::TextFieldBin& field,
+                                           const quenvar::FrameItem& item) {
+    if (const std::u16string* bound = item.state ? BoundFieldText(*item.state) : nullptr) {
+        auto [cached, added] = boundTexts_.try_emplace(&field);
+        if (added || cached->second.first != *bound) {
+            cached->second = {*bound, LayOutTextField(field, dictionary_, *bound)};
+        }
+        return cached->second.second;
+    }
+    auto [cached, added] = fieldTexts_.try_emplace(&field);
+    if (added) cached->second = LayOutTextField(field, dictionary_);
+    return cached->second;
+}
+
 void FrameRenderer::DrawTextField(cairo_t* cr, const quenvar::TextFieldBin& field,
                                   const quenvar::FrameItem& item, const cairo_matrix_t& toDevice,
                                   bool clipOnly) {
-    auto [cached, added] = fieldTexts_.try_emplace(&field);
-    if (added) cached->second = LayOutTextField(field, dictionary_);
-    const quenvar::TextBin* text = cached->second.text.get();
-    const quenvar::Rect& box = cached->second.box;
+    const LaidOutField& laidOut = LaidOut(field, item);
+    const quenvar::TextBin* text = laidOut.text.get();
+    const quenvar::Rect& box = laidOut.box;
     const auto boxPath = [&] {
         cairo_set_matrix(cr, &toDevice);
         cairo_rectangle(cr, box.xmin, box.ymin, static_cast<double>(box.xmax) - box.xmin,

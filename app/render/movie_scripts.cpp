@@ -4,6 +4,7 @@
 
 #include "app/render/action_interpreter.h"
 #include "app/render/clip_control.h"
+#include "app/render/field_binding.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/movie/clip_actions.h"
 #include "engine/movie/control_record.h"
@@ -49,13 +50,17 @@ void MovieScripts::RunFrame(quenvar::FramePlayer& player, int version) {
     if (root == nullptr) return;
     ++tick_;
     ActionInterpreter interpreter(*root, version);
-    RunRounds(interpreter, *root);
+    RunRounds(interpreter, *root, version);
+    // Fields show what the frame's scripts left in their variables.
+    UpdateBoundFields(*root, version);
     refusals_ += interpreter.Refusals();
 }
 
-void MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root) {
+void MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root, int version) {
     std::vector<ClipReference> states;
     for (int round = 0; round < kMaxRounds; ++round) {
+        // Fields placed by the frames entered bind before any script reads their variables.
+        UpdateBoundFields(root, version);
         states.clear();
         CollectStates(root, states);
         for (const ClipReference& reference : states) {

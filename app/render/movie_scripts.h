@@ -1,6 +1,7 @@
 // The scripts of a played movie: after each frame the player plays, the load events of newly
 // placed clips, the actions of the frames entered and the enterFrame events run, parents
-// before their children, through the action interpreter. Work per frame is bounded.
+// before their children, through the action interpreter; text fields bound to variables
+// follow them (field_binding.h). Work per frame is bounded.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
     static void ForgetEnteredFrames(quenvar::FramePlayer& player);
 
 private:
-    void RunRounds(ActionInterpreter& interpreter, quenvar::InstanceState& root);
+    void RunRounds(ActionInterpreter& interpreter, quenvar::InstanceState& root, int version);
 
     const quenvar::MovieDictionary& dictionary_;
     std::uint64_t tick_ = 0;

@@ -255,12 +255,15 @@ private:
 }  // namespace
 
 FieldText VisibleFieldText(const TextFieldBin& field) {
+    return VisibleFieldText(field, field.Text() != nullptr ? field.Text() : u"");
+}
+
+FieldText VisibleFieldText(const TextFieldBin& field, std::u16string_view text) {
     FieldText shown;
-    if (field.Text() == nullptr) return shown;
     if ((field.flags & quenvar::kEditHTML) != 0) {
-        shown = HtmlCharacters(field.Text());
+        shown = HtmlCharacters(text);
     } else {
-        shown.text = field.Text();
+        shown.text = text;
         shown.styles.assign(shown.text.size(), 0);
     }
     if ((field.flags & quenvar::kEditPassword) != 0) {
@@ -273,6 +276,11 @@ FieldText VisibleFieldText(const TextFieldBin& field) {
 
 LaidOutField LayOutTextField(const TextFieldBin& field,
                              const quenvar::MovieDictionary& dictionary) {
+    return LayOutTextField(field, dictionary, field.Text() != nullptr ? field.Text() : u"");
+}
+
+LaidOutField LayOutTextField(const TextFieldBin& field, const quenvar::MovieDictionary& dictionary,
+                             std::u16string_view shownText) {
     LaidOutField out;
     // GetBounds only reads the stored box.
     quenvar::Rect& box = out.box = const_cast<TextFieldBin&>(field).GetBounds();
@@ -283,7 +291,7 @@ LaidOutField LayOutTextField(const TextFieldBin& field,
                      ? static_cast<FontBin*>(dictionary.FindBin(fontId, quenvar::BinKind::kFont))
                      : &PlayerDefaultFont();
     const std::uint32_t height = ownFont ? field.FontHeight() : kPlayerFontHeight;
-    const FieldText text = VisibleFieldText(field);
+    const FieldText text = VisibleFieldText(field, shownText);
     if (font == nullptr || height == 0 || text.text.empty()) return out;
 
     auto bin = std::make_unique<quenvar::TextBin>();

@@ -37,6 +37,8 @@ struct FieldText {
 // <br> and paragraph ends as line breaks, b and i as styles), a password as one '*' per
 // character.
 FieldText VisibleFieldText(const quenvar::TextFieldBin& field);
+// The same for `text` shown in the field in place of its own (a bound variable's value).
+FieldText VisibleFieldText(const quenvar::TextFieldBin& field, std::u16string_view text);
 
 // Extra room of a field that sizes itself to its text, in twips: players keep the gutter on
 // both sides and a little more across.
@@ -53,5 +55,8 @@ struct LaidOutField {
 
 LaidOutField LayOutTextField(const quenvar::TextFieldBin& field,
                              const quenvar::MovieDictionary& dictionary);
+// The field showing `text` in place of its own.
+LaidOutField LayOutTextField(const quenvar::TextFieldBin& field,
+                             const quenvar::MovieDictionary& dictionary, std::u16string_view text);
 
 }  // namespace plotvane

@@ -80,7 +80,7 @@ void FramePlayer::FlattenState(const InstanceState& state, const Matrix& parentM
             // Left out with its subtree; a mask range closing at its depth still closes.
         } else if (!child.IsContainer()) {
             items_.push_back(FrameItem{child.Character(), matrix, transform, child.Ratio(), depth,
-                                       nestingLevel, -1});
+                                       nestingLevel, -1, 1, &child});
             if (entry.clipDepth >= 0) {
                 pendingClipDepth = entry.clipDepth;
                 maskItem = items_.size() - 1;

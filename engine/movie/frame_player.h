@@ -40,6 +40,9 @@ struct FrameItem {
     // A mask's items from this one on: 1 for a leaf, one per leaf of a movie clip that masks
     // (FramePlayer::SetClipMasks).
     std::uint32_t maskItems = 1;
+    // The state that places the character (what scripts kept with it), valid until the tree
+    // changes.
+    const InstanceState* state = nullptr;
 };
 
 class FramePlayer {

@@ -188,6 +188,7 @@ const PlayerCase kPlayerCases[] = {
     {"text_autosize", kFixtures + "text_autosize.mml", "", 1500},
     {"morph_shapes", kFixtures + "morph_shapes.swf", "", 1500},
     {"actions_timeline", kFixtures + "actions_timeline.mml", "--ms 2500", 5000},
+    {"text_bound", kFixtures + "text_bound.mml", "--ms 2500", 5000},
     {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
 };
 

@@ -37,6 +37,7 @@ void ExpectColour(cairo_surface_t* surface, int x, int y, std::array<int, 3> rgb
 }
 
 constexpr std::array<int, 3> kWhite{255, 255, 255};
+constexpr std::array<int, 3> kRed{255, 0, 0};
 constexpr std::array<int, 3> kGreen{0, 255, 0};
 constexpr std::array<int, 3> kBlue{0, 0, 255};
 constexpr std::array<int, 3> kGray{128, 128, 128};
@@ -102,6 +103,37 @@ TEST(MovieScripts, SettleLastFrameLetsNestedClipsFinish) {
     played->AdvanceFrame();
     EXPECT_EQ(played->player.CurrentFrame(), 0);
     EXPECT_EQ(ScopeOf(*played->player.Root()).variables.count("after"), 0u);
+}
+
+// Text fields bound to variables show what the scripts put there, frame by frame: set by a
+// frame, read from a field's own text, set through set() for a field in a clip whose variable
+// path names the root, and extended later. Boxes are 20 pixels apart, a space 10.
+TEST(MovieScripts, BoundFieldsFollowTheirVariables) {
+    const CompiledMovie movie = CompileFile(kFixtures / "text_bound.mml");
+    const auto playable = Load(movie);
+    ASSERT_NE(playable, nullptr);
+    const quenvar::Rect& stage = playable->Stage();
+    FrameRenderer renderer(playable->dictionary);
+    const auto draw = [&] {
+        playable->player.BuildFrameItems();
+        return RenderItems(renderer, playable->player.Items(), stage, stage.xmax / 20,
+                           stage.ymax / 20, playable->Background());
+    };
+    playable->AdvanceFrame();
+    SurfacePtr surface = draw();
+    ExpectColour(surface.get(), 40, 20, kRed, "log set by the first frame");
+    ExpectColour(surface.get(), 70, 20, kWhite, "log not yet extended");
+    ExpectColour(surface.get(), 40, 55, {0, 160, 0}, "a field's own text");
+    ExpectColour(surface.get(), 20, 90, kWhite, "copy not yet set");
+    for (int frame = 1; frame < 4; ++frame) playable->AdvanceFrame();
+    surface = draw();
+    ExpectColour(surface.get(), 40, 20, kRed, "log");
+    ExpectColour(surface.get(), 70, 20, kRed, "log extended by the fourth frame");
+    ExpectColour(surface.get(), 110, 20, kRed, "log extended by the fourth frame");
+    ExpectColour(surface.get(), 60, 90, kWhite, "the space between the greeting and X");
+    ExpectColour(surface.get(), 70, 90, {0, 0, 0}, "copy: the greeting read from its field");
+    ExpectColour(surface.get(), 80, 125, kBlue, "set() for a field bound through a path");
+    EXPECT_EQ(ToString(ScopeOf(*playable->player.Root()).variables.at("log"), 6), "XX XXX");
 }
 
 }  // namespace
