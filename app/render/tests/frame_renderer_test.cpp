@@ -157,7 +157,7 @@ TEST(FrameRenderer, MorphsReachTheirEndShapes) {
 // their animations end. Each movie is a test of its own, so the player plays several at once.
 struct PlayerCase {
     std::string name;
-    std::string source;      // markup, a project for pvpc, or a movie
+    std::string source;      // markup, a project or template for pvpc, or a movie
     std::string ourOptions;  // swfrender's frame choice; "compiled": the compiled movie drawn
     int playerMs;
 };
@@ -168,6 +168,7 @@ void PrintTo(const PlayerCase& c, std::ostream* os) {
 }
 
 const std::string kFixtures = std::string(QV_SOURCE_DIR) + "/app/render/tests/fixtures/";
+const std::string kTemplates = std::string(QV_SOURCE_DIR) + "/data/chart/template/";
 
 const PlayerCase kPlayerCases[] = {
     {"place_layout", kGallery + "place_layout.mml", "", 1500},
@@ -190,6 +191,11 @@ const PlayerCase kPlayerCases[] = {
     {"actions_timeline", kFixtures + "actions_timeline.mml", "--ms 2500", 5000},
     {"text_bound", kFixtures + "text_bound.mml", "--ms 2500", 5000},
     {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
+    // The shipped templates as the builder compiles them, settled as the preview and a
+    // published picture show them.
+    {"template_columns", kTemplates + "columns.pvp", "--last", 6000},
+    {"template_lines", kTemplates + "lines.pvp", "--last", 6000},
+    {"template_pie", kTemplates + "pie.pvp", "--last", 6000},
 };
 
 class AgreesWithThePlayer : public ::testing::TestWithParam<PlayerCase> {};
@@ -200,7 +206,7 @@ TEST_P(AgreesWithThePlayer, Movie) {
     const fs::path swf = quenvar::swf_tools::ScratchFile("render", c.name + ".swf");
     int status = 0;
     const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
-    if (c.source.ends_with(".np")) {
+    if (c.source.ends_with(".np") || c.source.ends_with(".pvp")) {
         quenvar::swf_tools::RunCommand(
             std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " + swf.string() + " 2>&1",
             &status);
