@@ -5,6 +5,7 @@
 
 #include "app/render/morph_frame.h"
 #include "app/render/render_color.h"
+#include "app/render/sampled_fill.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/movie/bitmap_bin.h"
 #include "engine/movie/font_bin.h"
@@ -411,7 +412,7 @@ void FrameRenderer::DrawText(cairo_t* cr, const quenvar::TextBin& text, const Fr
         }
         if (!clipOnly) {
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-            cairo_fill(cr);
+            FillSampled(cr);
         }
     }
 }

@@ -310,9 +310,9 @@ LaidOutField LayOutTextField(const TextFieldBin& field, const quenvar::MovieDict
         ascent = kFallbackAscent;
         descent = kFallbackDescent;
     }
-    // The player's own font has its ascent and descent cut to whole twips.
-    const std::int64_t ascentTwips =
-        ownFont ? std::llround(ascent * scale) : static_cast<std::int64_t>(ascent * scale);
+    // The first baseline lies the ascent, cut to whole twips, below the gutter; the player's
+    // own font has its descent cut likewise.
+    const auto ascentTwips = static_cast<std::int64_t>(ascent * scale);
     const std::int64_t textHeight = ownFont
                                         ? std::llround((ascent + descent) * scale)
                                         : ascentTwips + static_cast<std::int64_t>(descent * scale);

@@ -238,16 +238,7 @@ TEST_P(AgreesWithThePlayer, Movie) {
                                       std::to_string(width) + " --height " + std::to_string(height),
                                   &status);
     ASSERT_EQ(status, 0);
-    const std::string compare =
-        "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1";
-    const std::string mae = quenvar::swf_tools::RunCommand(compare, &status);
-    double normalised = 1.0;
-    ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << mae;
-    EXPECT_LT(normalised * 255.0, 4.0);
-    const std::string far = quenvar::swf_tools::RunCommand(
-        "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
-        &status);
-    EXPECT_LT(std::atof(far.c_str()) / (static_cast<double>(width) * height), 0.02);
+    ExpectPicturesAgree(ours, theirs, width, height, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRenderer, AgreesWithThePlayer, ::testing::ValuesIn(kPlayerCases),

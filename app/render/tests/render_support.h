@@ -99,9 +99,25 @@ inline std::array<int, 3> PixelAt(cairo_surface_t* surface, int x, int y) {
 
 namespace plotvane::testing {
 
-// The real player's picture of `swf` at width × height beside `ours` (a PNG of that size):
-// the mean difference per channel stays below 4 and under 2 % of the pixels differ by more
-// than a quarter of the range. `playerArguments` go to the player (such as "--ms 6000").
+// Two pictures of width × height agree as the renderer must agree with the player: the mean
+// difference per channel stays below 4 and under 2 % of the pixels differ by more than a
+// quarter of the range.
+inline void ExpectPicturesAgree(const fs::path& ours, const fs::path& theirs, int width, int height,
+                                const std::string& what) {
+    int status = 0;
+    const std::string mae = quenvar::swf_tools::RunCommand(
+        "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1", &status);
+    double normalised = 1.0;
+    ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << what << ": " << mae;
+    EXPECT_LT(normalised * 255.0, 4.0) << what;
+    const std::string far = quenvar::swf_tools::RunCommand(
+        "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
+        &status);
+    EXPECT_LT(std::atof(far.c_str()) / (static_cast<double>(width) * height), 0.02) << what;
+}
+
+// The real player's picture of `swf` at width × height agrees with `ours` (a PNG of that
+// size). `playerArguments` go to the player (such as "--ms 6000").
 inline void ExpectAgreesWithPlayer(const fs::path& swf, const fs::path& ours, int width, int height,
                                    const std::string& what,
                                    const std::string& playerArguments = "") {
@@ -112,15 +128,7 @@ inline void ExpectAgreesWithPlayer(const fs::path& swf, const fs::path& ours, in
                                       std::to_string(height) + " " + playerArguments,
                                   &status);
     ASSERT_EQ(status, 0) << what;
-    const std::string mae = quenvar::swf_tools::RunCommand(
-        "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1", &status);
-    double normalised = 1.0;
-    ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << what << ": " << mae;
-    EXPECT_LT(normalised * 255.0, 4.0) << what;
-    const std::string far = quenvar::swf_tools::RunCommand(
-        "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
-        &status);
-    EXPECT_LT(std::atof(far.c_str()) / (static_cast<double>(width) * height), 0.02) << what;
+    ExpectPicturesAgree(ours, theirs, width, height, what);
 }
 
 }  // namespace plotvane::testing

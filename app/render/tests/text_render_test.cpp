@@ -153,8 +153,8 @@ std::vector<InkLine> InkLines(const fs::path& png) {
 // Every gallery movie that compiles with warnings carries the debug window: a field without a
 // font that shows the log. The renderer sets the log as the player does, in the player's own
 // font at its size, breaking the same words onto the same lines: each line of ink lies where
-// the player's lies and reaches as far. (The glyphs' edges are smoothed differently, so the
-// pictures are compared line by line rather than pixel by pixel.)
+// the player's lies and reaches as far, and the glyphs' edges take the player's few levels of
+// grey, so that the pictures agree pixel by pixel too.
 TEST(TextRendering, DebugWindowLinesAgreeWithThePlayer) {
     if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     const std::string bin = QV_BIN_DIR;
@@ -195,6 +195,7 @@ TEST(TextRendering, DebugWindowLinesAgreeWithThePlayer) {
             EXPECT_NEAR(seen[i].bottom, expected[i].bottom, 1) << name << " line " << i;
             EXPECT_NEAR(seen[i].right, expected[i].right, 2) << name << " line " << i;
         }
+        ExpectPicturesAgree(ours, theirs, width, height, name);
     }
     EXPECT_GT(checked, 0);
 }
