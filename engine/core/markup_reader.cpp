@@ -76,6 +76,16 @@ void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
 // decoded text) or what may open a comment or CDATA section ("<!"): one pass over a script
 // body, whose many '<' open neither.
 bool NeedsDecoding(std::u16string_view text) {
+    // Most attribute values are a few units, shorter than one step of the block search.
+    constexpr std::size_t kShortText = 16;
+    if (text.size() < kShortText) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c == u'&' || c == 0 || (c == u'<' && i + 1 < text.size() && text[i + 1] == u'!'))
+                return true;
+        }
+        return false;
+    }
     for (std::size_t at = FindUnits(text, 0, u'&', 0, u'<'); at != std::u16string_view::npos;
          at = FindUnits(text, at + 1, u'&', 0, u'<')) {
         if (text[at] != u'<' || (at + 1 < text.size() && text[at + 1] == u'!')) return true;
