@@ -408,20 +408,28 @@ void ByteBuffer::ResetBits() {
 
 int ByteBuffer::WriteBits(std::uint32_t value, int n) {
     if (n < 0 || n > 32) return 0;
-    int freeBits = static_cast<int>(freeBits_);
-    const std::size_t bytes = n > freeBits ? static_cast<std::size_t>(n - freeBits + 7) / 8 : 0;
-    if (bytes != 0 && EnsureRoom(bytes) == nullptr) return 0;
+    const int freeBits = static_cast<int>(freeBits_);
     const std::uint64_t bits = value & ((std::uint64_t{1} << n) - 1);
-    while (n > freeBits) {
-        n -= freeBits;
-        bitAccumulator_ |= static_cast<std::uint32_t>((bits >> n) & ((1u << freeBits) - 1));
-        WriteU8(bitAccumulator_);
-        bitAccumulator_ = 0;
-        freeBits = 8;
+    if (n <= freeBits) {
+        bitAccumulator_ |= static_cast<std::uint32_t>(bits << (freeBits - n));
+        freeBits_ = static_cast<std::uint32_t>(freeBits - n);
+        return 1;
     }
-    bitAccumulator_ |=
-        static_cast<std::uint32_t>((bits & ((std::uint64_t{1} << n) - 1)) << (freeBits - n));
-    freeBits_ = static_cast<std::uint32_t>(freeBits - n);
+    // The pending bits and the new ones, at most 40, fill `bytes` whole bytes, which go
+    // straight into the block; the last 1 to 8 bits stay pending.
+    const auto bytes = static_cast<std::size_t>(n - freeBits + 7) / 8;
+    if (EnsureRoom(bytes) == nullptr) return 0;
+    const std::uint64_t all = std::uint64_t{bitAccumulator_ >> freeBits} << n | bits;
+    int left = 8 - freeBits + n;
+    std::uint8_t* out = data_ + position_;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        left -= 8;
+        out[i] = static_cast<std::uint8_t>(all >> left);
+    }
+    position_ += static_cast<std::uint32_t>(bytes);
+    used_ = std::max(used_, position_);
+    bitAccumulator_ = static_cast<std::uint32_t>((all & ((1u << left) - 1)) << (8 - left));
+    freeBits_ = static_cast<std::uint32_t>(8 - left);
     return 1;
 }
 

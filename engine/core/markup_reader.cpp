@@ -76,6 +76,16 @@ void DecodeEntitiesInto(std::u16string_view raw, std::u16string& out) {
 // decoded text) or what may open a comment or CDATA section ("<!"): one pass over a script
 // body, whose many '<' open neither.
 bool NeedsDecoding(std::u16string_view text) {
+    // Most attribute values are a few units, shorter than one step of the block search.
+    constexpr std::size_t kShortText = 16;
+    if (text.size() < kShortText) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c == u'&' || c == 0 || (c == u'<' && i + 1 < text.size() && text[i + 1] == u'!'))
+                return true;
+        }
+        return false;
+    }
     for (std::size_t at = FindUnits(text, 0, u'&', 0, u'<'); at != std::u16string_view::npos;
          at = FindUnits(text, at + 1, u'&', 0, u'<')) {
         if (text[at] != u'<' || (at + 1 < text.size() && text[at + 1] == u'!')) return true;
@@ -118,13 +128,7 @@ std::string ToCP1252(std::u16string_view text) {
     return out;
 }
 
-// The span of one attribute inside a tag.
-struct AttributeSpan {
-    std::int32_t nameStart = 0;
-    std::int32_t nameEnd = 0;
-    std::int32_t valueStart = 0;
-    std::int32_t valueEnd = 0;
-};
+using AttributeSpan = MarkupAttributeSpan;
 
 // Reads the attributes of a tag in order from `pos` (inside the tag, after its name), calling
 // `visit` for each attribute that has a value; `visit` returns true to stop. A quoted value runs
@@ -365,8 +369,13 @@ int MarkupReader::ScanTag(std::int32_t start, const char16_t* tagName, MarkupCur
         const bool endTag = nameStart < size && text[nameStart] == u'/';
         std::int32_t nameEnd = endTag ? nameStart + 1 : nameStart;
         while (nameEnd < size && !EndsTagName(text[nameEnd])) ++nameEnd;
-        const std::int32_t close = WalkAttributes(text, nameEnd, LastQuoteOf(),
-                                                  [](const AttributeSpan&) { return false; });
+        scannedTagStart_ = -1;
+        scannedSpans_.clear();
+        const std::int32_t close =
+            WalkAttributes(text, nameEnd, LastQuoteOf(), [this](const AttributeSpan& span) {
+                scannedSpans_.push_back(span);
+                return false;
+            });
         if (close < 0) return 0;
 
         out = MarkupCursor();
@@ -377,6 +386,11 @@ int MarkupReader::ScanTag(std::int32_t start, const char16_t* tagName, MarkupCur
         out.tagStart_ = lt;
         out.tagLength_ = close - lt + 1;
         out.attributesStart_ = std::min(nameEnd + 1, close);
+        // Walking from the attributes' start finds the same spans: the unit after the name is a
+        // blank or '/', which the walk skips, or the closing '>'.
+        scannedTagStart_ = out.tagStart_;
+        scannedTagLength_ = out.tagLength_;
+        scannedAttributesStart_ = out.attributesStart_;
         return 1;
     }
 }
@@ -495,26 +509,37 @@ bool MarkupReader::IsIndexed(const MarkupCursor& cursor) const {
            cursor.attributesStart_ == indexedAttributesStart_;
 }
 
+void MarkupReader::AddToAttributeIndex(const AttributeSpan& span) const {
+    const std::u16string_view text = Document();
+    IndexedAttribute entry;
+    entry.nameOffset = static_cast<std::uint32_t>(indexNames_.size());
+    entry.nameLength = static_cast<std::uint32_t>(span.nameEnd - span.nameStart);
+    entry.valueStart = span.valueStart;
+    entry.valueEnd = span.valueEnd;
+    indexNames_.append(text.substr(span.nameStart, entry.nameLength));
+    const auto folded = indexNames_.begin() + entry.nameOffset;
+    std::transform(folded, indexNames_.end(), folded, CharToLowerW);
+    if (entry.nameLength != 0) indexedFirstUnits_ |= FirstUnitBit(*folded);
+    attributeIndex_.push_back(entry);
+}
+
 void MarkupReader::IndexAttributes(const MarkupCursor& cursor) const {
     attributeIndex_.clear();
     indexNames_.clear();
     indexedFirstUnits_ = 0;
-    const std::u16string_view text = Document();
-    WalkAttributes(text, cursor.attributesStart_, LastQuoteOf(), [&](const AttributeSpan& span) {
-        // Only the tag itself is read, up to its closing '>'.
-        if (span.nameStart >= cursor.TagEnd()) return true;
-        IndexedAttribute entry;
-        entry.nameOffset = static_cast<std::uint32_t>(indexNames_.size());
-        entry.nameLength = static_cast<std::uint32_t>(span.nameEnd - span.nameStart);
-        entry.valueStart = span.valueStart;
-        entry.valueEnd = std::min(span.valueEnd, cursor.TagEnd());
-        indexNames_.append(text.substr(span.nameStart, entry.nameLength));
-        const auto folded = indexNames_.begin() + entry.nameOffset;
-        std::transform(folded, indexNames_.end(), folded, CharToLowerW);
-        if (entry.nameLength != 0) indexedFirstUnits_ |= FirstUnitBit(*folded);
-        attributeIndex_.push_back(entry);
-        return false;
-    });
+    if (cursor.tagStart_ == scannedTagStart_ && cursor.tagLength_ == scannedTagLength_ &&
+        cursor.attributesStart_ == scannedAttributesStart_) {
+        // The spans of the tag just scanned all lie inside it.
+        for (const AttributeSpan& span : scannedSpans_) AddToAttributeIndex(span);
+    } else {
+        WalkAttributes(Document(), cursor.attributesStart_, LastQuoteOf(), [&](AttributeSpan span) {
+            // Only the tag itself is read, up to its closing '>'.
+            if (span.nameStart >= cursor.TagEnd()) return true;
+            span.valueEnd = std::min(span.valueEnd, cursor.TagEnd());
+            AddToAttributeIndex(span);
+            return false;
+        });
+    }
     indexedTagStart_ = cursor.tagStart_;
     indexedTagLength_ = cursor.tagLength_;
     indexedAttributesStart_ = cursor.attributesStart_;

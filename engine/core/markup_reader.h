@@ -32,6 +32,15 @@ namespace quenvar {
 // Units of a cursor's name with its terminator; longer names are cut to kMarkupNameUnits - 1.
 inline constexpr std::size_t kMarkupNameUnits = 48;
 
+// Where one attribute of a tag lies: its name [nameStart, nameEnd) and its value
+// [valueStart, valueEnd), as offsets into the document.
+struct MarkupAttributeSpan {
+    std::int32_t nameStart = 0;
+    std::int32_t nameEnd = 0;
+    std::int32_t valueStart = 0;
+    std::int32_t valueEnd = 0;
+};
+
 struct MarkupCursor {
     // 1 for a start tag not closed by "/>"; 0 for an empty-element tag, an end tag, a
     // processing instruction ("<?...") or a declaration ("<!...").
@@ -149,18 +158,17 @@ private:
     };
     // Whether the index describes the cursor's tag.
     bool IsIndexed(const MarkupCursor& cursor) const;
-    // Makes the index describe the cursor's tag, walking its attributes.
+    // Makes the index describe the cursor's tag, from the spans ScanTag kept when it is the
+    // tag scanned last, else walking its attributes.
     void IndexAttributes(const MarkupCursor& cursor) const;
-    void ClearAttributeIndex() const;
-    // Appends one attribute: the name at [nameStart, nameEnd), folded, and its value's span.
-    void AddToAttributeIndex(std::int32_t nameStart, std::int32_t nameEnd, std::int32_t valueStart,
-                             std::int32_t valueEnd) const;
-    void SetIndexedTag(const MarkupCursor& cursor) const;
-    // Leaves an empty index that no usable cursor matches.
+    // Appends one attribute: its name, folded, and its value's span.
+    void AddToAttributeIndex(const MarkupAttributeSpan& span) const;
+    // Leaves an empty index that no usable cursor matches, and no kept spans.
     void ForgetAttributeIndex() const {
         indexedTagStart_ = -1;
         attributeIndex_.clear();
         indexedFirstUnits_ = 0;
+        scannedTagStart_ = -1;
     }
 
     // The document: the reader's own copy, or the caller's text read in place.
@@ -186,6 +194,12 @@ private:
     mutable std::u16string indexNames_;
     // One bit for each folded first unit (modulo 64) of the indexed names.
     mutable std::uint64_t indexedFirstUnits_ = 0;
+    // The attribute spans of the tag ScanTag read last (tagStart_ -1: none): a handler reads
+    // the attributes of the tag just found, which then need no second walk.
+    mutable std::int32_t scannedTagStart_ = -1;
+    mutable std::int32_t scannedTagLength_ = 0;
+    mutable std::int32_t scannedAttributesStart_ = 0;
+    mutable std::vector<MarkupAttributeSpan> scannedSpans_;
     // Offsets of the last '"' and '\'' of the text (-1: none): a quote after them never closes.
     // Each is sought on the first quote of its kind, as many documents hold no '\'' at all.
     static constexpr std::int32_t kQuoteNotSought = -2;

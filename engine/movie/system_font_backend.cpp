@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,44 @@ bool MatchSystemFont(const char16_t* name, std::uint32_t style, std::int32_t cha
     return true;
 }
 
+// The font server asks whether a family is installed and then opens the font for the same
+// request; each match substitutes the pattern through the whole configuration and compares it
+// with every font. So the last match found is kept for one later use of the same request under
+// the same configuration.
+class LastMatch {
+public:
+    bool Take(const char16_t* name, std::uint32_t style, std::int32_t charset, SystemMatch& match) {
+        const std::lock_guard lock(lock_);
+        const bool same = config_ != nullptr && config_ == FcConfigGetCurrent() &&
+                          style_ == style && charset_ == charset && name_ == name;
+        if (same) match = std::move(match_);
+        config_ = nullptr;
+        return same;
+    }
+    void Keep(const char16_t* name, std::uint32_t style, std::int32_t charset,
+              const SystemMatch& match) {
+        const std::lock_guard lock(lock_);
+        config_ = FcConfigGetCurrent();
+        name_ = name;
+        style_ = style;
+        charset_ = charset;
+        match_ = match;
+    }
+
+private:
+    std::mutex lock_;
+    FcConfig* config_ = nullptr;  // null: nothing kept
+    std::u16string name_;
+    std::uint32_t style_ = 0;
+    std::int32_t charset_ = 0;
+    SystemMatch match_;
+};
+
+LastMatch& LastSystemMatch() {
+    static LastMatch last;
+    return last;
+}
+
 std::int32_t ScaleToEm(double value, FT_UShort unitsPerEm) {
     return static_cast<std::int32_t>(std::floor(value * kFontUnitsPerEm / unitsPerEm + 0.5));
 }
@@ -196,7 +235,9 @@ std::vector<std::pair<FT_UInt, std::uint16_t>> GlyphCodes(FT_Face face) {
 
 int GdiFamilyExists(const char16_t* name, std::uint32_t style, std::int32_t charset) {
     SystemMatch match;
-    return MatchSystemFont(name, style, charset, match) && match.served ? 1 : 0;
+    if (!MatchSystemFont(name, style, charset, match)) return 0;
+    LastSystemMatch().Keep(name, style, charset, match);
+    return match.served ? 1 : 0;
 }
 
 int GdiOpenFont(const char16_t* name, std::uint32_t style, std::int32_t charset,
@@ -204,7 +245,9 @@ int GdiOpenFont(const char16_t* name, std::uint32_t style, std::int32_t charset,
     handle = FontBackendHandle{};
     handle.kind = FontBackendKind::kSystem;
     SystemMatch match;
-    if (!MatchSystemFont(name, style, charset, match) || (exact && !match.served)) return 0;
+    const bool found = (name != nullptr && LastSystemMatch().Take(name, style, charset, match)) ||
+                       MatchSystemFont(name, style, charset, match);
+    if (!found || (exact && !match.served)) return 0;
     FT_Face face = nullptr;
     if (FT_Init_FreeType(&handle.library) != 0 ||
         FT_New_Face(handle.library, match.file.c_str(), match.faceIndex, &face) != 0) {

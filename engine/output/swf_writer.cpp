@@ -131,8 +131,13 @@ int SwfWriter::DefineCharacter(std::int32_t id) {
             break;
         }
         if (dependency >= 0 && dependency < kFirstInternalId) {
-            definedIds_.resize(kFirstInternalId);
-            definedIds_[static_cast<std::size_t>(dependency)] = true;
+            const auto bit = static_cast<std::size_t>(dependency);
+            // Grown as ids come, doubling: a small movie does not clear the bits of every id.
+            if (bit >= definedIds_.size()) {
+                definedIds_.resize(std::min<std::size_t>(
+                    std::max<std::size_t>(bit + 1, 2 * definedIds_.size()), kFirstInternalId));
+            }
+            definedIds_[bit] = true;
         }
     }
     spareDependencies_ = std::move(dependencies);

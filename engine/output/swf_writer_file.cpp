@@ -14,7 +14,9 @@
 namespace quenvar {
 namespace {
 
-constexpr std::uint32_t kOutputInitialSize = 32768;
+// One page: the block is cleared when allocated, and a small movie (one rectangle takes 70
+// bytes) needs no more; a larger one grows by the step.
+constexpr std::uint32_t kOutputInitialSize = 4096;
 constexpr std::uint32_t kOutputGrowStep = 32768;
 constexpr float kOutputGrowthFactor = 2.0f;
 constexpr std::uint32_t kFirstUnicodeVersion = 6;
