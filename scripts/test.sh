@@ -40,12 +40,16 @@ SWFPLAYD_FOLDER=$(mktemp -d)
 export SWFPLAYD_FOLDER
 trap 'kill ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER"' EXIT
 
-# A build beside running tests, at low priority, its output kept in build/LOG and shown when it
-# fails.
+# A build beside running tests, its output kept in build/LOG and shown when it fails. It takes
+# only the processor time the tests leave: the kernel shares the processor between sessions
+# before it looks at `nice`, so the build gets a session of its own at the lowest priority;
+# otherwise it would slow the player service (a session of its own too), whose tests play for a
+# fixed time.
 build_beside() {
   local log=build/$1.log
   shift
-  nice "$@" >"$log" 2>&1 || { tail -50 "$log"; return 1; }
+  setsid --wait bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' \
+    build_beside "$@" >"$log" 2>&1 || { tail -50 "$log"; return 1; }
 }
 
 # The tests that compare with the real player wait a fixed time of the player's own clock for a

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,10 +60,23 @@ inline std::string DumpCommand() {
     return command;
 }
 
+// The player plays for a time of its own clock, which a loaded machine stretches, so the test run
+// keeps the tests that ask it in a group of their own (label `player`), chosen by their names.
+// A test that asks the player under another name fails here, before it could run with the rest.
+inline void ExpectNamedAsAPlayerTest() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) return;
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    EXPECT_TRUE(name.find("Player") != std::string::npos ||
+                name.find("Played") != std::string::npos)
+        << name << " asks the real player: its name must say \"Player\" or \"Played\"";
+}
+
 // swfplay (the player in headless Chromium) is installed and wanted: the sanitizer run sets
 // QV_SKIP_PLAYER, since it checks our code, which runs before the player is asked, and the
 // player's pictures are the same in every build.
 inline bool PlayerAvailable() {
+    ExpectNamedAsAPlayerTest();
     if (std::getenv("QV_SKIP_PLAYER") != nullptr) return false;
     return std::filesystem::exists(ToolPath("swfplay")) &&
            std::filesystem::exists(CacheFolder() / "node_modules/@ruffle-rs/ruffle");
@@ -88,6 +102,7 @@ inline std::string RunCommand(const std::string& command, int* status) {
 // at a time; when it cannot be reached, the player tool runs here instead, one at a time across
 // all test processes: several headless browsers at once starve each other into timeouts.
 inline std::string RunPlayer(const std::string& arguments, int* status) {
+    ExpectNamedAsAPlayerTest();
     constexpr int kServiceUnavailable = 75;
     std::string output = RunCommand(
         "node " + std::string(QV_SOURCE_DIR) + "/tests/support/swfplayc.mjs " + arguments, status);

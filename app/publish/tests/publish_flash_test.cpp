@@ -93,7 +93,7 @@ TEST_F(FlashTest, FailuresLeaveNoMovie) {
 
 // The page, served on 127.0.0.1, shows the chart in Chromium with the Ruffle player standing in
 // for the plug-in: the series colours of the chart are on the screen.
-TEST_F(FlashTest, ThePageShowsTheChartInABrowser) {
+TEST_F(FlashTest, ThePageShowsTheChartPlayedInABrowser) {
     if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "the player is not installed";
     FlashChoice choice = Choice(out_, "harbour.swf");
     ASSERT_TRUE(PublishFlash(*context_, choice).published);

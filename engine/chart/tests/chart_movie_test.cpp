@@ -49,7 +49,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(ChartMovie, ClusteredBarsStandWhereTheFormulasPutThem) {
+TEST(ChartMovie, PlayedClusteredBarsStandWhereTheFormulasPutThem) {
     const fs::path movie =
         CompileChart("cluster", Fixture("metatype='cluster(h)' element='element' valueColumn='a' "
                                         "valueAxisPrepender='$' valueAxisPrecision='2'"));
@@ -65,7 +65,7 @@ TEST(ChartMovie, ClusteredBarsStandWhereTheFormulasPutThem) {
     PlayAndProbe(movie, {{60, 270, kRed}, {60, 200, kWhite}, {330, 60, kRed}, {330, 40, kWhite}});
 }
 
-TEST(ChartMovie, StackedHorizontalAndPie) {
+TEST(ChartMovie, StackedHorizontalAndPiePlayed) {
     const fs::path stacked = CompileChart(
         "stacked", Fixture("metatype='stacked(h)' element='element' valueColumn='a,b' "
                            "valueAxisDecimalSeparator=',' valueAxisThousandSeparator='.' "
@@ -149,7 +149,7 @@ TEST(ChartMovie, ShippedDefinitionsCompileInEveryCombination) {
     }
 }
 
-TEST(ChartMovie, ShippedChartShowsColoursLegendAndLabels) {
+TEST(ChartMovie, PlayedShippedChartShowsColoursLegendAndLabels) {
     const fs::path movie =
         CompileChart("shipped_look",
                      DocumentMarkup("bar.cml", "cluster(h)", "standard.cml", "none.cml", "bottom"));
@@ -170,7 +170,7 @@ TEST(ChartMovie, ShippedChartShowsColoursLegendAndLabels) {
     EXPECT_NE(colours.find("#0000FF"), std::string::npos);
 }
 
-TEST(ChartMovie, AnimationsStartUnlikeTheStaticChartAndEndLikeIt) {
+TEST(ChartMovie, PlayedAnimationsStartUnlikeTheStaticChartAndEndLikeIt) {
     if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     const fs::path still = CompileChart(
         "still", DocumentMarkup("bar.cml", "cluster(h)", "standard.cml", "none.cml", "right"));

@@ -32,7 +32,7 @@ std::pair<fs::path, std::string> CompileForHost(const std::string& name, const s
     return {movie, std::string((std::istreambuf_iterator<char>(in)), {})};
 }
 
-TEST(ComponentLibrary, PlacedComponentsShowTheirLabelAndData) {
+TEST(ComponentLibrary, PlacedComponentsArePlayedWithTheirLabelAndData) {
     const auto [movie, messages] = CompileForHost(
         "button_chart",
         "<DataSet dataset=\"sales\">\n<sales:month,amount>\nJan,20\nFeb,45\nMar,70\n</DataSet>\n"
@@ -65,7 +65,7 @@ TEST(ComponentLibrary, PlacedComponentsShowTheirLabelAndData) {
     EXPECT_GT(dark, 0);
 }
 
-TEST(ComponentLibrary, AllComponentsDrawInOneGrid) {
+TEST(ComponentLibrary, AllComponentsArePlayedInOneGrid) {
     const fs::path library = fs::path(QV_BIN_DIR) / "lib" / "components.swf";
     ASSERT_TRUE(fs::exists(library));
     if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";

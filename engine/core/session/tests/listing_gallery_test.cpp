@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayedListing{"listing_swap", {{1, kBlack}, {2, kGreen}}, {}}),
     [](const ::testing::TestParamInfo<PlayedListing>& info) { return info.param.name; });
 
-TEST(ListingGallery, NestedClipPlaysOnAcrossItsParentsLoop) {
+TEST(ListingGallery, NestedClipIsPlayedOnAcrossItsParentsLoop) {
     const std::string listing = ReadText(CompileGalleryAs("listing_loop", ".txt"));
     // The child's third frame (shape 3) shows in the root's third frame, after its parent
     // looped.

@@ -62,7 +62,7 @@ TEST(MainRoadGallery, LabelsAndFramesOfNestedClips) {
     EXPECT_EQ(Count(Dump(dataSets), Label("South-7")), 1u);
 }
 
-TEST(MainRoadGallery, ConditionsOnCommandLineVariables) {
+TEST(MainRoadGallery, ConditionsOnCommandLineVariablesPlayed) {
     const fs::path wide =
         CompileGallery("main_road_vars", "", "--var bars=3 --var theme=dark --var wide=1");
     const fs::path narrow =

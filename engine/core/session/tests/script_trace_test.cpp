@@ -83,7 +83,7 @@ TEST(ScriptTrace, LanguageRunsInThePlayer) {
     EXPECT_EQ(Traces(CompileGallery("script_language")), expected);
 }
 
-TEST(ScriptTrace, PublishedValuesArriveUnchanged) {
+TEST(ScriptTrace, PublishedValuesArePlayedUnchanged) {
     if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     const Lines expected = {
         "say \"hi\" and 'bye'",

@@ -32,7 +32,7 @@ bool FfmpegAvailable() {
            Shell("ffprobe -version >/dev/null 2>&1") == 0;
 }
 
-TEST(SwfImportProducers, FfmpegBitmapMovieImportsInItsColours) {
+TEST(SwfImportProducers, FfmpegBitmapMovieIsPlayedInItsColours) {
     if (!FfmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
     const fs::path movie = Scratch("ff_jpeg.swf");
     ASSERT_EQ(Shell("ffmpeg -v error -y -f lavfi -i color=c=red:size=64x48:rate=2 -t 1 -c:v mjpeg "
@@ -176,7 +176,7 @@ fs::path ScriptMovie() {
     return movie;
 }
 
-TEST(SwfImportProducers, ActionStringsBecomeUtf8WithVariablesFilledIn) {
+TEST(SwfImportProducers, ActionStringsArePlayedAsUtf8WithVariablesFilledIn) {
     const fs::path movie = ScriptMovie();
     const fs::path markup = Scratch("script5.mml");
     std::ofstream(markup) << "<MovieClip src=\"script5.swf\" flags=\"merge\"/>\n";

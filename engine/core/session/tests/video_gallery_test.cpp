@@ -111,7 +111,7 @@ TEST_F(VideoGallery, PlayedWithPixelProbesAfterJumps) {
 
 // Movie frame n shows the source frame whose time span holds n / rate, for every kind of
 // video: at 10 frames a second the three 100 ms frames fill movie frames 1, 2 and 3.
-TEST_F(VideoGallery, EachMovieFrameShowsTheSourceFrameOfItsTime) {
+TEST_F(VideoGallery, EachPlayedFrameShowsTheSourceFrameOfItsTime) {
     if (!swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     constexpr std::array<int, 3> kLime{0, 255, 0};
     for (const auto& [frame, colour] :
