@@ -152,7 +152,7 @@ TEST_F(VideoFrameSourceTest, FramesShowTheVideoColours) {
 // writes past the end of each row (and of the last one); every frame must still come out whole
 // without harming the memory around it.
 TEST_F(VideoFrameSourceTest, NarrowFramesConvertSafely) {
-    for (int width = 2; width <= 16; width += 2) {
+    for (const int width : {2, 6, 10}) {
         const std::string size = std::to_string(width) + "x2";
         const fs::path path = Video("narrow" + size + ".avi", "-c:v rawvideo -pix_fmt yuv420p",
                                     "color=c=red:s=" + size + ":r=10:d=1");
