@@ -1,7 +1,9 @@
 #include "engine/movie/ffmpeg_video.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/import/image/bitmap_pixels.h"
 #include "engine/movie/bitmap_bin.h"
 #include "engine/movie/ffmpeg_open.h"
@@ -15,6 +17,11 @@ constexpr AVRational kMicroseconds{1, 1000000};
 constexpr std::int64_t kToleranceUs = 500;
 // Times further ahead than this seek rather than decode every frame in between.
 constexpr std::int64_t kForwardDecodeUs = 2000000;
+// The scaler's vector code converts rows in whole groups of pixels and stores past the end of a
+// row, the last one included (up to 48 bytes with FFmpeg 5 on x86): it writes into a scratch
+// picture of whole 64-pixel groups with room after it, never into the bitmap itself.
+constexpr std::uint32_t kScalerGroupPixels = 64;
+constexpr std::size_t kScalerTailBytes = 256;
 
 struct ScalerFreer {
     void operator()(SwsContext* context) const { Ffmpeg()->sws_freeContext(context); }
@@ -42,6 +49,7 @@ struct MovieVideoReader::Decoder {
     bool drained = false;
     bool flushed = false;
     std::unique_ptr<SwsContext, ScalerFreer> scaler;
+    std::vector<std::uint8_t> scaled;
 
     std::int64_t TimeOf(const AVFrame& frame) const {
         std::int64_t pts = frame.best_effort_timestamp;
@@ -202,11 +210,19 @@ MovieVideoFrame MovieVideoReader::FrameAt(std::int64_t timeUs, bool withBitmap) 
         static_cast<int>(info_.width), static_cast<int>(info_.height), AV_PIX_FMT_RGB24,
         SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!d.scaler) return result;
-    std::uint8_t* rows[4] = {pixels.Rows(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(pixels.Stride()), 0, 0, 0};
+    // The size was checked on open: these products stay far below the int range.
+    const std::size_t groups = (info_.width + kScalerGroupPixels - 1) / kScalerGroupPixels;
+    const std::size_t scaledStride = groups * kScalerGroupPixels * 3;
+    d.scaled.resize(scaledStride * info_.height + kScalerTailBytes);
+    std::uint8_t* rows[4] = {d.scaled.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(scaledStride), 0, 0, 0};
     if (d.ffmpeg.sws_scale(d.scaler.get(), shown->data, shown->linesize, 0, shown->height, rows,
                            strides) != static_cast<int>(info_.height)) {
         return result;
+    }
+    for (std::uint32_t row = 0; row < info_.height; ++row) {
+        MemCopy(pixels.Rows() + row * pixels.Stride(), d.scaled.data() + row * scaledStride,
+                std::size_t{info_.width} * 3);
     }
     result.bitmap = std::move(bitmap);
     return result;

@@ -148,6 +148,20 @@ TEST_F(VideoFrameSourceTest, FramesShowTheVideoColours) {
     }
 }
 
+// Pictures a few pixels wide: the scaler's vector code converts whole groups of pixels and
+// writes past the end of each row (and of the last one); every frame must still come out whole
+// without harming the memory around it.
+TEST_F(VideoFrameSourceTest, NarrowFramesConvertSafely) {
+    for (const int width : {2, 6, 10}) {
+        const std::string size = std::to_string(width) + "x2";
+        const fs::path path = Video("narrow" + size + ".avi", "-c:v rawvideo -pix_fmt yuv420p",
+                                    "color=c=red:s=" + size + ":r=10:d=1");
+        AviFrameSource source;
+        ASSERT_EQ(source.Open(U16(path).c_str()), 1) << size;
+        for (std::int32_t i = 0; i < 10; ++i) ExpectColor(source.GrabFrame(i), kRed, size.c_str());
+    }
+}
+
 TEST_F(VideoFrameSourceTest, CutAviEndsAtItsLastDecodableFrame) {
     const fs::path whole =
         Video("long.avi", "-c:v rawvideo -pix_fmt rgb24", "testsrc=d=1:s=32x24:r=10");
