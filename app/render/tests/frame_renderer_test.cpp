@@ -190,6 +190,7 @@ const PlayerCase kPlayerCases[] = {
     {"morph_shapes", kFixtures + "morph_shapes.swf", "", 1500},
     {"actions_timeline", kFixtures + "actions_timeline.mml", "--ms 2500", 5000},
     {"text_bound", kFixtures + "text_bound.mml", "--ms 2500", 5000},
+    {"rewind_loop", kFixtures + "rewind_loop.mml", "--ms 2500", 5000},
     {"sample_chart", std::string(QV_SOURCE_DIR) + "/data/Sample.np", "--last", 6000},
     // The shipped templates as the builder compiles them, settled as the preview and a
     // published picture show them.
