@@ -48,6 +48,10 @@ struct StreamSoundDecoder::Codec {
     AVCodecContext* context = nullptr;
     AVCodecParserContext* parser = nullptr;
     SwrContext* resampler = nullptr;
+    // The channels and sample format the resampler was set up to read; a frame of another shape is
+    // skipped, since the resampler would read channels the frame does not have.
+    int inChannels = 0;
+    int inFormat = -1;
     AVPacket* packet = ffmpeg.av_packet_alloc();
     AVFrame* frame = ffmpeg.av_frame_alloc();
 };
@@ -165,6 +169,12 @@ std::span<const std::int16_t> StreamSoundDecoder::DecodeFrame(std::uint32_t fram
                     codec.ffmpeg.swr_free(&codec.resampler);
                     continue;
                 }
+                codec.inChannels = decoded.ch_layout.nb_channels;
+                codec.inFormat = decoded.format;
+            }
+            if (decoded.ch_layout.nb_channels != codec.inChannels ||
+                decoded.format != codec.inFormat) {
+                continue;
             }
             if (decoded.nb_samples <= 0 ||
                 output_.size() + std::size_t(decoded.nb_samples) * channels_ > kMaxFrameSamples) {

@@ -40,6 +40,9 @@ private:
     FramePtr frame_;
     std::vector<std::uint8_t> out_;
     int stream_ = -1;
+    // The channels and sample format the resampler was set up to read.
+    int inChannels_ = 0;
+    int inFormat_ = -1;
     int outChannels_ = 0;
     int bytesPerSample_ = 2;
     std::uint64_t leadFrames_ = 0;
@@ -74,6 +77,8 @@ int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
     ffmpeg_.av_channel_layout_uninit(&outLayout);
     resampler_.reset(resampler);
     if (made < 0 || ffmpeg_.swr_init(resampler) < 0) return -1;
+    inChannels_ = channels;
+    inFormat_ = codec_->sample_fmt;
     frame_.reset(ffmpeg_.av_frame_alloc());
     if (!frame_) return -1;
 
@@ -109,7 +114,12 @@ int TrackDecoder::Receive() {
         const int got = ffmpeg_.avcodec_receive_frame(codec_.get(), frame_.get());
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 1;
         if (got < 0) return -2;
-        const int result = Deliver(frame_->extended_data, frame_->nb_samples);
+        // The resampler reads the shape the track opened with; a frame of another shape (a
+        // stream that changes its channels mid-way) would make it read channels the frame does
+        // not have, so it is left out.
+        const bool sameShape =
+            frame_->ch_layout.nb_channels == inChannels_ && frame_->format == inFormat_;
+        const int result = sameShape ? Deliver(frame_->extended_data, frame_->nb_samples) : 1;
         ffmpeg_.av_frame_unref(frame_.get());
         if (result < 0) return result;
     }
