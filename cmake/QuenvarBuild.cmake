@@ -114,11 +114,15 @@ endfunction()
 # "fuzz.<name>" replays its seed corpus and then runs QV_FUZZ_RUNS mutations from a seed fixed
 # by the target's name (QV_FUZZ_SECONDS caps the time). Without it the same
 # entry point is linked to a replay driver, and a test feeds it every seed and every past crash
-# (files under <corpus>), so the ordinary test run keeps them fixed.
+# (files under <corpus>), so the ordinary test run keeps them fixed; QV_CORPUS_REPLAY=OFF leaves
+# them out of a build whose corpora the fuzz build replays anyway.
 set(QV_FUZZ_SECONDS 240 CACHE STRING "The most time each fuzz test may take in the fuzz build")
 set(QV_FUZZ_RUNS 10000 CACHE STRING "How many mutated inputs each fuzz test runs in the fuzz build")
 function(qv_fuzzer name source corpus)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    if(NOT QV_FUZZ AND NOT QV_CORPUS_REPLAY)
+        return()
+    endif()
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     qv_warnings(${name})
