@@ -196,8 +196,8 @@ int Run(const Options& options, int kind) {
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(kind, &bytes, &size);
     PrintMessages(session.GetCompileState());
-    int status = compiled && produced == 1 && !AnyErrorReported(session) ? kExitCompiled
-                                                                          : kExitFailed;
+    int status =
+        compiled && produced == 1 && !AnyErrorReported(session) ? kExitCompiled : kExitFailed;
     if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
     } else if (const int error =
