@@ -406,19 +406,14 @@ void ByteBuffer::ResetBits() {
     freeBits_ = 8;
 }
 
-int ByteBuffer::WriteBits(std::uint32_t value, int n) {
+int ByteBuffer::WriteBitsToBytes(std::uint32_t value, int n) {
     if (n < 0 || n > 32) return 0;
     const int freeBits = static_cast<int>(freeBits_);
     const std::uint64_t bits = value & ((std::uint64_t{1} << n) - 1);
-    if (n <= freeBits) {
-        bitAccumulator_ |= static_cast<std::uint32_t>(bits << (freeBits - n));
-        freeBits_ = static_cast<std::uint32_t>(freeBits - n);
-        return 1;
-    }
     // The pending bits and the new ones, at most 40, fill `bytes` whole bytes, which go
     // straight into the block; the last 1 to 8 bits stay pending.
     const auto bytes = static_cast<std::size_t>(n - freeBits + 7) / 8;
-    if (EnsureRoom(bytes) == nullptr) return 0;
+    if (position_ + bytes > capacity_ && EnsureRoom(bytes) == nullptr) return 0;
     const std::uint64_t all = std::uint64_t{bitAccumulator_ >> freeBits} << n | bits;
     int left = 8 - freeBits + n;
     std::uint8_t* out = data_ + position_;

@@ -128,7 +128,15 @@ public:
     void ResetBits();
     // Appends the low n bits (0 to 32) of the value; a byte is written only when a later bit
     // needs room. 1, or 0 when the buffer cannot grow or n exceeds 32.
-    int WriteBits(std::uint32_t value, int n);
+    int WriteBits(std::uint32_t value, int n) {
+        // A field that fits in the pending byte only joins it (most fields of a shape do).
+        if (static_cast<std::uint32_t>(n) <= freeBits_) {
+            freeBits_ -= static_cast<std::uint32_t>(n);
+            bitAccumulator_ |= (value & ((1u << n) - 1)) << freeBits_;
+            return 1;
+        }
+        return WriteBitsToBytes(value, n);
+    }
     // Writes the pending bits as one byte (padding bits 0) when there are any; the accumulator
     // is left as it is. 1, or 0 on failure.
     int FlushBits();
@@ -143,6 +151,8 @@ public:
 
 private:
     void SetData(std::uint8_t* data);
+    // WriteBits of a field that completes the pending byte.
+    int WriteBitsToBytes(std::uint32_t value, int n);
     bool GrowTo(std::uint64_t newCapacity);
     // Raises the used size to `end` (end <= capacity).
     void CoverTo(std::uint32_t end);

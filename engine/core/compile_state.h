@@ -85,6 +85,8 @@ public:
     // empties the base and library directories. The media URL directory, the variables, the
     // font server, the registry, the downloader and the compatibility level stay.
     void Reset();
+    // Deletes the temporary files (downloads) of the movie.
+    void DeleteTempFiles();
 
     // Base: copied (kMaxPathUnits at most), '\' turned into '/', '/' appended unless present
     // (empty stays empty). Library: the same with '/' appended even to an empty text; null
@@ -182,7 +184,6 @@ private:
     std::optional<std::u16string> IncludeChain() const;
     // A whole number of the settings, `fallback` when unset or not a number >= 0.
     std::uint64_t BudgetSetting(const char16_t* name, std::uint64_t fallback);
-    void DeleteTempFiles();
 
     std::deque<TempFile> tempFiles_;  // a deque, so handed-out paths never move
     std::vector<std::u16string> includes_;

@@ -89,5 +89,8 @@ int DirListNext(DirListing* listing, char16_t* name, int* outIsFolder);
 void DirListClose(DirListing* listing);
 // 1 when DirListFirst succeeds on the path.
 int DirExistsW(const char16_t* folder);
+// Creates each missing folder of the UTF-8 `path` private to the user (mode 0700); true when
+// the last one exists as a folder.
+bool MakePrivateFolders(const std::string& path);
 
 }  // namespace quenvar

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/code_pages.h"
+#include "engine/core/files.h"
 #include "engine/core/memory.h"
 
 namespace quenvar {
@@ -56,17 +57,6 @@ std::u16string Wide(const std::string& text) {
     return wide ? std::u16string(wide.get()) : std::u16string();
 }
 
-// Creates each missing folder of `path` private to the user; true when the last one exists.
-bool MakeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 int AppendLogEntry(const std::string& path, std::string_view bytes) {
@@ -108,7 +98,7 @@ std::u16string LogFolderFor(const std::u16string& baseDirectory) {
     }
     while (state.size() > 1 && state.back() == '/') state.pop_back();
     const std::string folder = state + "/quenvar";
-    if (!MakeFolders(folder)) return {};
+    if (!MakePrivateFolders(folder)) return {};
     return Wide(folder + "/");
 }
 

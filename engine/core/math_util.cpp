@@ -50,17 +50,6 @@ double Atan(double x) {
     return std::atan(x);
 }
 
-int BitWidth(std::uint32_t value) {
-    return static_cast<int>(std::bit_width(value));
-}
-
-std::uint32_t MaxMagnitude(std::int32_t value, std::uint32_t currentMax) {
-    // Negating in unsigned arithmetic gives INT32_MIN its true magnitude.
-    const std::uint32_t magnitude =
-        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    return magnitude > currentMax ? magnitude : currentMax;
-}
-
 void RotatePoint(double angleDegrees, double& x, double& y) {
     const double radians = angleDegrees * (std::numbers::pi / 180.0);
     const double c = std::cos(radians);
@@ -75,16 +64,6 @@ std::int32_t TruncateToInt32(double x) {
     if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
     if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(x);
-}
-
-std::int32_t SaturateToInt32(std::int64_t value) {
-    if (value > std::numeric_limits<std::int32_t>::max()) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value < std::numeric_limits<std::int32_t>::min()) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 std::int16_t SaturateToInt16(std::int32_t value) {

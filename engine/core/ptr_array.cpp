@@ -53,11 +53,6 @@ std::int32_t ItemStore::AppendBytes(const void* item) {
     return SetBytes(index, item) ? static_cast<std::int32_t>(index) : -1;
 }
 
-void* ItemStore::AtBytes(std::uint32_t index) const {
-    if (index >= count_) return nullptr;
-    return storage_.Data() + std::size_t{index} * itemSize_;
-}
-
 const void* ItemStore::PopBytes() {
     if (count_ == 0) return nullptr;
     --count_;

@@ -34,7 +34,9 @@ protected:
 
     int SetBytes(std::uint32_t index, const void* item);
     std::int32_t AppendBytes(const void* item);
-    void* AtBytes(std::uint32_t index) const;
+    void* AtBytes(std::uint32_t index) const {
+        return index < count_ ? storage_.Data() + std::size_t{index} * itemSize_ : nullptr;
+    }
     const void* PopBytes();
     int ResizeItems(std::uint32_t n);
 

@@ -43,13 +43,6 @@ int IsRectEmpty(const Rect& rect) {
            rect.ymax == kEmptyRectMax;
 }
 
-void ExtendRectByPoint(Rect& rect, std::int32_t x, std::int32_t y) {
-    if (x < rect.xmin) rect.xmin = x;
-    if (x > rect.xmax) rect.xmax = x;
-    if (y < rect.ymin) rect.ymin = y;
-    if (y > rect.ymax) rect.ymax = y;
-}
-
 void ExtendRectByRect(Rect& rect, const Rect& other) {
     if (IsRectEmpty(other)) return;
     ExtendRectByPoint(rect, other.xmin, other.ymin);

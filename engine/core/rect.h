@@ -28,7 +28,12 @@ void SetRectEmpty(Rect& rect);
 // 1 when all four values are exactly those of the empty rectangle, else 0.
 int IsRectEmpty(const Rect& rect);
 // Moves each bound outward only, so that the point lies inside.
-void ExtendRectByPoint(Rect& rect, std::int32_t x, std::int32_t y);
+inline void ExtendRectByPoint(Rect& rect, std::int32_t x, std::int32_t y) {
+    if (x < rect.xmin) rect.xmin = x;
+    if (x > rect.xmax) rect.xmax = x;
+    if (y < rect.ymin) rect.ymin = y;
+    if (y > rect.ymax) rect.ymax = y;
+}
 // Includes another rectangle's corners; an empty rectangle adds nothing.
 void ExtendRectByRect(Rect& rect, const Rect& other);
 

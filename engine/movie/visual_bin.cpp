@@ -36,10 +36,6 @@ void VisualBin::ClampPoint(std::int32_t& x, std::int32_t& y) const {
     }
 }
 
-void VisualBin::ExtendBoundsByPoint(std::int32_t x, std::int32_t y) {
-    ExtendRectByPoint(bounds_, x, y);
-}
-
 void VisualBin::ExtendBoundsByRect(const Rect& rect) {
     ExtendRectByRect(bounds_, rect);
 }

@@ -29,7 +29,7 @@ public:
     // Moves x and y into the clamp window: below the lower bound gives the lower bound, at or
     // above the upper bound gives the upper bound minus 1.
     void ClampPoint(std::int32_t& x, std::int32_t& y) const;
-    void ExtendBoundsByPoint(std::int32_t x, std::int32_t y);
+    void ExtendBoundsByPoint(std::int32_t x, std::int32_t y) { ExtendRectByPoint(bounds_, x, y); }
     void ExtendBoundsByRect(const Rect& rect);
     // 1 when the (refreshed) bounds are the empty rectangle, else 0.
     int IsBoundsEmpty();

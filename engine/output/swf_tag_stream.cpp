@@ -105,10 +105,6 @@ void SwfTagStream::BeginBits() {
     if (output_ != nullptr) output_->ResetBits();
 }
 
-void SwfTagStream::WriteBits(std::uint32_t value, int n) {
-    if (output_ == nullptr || output_->WriteBits(value, n) == 0) failed_ = true;
-}
-
 void SwfTagStream::FlushBits() {
     if (output_ == nullptr || output_->FlushBits() == 0) failed_ = true;
     BeginBits();

@@ -115,7 +115,9 @@ public:
     // holds bit fields starts and ends on a byte boundary.
     void BeginBits();
     // The low n bits of the value (two's complement for signed values), most significant first.
-    void WriteBits(std::uint32_t value, int n);
+    void WriteBits(std::uint32_t value, int n) {
+        if (output_ == nullptr || output_->WriteBits(value, n) == 0) failed_ = true;
+    }
     // Writes the pending byte (low bits 0) and empties the accumulator.
     void FlushBits();
 

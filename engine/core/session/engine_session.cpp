@@ -86,6 +86,11 @@ void EngineSession::EndMovie() {
     compileState_.Reset();
 }
 
+void EngineSession::EndMovieBeforeExit() {
+    if (rootClip_ != nullptr) FlushLog();
+    compileState_.DeleteTempFiles();
+}
+
 void EngineSession::FlushLog() {
     const char16_t* logTo = compileState_.Variables().GetText(u"system.logto");
     if (logTo == nullptr || StrFindNoCaseW(logTo, u"file") == nullptr) return;

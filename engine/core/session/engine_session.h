@@ -58,6 +58,11 @@ public:
     // Appends the log to "quenvar.log", frees the outputs, resets the dictionary and the
     // compile state.
     void EndMovie();
+    // What EndMovie does outside the process (the log appended, temporary downloads deleted),
+    // the movie's memory left as it is: for a program about to exit, which gives the memory
+    // back whole, where freeing a large movie piece by piece costs as much as parts of
+    // compiling it. Only destroying the session may follow.
+    void EndMovieBeforeExit();
     // An empty movie; with `copySettings` the variables become the process settings. 1, or 0.
     int BeginMovie(int copySettings);
     // EndMovie and BeginMovie, keeping the document folder, "media.script" and "media.query".

@@ -25,7 +25,7 @@ inline std::u16string FontFixturePath(const std::string& name) {
 }
 
 // Points FONTCONFIG_FILE at the fixture configuration (written out with the fixture's path) and
-// reloads fontconfig from it.
+// reloads fontconfig from it; the engine's cache files go to the scratch folder.
 inline void UseTestFontConfig() {
     static const bool ready = [] {
         std::ifstream in(FontFixtureDir() + "fonts.conf.in");
@@ -38,6 +38,7 @@ inline void UseTestFontConfig() {
         const std::string file = std::string(QV_TEST_TMP) + "/fonts.conf";
         std::ofstream(file) << text;
         setenv("FONTCONFIG_FILE", file.c_str(), 1);
+        setenv("XDG_CACHE_HOME", (std::string(QV_TEST_TMP) + "/cache").c_str(), 1);
         const bool loaded = FcInitReinitialize();
         std::atexit(FcFini);
         return loaded;

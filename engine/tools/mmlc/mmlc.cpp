@@ -49,6 +49,10 @@ constexpr int kExitCompiled = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// The compiled session, kept to the end of the process (and reachable, which leak checkers
+// expect of memory the process still holds).
+EngineSession* g_finishedSession = nullptr;
+
 struct Options {
     std::string base;
     std::vector<std::pair<std::string, std::string>> variables;
@@ -170,7 +174,8 @@ int Run(const Options& options, int kind) {
     }
 
     const std::u16string base = Wide(options.base.empty() ? ProgramDirectory() : options.base);
-    EngineSession session(base.c_str(), options.host);
+    auto owned = std::make_unique<EngineSession>(base.c_str(), options.host);
+    EngineSession& session = *owned;
     if (session.ErrorCode() != quenvar::kSessionOk) {
         std::fprintf(stderr, "mmlc: the engine cannot start (error %d)\n", session.ErrorCode());
         return kExitFailed;
@@ -191,15 +196,20 @@ int Run(const Options& options, int kind) {
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(kind, &bytes, &size);
     PrintMessages(session.GetCompileState());
+    int status =
+        compiled && produced == 1 && !AnyErrorReported(session) ? kExitCompiled : kExitFailed;
     if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
     } else if (const int error =
                    quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
         std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),
                      std::strerror(error));
-        return kExitFailed;
+        status = kExitFailed;
     }
-    return compiled && produced == 1 && !AnyErrorReported(session) ? kExitCompiled : kExitFailed;
+    // The process ends next: the movie is not freed piece by piece.
+    session.EndMovieBeforeExit();
+    g_finishedSession = owned.release();
+    return status;
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST_F(Mmlc, AMovieCutShortIsKeptWithAWarning) {
     EXPECT_GT(std::filesystem::file_size(out), 0u);
 }
 
+// mmlc leaves the compiled movie to the end of the process instead of freeing it, but the end
+// of the movie still appends its messages to the log.
+TEST_F(Mmlc, TheLogIsWrittenAtTheEnd) {
+    WriteSettings("system.logto = file\nsystem.log = errors,warnings\n");
+    std::ofstream(dir_ / "in.mml") << "<mml><include src='missing.mml'/><Text>t</Text></mml>";
+    const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " +
+                               (dir_ / "out.swf").string());
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(ReadFile((dir_ / "quenvar.log").string()).find("missing.mml"), std::string::npos);
+}
+
 TEST_F(Mmlc, AFailedWriteKeepsTheOldOutputAndExitsOne) {
     std::string markup = "<mml>";
     for (int i = 0; i < 200; ++i) markup += "<Text>t</Text>";
