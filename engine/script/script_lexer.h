@@ -53,6 +53,8 @@ private:
     int ScanString(ScriptTokenValue& value);
     bool ScanLineDirective();
     int ScanOperator();
+    // A new block for texts of at least `size` bytes; false when memory runs out.
+    bool StartTextBlock(std::size_t size);
 
     const char* start_;
     const char* cursor_;
