@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/script/short_copy.h"
+
 namespace quenvar {
 
 namespace {
@@ -251,8 +253,15 @@ int ActionAssembler::AppendCode(const ActionAssembler& other) {
     const std::uint32_t length = other.Length();
     if (length == 0) return 1;
     const std::uint32_t base = length_;
-    if (AppendBytes(other.code_.get(), length) != length) return 0;
+    if (length > capacity_ - length_ && !Grow(length)) {
+        errors_ |= kAssemblerOutOfMemory;
+        return 0;
+    }
+    // Most fragments joined are a few bytes: a name, a literal, an operator's code.
+    CopyShortBytes(code_.get() + base, other.code_.get(), length);
+    length_ += length;
     openRecord_ = -1;
+    if (other.pseudoOps_.empty()) return 1;
     try {
         // Pseudo-operations are kept in code order; appending at the end keeps it.
         for (const PseudoOp& op : other.pseudoOps_) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/code_pages.h"
 #include "engine/core/tokenizer.h"
+#include "engine/script/short_copy.h"
 
 namespace quenvar {
 
@@ -217,24 +218,6 @@ bool IsWordChar(char c) {
 }
 // Decimal digits that always fit an integer token.
 constexpr std::size_t kPlainIntegerDigits = 9;
-
-// Copies a text without its 0 byte. Most are names and short literals, copied with a few
-// fixed-size moves instead of a call.
-void CopyText(char* to, std::string_view text) {
-    const char* from = text.data();
-    const std::size_t n = text.size();
-    if (n > 16) {
-        std::memcpy(to, from, n);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
-}
 
 constexpr bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -454,7 +437,7 @@ char* ScriptLexer::SaveText(std::string_view text) {
     const std::size_t size = text.size() + 1;
     if (size > blockRoom_ && !StartTextBlock(size)) return nullptr;
     char* saved = blockFree_;
-    CopyText(saved, text);
+    CopyShortBytes(saved, text.data(), text.size());
     saved[text.size()] = 0;
     blockFree_ += size;
     blockRoom_ -= size;

@@ -68,11 +68,11 @@ ActionAssembler* ScriptParseContext::NewFragment(std::uint32_t initialSize) {
     if (!freeFragments_.empty()) {
         ActionAssembler* fragment = freeFragments_.back();
         freeFragments_.pop_back();
-        inUse_[fragment->PoolSlot()] = true;
+        inUse_[fragment->PoolSlot()] = 1;
         return fragment;
     }
     fragments_.push_back(std::make_unique<ActionAssembler>(initialSize));
-    inUse_.push_back(true);
+    inUse_.push_back(1);
     ActionAssembler* fragment = fragments_.back().get();
     fragment->SetPoolSlot(static_cast<std::uint32_t>(fragments_.size() - 1));
     return fragment;
@@ -81,9 +81,10 @@ ActionAssembler* ScriptParseContext::NewFragment(std::uint32_t initialSize) {
 void ScriptParseContext::ReleaseFragment(ActionAssembler* fragment) {
     if (fragment == nullptr) return;
     const std::uint32_t slot = fragment->PoolSlot();
-    if (slot >= fragments_.size() || fragments_[slot].get() != fragment || !inUse_[slot]) return;
+    if (slot >= fragments_.size() || fragments_[slot].get() != fragment || inUse_[slot] == 0)
+        return;
     fragment->Reset();
-    inUse_[slot] = false;
+    inUse_[slot] = 0;
     freeFragments_.push_back(fragment);
 }
 

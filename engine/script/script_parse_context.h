@@ -130,7 +130,7 @@ private:
     ActionAssembler& functionCode_;
     ActionAssembler& statementCode_;
     std::vector<std::unique_ptr<ActionAssembler>> fragments_;  // by pool slot
-    std::vector<bool> inUse_;                                  // by pool slot
+    std::vector<std::uint8_t> inUse_;  // by pool slot, 1 or 0 (bytes: no bit packing per step)
     std::vector<ActionAssembler*> freeFragments_;
     std::vector<std::unique_ptr<CaseList>> caseLists_;
     std::vector<CaseList*> freeCaseLists_;
