@@ -26,13 +26,15 @@ inline constexpr const char* kStrayJumpMessage = "break or continue outside a lo
 inline constexpr std::uint32_t kSmallFragment = 32;
 inline constexpr std::uint32_t kReferenceFragment = 128;
 
-// An expression as the parser knows it: exactly one slot holds code. `name` pushes a variable
-// name, `member` pushes an object and then a member name, `value` pushes a value that cannot
-// be assigned.
+// What the code of an expression pushes: a variable name, an object and then a member name,
+// or a value that cannot be assigned.
+enum class ReferenceKind : std::int32_t { kName, kMember, kValue };
+
+// An expression as the parser knows it: its code (may be null: no code) and what that pushes.
+// Two words, so that the semantic values stay two words wide.
 struct ExpressionReference {
-    ActionAssembler* name;
-    ActionAssembler* member;
-    ActionAssembler* value;
+    ActionAssembler* code;
+    ReferenceKind kind;
 };
 
 // A list built item by item: its code and the number of items.
@@ -52,7 +54,7 @@ struct CaseList {
 };
 
 // The semantic value of a grammar symbol: the member its symbol's type names, alone. A union,
-// so the values the parser copies on every shift and reduction stay three pointers wide.
+// so the values the parser copies on every shift and reduction stay two words wide.
 union ScriptValue {
     ActionAssembler* code;    // statements and expressions (may be null: no code)
     ExpressionReference ref;  // primary to postfix expressions
@@ -65,6 +67,7 @@ union ScriptValue {
 };
 
 static_assert(std::is_trivially_copyable_v<ScriptValue>, "the parser copies values as bytes");
+static_assert(sizeof(ScriptValue) <= 16, "the parser copies a value on every step");
 
 class ScriptParseContext {
 public:
