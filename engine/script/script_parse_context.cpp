@@ -22,27 +22,6 @@ ScriptParseContext::ScriptParseContext(ScriptBin& bin, ScriptLexer& lexer,
       functionCode_(functionCode),
       statementCode_(statementCode) {}
 
-int ScriptParseContext::NextToken(ScriptValue& value) {
-    ScriptTokenValue token;
-    const int kind = lexer_.NextToken(token);
-    switch (kind) {
-        case kTokenBoolean:
-        case kTokenInteger:
-            value.integer = token.integer;
-            break;
-        case kTokenDouble:
-            value.number = token.real;
-            break;
-        case kTokenIdentifier:
-        case kTokenString:
-            value.text = token.text;
-            break;
-        default:
-            break;
-    }
-    return kind;
-}
-
 void ScriptParseContext::ReportSyntaxError(const char* message) {
     const char* file = lexer_.FileName();
     bin_.ReportCompileMessage(kMessageError, static_cast<std::uint32_t>(lexer_.ReportedLine()),

@@ -79,8 +79,28 @@ public:
     std::int32_t TargetVersion() const { return targetVersion_; }
     ScriptLexer& Lexer() { return lexer_; }
 
-    // The next token for the parser, its value stored in `value`.
-    int NextToken(ScriptValue& value);
+    // The next token for the parser, its value stored in `value`. Inline: the parser asks for
+    // every token.
+    int NextToken(ScriptValue& value) {
+        ScriptTokenValue token;
+        const int kind = lexer_.NextToken(token);
+        switch (kind) {
+            case kTokenBoolean:
+            case kTokenInteger:
+                value.integer = token.integer;
+                break;
+            case kTokenDouble:
+                value.number = token.real;
+                break;
+            case kTokenIdentifier:
+            case kTokenString:
+                value.text = token.text;
+                break;
+            default:
+                break;
+        }
+        return kind;
+    }
     // A syntax error message through the bin, naming the scanner's line and file.
     void ReportSyntaxError(const char* message);
     // An error in code the grammar accepts: reported like a syntax error, and the parse fails
