@@ -6,8 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "engine/script/short_copy.h"
-
 namespace quenvar {
 
 namespace {
@@ -52,19 +50,12 @@ void ActionAssembler::WriteAt(std::uint32_t offset, const std::uint8_t* bytes, s
     if (std::uint64_t{offset} + count <= length_) std::memcpy(code_.get() + offset, bytes, count);
 }
 
-void ActionAssembler::Reset() {
-    length_ = 0;
-    openRecord_ = -1;
-    errors_ = 0;
-    pseudoOps_.clear();
-}
-
 std::uint32_t ActionAssembler::Track(std::uint32_t written, std::size_t wanted) {
     if (written != wanted) errors_ |= kAssemblerOutOfMemory;
     return written;
 }
 
-int ActionAssembler::AppendOpcode(std::uint8_t opcode) {
+int ActionAssembler::AppendOpcodeGrowing(std::uint8_t opcode) {
     if (opcode < 0x80) {
         if (Track(Write(&opcode, 1), 1) == 0) return 0;
         openRecord_ = -1;
@@ -259,7 +250,7 @@ std::size_t ActionAssembler::PendingJumpCount() const {
                       [](const PseudoOp& op) { return op.opcode == kPseudoOpJump; }));
 }
 
-int ActionAssembler::AppendCode(const ActionAssembler& other) {
+int ActionAssembler::AppendCodeGrowing(const ActionAssembler& other) {
     errors_ |= other.errors_;
     const std::uint32_t length = other.Length();
     if (length == 0) return 1;
@@ -268,7 +259,6 @@ int ActionAssembler::AppendCode(const ActionAssembler& other) {
         errors_ |= kAssemblerOutOfMemory;
         return 0;
     }
-    // Most fragments joined are a few bytes: a name, a literal, an operator's code.
     CopyShortBytes(code_.get() + base, other.code_.get(), length);
     length_ += length;
     openRecord_ = -1;
