@@ -43,37 +43,12 @@ void ScriptParseContext::CheckJumpsResolved(const ActionAssembler& code) {
     }
 }
 
-ActionAssembler* ScriptParseContext::NewFragment(std::uint32_t initialSize) {
-    if (!freeFragments_.empty()) {
-        ActionAssembler* fragment = freeFragments_.back();
-        freeFragments_.pop_back();
-        inUse_[fragment->PoolSlot()] = 1;
-        return fragment;
-    }
+ActionAssembler* ScriptParseContext::AddFragment(std::uint32_t initialSize) {
     fragments_.push_back(std::make_unique<ActionAssembler>(initialSize));
     inUse_.push_back(1);
     ActionAssembler* fragment = fragments_.back().get();
     fragment->SetPoolSlot(static_cast<std::uint32_t>(fragments_.size() - 1));
     return fragment;
-}
-
-void ScriptParseContext::ReleaseFragment(ActionAssembler* fragment) {
-    if (fragment == nullptr) return;
-    const std::uint32_t slot = fragment->PoolSlot();
-    if (slot >= fragments_.size() || fragments_[slot].get() != fragment || inUse_[slot] == 0)
-        return;
-    fragment->Reset();
-    inUse_[slot] = 0;
-    freeFragments_.push_back(fragment);
-}
-
-ActionAssembler* ScriptParseContext::Join(ActionAssembler* first, ActionAssembler* second) {
-    if (first == nullptr) return second;
-    if (second != nullptr) {
-        first->AppendCode(*second);
-        ReleaseFragment(second);
-    }
-    return first;
 }
 
 CaseList* ScriptParseContext::NewCaseList() {

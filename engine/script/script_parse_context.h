@@ -112,12 +112,34 @@ public:
     void MarkOutOfMemory() { outOfMemory_ = true; }
     bool OutOfMemory() const { return outOfMemory_; }
 
-    // An empty fragment from the pool (new ones start with `initialSize` bytes).
-    ActionAssembler* NewFragment(std::uint32_t initialSize);
+    // An empty fragment from the pool (new ones start with `initialSize` bytes). Inline, like
+    // Join: the parser takes and joins fragments for nearly every token.
+    ActionAssembler* NewFragment(std::uint32_t initialSize) {
+        if (freeFragments_.empty()) return AddFragment(initialSize);
+        ActionAssembler* fragment = freeFragments_.back();
+        freeFragments_.pop_back();
+        inUse_[fragment->PoolSlot()] = 1;
+        return fragment;
+    }
     // Empties the fragment and gives it back to the pool; null and unknown ones are ignored.
-    void ReleaseFragment(ActionAssembler* fragment);
+    void ReleaseFragment(ActionAssembler* fragment) {
+        if (fragment == nullptr) return;
+        const std::uint32_t slot = fragment->PoolSlot();
+        if (slot >= fragments_.size() || fragments_[slot].get() != fragment || inUse_[slot] == 0)
+            return;
+        fragment->Reset();
+        inUse_[slot] = 0;
+        freeFragments_.push_back(fragment);
+    }
     // `first` followed by `second`, consuming both; either may be null (no code).
-    ActionAssembler* Join(ActionAssembler* first, ActionAssembler* second);
+    ActionAssembler* Join(ActionAssembler* first, ActionAssembler* second) {
+        if (first == nullptr) return second;
+        if (second != nullptr) {
+            first->AppendCode(*second);
+            ReleaseFragment(second);
+        }
+        return first;
+    }
 
     CaseList* NewCaseList();
     // Appends the entry to the list and returns the list.
@@ -147,6 +169,9 @@ public:
     int ForInDepth() const { return forInDepths_.back(); }
 
 private:
+    // A new fragment in the pool, in use.
+    ActionAssembler* AddFragment(std::uint32_t initialSize);
+
     ScriptBin& bin_;
     ScriptLexer& lexer_;
     std::int32_t targetVersion_;
