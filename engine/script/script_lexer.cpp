@@ -10,7 +10,6 @@
 
 #include "engine/core/code_pages.h"
 #include "engine/core/tokenizer.h"
-#include "engine/script/short_copy.h"
 
 namespace quenvar {
 
@@ -431,25 +430,6 @@ bool ScriptLexer::StartTextBlock(std::size_t size) {
     blockFree_ = textBlocks_.back().get();
     blockRoom_ = blockSize;
     return true;
-}
-
-char* ScriptLexer::SaveText(std::string_view text) {
-    const std::size_t size = text.size() + 1;
-    if (size > blockRoom_ && !StartTextBlock(size)) return nullptr;
-    char* saved = blockFree_;
-    CopyShortBytes(saved, text.data(), text.size());
-    saved[text.size()] = 0;
-    blockFree_ += size;
-    blockRoom_ -= size;
-    lastSaved_ = saved;
-    return saved;
-}
-
-void ScriptLexer::ReleaseText(const char* text) {
-    if (text == nullptr || text != lastSaved_) return;
-    blockRoom_ += static_cast<std::size_t>(blockFree_ - lastSaved_);
-    blockFree_ = lastSaved_;
-    lastSaved_ = nullptr;
 }
 
 int ScriptLexer::ScanNumber(ScriptTokenValue& value) {
