@@ -148,15 +148,17 @@ int VariableStore::ExpandExpression(std::u16string_view text, ByteBuffer& out, i
 int VariableStore::ExpandText(std::u16string_view text, ByteBuffer& out, int dropUndefined,
                               int keepTerminator) {
     expansionLimitReached_ = false;
-    // A copy: evaluating a reference may change the variable that `text` shows.
-    const std::u16string source(text);
+    // Evaluating a reference may change the variable that `text` shows, so the text is copied
+    // before the first one; most texts (a script's braces) have none and are read in place.
+    std::u16string copy;
+    std::u16string_view source = text;
     std::u16string expanded;
     expanded.reserve(source.size());
     std::size_t copied = 0;  // source units already handled
     std::size_t open = FindUnescapedOpen(source, 0);
     while (open != std::u16string_view::npos) {
         std::size_t end = 0;
-        const int kind = FindReferenceEnd(end, std::u16string_view(source).substr(open + 1));
+        const int kind = FindReferenceEnd(end, source.substr(open + 1));
         if (kind == kReferenceUnclosed) break;
         const std::size_t close = open + 1 + end;
         if (kind == kReferenceInterrupted) {
@@ -164,11 +166,18 @@ int VariableStore::ExpandText(std::u16string_view text, ByteBuffer& out, int dro
             open = close;
             continue;
         }
-        expanded.append(source, copied, open - copied);
-        const std::u16string_view candidate(source.data() + open, close + 1 - open);
-        if (candidate[1] == u'=') {
+        expanded.append(source.substr(copied, open - copied));
+        std::u16string_view candidate = source.substr(open, close + 1 - open);
+        const bool expression = candidate[1] == u'=';
+        const bool reference = !expression && IsReferenceSyntax(candidate);
+        if ((expression || reference) && source.data() != copy.data()) {
+            copy.assign(source);
+            source = copy;
+            candidate = source.substr(open, close + 1 - open);
+        }
+        if (expression) {
             AppendExpression(expanded, candidate, dropUndefined);
-        } else if (IsReferenceSyntax(candidate)) {
+        } else if (reference) {
             AppendReference(expanded, candidate, dropUndefined);
         } else {
             expanded.append(candidate);
@@ -181,7 +190,7 @@ int VariableStore::ExpandText(std::u16string_view text, ByteBuffer& out, int dro
         expansionLimitReached_ = true;
         return 0;
     }
-    expanded.append(source, copied);
+    expanded.append(source.substr(copied));
     // Only what this call wrote is unescaped: text written earlier was unescaped by its own call.
     RemoveEscapes(expanded, u'{');
     return WriteExpansion(out, expanded, keepTerminator);

@@ -21,6 +21,9 @@ constexpr std::uint32_t kPseudoOpSize = 5;
 // The Jump 6 in front of a return pseudo-operation.
 constexpr std::uint32_t kReturnJumpSize = 5;
 
+// Pushed strings shorter than this are written in place (their length fits its low byte).
+constexpr std::size_t kShortPushText = 60;
+
 // No fragment grows past what a buffer of the engine may hold.
 constexpr std::uint64_t kMaxCodeSize = 0x80000000u;
 
@@ -47,19 +50,12 @@ void ActionAssembler::WriteAt(std::uint32_t offset, const std::uint8_t* bytes, s
     if (std::uint64_t{offset} + count <= length_) std::memcpy(code_.get() + offset, bytes, count);
 }
 
-void ActionAssembler::Reset() {
-    length_ = 0;
-    openRecord_ = -1;
-    errors_ = 0;
-    pseudoOps_.clear();
-}
-
 std::uint32_t ActionAssembler::Track(std::uint32_t written, std::size_t wanted) {
     if (written != wanted) errors_ |= kAssemblerOutOfMemory;
     return written;
 }
 
-int ActionAssembler::AppendOpcode(std::uint8_t opcode) {
+int ActionAssembler::AppendOpcodeGrowing(std::uint8_t opcode) {
     if (opcode < 0x80) {
         if (Track(Write(&opcode, 1), 1) == 0) return 0;
         openRecord_ = -1;
@@ -131,25 +127,33 @@ int ActionAssembler::PushValue(std::span<const std::uint8_t> value, std::size_t 
 }
 
 int ActionAssembler::PushString(std::string_view text) {
-    const std::uint32_t before = errors_;
-    // A 0 byte inside the text would end it early for every reader: cut it there.
-    text = text.substr(0, text.find('\0'));
-    // Most pushed strings are short names: the whole record goes in with one write.
-    std::array<std::uint8_t, 64> record;
-    if (text.size() + 5 <= record.size()) {
-        const std::size_t length = text.size() + 2;
+    // Most pushed strings are short names: the record is written in place, the text copied
+    // up to a 0 byte inside it, which would end it early for every reader.
+    constexpr std::size_t kHeaderBytes = 4;  // opcode, length, string type
+    if (text.size() < kShortPushText) {
+        const std::size_t room = kHeaderBytes + text.size() + 1;
+        if (room > capacity_ - length_ && !Grow(room)) {
+            errors_ |= kAssemblerOutOfMemory;
+            openRecord_ = -1;
+            return 0;
+        }
+        std::uint8_t* record = code_.get() + length_;
+        std::size_t size = 0;
+        while (size < text.size() && text[size] != '\0') {
+            record[kHeaderBytes + size] = static_cast<std::uint8_t>(text[size]);
+            ++size;
+        }
         record[0] = kOpPush;
-        record[1] = static_cast<std::uint8_t>(length);
+        record[1] = static_cast<std::uint8_t>(size + 2);
         record[2] = 0;
         record[3] = 0;  // string type
-        std::copy(text.begin(), text.end(), record.begin() + 4);
-        record[4 + text.size()] = 0;
-        const std::uint32_t offset = length_;
-        const std::size_t size = 3 + length;
-        const bool written = Track(Write(record.data(), size), size) != 0;
-        openRecord_ = written ? offset + 1 : -1;
-        return (errors_ & ~before & kAssemblerOutOfMemory) == 0;
+        record[kHeaderBytes + size] = 0;
+        openRecord_ = length_ + 1;
+        length_ += static_cast<std::uint32_t>(kHeaderBytes + size + 1);
+        return 1;
     }
+    const std::uint32_t before = errors_;
+    text = text.substr(0, text.find('\0'));
     static constexpr std::uint8_t kStringType[1] = {0};
     if (PushValue(kStringType, text.size() + 1) != 0) {
         AppendBytes(text.data(), text.size());
@@ -246,13 +250,19 @@ std::size_t ActionAssembler::PendingJumpCount() const {
                       [](const PseudoOp& op) { return op.opcode == kPseudoOpJump; }));
 }
 
-int ActionAssembler::AppendCode(const ActionAssembler& other) {
+int ActionAssembler::AppendCodeGrowing(const ActionAssembler& other) {
     errors_ |= other.errors_;
     const std::uint32_t length = other.Length();
     if (length == 0) return 1;
     const std::uint32_t base = length_;
-    if (AppendBytes(other.code_.get(), length) != length) return 0;
+    if (length > capacity_ - length_ && !Grow(length)) {
+        errors_ |= kAssemblerOutOfMemory;
+        return 0;
+    }
+    CopyShortBytes(code_.get() + base, other.code_.get(), length);
+    length_ += length;
     openRecord_ = -1;
+    if (other.pseudoOps_.empty()) return 1;
     try {
         // Pseudo-operations are kept in code order; appending at the end keeps it.
         for (const PseudoOp& op : other.pseudoOps_) {

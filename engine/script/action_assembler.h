@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/memory.h"
+#include "engine/script/short_copy.h"
 
 namespace quenvar {
 
@@ -42,11 +43,24 @@ public:
     ActionAssembler& operator=(const ActionAssembler&) = delete;
 
     // No code, no open record, no pseudo-operations, no errors; storage kept.
-    void Reset();
+    void Reset() {
+        length_ = 0;
+        openRecord_ = -1;
+        errors_ = 0;
+        pseudoOps_.clear();
+    }
 
     // Writes the opcode; from 0x80 also a 16-bit length placeholder and the record becomes the
     // open one (CloseRecord fills the length). 1, or 0 when the buffer cannot grow.
-    int AppendOpcode(std::uint8_t opcode);
+    int AppendOpcode(std::uint8_t opcode) {
+        // Inline for a one-byte action with room for it, most of the opcodes written.
+        if (opcode < 0x80 && length_ < capacity_) {
+            code_.get()[length_++] = opcode;
+            openRecord_ = -1;
+            return 1;
+        }
+        return AppendOpcodeGrowing(opcode);
+    }
     // Stores the open record's length: the bytes written since its placeholder. Repeatable:
     // a second close covers everything written since the opcode. Nothing without open record.
     void CloseRecord();
@@ -84,7 +98,19 @@ public:
 
     // Appends the other's code (with its pseudo-operations and error bits) at the position:
     // 1, or 0 when its code could not be stored. `other` must not be this assembler.
-    int AppendCode(const ActionAssembler& other);
+    int AppendCode(const ActionAssembler& other) {
+        // Inline for code without pseudo-operations that fits the storage, most joins: a name,
+        // a literal, an operand's code.
+        const std::uint32_t length = other.length_;
+        if (length != 0 && length <= capacity_ - length_ && other.pseudoOps_.empty()) {
+            errors_ |= other.errors_;
+            CopyShortBytes(code_.get() + length_, other.code_.get(), length);
+            length_ += length;
+            openRecord_ = -1;
+            return 1;
+        }
+        return AppendCodeGrowing(other);
+    }
     // Reset, then AppendCode.
     int AssignCode(const ActionAssembler& other);
 
@@ -125,6 +151,10 @@ private:
     // it the open record; its length counts `textSize` more bytes, which the caller writes
     // next. 1, or 0 when the bytes were dropped.
     int PushValue(std::span<const std::uint8_t> value, std::size_t textSize = 0);
+    // The general cases of AppendOpcode and AppendCode: a record, pseudo-operations to carry
+    // over, storage to grow.
+    int AppendOpcodeGrowing(std::uint8_t opcode);
+    int AppendCodeGrowing(const ActionAssembler& other);
     int AddPseudoOp(std::uint32_t offset, std::uint8_t opcode, std::uint16_t kind);
     std::uint32_t Track(std::uint32_t written, std::size_t wanted);
     void WriteJumpAt(std::uint32_t offset, std::int64_t target);

@@ -26,10 +26,19 @@ std::uint32_t LengthOf(const ActionAssembler* code) {
     return code != nullptr ? code->Length() : 0;
 }
 
+// A reference without code is read and assigned as a value.
+bool IsNameReference(const ExpressionReference& reference) {
+    return reference.kind == ReferenceKind::kName && reference.code != nullptr;
+}
+
+bool IsMemberReference(const ExpressionReference& reference) {
+    return reference.kind == ReferenceKind::kMember && reference.code != nullptr;
+}
+
 void AppendRead(ActionAssembler& code, const ExpressionReference& reference) {
-    if (reference.name != nullptr) {
+    if (IsNameReference(reference)) {
         code.AppendOpcode(kActionGetVariable);
-    } else if (reference.member != nullptr) {
+    } else if (IsMemberReference(reference)) {
         code.AppendOpcode(kActionGetMember);
     }
 }
@@ -41,9 +50,7 @@ void AppendReferenceCode(ActionAssembler& code, const ExpressionReference& refer
 }
 
 void ReleaseReference(ScriptParseContext& context, const ExpressionReference& reference) {
-    context.ReleaseFragment(reference.name);
-    context.ReleaseFragment(reference.member);
-    context.ReleaseFragment(reference.value);
+    context.ReleaseFragment(reference.code);
 }
 
 void AppendStoreRegisterZero(ActionAssembler& code) {
@@ -128,9 +135,9 @@ OperatorCode CodeOf(BinaryOperator op, std::int32_t version) {
 void AppendInvocation(ActionAssembler& code, const ExpressionReference& callee, std::uint8_t byName,
                       std::uint8_t byMember) {
     AppendReferenceCode(code, callee, false);
-    if (callee.name != nullptr) {
+    if (IsNameReference(callee)) {
         code.AppendOpcode(byName);
-    } else if (callee.member != nullptr) {
+    } else if (IsMemberReference(callee)) {
         code.AppendOpcode(byMember);
     } else {
         PushEmptyValue(code, kPushUndefined);
@@ -141,7 +148,7 @@ void AppendInvocation(ActionAssembler& code, const ExpressionReference& callee, 
 }  // namespace
 
 ExpressionReference ValueReference(ActionAssembler* code) {
-    return ExpressionReference{nullptr, nullptr, code};
+    return ExpressionReference{code, ReferenceKind::kValue};
 }
 
 ExpressionReference PushNullLiteral(ScriptParseContext& context) {
@@ -195,13 +202,11 @@ ExpressionReference MakeNameReference(ScriptParseContext& context, const char* n
         context.NewFragment(static_cast<std::uint32_t>(value.size()) + kSmallFragment);
     code->PushString(value);
     context.Lexer().ReleaseText(name);
-    return ExpressionReference{code, nullptr, nullptr};
+    return ExpressionReference{code, ReferenceKind::kName};
 }
 
 ActionAssembler* ReferenceCode(const ExpressionReference& reference) {
-    if (reference.name != nullptr) return reference.name;
-    if (reference.member != nullptr) return reference.member;
-    return reference.value;
+    return reference.code;
 }
 
 ActionAssembler* ReadReference(ScriptParseContext& context, ExpressionReference reference) {
@@ -215,7 +220,7 @@ ExpressionReference MakeMemberReference(ScriptParseContext& context, ExpressionR
     ActionAssembler* code = ReadReference(context, source);
     code->PushString(TextOf(name));
     context.Lexer().ReleaseText(name);
-    return ExpressionReference{nullptr, code, nullptr};
+    return ExpressionReference{code, ReferenceKind::kMember};
 }
 
 ExpressionReference MakeKeywordMember(ScriptParseContext& context, ExpressionReference source,
@@ -226,7 +231,7 @@ ExpressionReference MakeKeywordMember(ScriptParseContext& context, ExpressionRef
 ExpressionReference MakeIndexReference(ScriptParseContext& context, ExpressionReference source,
                                        CodeList index) {
     ActionAssembler* code = context.Join(ReadReference(context, source), index.code);
-    return ExpressionReference{nullptr, code, nullptr};
+    return ExpressionReference{code, ReferenceKind::kMember};
 }
 
 CodeList PrependArgument(ScriptParseContext& context, CodeList list, ActionAssembler* argument) {
@@ -319,7 +324,7 @@ ActionAssembler* EmitUnary(ScriptParseContext& context, UnaryOperator op,
 
 ActionAssembler* EmitDelete(ScriptParseContext& context, ExpressionReference target) {
     ActionAssembler* code = EnsureFragment(context, ReferenceCode(target));
-    code->AppendOpcode(target.member != nullptr ? kActionDelete : kActionDelete2);
+    code->AppendOpcode(IsMemberReference(target) ? kActionDelete : kActionDelete2);
     return code;
 }
 
@@ -359,7 +364,7 @@ ActionAssembler* EmitAssign(ExpressionReference target, std::int32_t opcode, Act
     if (value != nullptr) code->AppendCode(*value);
     if (opcode != kActionSetVariable) code->AppendOpcode(static_cast<std::uint8_t>(opcode));
     if (keep != 0 && modern) AppendStoreRegisterZero(*code);
-    code->AppendOpcode(target.name != nullptr ? kActionSetVariable : kActionSetMember);
+    code->AppendOpcode(IsNameReference(target) ? kActionSetVariable : kActionSetMember);
     if (keep != 0) {
         if (modern) {
             code->PushRegister(0);
@@ -386,7 +391,7 @@ ActionAssembler* EmitIncrementDecrement(ExpressionReference target, std::uint8_t
         code->AppendOpcode(opcode == kActionIncrement ? kActionAdd : kActionSubtract);
     }
     if (postfix == 0 && modern) AppendStoreRegisterZero(*code);
-    code->AppendOpcode(target.name != nullptr ? kActionSetVariable : kActionSetMember);
+    code->AppendOpcode(IsNameReference(target) ? kActionSetVariable : kActionSetMember);
     if (postfix == 0) {
         if (modern) {
             code->PushRegister(0);

@@ -102,30 +102,37 @@ constexpr Keyword kKeywords[] = {
     {"or", kTokenOr},
 };
 
-// The keywords in name order, so that those with the same first letter are neighbours.
+constexpr std::size_t kLongestKeyword = std::ranges::max(kKeywords, {}, [](const Keyword& k) {
+                                            return k.lowerName.size();
+                                        }).lowerName.size();
+
+// The keywords by first byte and length, so that a word is compared with those alone.
 constexpr auto kSortedKeywords = [] {
     auto keywords = std::to_array(kKeywords);
-    std::ranges::sort(keywords, {}, &Keyword::lowerName);
+    std::ranges::sort(keywords, [](const Keyword& a, const Keyword& b) {
+        if (a.lowerName[0] != b.lowerName[0]) return a.lowerName[0] < b.lowerName[0];
+        return a.lowerName.size() < b.lowerName.size();
+    });
     return keywords;
 }();
 
-// For each first byte, the range of kSortedKeywords that starts with it (empty: none).
+// For each first byte below 128 and each length, the range of kSortedKeywords that has both
+// (empty: none).
 struct KeywordRange {
     std::uint8_t from = 0;
     std::uint8_t to = 0;
 };
+constexpr std::size_t kKeywordFirstBytes = 128;
 constexpr auto kKeywordRanges = [] {
-    std::array<KeywordRange, 256> ranges{};
+    std::array<std::array<KeywordRange, kLongestKeyword + 1>, kKeywordFirstBytes> ranges{};
     for (std::size_t i = 0; i < kSortedKeywords.size(); ++i) {
-        KeywordRange& range = ranges[static_cast<unsigned char>(kSortedKeywords[i].lowerName[0])];
+        const std::string_view name = kSortedKeywords[i].lowerName;
+        KeywordRange& range = ranges[static_cast<unsigned char>(name[0])][name.size()];
         if (range.to == 0) range.from = static_cast<std::uint8_t>(i);
         range.to = static_cast<std::uint8_t>(i + 1);
     }
     return ranges;
 }();
-constexpr std::size_t kLongestKeyword = std::ranges::max(kKeywords, {}, [](const Keyword& k) {
-                                            return k.lowerName.size();
-                                        }).lowerName.size();
 
 struct Operator {
     std::string_view text;
@@ -208,13 +215,17 @@ constexpr auto kWordChar = [] {
 bool IsWordChar(char c) {
     return kWordChar[static_cast<unsigned char>(c)];
 }
+// Decimal digits that always fit an integer token.
+constexpr std::size_t kPlainIntegerDigits = 9;
+
 constexpr bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
 // What a byte can start, so that the scanner picks its way with one look-up.
 enum class ByteClass : std::uint8_t {
-    kOther,  // an operator, or nothing
+    kOther,   // an operator that may start a longer one, or nothing
+    kSingle,  // an operator of its own that starts no longer one
     kEnd,
     kBlank,
     kLineFeed,
@@ -233,6 +244,10 @@ constexpr auto kByteClass = [] {
         if (IsBlank(c)) kind = ByteClass::kBlank;
         if (IsDigit(c)) kind = ByteClass::kDigit;
         if (IsWordStart(c)) kind = ByteClass::kWordStart;
+        if (kSingleOperator[static_cast<std::size_t>(byte)] &&
+            kFirstOperator[static_cast<std::size_t>(byte)] == kOperatorCount) {
+            kind = ByteClass::kSingle;
+        }
     }
     classes[0] = ByteClass::kEnd;
     classes['\n'] = ByteClass::kLineFeed;
@@ -399,42 +414,41 @@ ScriptLexer::ScriptLexer(const char* source)
 
 ScriptLexer::~ScriptLexer() = default;
 
-char* ScriptLexer::SaveText(std::string_view text) {
-    const std::size_t size = text.size() + 1;
-    if (size > blockRoom_) {
-        const std::size_t blockSize = std::max(size, kTextBlockSize);
-        std::unique_ptr<char, MemDeleter> block(static_cast<char*>(MemAlloc(blockSize)));
-        if (!block) {
-            outOfMemory_ = true;
-            return nullptr;
-        }
-        try {
-            textBlocks_.push_back(std::move(block));
-        } catch (const std::bad_alloc&) {
-            outOfMemory_ = true;
-            return nullptr;
-        }
-        blockFree_ = textBlocks_.back().get();
-        blockRoom_ = blockSize;
+bool ScriptLexer::StartTextBlock(std::size_t size) {
+    const std::size_t blockSize = std::max(size, kTextBlockSize);
+    std::unique_ptr<char, MemDeleter> block(static_cast<char*>(MemAlloc(blockSize)));
+    if (!block) {
+        outOfMemory_ = true;
+        return false;
     }
-    char* saved = blockFree_;
-    if (!text.empty()) std::memcpy(saved, text.data(), text.size());
-    saved[text.size()] = 0;
-    blockFree_ += size;
-    blockRoom_ -= size;
-    lastSaved_ = saved;
-    return saved;
-}
-
-void ScriptLexer::ReleaseText(const char* text) {
-    if (text == nullptr || text != lastSaved_) return;
-    blockRoom_ += static_cast<std::size_t>(blockFree_ - lastSaved_);
-    blockFree_ = lastSaved_;
-    lastSaved_ = nullptr;
+    try {
+        textBlocks_.push_back(std::move(block));
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return false;
+    }
+    blockFree_ = textBlocks_.back().get();
+    blockRoom_ = blockSize;
+    return true;
 }
 
 int ScriptLexer::ScanNumber(ScriptTokenValue& value) {
     const char* p = cursor_;
+    // Most numbers are a few decimal digits, not led by 0 unless alone, with nothing after
+    // them that would make them longer, hexadecimal, octal or real.
+    if (IsDigit(p[0])) {
+        std::size_t n = 0;
+        std::uint32_t integer = 0;
+        while (n < kPlainIntegerDigits && IsDigit(p[n])) {
+            integer = integer * 10 + static_cast<std::uint32_t>(p[n] - '0');
+            ++n;
+        }
+        if (!IsWordChar(p[n]) && p[n] != '.' && (p[0] != '0' || n == 1)) {
+            value.integer = static_cast<std::int32_t>(integer);
+            cursor_ += n;
+            return kTokenInteger;
+        }
+    }
     std::size_t hexLength = 0;
     if (p[0] == '0' && LowerAscii(p[1]) == 'x' && HexValue(p[2]) >= 0) {
         hexLength = 2;
@@ -478,12 +492,12 @@ int ScriptLexer::ScanWord(ScriptTokenValue& value) {
     std::size_t n = 1;
     while (IsWordChar(p[n])) ++n;
     cursor_ += n;
-    if (n <= kLongestKeyword) {
-        const KeywordRange range = kKeywordRanges[static_cast<unsigned char>(LowerAscii(p[0]))];
+    const auto first = static_cast<unsigned char>(LowerAscii(p[0]));
+    if (n <= kLongestKeyword && first < kKeywordFirstBytes) {
+        const KeywordRange range = kKeywordRanges[first][n];
         for (std::size_t k = range.from; k < range.to; ++k) {
             const Keyword& keyword = kSortedKeywords[k];
             const std::string_view name = keyword.lowerName;
-            if (name.size() != n) continue;
             std::size_t i = 1;
             while (i < n && LowerAscii(p[i]) == name[i]) ++i;
             if (i < n) continue;
@@ -613,6 +627,8 @@ int ScriptLexer::NextToken(ScriptTokenValue& value) {
             case ByteClass::kHash:
                 if (!ScanLineDirective()) ++cursor_;
                 continue;
+            case ByteClass::kSingle:
+                return static_cast<unsigned char>(*cursor_++);
             case ByteClass::kOther:
                 break;
         }

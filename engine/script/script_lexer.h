@@ -14,6 +14,7 @@
 
 #include "engine/core/memory.h"
 #include "engine/script/script_tokens.h"
+#include "engine/script/short_copy.h"
 
 namespace quenvar {
 
@@ -30,10 +31,26 @@ public:
 
     // A copy of `text` with a 0 byte, kept by the scanner until its end; null when memory runs
     // out (OutOfMemory then tells). Copies are packed into blocks, not allocated one by one.
-    char* SaveText(std::string_view text);
+    // Inline, like ReleaseText: every name and literal is saved and most are given back.
+    char* SaveText(std::string_view text) {
+        const std::size_t size = text.size() + 1;
+        if (size > blockRoom_ && !StartTextBlock(size)) return nullptr;
+        char* saved = blockFree_;
+        CopyShortBytes(saved, text.data(), text.size());
+        saved[text.size()] = 0;
+        blockFree_ += size;
+        blockRoom_ -= size;
+        lastSaved_ = saved;
+        return saved;
+    }
     // Gives back the bytes of a text from SaveText when it is the last one saved (a name the
     // parser consumes at once); any other pointer (and null) is ignored.
-    void ReleaseText(const char* text);
+    void ReleaseText(const char* text) {
+        if (text == nullptr || text != lastSaved_) return;
+        blockRoom_ += static_cast<std::size_t>(blockFree_ - lastSaved_);
+        blockFree_ = lastSaved_;
+        lastSaved_ = nullptr;
+    }
 
     // The line being scanned (from 1), the line at which the last "#line" line ended (0
     // before any) and the number that line gave (0 before any).
@@ -53,6 +70,8 @@ private:
     int ScanString(ScriptTokenValue& value);
     bool ScanLineDirective();
     int ScanOperator();
+    // A new block for texts of at least `size` bytes; false when memory runs out.
+    bool StartTextBlock(std::size_t size);
 
     const char* start_;
     const char* cursor_;

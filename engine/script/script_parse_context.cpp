@@ -22,27 +22,6 @@ ScriptParseContext::ScriptParseContext(ScriptBin& bin, ScriptLexer& lexer,
       functionCode_(functionCode),
       statementCode_(statementCode) {}
 
-int ScriptParseContext::NextToken(ScriptValue& value) {
-    ScriptTokenValue token;
-    const int kind = lexer_.NextToken(token);
-    switch (kind) {
-        case kTokenBoolean:
-        case kTokenInteger:
-            value.integer = token.integer;
-            break;
-        case kTokenDouble:
-            value.number = token.real;
-            break;
-        case kTokenIdentifier:
-        case kTokenString:
-            value.text = token.text;
-            break;
-        default:
-            break;
-    }
-    return kind;
-}
-
 void ScriptParseContext::ReportSyntaxError(const char* message) {
     const char* file = lexer_.FileName();
     bin_.ReportCompileMessage(kMessageError, static_cast<std::uint32_t>(lexer_.ReportedLine()),
@@ -64,36 +43,12 @@ void ScriptParseContext::CheckJumpsResolved(const ActionAssembler& code) {
     }
 }
 
-ActionAssembler* ScriptParseContext::NewFragment(std::uint32_t initialSize) {
-    if (!freeFragments_.empty()) {
-        ActionAssembler* fragment = freeFragments_.back();
-        freeFragments_.pop_back();
-        inUse_[fragment->PoolSlot()] = true;
-        return fragment;
-    }
+ActionAssembler* ScriptParseContext::AddFragment(std::uint32_t initialSize) {
     fragments_.push_back(std::make_unique<ActionAssembler>(initialSize));
-    inUse_.push_back(true);
+    inUse_.push_back(1);
     ActionAssembler* fragment = fragments_.back().get();
     fragment->SetPoolSlot(static_cast<std::uint32_t>(fragments_.size() - 1));
     return fragment;
-}
-
-void ScriptParseContext::ReleaseFragment(ActionAssembler* fragment) {
-    if (fragment == nullptr) return;
-    const std::uint32_t slot = fragment->PoolSlot();
-    if (slot >= fragments_.size() || fragments_[slot].get() != fragment || !inUse_[slot]) return;
-    fragment->Reset();
-    inUse_[slot] = false;
-    freeFragments_.push_back(fragment);
-}
-
-ActionAssembler* ScriptParseContext::Join(ActionAssembler* first, ActionAssembler* second) {
-    if (first == nullptr) return second;
-    if (second != nullptr) {
-        first->AppendCode(*second);
-        ReleaseFragment(second);
-    }
-    return first;
 }
 
 CaseList* ScriptParseContext::NewCaseList() {

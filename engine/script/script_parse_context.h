@@ -26,13 +26,15 @@ inline constexpr const char* kStrayJumpMessage = "break or continue outside a lo
 inline constexpr std::uint32_t kSmallFragment = 32;
 inline constexpr std::uint32_t kReferenceFragment = 128;
 
-// An expression as the parser knows it: exactly one slot holds code. `name` pushes a variable
-// name, `member` pushes an object and then a member name, `value` pushes a value that cannot
-// be assigned.
+// What the code of an expression pushes: a variable name, an object and then a member name,
+// or a value that cannot be assigned.
+enum class ReferenceKind : std::int32_t { kName, kMember, kValue };
+
+// An expression as the parser knows it: its code (may be null: no code) and what that pushes.
+// Two words, so that the semantic values stay two words wide.
 struct ExpressionReference {
-    ActionAssembler* name;
-    ActionAssembler* member;
-    ActionAssembler* value;
+    ActionAssembler* code;
+    ReferenceKind kind;
 };
 
 // A list built item by item: its code and the number of items.
@@ -52,7 +54,7 @@ struct CaseList {
 };
 
 // The semantic value of a grammar symbol: the member its symbol's type names, alone. A union,
-// so the values the parser copies on every shift and reduction stay three pointers wide.
+// so the values the parser copies on every shift and reduction stay two words wide.
 union ScriptValue {
     ActionAssembler* code;    // statements and expressions (may be null: no code)
     ExpressionReference ref;  // primary to postfix expressions
@@ -65,6 +67,7 @@ union ScriptValue {
 };
 
 static_assert(std::is_trivially_copyable_v<ScriptValue>, "the parser copies values as bytes");
+static_assert(sizeof(ScriptValue) <= 16, "the parser copies a value on every step");
 
 class ScriptParseContext {
 public:
@@ -76,8 +79,28 @@ public:
     std::int32_t TargetVersion() const { return targetVersion_; }
     ScriptLexer& Lexer() { return lexer_; }
 
-    // The next token for the parser, its value stored in `value`.
-    int NextToken(ScriptValue& value);
+    // The next token for the parser, its value stored in `value`. Inline: the parser asks for
+    // every token.
+    int NextToken(ScriptValue& value) {
+        ScriptTokenValue token;
+        const int kind = lexer_.NextToken(token);
+        switch (kind) {
+            case kTokenBoolean:
+            case kTokenInteger:
+                value.integer = token.integer;
+                break;
+            case kTokenDouble:
+                value.number = token.real;
+                break;
+            case kTokenIdentifier:
+            case kTokenString:
+                value.text = token.text;
+                break;
+            default:
+                break;
+        }
+        return kind;
+    }
     // A syntax error message through the bin, naming the scanner's line and file.
     void ReportSyntaxError(const char* message);
     // An error in code the grammar accepts: reported like a syntax error, and the parse fails
@@ -89,12 +112,34 @@ public:
     void MarkOutOfMemory() { outOfMemory_ = true; }
     bool OutOfMemory() const { return outOfMemory_; }
 
-    // An empty fragment from the pool (new ones start with `initialSize` bytes).
-    ActionAssembler* NewFragment(std::uint32_t initialSize);
+    // An empty fragment from the pool (new ones start with `initialSize` bytes). Inline, like
+    // Join: the parser takes and joins fragments for nearly every token.
+    ActionAssembler* NewFragment(std::uint32_t initialSize) {
+        if (freeFragments_.empty()) return AddFragment(initialSize);
+        ActionAssembler* fragment = freeFragments_.back();
+        freeFragments_.pop_back();
+        inUse_[fragment->PoolSlot()] = 1;
+        return fragment;
+    }
     // Empties the fragment and gives it back to the pool; null and unknown ones are ignored.
-    void ReleaseFragment(ActionAssembler* fragment);
+    void ReleaseFragment(ActionAssembler* fragment) {
+        if (fragment == nullptr) return;
+        const std::uint32_t slot = fragment->PoolSlot();
+        if (slot >= fragments_.size() || fragments_[slot].get() != fragment || inUse_[slot] == 0)
+            return;
+        fragment->Reset();
+        inUse_[slot] = 0;
+        freeFragments_.push_back(fragment);
+    }
     // `first` followed by `second`, consuming both; either may be null (no code).
-    ActionAssembler* Join(ActionAssembler* first, ActionAssembler* second);
+    ActionAssembler* Join(ActionAssembler* first, ActionAssembler* second) {
+        if (first == nullptr) return second;
+        if (second != nullptr) {
+            first->AppendCode(*second);
+            ReleaseFragment(second);
+        }
+        return first;
+    }
 
     CaseList* NewCaseList();
     // Appends the entry to the list and returns the list.
@@ -124,13 +169,16 @@ public:
     int ForInDepth() const { return forInDepths_.back(); }
 
 private:
+    // A new fragment in the pool, in use.
+    ActionAssembler* AddFragment(std::uint32_t initialSize);
+
     ScriptBin& bin_;
     ScriptLexer& lexer_;
     std::int32_t targetVersion_;
     ActionAssembler& functionCode_;
     ActionAssembler& statementCode_;
     std::vector<std::unique_ptr<ActionAssembler>> fragments_;  // by pool slot
-    std::vector<bool> inUse_;                                  // by pool slot
+    std::vector<std::uint8_t> inUse_;  // by pool slot, 1 or 0 (bytes: no bit packing per step)
     std::vector<ActionAssembler*> freeFragments_;
     std::vector<std::unique_ptr<CaseList>> caseLists_;
     std::vector<CaseList*> freeCaseLists_;

@@ -22,6 +22,8 @@ constexpr std::int32_t kErrorUnterminatedComment = 28;
 constexpr std::int32_t kErrorOutOfMemory = 1000;
 constexpr std::size_t kMaxIncludeNameUnits = 259;
 constexpr std::string_view kInclude = "#include";
+// The smallest room the output starts with, for short scripts that grow by an include.
+constexpr std::size_t kMinOutputRoom = 256;
 
 bool IsLineBreak(char c) {
     return c == '\n' || c == '\r';
@@ -227,9 +229,13 @@ int PreprocessScriptText(ScriptBin& bin, std::string_view text, ByteBuffer& out,
 }
 
 int PreprocessScript(ScriptBin& bin, std::string_view text) {
-    ByteBuffer out(8192, 8192, 2.0f);
-    int result = PreprocessScriptText(bin, text, out, u"/", 0);
     static constexpr std::uint8_t kEnd[4] = {'\n', 0, 0, 0};
+    // Room for the text as it is and its end at the first write: a script without includes
+    // comes out no longer, so the buffer is neither cleared twice nor moved as it grows.
+    const auto room = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(text.size() + sizeof kEnd, kMinOutputRoom, ByteBuffer::kMaxSize));
+    ByteBuffer out(room, room, 2.0f);
+    int result = PreprocessScriptText(bin, text, out, u"/", 0);
     if (out.WriteBytes(kEnd, sizeof kEnd) != sizeof kEnd) {
         if (result && bin.GetCompileState() != nullptr) {
             bin.GetCompileState()->ReportError(kMessageError, -1, kErrorOutOfMemory,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quenvar {
@@ -15,6 +16,35 @@ Bytes CodeOf(const ActionAssembler& code) {
     std::uint32_t length = 0;
     const std::uint8_t* bytes = code.Bytes(&length);
     return length == 0 ? Bytes{} : Bytes(bytes, bytes + length);
+}
+
+// Short and long strings (each side of the in-place path), cut at a 0 byte inside them, and
+// a push that closes its record for a later CloseRecord to cover.
+TEST(ActionAssembler, PushedStringsEndAtTheirFirstZeroByte) {
+    using namespace std::string_view_literals;
+    const std::string longText(70, 'x');
+    const std::string zeroAfterLong = std::string(65, 'y') + std::string(1, '\0') + "z";
+    const struct Case {
+        std::string_view text;
+        std::size_t kept;
+    } cases[] = {{""sv, 0},
+                 {"ab\0cd"sv, 2},
+                 {std::string_view(longText), 70},
+                 {std::string_view(longText).substr(0, 59), 59},
+                 {std::string_view(longText).substr(0, 60), 60},
+                 {std::string_view(zeroAfterLong), 65}};
+    for (const Case& c : cases) {
+        ActionAssembler code(4);
+        ASSERT_EQ(code.PushString(c.text), 1);
+        code.WriteU8(0x55);
+        code.CloseRecord();
+        Bytes expected{0x96, static_cast<std::uint8_t>(c.kept + 3), 0, 0};
+        expected.insert(expected.end(), c.text.begin(), c.text.begin() + c.kept);
+        expected.push_back(0);
+        expected.push_back(0x55);
+        EXPECT_EQ(CodeOf(code), expected) << c.text.size();
+        EXPECT_EQ(code.Errors(), 0u);
+    }
 }
 
 TEST(ActionAssembler, RecordsAndPushes) {

@@ -57,6 +57,10 @@ TEST(ScriptLexer, TokenTable) {
         {"stopx __asm $a_1 True FALSE", {"id:stopx", K(kTokenAsm), "id:$a_1", "b:1", "b:0"}},
         {"2147483647 2147483648 12345678901",
          {"i:2147483647", "d:2147483648.000000", "d:12345678901.000000"}},
+        // Short decimal integers, and what makes a number longer, octal or real after them.
+        {"123456789 1234567890 0 00 0.5 9. 42e1 7ab 3;",
+         {"i:123456789", "i:1234567890", "i:0", "i:0", "d:0.500000", "d:9.000000", "d:420.000000",
+          "i:7", "id:ab", "i:3", ";"}},
         {"007 08 010 0778 0x 0x1F 0XffffFFFF1 1e 1e2 5. .5",
          {"i:7", "i:8", "i:8", "i:778", "i:0", "id:x", "i:31", "i:-1", "i:1", "id:e",
           "d:100.000000", "d:5.000000", "d:0.500000"}},
