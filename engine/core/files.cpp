@@ -333,6 +333,14 @@ int DirExistsW(const char16_t* folder) {
     return DirListFirst(&listing, folder);
 }
 
+std::string UserBaseFolder(const char* xdgVariable, const char* underHome) {
+    if (const char* xdg = std::getenv(xdgVariable); xdg != nullptr && xdg[0] == '/')
+        return TrimTrailingSlashes(xdg);
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return TrimTrailingSlashes(home) + "/" + underHome;
+    return {};
+}
+
 bool MakePrivateFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);

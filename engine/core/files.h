@@ -89,6 +89,10 @@ int DirListNext(DirListing* listing, char16_t* name, int* outIsFolder);
 void DirListClose(DirListing* listing);
 // 1 when DirListFirst succeeds on the path.
 int DirExistsW(const char16_t* folder);
+// One of the user's base folders: the absolute path the environment variable `xdgVariable`
+// names, else "$HOME/<underHome>" when HOME is absolute; without trailing slashes, and empty
+// when there is neither.
+std::string UserBaseFolder(const char* xdgVariable, const char* underHome);
 // Creates each missing folder of the UTF-8 `path` private to the user (mode 0700); true when
 // the last one exists as a folder.
 bool MakePrivateFolders(const std::string& path);

@@ -88,15 +88,8 @@ int AppendLogEntry(const std::string& path, std::string_view bytes) {
 std::u16string LogFolderFor(const std::u16string& baseDirectory) {
     const std::string base = Utf8(baseDirectory);
     if (!base.empty() && ::access(base.c_str(), W_OK) == 0) return baseDirectory;
-    std::string state;
-    if (const char* home = std::getenv("XDG_STATE_HOME"); home != nullptr && home[0] == '/') {
-        state = home;
-    } else if (const char* user = std::getenv("HOME"); user != nullptr && user[0] == '/') {
-        state = std::string(user) + "/.local/state";
-    } else {
-        return {};
-    }
-    while (state.size() > 1 && state.back() == '/') state.pop_back();
+    const std::string state = UserBaseFolder("XDG_STATE_HOME", ".local/state");
+    if (state.empty()) return {};
     const std::string folder = state + "/quenvar";
     if (!MakePrivateFolders(folder)) return {};
     return Wide(folder + "/");

@@ -262,16 +262,8 @@ bool DecodeFontMatchCache(std::span<const std::uint8_t> bytes, FontMatchCacheCon
 }
 
 std::string EngineCacheFolder() {
-    std::string base;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
-        base = cache;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        base = std::string(home) + "/.cache";
-    } else {
-        return {};
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base + "/quenvar";
+    const std::string base = UserBaseFolder("XDG_CACHE_HOME", ".cache");
+    return base.empty() ? base : base + "/quenvar";
 }
 
 FontMatchCache::FontMatchCache(std::string folder, std::vector<std::string> environment,

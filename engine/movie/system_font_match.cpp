@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/core/code_pages.h"
+#include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/strings.h"
 #include "engine/movie/font_tables.h"
@@ -174,12 +175,8 @@ public:
         AddPaths(FcConfigGetConfigDirs(config), paths);
         AddPaths(FcConfigGetFontDirs(config), paths);
         AddPaths(FcConfigGetCacheDirs(config), paths);
-        std::string configHome;
-        if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-            configHome = xdg;
-        }
+        const std::string configHome = UserBaseFolder("XDG_CONFIG_HOME", ".config");
         if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-            if (configHome.empty()) configHome = std::string(home) + "/.config";
             paths.push_back(std::string(home) + "/.fonts.conf");
             paths.push_back(std::string(home) + "/.fonts.conf.d");
         }
