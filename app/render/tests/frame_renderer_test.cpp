@@ -233,6 +233,13 @@ const PlayerCase kPlayerCases[] = {
     {"template_columns", kTemplates + "columns.pvp", "--last", 6000},
     {"template_lines", kTemplates + "lines.pvp", "--last", 6000},
     {"template_pie", kTemplates + "pie.pvp", "--last", 6000},
+    // The element types the templates leave out, with the frames, layout and plug-ins:
+    // 3D columns in the light frame fading in on the presentation page, bars growing
+    // sideways, stacked areas with value labels, and doughnut rings.
+    {"chart_bar3d", kFixtures + "chart_bar3d.pvp", "--last", 6000},
+    {"chart_hbar", kFixtures + "chart_hbar.pvp", "--last", 6000},
+    {"chart_area", kFixtures + "chart_area.pvp", "--last", 6000},
+    {"chart_doughnut", kFixtures + "chart_doughnut.pvp", "--last", 6000},
 };
 
 class AgreesWithThePlayer : public ::testing::TestWithParam<PlayerCase> {};
