@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "app/render/morph_frame.h"
 #include "app/render/render_color.h"
@@ -90,6 +91,35 @@ void AddContours(cairo_t* cr, std::span<const OutlineContour> contours, const ca
         }
         if (closeAll || contour.closed) cairo_close_path(cr);
     }
+}
+
+// Keeps the round end behind the start of `segment` from being drawn: where pieces of a line
+// meet, the player rounds the point once, with the piece that arrives there. The current line
+// width is in device units.
+void ClipOutTurn(cairo_t* cr, const OutlineSegment& segment, const cairo_matrix_t& toDevice) {
+    const auto [dx, dy] = LeavingDirection(segment);
+    double x = segment.from.x;
+    double y = segment.from.y;
+    double ux = static_cast<double>(dx);
+    double uy = static_cast<double>(dy);
+    cairo_matrix_transform_point(&toDevice, &x, &y);
+    cairo_matrix_transform_distance(&toDevice, &ux, &uy);
+    if (ux == 0.0 && uy == 0.0) return;
+    const double angle = std::atan2(uy, ux);
+    // A little wider than the round end, for its anti-aliased rim.
+    const double radius = cairo_get_line_width(cr) / 2.0 + 1.0;
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, radius, angle + std::numbers::pi / 2.0, angle + 1.5 * std::numbers::pi);
+    cairo_close_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
 }
 
 // How much the transformation enlarges lengths: the root of its area scale.
@@ -296,9 +326,21 @@ void FrameRenderer::DrawOutline(cairo_t* cr, const ShapeOutline& outline,
             cairo_set_line_width(cr, std::max(1.0, style.width * lengthScale));
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-            cairo_new_path(cr);
-            AddContours(cr, line.contours, toDevice, false);
-            cairo_stroke(cr);
+            if (color.alpha >= 1.0) {
+                cairo_new_path(cr);
+                AddContours(cr, line.contours, toDevice, false);
+                cairo_stroke(cr);
+                continue;
+            }
+            // See-through lines show where they cover pixels twice, as in the player.
+            for (const LinePiece& piece : SplitWhereLinesTurnBack(line.contours)) {
+                cairo_save(cr);
+                if (piece.afterTurn) ClipOutTurn(cr, piece.contour.segments.front(), toDevice);
+                cairo_new_path(cr);
+                AddContours(cr, std::span(&piece.contour, 1), toDevice, false);
+                cairo_stroke(cr);
+                cairo_restore(cr);
+            }
         }
     }
 }

@@ -190,6 +190,68 @@ ShapeOutline BuildShapeOutline(std::span<const EdgeRecord> edges) {
     return outline;
 }
 
+namespace {
+
+using Direction = std::pair<std::int64_t, std::int64_t>;
+
+Direction Between(const OutlinePoint& from, const OutlinePoint& to) {
+    return {std::int64_t{to.x} - from.x, std::int64_t{to.y} - from.y};
+}
+
+Direction Arriving(const OutlineSegment& s) {
+    const OutlinePoint& last = s.type == EdgeType::kCurve3 ? s.c2 : s.c1;
+    if (s.type != EdgeType::kLine && last != s.to) return Between(last, s.to);
+    return Between(s.from, s.to);
+}
+
+// Twips differences fit in 33 bits, so the products cannot overflow.
+bool TurnsBack(const OutlineSegment& before, const OutlineSegment& after) {
+    const auto [inX, inY] = Arriving(before);
+    const auto [outX, outY] = LeavingDirection(after);
+    return inX * outY - inY * outX == 0 && inX * outX + inY * outY < 0;
+}
+
+}  // namespace
+
+std::pair<std::int64_t, std::int64_t> LeavingDirection(const OutlineSegment& segment) {
+    if (segment.type != EdgeType::kLine && segment.c1 != segment.from) {
+        return Between(segment.from, segment.c1);
+    }
+    return Between(segment.from, segment.to);
+}
+
+std::vector<LinePiece> SplitWhereLinesTurnBack(std::span<const OutlineContour> contours) {
+    std::vector<LinePiece> pieces;
+    for (const OutlineContour& contour : contours) {
+        if (contour.segments.empty()) continue;
+        const std::size_t first = pieces.size();
+        pieces.emplace_back();
+        for (std::size_t i = 0; i < contour.segments.size(); ++i) {
+            if (i > 0 && TurnsBack(contour.segments[i - 1], contour.segments[i])) {
+                pieces.push_back({{}, true});
+            }
+            pieces.back().contour.segments.push_back(contour.segments[i]);
+        }
+        if (pieces.size() == first + 1) {
+            pieces.back().contour.closed = contour.closed;
+        } else if (contour.closed) {
+            // With one turn the first and last piece meet at both ends and stay apart.
+            if (pieces.size() == first + 2 ||
+                TurnsBack(contour.segments.back(), contour.segments.front())) {
+                pieces[first].afterTurn = true;
+            } else {
+                // The closing point joins the last piece to the first.
+                std::vector<OutlineSegment>& head = pieces[first].contour.segments;
+                std::vector<OutlineSegment>& tail = pieces.back().contour.segments;
+                tail.insert(tail.end(), head.begin(), head.end());
+                pieces[first] = std::move(pieces.back());
+                pieces.pop_back();
+            }
+        }
+    }
+    return pieces;
+}
+
 std::vector<OutlineContour> BuildGlyphContours(std::span<const EdgeRecord> edges) {
     std::vector<OutlineContour> contours;
     OutlinePoint pen;

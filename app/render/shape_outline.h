@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/movie/shape_bin.h"
@@ -55,6 +56,23 @@ struct ShapeOutline {
 
 // Regroups the edges of a shape (style records select fills and lines of the current palette).
 ShapeOutline BuildShapeOutline(std::span<const quenvar::EdgeRecord> edges);
+
+// A piece of a line that a player blends on its own (below). `afterTurn`: it starts where the
+// piece before it ends (a turn, or where a closed line starts), whose round end covers that
+// point.
+struct LinePiece {
+    OutlineContour contour;
+    bool afterTurn = false;
+};
+
+// The pieces of line contours that a player blends one after another: a line that turns back
+// over itself covers those pixels twice, and a see-through line shows it darker there, while
+// a stroke drawn in one go covers each pixel once. A piece ends where the line leaves a point
+// in the direction it came from; each contour starts a piece of its own.
+std::vector<LinePiece> SplitWhereLinesTurnBack(std::span<const OutlineContour> contours);
+
+// The direction in which a segment leaves its start.
+std::pair<std::int64_t, std::int64_t> LeavingDirection(const OutlineSegment& segment);
 
 // The edges of a glyph, which carry no styles: every run from a move is one contour of fill 0.
 std::vector<OutlineContour> BuildGlyphContours(std::span<const quenvar::EdgeRecord> edges);

@@ -84,6 +84,41 @@ TEST(ShapeOutline, LinesBreakAtMovesAndPalettesStartBare) {
     EXPECT_EQ(runs[1].segments.size(), 1u);
 }
 
+// Where a line turns back over itself it breaks into pieces a painter blends one by one; a
+// closed line joins its last piece to its first unless that would put both sides of its only
+// turn into one piece.
+TEST(ShapeOutline, LinesSplitWhereTheyTurnBack) {
+    const auto split = [](std::vector<EdgeRecord> edges) {
+        edges.insert(edges.begin(), Edge(EdgeType::kStyleLine, 0));
+        const ShapeOutline outline = BuildShapeOutline(edges);
+        return SplitWhereLinesTurnBack(outline.layers.at(0).lines.at(0).contours);
+    };
+    const auto twoTurns = split({Edge(EdgeType::kLine, 100, 0), Edge(EdgeType::kLine, 100, 50),
+                                 Edge(EdgeType::kLine, 100, 20), Edge(EdgeType::kLine, 150, 20),
+                                 Edge(EdgeType::kLine, 120, 20), Edge(EdgeType::kLine, 0, 0)});
+    ASSERT_EQ(twoTurns.size(), 2u);
+    EXPECT_EQ(twoTurns[0].contour.segments.size(), 4u);  // through the closing point
+    EXPECT_EQ(twoTurns[0].contour.segments[0].from, (OutlinePoint{150, 20}));
+    EXPECT_EQ(twoTurns[1].contour.segments.size(), 2u);
+    EXPECT_TRUE(twoTurns[0].afterTurn && twoTurns[1].afterTurn);
+
+    const auto there = split({Edge(EdgeType::kLine, 100, 0), Edge(EdgeType::kLine, 0, 0)});
+    ASSERT_EQ(there.size(), 2u);
+    EXPECT_TRUE(there[0].afterTurn && there[1].afterTurn);
+
+    const auto spike = split({Edge(EdgeType::kLine, 100, 0), Edge(EdgeType::kLine, 100, -30),
+                              Edge(EdgeType::kLine, 100, 0), Edge(EdgeType::kLine, 50, 40),
+                              Edge(EdgeType::kLine, 0, 0)});
+    ASSERT_EQ(spike.size(), 2u);
+    EXPECT_TRUE(spike[0].afterTurn && spike[1].afterTurn);
+
+    const auto square = split({Edge(EdgeType::kLine, 10, 0), Edge(EdgeType::kLine, 10, 10),
+                               Edge(EdgeType::kLine, 0, 10), Edge(EdgeType::kLine, 0, 0)});
+    ASSERT_EQ(square.size(), 1u);
+    EXPECT_TRUE(square[0].contour.closed);
+    EXPECT_FALSE(square[0].afterTurn);
+}
+
 struct Probe {
     int x;
     int y;
@@ -183,6 +218,7 @@ const PlayerCase kPlayerCases[] = {
     {"listing_swap", kGallery + "listing_swap.mml", "--last", 1500},
     {"fills_bitmaps", kFixtures + "fills_bitmaps.mml", "", 1500},
     {"strokes", kFixtures + "strokes.mml", "", 1500},
+    {"strokes_overlap", kFixtures + "strokes_overlap.mml", "", 1500},
     {"cxform_nested", kFixtures + "cxform_nested.mml", "", 1500},
     {"gradients_masks", kFixtures + "gradients_masks.mml", "", 1500},
     {"clip_mask", kFixtures + "clip_mask.mml", "", 1500},
@@ -197,6 +233,13 @@ const PlayerCase kPlayerCases[] = {
     {"template_columns", kTemplates + "columns.pvp", "--last", 6000},
     {"template_lines", kTemplates + "lines.pvp", "--last", 6000},
     {"template_pie", kTemplates + "pie.pvp", "--last", 6000},
+    // The element types the templates leave out, with the frames, layout and plug-ins:
+    // 3D columns in the light frame fading in on the presentation page, bars growing
+    // sideways, stacked areas with value labels, and doughnut rings.
+    {"chart_bar3d", kFixtures + "chart_bar3d.pvp", "--last", 6000},
+    {"chart_hbar", kFixtures + "chart_hbar.pvp", "--last", 6000},
+    {"chart_area", kFixtures + "chart_area.pvp", "--last", 6000},
+    {"chart_doughnut", kFixtures + "chart_doughnut.pvp", "--last", 6000},
 };
 
 class AgreesWithThePlayer : public ::testing::TestWithParam<PlayerCase> {};
