@@ -149,6 +149,27 @@ TEST(ChartMovie, ShippedDefinitionsCompileInEveryCombination) {
     }
 }
 
+// A frame file that set a 3D depth would flatten the 3D columns in it; the frames draw their back
+// wall only when the chart has depth, so the wall's fill shows whether the columns got theirs.
+TEST(ChartMovie, ShippedFramesKeepTheDepthOfTheElement) {
+    if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
+    const struct {
+        std::string frame;
+        std::string wallFill;
+    } frames[] = {{"standard.cml", "{\"r\":232,\"g\":232,\"b\":232"},
+                  {"light.cml", "{\"r\":244,\"g\":244,\"b\":244"}};
+    for (const auto& [frame, wallFill] : frames) {
+        for (const std::string element : {"bar3d.cml", "bar.cml", "pie.cml"}) {
+            const std::string metatype = element == "pie.cml" ? "pie(h)" : "cluster(h)";
+            const fs::path movie =
+                CompileChart("depth_" + frame + element,
+                             DocumentMarkup(element, metatype, frame, "none.cml", "right"));
+            const bool hasWall = Dump(movie).find(wallFill) != std::string::npos;
+            EXPECT_EQ(hasWall, element == "bar3d.cml") << frame << " " << element;
+        }
+    }
+}
+
 TEST(ChartMovie, PlayedShippedChartShowsColoursLegendAndLabels) {
     const fs::path movie =
         CompileChart("shipped_look",
