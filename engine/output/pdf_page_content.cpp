@@ -219,7 +219,9 @@ void PdfWriter::FillShape(PdfText& out, ShapeBin& shape) {
                 if (edge.type == EdgeType::kStyleFill) {
                     (edge.values[1] == kFillSideRight ? fill1 : fill0) = edge.values[0];
                 } else if (edge.type == EdgeType::kPalette) {
+                    // A new palette starts with no style selected, as in the movie.
                     current = static_cast<std::uint32_t>(edge.values[0]);
+                    fill0 = fill1 = -1;
                 }
                 const bool active = current == palette && (fill0 == s || fill1 == s);
                 if (!active) {
@@ -328,7 +330,13 @@ void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
                 break;
             }
             case EdgeType::kPalette:
+                // The old line ends here: the new palette starts with none selected.
+                if (drawn) {
+                    endStroke();
+                    drawn = false;
+                }
                 palette = static_cast<std::uint32_t>(edge.values[0]);
+                lineActive = false;
                 break;
             default:
                 break;

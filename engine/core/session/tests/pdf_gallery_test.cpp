@@ -58,6 +58,17 @@ fs::path GalleryPdf(const std::string& name, const std::string& arguments = "") 
     return pdf;
 }
 
+// Compiles markup written to a scratch file into a PDF.
+fs::path MarkupPdf(const std::string& name, const std::string& markup) {
+    const fs::path source = Scratch(name + ".mml");
+    std::ofstream(source) << markup;
+    const fs::path pdf = Scratch(name + ".pdf");
+    int status = 0;
+    const std::string messages = CompilePdf(source, pdf, "--var media.compress=6", &status);
+    EXPECT_EQ(status, 0) << messages;
+    return pdf;
+}
+
 const std::string kPasswords =
     "--var media.pdf.userpassword=user --var media.pdf.ownerpassword=owner";
 
@@ -165,6 +176,26 @@ TEST(PdfGallery, PagesShowWhatThePlayerShows) {
                                                                     {90, 50, gallery::kRed},
                                                                     {110, 30, gallery::kWhite},
                                                                     {130, 30, {0, 160, 0}}});
+}
+
+TEST(PdfGallery, ANewPaletteStartsWithoutLineOrFill) {
+    // The triangle after the palette switch selects no style: the player shows nothing there,
+    // and the blue square drawn afterwards has no outline.
+    const fs::path pdf =
+        MarkupPdf("palette",
+                  "<mml>\n<media size=\"300,100\" color=\"#ffffff\"/>\n<shape>\n"
+                  "<linestyle color=\"#000000\" width=\"4\"/>\n"
+                  "<fillcolor color=\"#ff0000\"/>\n<rect pos=\"10,10\" size=\"80,80\"/>\n"
+                  "<palette/>\n<moveto pos=\"110,10\"/>\n"
+                  "<lineto path=\"190,10,190,90,110,10\"/>\n"
+                  "<fillcolor color=\"#0000ff\"/>\n<rect pos=\"210,10\" size=\"80,80\"/>\n"
+                  "</shape>\n</mml>\n");
+    ProbePage(pdf, {{50, 50, gallery::kRed},
+                    {10, 50, {0, 0, 0}},
+                    {170, 30, gallery::kWhite},
+                    {190, 50, gallery::kWhite},
+                    {209, 50, gallery::kWhite},
+                    {250, 50, {0, 0, 255}}});
 }
 
 TEST(PdfGallery, FontsAreEmbeddedAndTextComesBack) {
