@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/byte_buffer.h"
+#include "engine/core/code_pages.h"
 #include "engine/movie/text_field_bin.h"
 #include "engine/output/pdf_stream.h"
 #include "engine/output/pdf_writer.h"
@@ -93,7 +94,10 @@ void PdfWriter::WriteTextField(TextFieldBin& field) {
         std::vector<std::uint8_t> word;
         for (const char16_t c : text) {
             if (c == u' ' || c == u'\n') break;
-            if (c < 256) word.push_back(static_cast<std::uint8_t>(c));
+            // Times-Roman is set in WinAnsi: the characters it lacks are left out.
+            if (const char byte = UnicodeToCP1252Char(c, 0); byte != 0) {
+                word.push_back(static_cast<std::uint8_t>(byte));
+            }
         }
         s.PutHex(word);
         s.Printf("> Tj\n0 0 0 rg\n1 0 0 1 2 %.2f Tm\n/Times-Roman 7 Tf\n", -2 * fontSize);

@@ -374,5 +374,22 @@ TEST(PdfGallery, PasswordFieldsKeepTheirText) {
     EXPECT_NE(json.find("u:shown"), std::string::npos);
 }
 
+TEST(PdfGallery, FieldLooksShowTheCharactersOfTheirFont) {
+    // The look is set in Times-Roman with the Windows-1252 encoding: the euro sign and the
+    // dashes are there, characters beyond it are left out.
+    const fs::path pdf =
+        MarkupPdf("field_look",
+                  "<mml>\n<media size=\"300,100\"/>\n<textfield font=\"Bitstream Vera Sans\" "
+                  "fontsize=\"20\" size=\"280,30\" pos=\"10,10\">&#x20AC;5&#x2013;&#xE4;&#x4E2D;x "
+                  "more</textfield>\n</mml>\n");
+    int status = 0;
+    const std::string text = Shell("pdftotext " + pdf.string() + " -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find("\xE2\x82\xAC"
+                        "5\xE2\x80\x93\xC3\xA4x\n"),
+              std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace quenvar
