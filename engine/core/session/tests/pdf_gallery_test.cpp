@@ -374,6 +374,18 @@ TEST(PdfGallery, PasswordFieldsKeepTheirText) {
     EXPECT_NE(json.find("u:shown"), std::string::npos);
 }
 
+TEST(PdfGallery, HtmlFieldsShowTheirTextWithoutTheTags) {
+    // The gallery's HTML field shows "WW" in the player.
+    const fs::path pdf = GalleryPdf("text_fields", "--var media.compress=6");
+    int status = 0;
+    const std::string text = Shell("pdftotext " + pdf.string() + " -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find("\nWW\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('<'), std::string::npos) << text;
+    const std::string json = Shell("qpdf --json " + pdf.string(), &status);
+    EXPECT_NE(json.find("\"/V\": \"u:WW\""), std::string::npos);
+}
+
 TEST(PdfGallery, FieldLooksShowTheCharactersOfTheirFont) {
     // The look is set in Times-Roman with the Windows-1252 encoding: the euro sign and the
     // dashes are there, characters beyond it are left out.
