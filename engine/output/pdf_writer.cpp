@@ -28,6 +28,7 @@ constexpr std::uint32_t kFormFontObject = 3;
 constexpr std::int32_t kDefaultVersion = 2;
 constexpr std::int32_t kMaxVersion = 7;
 constexpr float kTwip = 0.05f;
+constexpr double kMinPageSide = 3.0;  // points
 
 // Windows-1252 bytes of a password; false when a character has no byte there.
 bool PasswordToCP1252(const char16_t* text, std::string& out) {
@@ -294,9 +295,13 @@ void PdfWriter::WritePageObject(std::uint32_t contentObject) {
     const std::uint32_t page = nextObject_++;
     pageList_.push_back(page);
     output_.BeginObject(page);
+    // Readers refuse a page of no size: a smaller stage still gets the smallest page they all
+    // show.
+    const auto side = [](std::int32_t twips) {
+        return std::max(kMinPageSide, static_cast<double>(static_cast<float>(twips) * kTwip));
+    };
     output_.Printf("<</Type /Page /Parent %u 0 R /MediaBox [0 0 %.2f %.2f] /Contents %u 0 R ",
-                   kPageTreeObject, static_cast<double>(static_cast<float>(width_) * kTwip),
-                   static_cast<double>(static_cast<float>(height_) * kTwip), contentObject);
+                   kPageTreeObject, side(width_), side(height_), contentObject);
     if (!pageAnnotations_.empty()) {
         output_.Put("/Annots [");
         for (const std::uint32_t annotation : pageAnnotations_)

@@ -198,6 +198,20 @@ TEST(PdfGallery, ANewPaletteStartsWithoutLineOrFill) {
                     {250, 50, {0, 0, 255}}});
 }
 
+TEST(PdfGallery, AStageOfNoSizeStillGivesAPageReadersAccept) {
+    const fs::path pdf = GalleryPdf(
+        "shape_styles", "--var media.compress=6 --var media.width=0 --var media.height=0");
+    int status = 0;
+    const std::string info = Shell("pdfinfo " + pdf.string(), &status);
+    EXPECT_NE(info.find("Page size:       3 x 3 pts"), std::string::npos) << info;
+    const fs::path image = fs::path(pdf).replace_extension(".gs.png");
+    const std::string drawn = Shell(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r72 -sOutputFile=" + image.string() +
+            " " + pdf.string(),
+        &status);
+    EXPECT_EQ(status, 0) << drawn;
+}
+
 TEST(PdfGallery, FontsAreEmbeddedAndTextComesBack) {
     const fs::path pdf = GalleryPdf("text_static", "--var media.compress=6");
     int status = 0;
