@@ -1,7 +1,7 @@
 // What a PDF page shows: the content stream drawn from one flattened frame item at a time.
 // Shapes become even-odd filled paths and round-capped strokes, static text becomes text in the
 // embedded Type 1 subfonts. The PDF has no transparency: alpha is dropped, gradients are painted
-// in their average colour, masks draw like any other item.
+// in their average colour. A shape mask is not drawn: it clips the items of its range.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -178,13 +178,13 @@ bool PdfWriter::DrawItem(PdfText& out, const Bin& character, const Matrix& matri
             if (Bin* bitmap = FindBitmapRectangle(shape, placement, *dictionary_, size)) {
                 return DrawBitmapRectangle(out, static_cast<BitmapBin&>(*bitmap), placement);
             }
-            FillShape(out, shape);
+            FillShape(out, shape, false);
             StrokeShape(out, shape);
             return true;
         }
         case BinKind::kMorphShape: {
             ShapeBin& start = static_cast<MorphShapeBin&>(bin).StartShape();
-            FillShape(out, start);
+            FillShape(out, start, false);
             StrokeShape(out, start);
             return true;
         }
@@ -202,8 +202,44 @@ bool PdfWriter::DrawItem(PdfText& out, const Bin& character, const Matrix& matri
     }
 }
 
-void PdfWriter::FillShape(PdfText& out, ShapeBin& shape) {
+bool PdfWriter::ClipToMask(PdfText& out, const Bin& character, const Matrix& matrix) {
+    DictionaryEntry* entry = dictionary_->FindById(character.Id());
+    if (entry == nullptr || entry->bin == nullptr) return false;
+    ShapeBin* shape = nullptr;
+    if (entry->bin->Kind() == BinKind::kShape) {
+        shape = static_cast<ShapeBin*>(entry->bin);
+    } else if (entry->bin->Kind() == BinKind::kMorphShape) {
+        shape = &static_cast<MorphShapeBin*>(entry->bin)->StartShape();
+    } else {
+        return true;  // only shapes have an outline to clip with
+    }
+    // The mask's own matrix at full precision, undone by its inverse once the clip is set, so
+    // that the items of the range place themselves on the page as usual.
+    const double a = static_cast<double>(matrix.a) / kFixedOne;
+    const double b = -static_cast<double>(matrix.b) / kFixedOne;
+    const double c = -static_cast<double>(matrix.c) / kFixedOne;
+    const double d = static_cast<double>(matrix.d) / kFixedOne;
+    const double e = static_cast<double>(matrix.tx) * kTwip;
+    const double f = (static_cast<double>(height_) - matrix.ty) * kTwip;
+    const double det = a * d - b * c;
+    if (std::fabs(det) < 1e-12) {
+        out.Put("0 0 0 0 re\nW n\n");  // a mask of no size shows nothing of its range
+        return true;
+    }
+    out.Printf("%.6f %.6f %.6f %.6f %.6f %.6f cm\n", a, b, c, d, e, f);
+    if (!FillShape(out, *shape, true)) out.Put("0 0 0 0 re\n");
+    out.Put("W* n\n");
+    out.Printf("%.6f %.6f %.6f %.6f %.6f %.6f cm\n", d / det, -b / det, -c / det, a / det,
+               (c * f - d * e) / det, (b * e - a * f) / det);
+    return true;
+}
+
+bool PdfWriter::FillShape(PdfText& out, ShapeBin& shape, bool pathOnly) {
     const std::span<const EdgeRecord> edges = shape.Edges();
+    bool anyRun = false;
+    const auto endRun = [&](const FillStyle& fill) {
+        if (!pathOnly) PaintFill(out, fill);
+    };
     for (std::uint32_t palette = 0; palette < shape.PaletteCount(); ++palette) {
         const std::vector<FillStyle>& fills = shape.Palette(palette).fills;
         for (std::uint32_t style = 0; style < fills.size(); ++style) {
@@ -230,9 +266,9 @@ void PdfWriter::FillShape(PdfText& out, ShapeBin& shape) {
                     continue;
                 }
                 if (waiting) {
-                    if (runOpen) PaintFill(out, fills[style]);
+                    if (runOpen) endRun(fills[style]);
                     MoveTo(out, penX, penY);
-                    runOpen = true;
+                    runOpen = anyRun = true;
                     waiting = false;
                 }
                 if (edge.type == EdgeType::kMove) {
@@ -243,9 +279,10 @@ void PdfWriter::FillShape(PdfText& out, ShapeBin& shape) {
                     PathSegment(out, edge, penX, penY);
                 }
             }
-            if (runOpen) PaintFill(out, fills[style]);
+            if (runOpen) endRun(fills[style]);
         }
     }
+    return anyRun;
 }
 
 bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {

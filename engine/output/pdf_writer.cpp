@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/code_pages.h"
@@ -266,14 +268,30 @@ int PdfWriter::WriteFrame() {
     out.Printf(" rg\n0 0 %.0f %.0f re\nf\nQ\n", static_cast<double>(width),
                static_cast<double>(height));
     bool drawn = true;
-    for (const FrameItem& item : player_.Items()) {
-        if (item.character == nullptr) continue;
-        out.Put("q\n");
-        drawn = DrawItem(out, *item.character, item.matrix, item.colorTransform, item.ratio);
-        currentTransform_ = nullptr;
-        if (!drawn) break;
-        out.Put("Q\n");
+    // The mask ranges open now (each one's last clipped item), innermost last; each holds the
+    // graphics state its clip was set in.
+    std::vector<std::int64_t> masks;
+    const std::span<const FrameItem> items = player_.Items();
+    for (std::size_t k = 0; k < items.size() && drawn; ++k) {
+        const FrameItem& item = items[k];
+        if (item.character != nullptr) {
+            out.Put("q\n");
+            if (item.lastClippedItem >= 0) {
+                drawn = ClipToMask(out, *item.character, item.matrix);
+                masks.push_back(item.lastClippedItem);
+            } else {
+                drawn =
+                    DrawItem(out, *item.character, item.matrix, item.colorTransform, item.ratio);
+                currentTransform_ = nullptr;
+                out.Put("Q\n");
+            }
+        }
+        while (!masks.empty() && masks.back() <= static_cast<std::int64_t>(k)) {
+            out.Put("Q\n");
+            masks.pop_back();
+        }
     }
+    for (; !masks.empty(); masks.pop_back()) out.Put("Q\n");
     currentTransform_ = nullptr;
     if (!drawn) return -1;
 

@@ -104,7 +104,12 @@ private:
     void WritePlainMatrix(PdfText& out, const Matrix& m) const;
     std::uint32_t TransformColor(std::uint32_t rgb) const;
     void WriteColor(PdfText& out, std::uint32_t rgb) const;
-    void FillShape(PdfText& out, ShapeBin& shape);
+    // The paths of the shape's fills, each painted, or with `pathOnly` left unpainted; false
+    // when no edge borders a fill.
+    bool FillShape(PdfText& out, ShapeBin& shape, bool pathOnly);
+    // Clips to a mask item's fills as placed (nothing for a mask that is not a shape); false
+    // fails the frame.
+    bool ClipToMask(PdfText& out, const Bin& character, const Matrix& matrix);
     bool PaintFill(PdfText& out, const FillStyle& fill);
     void StrokeShape(PdfText& out, ShapeBin& shape);
     void DrawText(PdfText& out, const TextBin& text);

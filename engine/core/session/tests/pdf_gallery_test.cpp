@@ -178,6 +178,32 @@ TEST(PdfGallery, PagesShowWhatThePlayerShows) {
                                                                     {130, 30, {0, 160, 0}}});
 }
 
+TEST(PdfGallery, MasksClipTheirRangeAndStayUnseen) {
+    // The window (60 x 20 at 10,20) shows the top of the two squares below it; the square
+    // placed after it is whole.
+    ProbePage(GalleryPdf("listing_mask", "--var media.compress=6"), {{25, 32, gallery::kRed},
+                                                                     {65, 32, gallery::kRed},
+                                                                     {40, 30, gallery::kWhite},
+                                                                     {25, 42, gallery::kWhite},
+                                                                     {130, 20, gallery::kRed}});
+    // A mask turned and scaled: the range is clipped to the mask as placed.
+    const fs::path pdf =
+        MarkupPdf("turned_mask",
+                  "<mml>\n<media size=\"200,200\" color=\"#ffffff\"/>\n"
+                  "<shape id=\"big\" flags=\"define\"><lineclear/><fillcolor color=\"#0000ff\"/>"
+                  "<rect size=\"200,200\"/></shape>\n"
+                  "<shape id=\"disc\" flags=\"define\"><lineclear/><fillcolor color=\"#000000\"/>"
+                  "<circle radius=\"20\" center=\"0,0\"/></shape>\n"
+                  "<Mask id=\"disc\" pos=\"100,100\" scale=\"3,1\" angle=\"90\">\n"
+                  "<place id=\"big\"/>\n</Mask>\n</mml>\n");
+    ProbePage(pdf, {{100, 100, {0, 0, 255}},
+                    {100, 45, {0, 0, 255}},
+                    {100, 155, {0, 0, 255}},
+                    {130, 100, gallery::kWhite},
+                    {70, 100, gallery::kWhite},
+                    {100, 15, gallery::kWhite}});
+}
+
 TEST(PdfGallery, ANewPaletteStartsWithoutLineOrFill) {
     // The triangle after the palette switch selects no style: the player shows nothing there,
     // and the blue square drawn afterwards has no outline.
