@@ -92,6 +92,7 @@ int PdfWriter::Reset() {
     MovieClipBin* root = RootClip();
     if (root == nullptr || player_.SetRoot(root, nullptr, nullptr) == nullptr) return 0;
     // Native tags keep their outline whatever writers their entry names.
+    player_.SetClipMasks(true);
     player_.SetPlaceFilter([this](const Bin& bin) {
         return bin.Kind() == BinKind::kNative || IncludesCharacter(bin.Id()) != 0;
     });
@@ -277,8 +278,12 @@ int PdfWriter::WriteFrame() {
         if (item.character != nullptr) {
             out.Put("q\n");
             if (item.lastClippedItem >= 0) {
-                drawn = ClipToMask(out, *item.character, item.matrix);
+                // A movie clip that masks gives one leaf per shape of it.
+                const std::size_t leaves =
+                    std::clamp<std::size_t>(item.maskItems, 1, items.size() - k);
+                drawn = ClipToMask(out, items.subspan(k, leaves));
                 masks.push_back(item.lastClippedItem);
+                k += leaves - 1;
             } else {
                 drawn =
                     DrawItem(out, *item.character, item.matrix, item.colorTransform, item.ratio);

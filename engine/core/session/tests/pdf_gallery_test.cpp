@@ -202,6 +202,24 @@ TEST(PdfGallery, MasksClipTheirRangeAndStayUnseen) {
                     {130, 100, gallery::kWhite},
                     {70, 100, gallery::kWhite},
                     {100, 15, gallery::kWhite}});
+    // A movie clip of a disc and a bar masks with both: only the two holes show the band.
+    const fs::path holes = MarkupPdf(
+        "clip_mask",
+        "<mml>\n<media size=\"200,120\" color=\"#ffffff\"/>\n"
+        "<shape id=\"band\" flags=\"define\"><lineclear/><fillcolor color=\"#0000ff\"/>"
+        "<rect size=\"180,100\"/></shape>\n"
+        "<shape id=\"disc\" flags=\"define\"><lineclear/><fillcolor color=\"#000000\"/>"
+        "<circle radius=\"30\" center=\"30,30\"/></shape>\n"
+        "<shape id=\"bar\" flags=\"define\"><lineclear/><fillcolor color=\"#000000\"/>"
+        "<rect size=\"40,80\"/></shape>\n"
+        "<MovieClip id=\"holes\" flags=\"define\"><place id=\"disc\"/>"
+        "<place id=\"bar\" pos=\"100,0\"/></MovieClip>\n"
+        "<Mask id=\"holes\" pos=\"10,10\">\n<place id=\"band\" pos=\"0,0\"/>\n</Mask>\n</mml>\n");
+    ProbePage(holes, {{40, 40, {0, 0, 255}},
+                      {130, 50, {0, 0, 255}},
+                      {80, 50, gallery::kWhite},
+                      {40, 85, gallery::kWhite},
+                      {175, 50, gallery::kWhite}});
 }
 
 TEST(PdfGallery, ANewPaletteStartsWithoutLineOrFill) {
