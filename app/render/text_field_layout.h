@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/rect.h"
+#include "engine/movie/html_field_text.h"
 
 namespace quenvar {
 class MovieDictionary;
@@ -27,11 +28,7 @@ namespace plotvane {
 // Space between a field's box and its text, in twips.
 inline constexpr std::int32_t kFieldGutter = 40;
 
-// Characters with the font style (bold 1, italic 2) of each.
-struct FieldText {
-    std::u16string text;
-    std::vector<std::uint8_t> styles;
-};
+using quenvar::FieldText;
 
 // The text a field shows: HTML reduced to its characters (tags dropped, entities decoded,
 // <br> and paragraph ends as line breaks, b and i as styles), a password as one '*' per

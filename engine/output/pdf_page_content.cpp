@@ -1,7 +1,7 @@
 // What a PDF page shows: the content stream drawn from one flattened frame item at a time.
 // Shapes become even-odd filled paths and round-capped strokes, static text becomes text in the
 // embedded Type 1 subfonts. The PDF has no transparency: alpha is dropped, gradients are painted
-// in their average colour, masks draw like any other item.
+// in their average colour. A shape mask is not drawn: it clips the items of its range.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -52,43 +52,75 @@ float SmallScale(float v, bool& precise) {
     return v;
 }
 
-void MoveTo(PdfText& out, std::int32_t x, std::int32_t y) {
-    out.Printf("%.2f %.2f m\n", Pt(x), PtY(y));
-}
+// Writes the twip points of a shape as PDF coordinates: local to the item (x / 20, -y / 20), or
+// with a placement on the page itself (a clip made of several items cannot change the matrix
+// between their paths).
+class PathPoints {
+public:
+    PathPoints(PdfText& out, const Matrix* placement, std::int32_t pageHeight)
+        : out_(out), placement_(placement), pageHeight_(pageHeight) {}
 
-// One segment of the path (a line or a curve) from the pen; moves the pen.
-void PathSegment(PdfText& out, const EdgeRecord& edge, std::int32_t& penX, std::int32_t& penY) {
-    const auto& v = edge.values;
-    switch (edge.type) {
-        case EdgeType::kLine:
-            out.Printf("%.2f %.2f l\n", Pt(v[0]), PtY(v[1]));
-            penX = v[0];
-            penY = v[1];
-            break;
-        case EdgeType::kCurve2: {
-            const float px = static_cast<float>(penX), py = static_cast<float>(penY);
-            const float cx = static_cast<float>(v[0]), cy = static_cast<float>(v[1]);
-            const float ex = static_cast<float>(v[2]), ey = static_cast<float>(v[3]);
-            const float c1x = RoundTwips((px + 2 * cx) * kThird);
-            const float c1y = RoundTwips((py + 2 * cy) * kThird);
-            const float c2x = RoundTwips((2 * cx + ex) * kThird);
-            const float c2y = RoundTwips((2 * cy + ey) * kThird);
-            out.Printf("%.2f %.2f %.2f %.2f %.2f %.2f c\n", Pt(c1x), PtY(c1y), Pt(c2x), PtY(c2y),
-                       Pt(ex), PtY(ey));
-            penX = v[2];
-            penY = v[3];
-            break;
+    void Point(float x, float y) {
+        if (placement_ == nullptr) {
+            out_.Printf("%.2f %.2f", Pt(x), PtY(y));
+            return;
         }
-        case EdgeType::kCurve3:
-            out.Printf("%.2f %.2f %.2f %.2f %.2f %.2f c\n", Pt(v[0]), PtY(v[1]), Pt(v[2]),
-                       PtY(v[3]), Pt(v[4]), PtY(v[5]));
-            penX = v[4];
-            penY = v[5];
-            break;
-        default:
-            break;
+        const Matrix& m = *placement_;
+        const double px =
+            (static_cast<double>(m.a) * x + static_cast<double>(m.c) * y) / kFixedOne + m.tx;
+        const double py =
+            (static_cast<double>(m.b) * x + static_cast<double>(m.d) * y) / kFixedOne + m.ty;
+        out_.Printf("%.2f %.2f", px * kTwip, (pageHeight_ - py) * kTwip);
     }
-}
+
+    void MoveTo(std::int32_t x, std::int32_t y) {
+        Point(static_cast<float>(x), static_cast<float>(y));
+        out_.Put(" m\n");
+    }
+
+    // One segment of the path (a line or a curve) from the pen; moves the pen.
+    void Segment(const EdgeRecord& edge, std::int32_t& penX, std::int32_t& penY) {
+        const auto& v = edge.values;
+        switch (edge.type) {
+            case EdgeType::kLine:
+                Point(static_cast<float>(v[0]), static_cast<float>(v[1]));
+                out_.Put(" l\n");
+                penX = v[0];
+                penY = v[1];
+                break;
+            case EdgeType::kCurve2: {
+                const float px = static_cast<float>(penX), py = static_cast<float>(penY);
+                const float cx = static_cast<float>(v[0]), cy = static_cast<float>(v[1]);
+                const float ex = static_cast<float>(v[2]), ey = static_cast<float>(v[3]);
+                Point(RoundTwips((px + 2 * cx) * kThird), RoundTwips((py + 2 * cy) * kThird));
+                out_.PutByte(' ');
+                Point(RoundTwips((2 * cx + ex) * kThird), RoundTwips((2 * cy + ey) * kThird));
+                out_.PutByte(' ');
+                Point(ex, ey);
+                out_.Put(" c\n");
+                penX = v[2];
+                penY = v[3];
+                break;
+            }
+            case EdgeType::kCurve3:
+                for (std::size_t k = 0; k < 6; k += 2) {
+                    if (k > 0) out_.PutByte(' ');
+                    Point(static_cast<float>(v[k]), static_cast<float>(v[k + 1]));
+                }
+                out_.Put(" c\n");
+                penX = v[4];
+                penY = v[5];
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    PdfText& out_;
+    const Matrix* placement_;
+    double pageHeight_;
+};
 
 // Moves the pen to the end of a move or segment without drawing it.
 void AdvancePen(const EdgeRecord& edge, std::int32_t& penX, std::int32_t& penY) {
@@ -178,13 +210,13 @@ bool PdfWriter::DrawItem(PdfText& out, const Bin& character, const Matrix& matri
             if (Bin* bitmap = FindBitmapRectangle(shape, placement, *dictionary_, size)) {
                 return DrawBitmapRectangle(out, static_cast<BitmapBin&>(*bitmap), placement);
             }
-            FillShape(out, shape);
+            FillShape(out, shape, nullptr);
             StrokeShape(out, shape);
             return true;
         }
         case BinKind::kMorphShape: {
             ShapeBin& start = static_cast<MorphShapeBin&>(bin).StartShape();
-            FillShape(out, start);
+            FillShape(out, start, nullptr);
             StrokeShape(out, start);
             return true;
         }
@@ -202,8 +234,38 @@ bool PdfWriter::DrawItem(PdfText& out, const Bin& character, const Matrix& matri
     }
 }
 
-void PdfWriter::FillShape(PdfText& out, ShapeBin& shape) {
+bool PdfWriter::ClipToMask(PdfText& out, std::span<const FrameItem> leaves) {
+    // One path for all the leaves, each placed on the page by its own matrix.
+    bool shaped = false;
+    bool anyRun = false;
+    for (const FrameItem& leaf : leaves) {
+        if (leaf.character == nullptr) continue;
+        DictionaryEntry* entry = dictionary_->FindById(leaf.character->Id());
+        if (entry == nullptr || entry->bin == nullptr) return false;
+        ShapeBin* shape = nullptr;
+        if (entry->bin->Kind() == BinKind::kShape) {
+            shape = static_cast<ShapeBin*>(entry->bin);
+        } else if (entry->bin->Kind() == BinKind::kMorphShape) {
+            shape = &static_cast<MorphShapeBin*>(entry->bin)->StartShape();
+        } else {
+            continue;  // only shapes have an outline to clip with
+        }
+        shaped = true;
+        if (FillShape(out, *shape, &leaf.matrix)) anyRun = true;
+    }
+    if (!shaped) return true;  // a mask without a shape clips nothing
+    // A mask with no filled edge shows nothing of its range.
+    out.Put(anyRun ? "W* n\n" : "0 0 0 0 re\nW n\n");
+    return true;
+}
+
+bool PdfWriter::FillShape(PdfText& out, ShapeBin& shape, const Matrix* clipPlacement) {
     const std::span<const EdgeRecord> edges = shape.Edges();
+    PathPoints path(out, clipPlacement, height_);
+    bool anyRun = false;
+    const auto endRun = [&](const FillStyle& fill) {
+        if (clipPlacement == nullptr) PaintFill(out, fill);
+    };
     for (std::uint32_t palette = 0; palette < shape.PaletteCount(); ++palette) {
         const std::vector<FillStyle>& fills = shape.Palette(palette).fills;
         for (std::uint32_t style = 0; style < fills.size(); ++style) {
@@ -219,7 +281,9 @@ void PdfWriter::FillShape(PdfText& out, ShapeBin& shape) {
                 if (edge.type == EdgeType::kStyleFill) {
                     (edge.values[1] == kFillSideRight ? fill1 : fill0) = edge.values[0];
                 } else if (edge.type == EdgeType::kPalette) {
+                    // A new palette starts with no style selected, as in the movie.
                     current = static_cast<std::uint32_t>(edge.values[0]);
+                    fill0 = fill1 = -1;
                 }
                 const bool active = current == palette && (fill0 == s || fill1 == s);
                 if (!active) {
@@ -228,22 +292,23 @@ void PdfWriter::FillShape(PdfText& out, ShapeBin& shape) {
                     continue;
                 }
                 if (waiting) {
-                    if (runOpen) PaintFill(out, fills[style]);
-                    MoveTo(out, penX, penY);
-                    runOpen = true;
+                    if (runOpen) endRun(fills[style]);
+                    path.MoveTo(penX, penY);
+                    runOpen = anyRun = true;
                     waiting = false;
                 }
                 if (edge.type == EdgeType::kMove) {
                     penX = edge.values[0];
                     penY = edge.values[1];
-                    MoveTo(out, penX, penY);
+                    path.MoveTo(penX, penY);
                 } else {
-                    PathSegment(out, edge, penX, penY);
+                    path.Segment(edge, penX, penY);
                 }
             }
-            if (runOpen) PaintFill(out, fills[style]);
+            if (runOpen) endRun(fills[style]);
         }
     }
+    return anyRun;
 }
 
 bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {
@@ -289,6 +354,7 @@ bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {
 }
 
 void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
+    PathPoints path(out, nullptr, height_);
     out.Printf("%u J\n%u j\n", 1u, 1u);  // round caps and joins
     std::uint32_t palette = 0;
     std::int32_t penX = 0, penY = 0;
@@ -300,13 +366,13 @@ void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
             case EdgeType::kMove:
                 penX = edge.values[0];
                 penY = edge.values[1];
-                MoveTo(out, penX, penY);
+                path.MoveTo(penX, penY);
                 break;
             case EdgeType::kLine:
             case EdgeType::kCurve2:
             case EdgeType::kCurve3:
-                if (!drawn) MoveTo(out, penX, penY);
-                PathSegment(out, edge, penX, penY);
+                if (!drawn) path.MoveTo(penX, penY);
+                path.Segment(edge, penX, penY);
                 drawn = true;
                 break;
             case EdgeType::kStyleLine: {
@@ -328,7 +394,13 @@ void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
                 break;
             }
             case EdgeType::kPalette:
+                // The old line ends here: the new palette starts with none selected.
+                if (drawn) {
+                    endStroke();
+                    drawn = false;
+                }
                 palette = static_cast<std::uint32_t>(edge.values[0]);
+                lineActive = false;
                 break;
             default:
                 break;

@@ -1,11 +1,13 @@
 // Text fields as PDF annotations in the standard font Times-Roman (object 3, never embedded):
 // editable fields become form-field widgets with an appearance stream and a page-open script,
 // read-only or non-selectable ones become free-text annotations. A password field never shows
-// or stores its text.
+// or stores its text; an HTML field shows its characters without the tags.
 #include <string>
 #include <vector>
 
 #include "engine/core/byte_buffer.h"
+#include "engine/core/code_pages.h"
+#include "engine/movie/html_field_text.h"
 #include "engine/movie/text_field_bin.h"
 #include "engine/output/pdf_stream.h"
 #include "engine/output/pdf_writer.h"
@@ -37,8 +39,13 @@ void PdfWriter::WriteTextField(TextFieldBin& field) {
     const double x0 = Pt(currentMatrix_.tx);
     const double y0 = Pt(static_cast<std::int64_t>(height_) - currentMatrix_.ty);
     const double fontSize = Pt(field.FontHeight());
-    const std::u16string_view text =
-        password || field.Text() == nullptr ? std::u16string_view() : field.Text();
+    // An HTML field shows its characters, not its tags.
+    std::u16string shown;
+    if (!password && field.Text() != nullptr) {
+        shown = (field.flags & kEditHTML) != 0 ? HtmlFieldCharacters(field.Text()).text
+                                               : std::u16string(field.Text());
+    }
+    const std::u16string_view text = shown;
 
     PdfText look(128);
     look.Printf("/Times-Roman %.2f Tf ", fontSize);
@@ -92,8 +99,11 @@ void PdfWriter::WriteTextField(TextFieldBin& field) {
         s.Printf(" rg\n1 0 0 1 2 %.2f Tm\n<", -fontSize);
         std::vector<std::uint8_t> word;
         for (const char16_t c : text) {
-            if (c == u' ' || c == u'\n') break;
-            if (c < 256) word.push_back(static_cast<std::uint8_t>(c));
+            if (c == u' ' || c == u'\n' || c == u'\r') break;
+            // Times-Roman is set in WinAnsi: the characters it lacks are left out.
+            if (const char byte = UnicodeToCP1252Char(c, 0); byte != 0) {
+                word.push_back(static_cast<std::uint8_t>(byte));
+            }
         }
         s.PutHex(word);
         s.Printf("> Tj\n0 0 0 rg\n1 0 0 1 2 %.2f Tm\n/Times-Roman 7 Tf\n", -2 * fontSize);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/code_pages.h"
@@ -28,6 +30,7 @@ constexpr std::uint32_t kFormFontObject = 3;
 constexpr std::int32_t kDefaultVersion = 2;
 constexpr std::int32_t kMaxVersion = 7;
 constexpr float kTwip = 0.05f;
+constexpr double kMinPageSide = 3.0;  // points
 
 // Windows-1252 bytes of a password; false when a character has no byte there.
 bool PasswordToCP1252(const char16_t* text, std::string& out) {
@@ -89,6 +92,7 @@ int PdfWriter::Reset() {
     MovieClipBin* root = RootClip();
     if (root == nullptr || player_.SetRoot(root, nullptr, nullptr) == nullptr) return 0;
     // Native tags keep their outline whatever writers their entry names.
+    player_.SetClipMasks(true);
     player_.SetPlaceFilter([this](const Bin& bin) {
         return bin.Kind() == BinKind::kNative || IncludesCharacter(bin.Id()) != 0;
     });
@@ -265,14 +269,34 @@ int PdfWriter::WriteFrame() {
     out.Printf(" rg\n0 0 %.0f %.0f re\nf\nQ\n", static_cast<double>(width),
                static_cast<double>(height));
     bool drawn = true;
-    for (const FrameItem& item : player_.Items()) {
-        if (item.character == nullptr) continue;
-        out.Put("q\n");
-        drawn = DrawItem(out, *item.character, item.matrix, item.colorTransform, item.ratio);
-        currentTransform_ = nullptr;
-        if (!drawn) break;
-        out.Put("Q\n");
+    // The mask ranges open now (each one's last clipped item), innermost last; each holds the
+    // graphics state its clip was set in.
+    std::vector<std::int64_t> masks;
+    const std::span<const FrameItem> items = player_.Items();
+    for (std::size_t k = 0; k < items.size() && drawn; ++k) {
+        const FrameItem& item = items[k];
+        if (item.character != nullptr) {
+            out.Put("q\n");
+            if (item.lastClippedItem >= 0) {
+                // A movie clip that masks gives one leaf per shape of it.
+                const std::size_t leaves =
+                    std::clamp<std::size_t>(item.maskItems, 1, items.size() - k);
+                drawn = ClipToMask(out, items.subspan(k, leaves));
+                masks.push_back(item.lastClippedItem);
+                k += leaves - 1;
+            } else {
+                drawn =
+                    DrawItem(out, *item.character, item.matrix, item.colorTransform, item.ratio);
+                currentTransform_ = nullptr;
+                out.Put("Q\n");
+            }
+        }
+        while (!masks.empty() && masks.back() <= static_cast<std::int64_t>(k)) {
+            out.Put("Q\n");
+            masks.pop_back();
+        }
     }
+    for (; !masks.empty(); masks.pop_back()) out.Put("Q\n");
     currentTransform_ = nullptr;
     if (!drawn) return -1;
 
@@ -294,9 +318,13 @@ void PdfWriter::WritePageObject(std::uint32_t contentObject) {
     const std::uint32_t page = nextObject_++;
     pageList_.push_back(page);
     output_.BeginObject(page);
+    // Readers refuse a page of no size: a smaller stage still gets the smallest page they all
+    // show.
+    const auto side = [](std::int32_t twips) {
+        return std::max(kMinPageSide, static_cast<double>(static_cast<float>(twips) * kTwip));
+    };
     output_.Printf("<</Type /Page /Parent %u 0 R /MediaBox [0 0 %.2f %.2f] /Contents %u 0 R ",
-                   kPageTreeObject, static_cast<double>(static_cast<float>(width_) * kTwip),
-                   static_cast<double>(static_cast<float>(height_) * kTwip), contentObject);
+                   kPageTreeObject, side(width_), side(height_), contentObject);
     if (!pageAnnotations_.empty()) {
         output_.Put("/Annots [");
         for (const std::uint32_t annotation : pageAnnotations_)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -104,7 +105,12 @@ private:
     void WritePlainMatrix(PdfText& out, const Matrix& m) const;
     std::uint32_t TransformColor(std::uint32_t rgb) const;
     void WriteColor(PdfText& out, std::uint32_t rgb) const;
-    void FillShape(PdfText& out, ShapeBin& shape);
+    // The shape's fills, painted in the item's coordinates; with a clip placement only their
+    // paths, placed on the page by it. False when no edge borders a fill.
+    bool FillShape(PdfText& out, ShapeBin& shape, const Matrix* clipPlacement);
+    // Clips to the fills of a mask's leaves as placed (nothing when none is a shape); false
+    // fails the frame.
+    bool ClipToMask(PdfText& out, std::span<const FrameItem> leaves);
     bool PaintFill(PdfText& out, const FillStyle& fill);
     void StrokeShape(PdfText& out, ShapeBin& shape);
     void DrawText(PdfText& out, const TextBin& text);

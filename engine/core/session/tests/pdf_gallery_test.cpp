@@ -58,6 +58,17 @@ fs::path GalleryPdf(const std::string& name, const std::string& arguments = "") 
     return pdf;
 }
 
+// Compiles markup written to a scratch file into a PDF.
+fs::path MarkupPdf(const std::string& name, const std::string& markup) {
+    const fs::path source = Scratch(name + ".mml");
+    std::ofstream(source) << markup;
+    const fs::path pdf = Scratch(name + ".pdf");
+    int status = 0;
+    const std::string messages = CompilePdf(source, pdf, "--var media.compress=6", &status);
+    EXPECT_EQ(status, 0) << messages;
+    return pdf;
+}
+
 const std::string kPasswords =
     "--var media.pdf.userpassword=user --var media.pdf.ownerpassword=owner";
 
@@ -165,6 +176,84 @@ TEST(PdfGallery, PagesShowWhatThePlayerShows) {
                                                                     {90, 50, gallery::kRed},
                                                                     {110, 30, gallery::kWhite},
                                                                     {130, 30, {0, 160, 0}}});
+}
+
+TEST(PdfGallery, MasksClipTheirRangeAndStayUnseen) {
+    // The window (60 x 20 at 10,20) shows the top of the two squares below it; the square
+    // placed after it is whole.
+    ProbePage(GalleryPdf("listing_mask", "--var media.compress=6"), {{25, 32, gallery::kRed},
+                                                                     {65, 32, gallery::kRed},
+                                                                     {40, 30, gallery::kWhite},
+                                                                     {25, 42, gallery::kWhite},
+                                                                     {130, 20, gallery::kRed}});
+    // A mask turned and scaled: the range is clipped to the mask as placed.
+    const fs::path pdf =
+        MarkupPdf("turned_mask",
+                  "<mml>\n<media size=\"200,200\" color=\"#ffffff\"/>\n"
+                  "<shape id=\"big\" flags=\"define\"><lineclear/><fillcolor color=\"#0000ff\"/>"
+                  "<rect size=\"200,200\"/></shape>\n"
+                  "<shape id=\"disc\" flags=\"define\"><lineclear/><fillcolor color=\"#000000\"/>"
+                  "<circle radius=\"20\" center=\"0,0\"/></shape>\n"
+                  "<Mask id=\"disc\" pos=\"100,100\" scale=\"3,1\" angle=\"90\">\n"
+                  "<place id=\"big\"/>\n</Mask>\n</mml>\n");
+    ProbePage(pdf, {{100, 100, {0, 0, 255}},
+                    {100, 45, {0, 0, 255}},
+                    {100, 155, {0, 0, 255}},
+                    {130, 100, gallery::kWhite},
+                    {70, 100, gallery::kWhite},
+                    {100, 15, gallery::kWhite}});
+    // A movie clip of a disc and a bar masks with both: only the two holes show the band.
+    const fs::path holes = MarkupPdf(
+        "clip_mask",
+        "<mml>\n<media size=\"200,120\" color=\"#ffffff\"/>\n"
+        "<shape id=\"band\" flags=\"define\"><lineclear/><fillcolor color=\"#0000ff\"/>"
+        "<rect size=\"180,100\"/></shape>\n"
+        "<shape id=\"disc\" flags=\"define\"><lineclear/><fillcolor color=\"#000000\"/>"
+        "<circle radius=\"30\" center=\"30,30\"/></shape>\n"
+        "<shape id=\"bar\" flags=\"define\"><lineclear/><fillcolor color=\"#000000\"/>"
+        "<rect size=\"40,80\"/></shape>\n"
+        "<MovieClip id=\"holes\" flags=\"define\"><place id=\"disc\"/>"
+        "<place id=\"bar\" pos=\"100,0\"/></MovieClip>\n"
+        "<Mask id=\"holes\" pos=\"10,10\">\n<place id=\"band\" pos=\"0,0\"/>\n</Mask>\n</mml>\n");
+    ProbePage(holes, {{40, 40, {0, 0, 255}},
+                      {130, 50, {0, 0, 255}},
+                      {80, 50, gallery::kWhite},
+                      {40, 85, gallery::kWhite},
+                      {175, 50, gallery::kWhite}});
+}
+
+TEST(PdfGallery, ANewPaletteStartsWithoutLineOrFill) {
+    // The triangle after the palette switch selects no style: the player shows nothing there,
+    // and the blue square drawn afterwards has no outline.
+    const fs::path pdf =
+        MarkupPdf("palette",
+                  "<mml>\n<media size=\"300,100\" color=\"#ffffff\"/>\n<shape>\n"
+                  "<linestyle color=\"#000000\" width=\"4\"/>\n"
+                  "<fillcolor color=\"#ff0000\"/>\n<rect pos=\"10,10\" size=\"80,80\"/>\n"
+                  "<palette/>\n<moveto pos=\"110,10\"/>\n"
+                  "<lineto path=\"190,10,190,90,110,10\"/>\n"
+                  "<fillcolor color=\"#0000ff\"/>\n<rect pos=\"210,10\" size=\"80,80\"/>\n"
+                  "</shape>\n</mml>\n");
+    ProbePage(pdf, {{50, 50, gallery::kRed},
+                    {10, 50, {0, 0, 0}},
+                    {170, 30, gallery::kWhite},
+                    {190, 50, gallery::kWhite},
+                    {209, 50, gallery::kWhite},
+                    {250, 50, {0, 0, 255}}});
+}
+
+TEST(PdfGallery, AStageOfNoSizeStillGivesAPageReadersAccept) {
+    const fs::path pdf = GalleryPdf(
+        "shape_styles", "--var media.compress=6 --var media.width=0 --var media.height=0");
+    int status = 0;
+    const std::string info = Shell("pdfinfo " + pdf.string(), &status);
+    EXPECT_NE(info.find("Page size:       3 x 3 pts"), std::string::npos) << info;
+    const fs::path image = fs::path(pdf).replace_extension(".gs.png");
+    const std::string drawn = Shell(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r72 -sOutputFile=" + image.string() +
+            " " + pdf.string(),
+        &status);
+    EXPECT_EQ(status, 0) << drawn;
 }
 
 TEST(PdfGallery, FontsAreEmbeddedAndTextComesBack) {
@@ -341,6 +430,35 @@ TEST(PdfGallery, PasswordFieldsKeepTheirText) {
     EXPECT_EQ(json.find("secret"), std::string::npos);
     EXPECT_NE(json.find("/FreeText"), std::string::npos);
     EXPECT_NE(json.find("u:shown"), std::string::npos);
+}
+
+TEST(PdfGallery, HtmlFieldsShowTheirTextWithoutTheTags) {
+    // The gallery's HTML field shows "WW" in the player.
+    const fs::path pdf = GalleryPdf("text_fields", "--var media.compress=6");
+    int status = 0;
+    const std::string text = Shell("pdftotext " + pdf.string() + " -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find("\nWW\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('<'), std::string::npos) << text;
+    const std::string json = Shell("qpdf --json " + pdf.string(), &status);
+    EXPECT_NE(json.find("\"/V\": \"u:WW\""), std::string::npos);
+}
+
+TEST(PdfGallery, FieldLooksShowTheCharactersOfTheirFont) {
+    // The look is set in Times-Roman with the Windows-1252 encoding: the euro sign and the
+    // dashes are there, characters beyond it are left out.
+    const fs::path pdf =
+        MarkupPdf("field_look",
+                  "<mml>\n<media size=\"300,100\"/>\n<textfield font=\"Bitstream Vera Sans\" "
+                  "fontsize=\"20\" size=\"280,30\" pos=\"10,10\">&#x20AC;5&#x2013;&#xE4;&#x4E2D;x "
+                  "more</textfield>\n</mml>\n");
+    int status = 0;
+    const std::string text = Shell("pdftotext " + pdf.string() + " -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find("\xE2\x82\xAC"
+                        "5\xE2\x80\x93\xC3\xA4x\n"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace
