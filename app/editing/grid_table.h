@@ -45,7 +45,9 @@ struct GridTableOptions {
 std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options);
 
 // The bytes of an import file as text: a byte-order mark selects UTF-8 or UTF-16 (the engine's
-// text loader); without one the bytes are Windows-1252. Nothing when memory runs out.
+// text loader); without one, bytes that are well-formed UTF-8 beyond ASCII are UTF-8 (what
+// spreadsheets and editors save today) and any others Windows-1252. Nothing when memory runs
+// out.
 std::optional<std::u16string> DecodeImportText(std::span<const std::uint8_t> bytes);
 
 // The largest import file read, in bytes.

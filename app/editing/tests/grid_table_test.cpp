@@ -79,6 +79,32 @@ TEST(GridTable, DecodesMarkedTextAndWindows1252) {
     EXPECT_EQ(DecodeImportText(cp1252), u"\u20ac;\u00e9\u201cq\u201d");
     const std::vector<std::uint8_t> utf16{0xFF, 0xFE, 'A', 0, ';', 0, 0xAC, 0x20};
     EXPECT_EQ(DecodeImportText(utf16), u"A;\u20ac");
+    const std::vector<std::uint8_t> utf16be{0xFE, 0xFF, 0, 'A', 0, ';', 0x20, 0xAC};
+    EXPECT_EQ(DecodeImportText(utf16be), u"A;\u20ac");
+}
+
+// What spreadsheets and editors save by default: UTF-8 without a mark. Bytes that are not
+// well-formed UTF-8 throughout stay Windows-1252.
+TEST(GridTable, TellsUnmarkedUtf8FromWindows1252) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::u16string text;
+    } cases[] = {
+        {"UTF-8",
+         {0xE2, 0x82, 0xAC, ';', 0xC3, 0xA4, 0xF0, 0x9F, 0x98, 0x80},
+         u"\u20ac;\u00e4\U0001F600"},
+        {"plain ASCII", {'1', ';', '2'}, u"1;2"},
+        {"Windows-1252 letters", {0xE4, 0xF6, 0xFC, ';', 0x80}, u"\u00e4\u00f6\u00fc;\u20ac"},
+        {"a lead byte without its continuation", {0xC3, ';', 0xA4}, u"\u00c3;\u00a4"},
+        {"UTF-8 cut at the end", {'a', 0xE2, 0x82}, u"a\u00e2\u201a"},
+        {"an overlong form", {0xC0, 0xAF}, u"\u00c0\u00af"},
+        {"an encoded surrogate", {0xED, 0xA0, 0x80}, u"\u00ed\u00a0\u20ac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeImportText(c.bytes), c.text);
+    }
 }
 
 TEST(GridTable, CopiedBlockPastesBackToTheSameCells) {
