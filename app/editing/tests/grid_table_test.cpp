@@ -31,7 +31,22 @@ TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
          u"\r\n\r\na;b\r\r\n\nc;d\n\n",
          kSemicolon,
          {{u"a", u"b"}, {u"c", u"d"}}},
-        {"blanks and quotes as written", u" a;\"b,c\";&", kSemicolon, {{u" a", u"\"b,c\"", u"&"}}},
+        {"blanks and inner quotes as written", u" a;5\";&", kSemicolon, {{u" a", u"5\"", u"&"}}},
+        // Quoted as spreadsheets write them: separators, line breaks and doubled quotes inside.
+        {"quoted fields",
+         u"\"a;b\";\"say \"\"hi\"\"\";\"\"\r\n\"two\r\nlines\";\"x\"y;\"\"\"\"\n",
+         kSemicolon,
+         {{u"a;b", u"say \"hi\"", u""}, {u"two\r\nlines", u"xy", u"\""}}},
+        {"quoted titles",
+         u";\"North; East\";\"\"\"South\"\"\"\n\"Jan\n1\";1;2",
+         kTitles,
+         {{u"1", u"2"}},
+         {u"North; East", u"\"South\""},
+         {u"Jan\n1"}},
+        {"a quote never closed",
+         u"\"12 inch;5\n7;\"\"",
+         kSemicolon,
+         {{u"\"12 inch", u"5"}, {u"7", u"\"\""}}},
         {"clipboard block",
          u"a\tb\tc\rd\te\tf",
          GridTableOptions{},
@@ -114,6 +129,13 @@ TEST(GridTable, CopiedBlockPastesBackToTheSameCells) {
     const auto table = ParseGridTable(text, GridTableOptions{});
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->cells, block);
+
+    // Cells with tabs, line breaks and leading quotes are quoted and come back whole.
+    const Rows awkward{{u"\"q\" x", u"a\tb", u"5\""}, {u"one\ntwo", u"", u"r\rs"}};
+    EXPECT_EQ(ClipboardText(awkward), u"\"\"\"q\"\" x\"\t\"a\tb\"\t5\"\r\"one\ntwo\"\t\t\"r\rs\"");
+    const auto back = ParseGridTable(ClipboardText(awkward), GridTableOptions{});
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->cells, awkward);
 }
 
 }  // namespace
