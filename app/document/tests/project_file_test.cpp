@@ -122,6 +122,24 @@ TEST_F(ProjectFile, RoundTripIsByteIdenticalAscii) {
     EXPECT_EQ(std::string(d.WriteProject(nullptr)), first);
 }
 
+// Opening a saved project and saving it again gives the same bytes, also when the project
+// that was first opened had no variables of its own.
+TEST_F(ProjectFile, SavingAnOpenedProjectIsAFixedPoint) {
+    WriteFile("chart/layout/plain.settings", "<Property varName=\"layout.title\" value=\"T\"/>");
+    const char* const projects[] = {
+        "<chart layoutSrc=\"plain.mml\">\n<vars>\n</vars>\n</chart>",
+        "<chart>\n<vars>\n<singleVar name=\"layout.title\" value=\"T\"/>\n</vars>\n</chart>",
+    };
+    for (const char* project : projects) {
+        SCOPED_TRACE(project);
+        WriteFile("given.pvp", project);
+        ASSERT_TRUE(Open("given.pvp")) << Utf8(document_->FailureReason());
+        const std::string first = Save("first.pvp");
+        ASSERT_TRUE(Open("first.pvp")) << Utf8(document_->FailureReason());
+        EXPECT_EQ(Save("second.pvp"), first);
+    }
+}
+
 TEST_F(ProjectFile, OlderFilesStillLoad) {
     // Plain bytes, a quoted data set with entities inside its cells, no version.
     WriteFile("old.pvp",
