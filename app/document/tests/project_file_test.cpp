@@ -140,6 +140,20 @@ TEST_F(ProjectFile, SavingAnOpenedProjectIsAFixedPoint) {
     }
 }
 
+// Other XML readers take the file too: a character beyond the basic plane is one reference.
+TEST_F(ProjectFile, CharactersBeyondTheBasicPlaneAreOneReference) {
+    ChartDocument& d = *document_;
+    d.AddSeries(u"1");
+    d.SetSeriesTitle(0, u"up \U0001F4C8");
+    d.SetLayoutVariable(u"layout.title", u"\U0001F600");
+    const std::string text = Save("plane.pvp");
+    EXPECT_NE(text.find("valueTitle=\"up &#x1f4c8;\""), std::string::npos);
+    EXPECT_NE(text.find("value=\"&#x1f600;\""), std::string::npos);
+    ASSERT_TRUE(Open("plane.pvp")) << Utf8(document_->FailureReason());
+    EXPECT_EQ(Utf8(document_->GetSeriesTitle(0)), "up \xf0\x9f\x93\x88");
+    EXPECT_EQ(Variable(u"layout.title"), "\xf0\x9f\x98\x80");
+}
+
 TEST_F(ProjectFile, OlderFilesStillLoad) {
     // Plain bytes, a quoted data set with entities inside its cells, no version.
     WriteFile("old.pvp",
