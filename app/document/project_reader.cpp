@@ -19,7 +19,9 @@ namespace plotvane {
 namespace {
 
 // Layout variables a project's values must not keep across a read: the chart's own fonts
-// are set by its definitions unless the project sets them after the first variable.
+// are set by its definitions unless the project sets them after the first variable. The reset
+// does not make them variables of the project: saved, they would be written, and opening and
+// saving a project without them would not give the same file again.
 constexpr std::array<const char16_t*, 6> kResetFontVariables = {
     u"__chart.legend.fontsize", u"__chart.legend.fontcolor", u"__chart.legend.fontstyle",
     u"__chart.frame.fontsize",  u"__chart.frame.fontcolor",  u"__chart.frame.fontstyle"};
@@ -141,7 +143,7 @@ bool ChartDocument::ReadProject(quenvar::MarkupReader& reader) {
         } else if (EqualNoCase(name, u"singlevar")) {
             if (!fontsReset) {
                 for (const char16_t* variable : kResetFontVariables)
-                    SetLayoutVariableInt(variable, 0);
+                    engine_->SetVariable(variable, u"0");
                 fontsReset = true;
             }
             ApplyVariable(reader);

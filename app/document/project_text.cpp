@@ -13,14 +13,11 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendReference(std::string& out, char16_t unit) {
+void AppendReference(std::string& out, char32_t unit) {
     out += "&#x";
-    if (unit > 0xFF) {
-        out.push_back(kHex[(unit >> 12) & 0xF]);
-        out.push_back(kHex[(unit >> 8) & 0xF]);
-    }
-    out.push_back(kHex[(unit >> 4) & 0xF]);
-    out.push_back(kHex[unit & 0xF]);
+    const int digits = unit > 0xFFFFF ? 6 : unit > 0xFFFF ? 5 : unit > 0xFF ? 4 : 2;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out.push_back(kHex[(unit >> shift) & 0xF]);
     out.push_back(';');
 }
 
@@ -78,7 +75,15 @@ void AppendRow(std::u16string& out, std::u16string_view line) {
 }  // namespace
 
 void AppendProjectValue(std::string& out, std::u16string_view value) {
-    for (char16_t unit : value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char16_t unit = value[i];
+        // A character beyond the basic plane is one reference: half a pair is not XML.
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
+            value[i + 1] <= 0xDFFF) {
+            AppendReference(out, 0x10000 + ((unit - 0xD800) << 10) + (value[i + 1] - 0xDC00));
+            ++i;
+            continue;
+        }
         switch (unit) {
             case u'"':
                 out += "&quot;";

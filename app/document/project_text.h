@@ -9,7 +9,8 @@
 namespace plotvane {
 
 // Appends the value: '"', '&', '\'', '<', '>' as entities, units below 32 and from 0x80 on as
-// "&#x..;" references, the rest as the byte of the same value.
+// "&#x..;" references (a surrogate pair as one reference to its character), the rest as the
+// byte of the same value.
 void AppendProjectValue(std::string& out, std::u16string_view value);
 // Replaces every byte from 0x80 on of 8-bit Latin-1 text by its reference.
 void AppendAsciiText(std::string& out, std::string_view latin1);

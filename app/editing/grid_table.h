@@ -4,6 +4,8 @@
 //
 // A table keeps its shape: every line is one row, every field one cell, an empty field an empty
 // cell; the table is as wide as its widest line and shorter lines are padded with empty cells.
+// A field that begins with '"' is quoted as spreadsheets write it (separators and line breaks
+// inside, '""' for a quote); any other field is taken as written.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +47,9 @@ struct GridTableOptions {
 std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options);
 
 // The bytes of an import file as text: a byte-order mark selects UTF-8 or UTF-16 (the engine's
-// text loader); without one the bytes are Windows-1252. Nothing when memory runs out.
+// text loader); without one, bytes that are well-formed UTF-8 beyond ASCII are UTF-8 (what
+// spreadsheets and editors save today) and any others Windows-1252. Nothing when memory runs
+// out.
 std::optional<std::u16string> DecodeImportText(std::span<const std::uint8_t> bytes);
 
 // The largest import file read, in bytes.
@@ -55,7 +59,8 @@ inline constexpr std::size_t kMaxImportFileBytes = 64u << 20;
 std::optional<std::u16string> LoadImportFile(const std::u16string& path);
 
 // A block of cells as clipboard text: TAB between the cells of a row and a lone CR between rows,
-// nothing after the last cell.
+// nothing after the last cell; a cell that holds a TAB or a line break, or starts with '"', is
+// quoted.
 std::u16string ClipboardText(const std::vector<std::vector<std::u16string>>& block);
 
 }  // namespace plotvane

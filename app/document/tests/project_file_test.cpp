@@ -122,6 +122,38 @@ TEST_F(ProjectFile, RoundTripIsByteIdenticalAscii) {
     EXPECT_EQ(std::string(d.WriteProject(nullptr)), first);
 }
 
+// Opening a saved project and saving it again gives the same bytes, also when the project
+// that was first opened had no variables of its own.
+TEST_F(ProjectFile, SavingAnOpenedProjectIsAFixedPoint) {
+    WriteFile("chart/layout/plain.settings", "<Property varName=\"layout.title\" value=\"T\"/>");
+    const char* const projects[] = {
+        "<chart layoutSrc=\"plain.mml\">\n<vars>\n</vars>\n</chart>",
+        "<chart>\n<vars>\n<singleVar name=\"layout.title\" value=\"T\"/>\n</vars>\n</chart>",
+    };
+    for (const char* project : projects) {
+        SCOPED_TRACE(project);
+        WriteFile("given.pvp", project);
+        ASSERT_TRUE(Open("given.pvp")) << Utf8(document_->FailureReason());
+        const std::string first = Save("first.pvp");
+        ASSERT_TRUE(Open("first.pvp")) << Utf8(document_->FailureReason());
+        EXPECT_EQ(Save("second.pvp"), first);
+    }
+}
+
+// Other XML readers take the file too: a character beyond the basic plane is one reference.
+TEST_F(ProjectFile, CharactersBeyondTheBasicPlaneAreOneReference) {
+    ChartDocument& d = *document_;
+    d.AddSeries(u"1");
+    d.SetSeriesTitle(0, u"up \U0001F4C8");
+    d.SetLayoutVariable(u"layout.title", u"\U0001F600");
+    const std::string text = Save("plane.pvp");
+    EXPECT_NE(text.find("valueTitle=\"up &#x1f4c8;\""), std::string::npos);
+    EXPECT_NE(text.find("value=\"&#x1f600;\""), std::string::npos);
+    ASSERT_TRUE(Open("plane.pvp")) << Utf8(document_->FailureReason());
+    EXPECT_EQ(Utf8(document_->GetSeriesTitle(0)), "up \xf0\x9f\x93\x88");
+    EXPECT_EQ(Variable(u"layout.title"), "\xf0\x9f\x98\x80");
+}
+
 TEST_F(ProjectFile, OlderFilesStillLoad) {
     // Plain bytes, a quoted data set with entities inside its cells, no version.
     WriteFile("old.pvp",

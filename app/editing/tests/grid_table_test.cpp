@@ -31,7 +31,22 @@ TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
          u"\r\n\r\na;b\r\r\n\nc;d\n\n",
          kSemicolon,
          {{u"a", u"b"}, {u"c", u"d"}}},
-        {"blanks and quotes as written", u" a;\"b,c\";&", kSemicolon, {{u" a", u"\"b,c\"", u"&"}}},
+        {"blanks and inner quotes as written", u" a;5\";&", kSemicolon, {{u" a", u"5\"", u"&"}}},
+        // Quoted as spreadsheets write them: separators, line breaks and doubled quotes inside.
+        {"quoted fields",
+         u"\"a;b\";\"say \"\"hi\"\"\";\"\"\r\n\"two\r\nlines\";\"x\"y;\"\"\"\"\n",
+         kSemicolon,
+         {{u"a;b", u"say \"hi\"", u""}, {u"two\r\nlines", u"xy", u"\""}}},
+        {"quoted titles",
+         u";\"North; East\";\"\"\"South\"\"\"\n\"Jan\n1\";1;2",
+         kTitles,
+         {{u"1", u"2"}},
+         {u"North; East", u"\"South\""},
+         {u"Jan\n1"}},
+        {"a quote never closed",
+         u"\"12 inch;5\n7;\"\"",
+         kSemicolon,
+         {{u"\"12 inch", u"5"}, {u"7", u"\"\""}}},
         {"clipboard block",
          u"a\tb\tc\rd\te\tf",
          GridTableOptions{},
@@ -79,6 +94,32 @@ TEST(GridTable, DecodesMarkedTextAndWindows1252) {
     EXPECT_EQ(DecodeImportText(cp1252), u"\u20ac;\u00e9\u201cq\u201d");
     const std::vector<std::uint8_t> utf16{0xFF, 0xFE, 'A', 0, ';', 0, 0xAC, 0x20};
     EXPECT_EQ(DecodeImportText(utf16), u"A;\u20ac");
+    const std::vector<std::uint8_t> utf16be{0xFE, 0xFF, 0, 'A', 0, ';', 0x20, 0xAC};
+    EXPECT_EQ(DecodeImportText(utf16be), u"A;\u20ac");
+}
+
+// What spreadsheets and editors save by default: UTF-8 without a mark. Bytes that are not
+// well-formed UTF-8 throughout stay Windows-1252.
+TEST(GridTable, TellsUnmarkedUtf8FromWindows1252) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::u16string text;
+    } cases[] = {
+        {"UTF-8",
+         {0xE2, 0x82, 0xAC, ';', 0xC3, 0xA4, 0xF0, 0x9F, 0x98, 0x80},
+         u"\u20ac;\u00e4\U0001F600"},
+        {"plain ASCII", {'1', ';', '2'}, u"1;2"},
+        {"Windows-1252 letters", {0xE4, 0xF6, 0xFC, ';', 0x80}, u"\u00e4\u00f6\u00fc;\u20ac"},
+        {"a lead byte without its continuation", {0xC3, ';', 0xA4}, u"\u00c3;\u00a4"},
+        {"UTF-8 cut at the end", {'a', 0xE2, 0x82}, u"a\u00e2\u201a"},
+        {"an overlong form", {0xC0, 0xAF}, u"\u00c0\u00af"},
+        {"an encoded surrogate", {0xED, 0xA0, 0x80}, u"\u00ed\u00a0\u20ac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeImportText(c.bytes), c.text);
+    }
 }
 
 TEST(GridTable, CopiedBlockPastesBackToTheSameCells) {
@@ -88,6 +129,13 @@ TEST(GridTable, CopiedBlockPastesBackToTheSameCells) {
     const auto table = ParseGridTable(text, GridTableOptions{});
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->cells, block);
+
+    // Cells with tabs, line breaks and leading quotes are quoted and come back whole.
+    const Rows awkward{{u"\"q\" x", u"a\tb", u"5\""}, {u"one\ntwo", u"", u"r\rs"}};
+    EXPECT_EQ(ClipboardText(awkward), u"\"\"\"q\"\" x\"\t\"a\tb\"\t5\"\r\"one\ntwo\"\t\t\"r\rs\"");
+    const auto back = ParseGridTable(ClipboardText(awkward), GridTableOptions{});
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->cells, awkward);
 }
 
 }  // namespace

@@ -223,6 +223,9 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
          true, "", "Nord", "Jan"},
         {"Windows-1252", ";\x80 Sales;Costs\nQ1;2;3\n", true, "3", "\xE2\x82\xAC Sales", "Q1"},
         {"no titles", "1;;3\n4;5;6\n", false, "", "Series 1", "Row 1"},
+        {"UTF-8 without a mark, quoted as spreadsheets write it",
+         "\"\";\"Nord;Ost\";\"S\xC3\xBC\"\"d\"\"\"\n\"Jan\n1\";\"1,5\";\"x\"\n", true, "x",
+         "Nord;Ost", "Jan\n1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
