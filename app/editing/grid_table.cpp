@@ -93,44 +93,6 @@ void AppendClipboardCell(std::u16string& text, std::u16string_view cell) {
     text += u'"';
 }
 
-// Whether the bytes are UTF-8 with at least one character beyond ASCII: every sequence of the
-// shortest form, no encoded surrogate, nothing above U+10FFFF, no 0 byte. Windows-1252 text
-// beyond ASCII practically never passes (a letter would have to be followed by the right
-// number of bytes from 0x80 to 0xBF).
-bool IsUtf8BeyondAscii(std::span<const std::uint8_t> bytes) {
-    bool beyondAscii = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::uint8_t lead = bytes[i];
-        if (lead == 0) return false;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        // The length of the sequence and the range its second byte must lie in.
-        std::size_t length = 0;
-        std::uint8_t low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
-            if (lead == 0xED) high = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;   // overlong below U+10000
-            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
-        beyondAscii = true;
-        i += length;
-    }
-    return beyondAscii;
-}
-
 }  // namespace
 
 std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options) {
@@ -174,7 +136,12 @@ std::optional<std::u16string> DecodeImportText(std::span<const std::uint8_t> byt
         (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ||
         (bytes.size() >= 2 &&
          ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)));
-    if (!marked && IsUtf8BeyondAscii(bytes)) {
+    // Text that is well-formed UTF-8 beyond ASCII is read as UTF-8: Windows-1252 text beyond
+    // ASCII practically never passes (a letter would have to be followed by the right number of
+    // bytes from 0x80 to 0xBF).
+    const bool beyondAscii =
+        std::ranges::any_of(bytes, [](std::uint8_t byte) { return byte >= 0x80; });
+    if (!marked && beyondAscii && quenvar::IsWellFormedUTF8(bytes)) {
         std::u16string text(quenvar::UTF8ToWideLength(bytes), u'\0');
         text.resize(quenvar::UTF8DecodeUnits(bytes, text));
         return text;

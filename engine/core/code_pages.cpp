@@ -277,6 +277,18 @@ std::size_t UTF8ToWideLength(std::span<const std::uint8_t> bytes) {
     return units;
 }
 
+bool IsWellFormedUTF8(std::span<const std::uint8_t> bytes) {
+    for (std::size_t position = 0; position < bytes.size();) {
+        if (bytes[position] == 0) return false;
+        const Utf8Step step = DecodeUtf8(bytes.data() + position, bytes.size() - position);
+        // A malformed sequence decodes as U+FFFD from its lead byte alone.
+        const bool malformed = step.value == kReplacement && step.length == 1;
+        if (step.cut || malformed) return false;
+        position += static_cast<std::size_t>(step.length);
+    }
+    return true;
+}
+
 std::size_t UTF8DecodeUnits(std::span<const std::uint8_t> bytes, std::span<char16_t> out) {
     std::size_t written = 0;
     std::size_t position = 0;

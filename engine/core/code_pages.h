@@ -57,6 +57,9 @@ char16_t* UTF8ToWideDup(const char* text);
 // sequence cut by either.
 // The units the decoding gives.
 std::size_t UTF8ToWideLength(std::span<const std::uint8_t> bytes);
+// Whether all the bytes are UTF-8 of the shortest form with no 0 byte: no bad or cut sequence,
+// no encoded surrogate, nothing above U+10FFFF.
+bool IsWellFormedUTF8(std::span<const std::uint8_t> bytes);
 // Decodes while a whole character fits into `out` (no terminator); returns the units written.
 std::size_t UTF8DecodeUnits(std::span<const std::uint8_t> bytes, std::span<char16_t> out);
 
