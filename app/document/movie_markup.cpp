@@ -8,6 +8,7 @@
 
 #include "app/document/chart_document.h"
 #include "app/document/document_text.h"
+#include "engine/core/data_set.h"
 #include "engine/core/formatter.h"
 #include "engine/core/memory.h"
 #include "engine/core/path_text.h"
@@ -30,6 +31,14 @@ std::u16string MarkupValue(std::u16string_view text) {
         out.push_back(*unit);
     }
     return out;
+}
+
+// A series title as an item of the comma-separated title list: one with a comma is enclosed
+// in the data-set quote, which the chart reads as one item.
+std::u16string ListTitle(std::u16string title) {
+    std::erase(title, quenvar::kDataSetQuote);
+    if (title.find(u',') == std::u16string::npos) return title;
+    return quenvar::kDataSetQuote + title + quenvar::kDataSetQuote;
 }
 
 std::u16string UnitText(char16_t unit) {
@@ -244,7 +253,7 @@ void ChartDocument::WriteColumnAttribute(std::u16string& out, std::u16string_vie
         if (EqualNoCase(name, u"valueColumn")) {
             item = series.valueColumn;
         } else if (EqualNoCase(name, u"valueTitle")) {
-            item = series.valueTitle.value_or(u"");
+            item = ListTitle(series.valueTitle.value_or(u""));
         } else if (EqualNoCase(name, u"linkColumn")) {
             item = series.linkColumn;
         } else if (EqualNoCase(name, u"tooltipColumn")) {

@@ -53,14 +53,25 @@ std::u16string Trimmed(std::u16string_view text) {
     return std::u16string(text.substr(begin, end - begin));
 }
 
-// Splits at commas; each item cut to `units` and trimmed.
+// Splits at commas; each item cut to `units` and trimmed. An item that starts with the data-set
+// quote runs to the next one (or the end) and so may hold commas, as the chart document writes
+// a series title that has one; the rest up to the next comma is left out.
 std::vector<std::u16string> SplitList(const std::u16string& text, std::size_t units) {
     std::vector<std::u16string> items;
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t comma = text.find(u',', start);
-        if (comma == std::u16string::npos) comma = text.size();
-        items.push_back(Trimmed(Cut(text.substr(start, comma - start), units)));
+        std::size_t begin = start;
+        while (begin < text.size() && text[begin] <= u' ' && text[begin] != kDataSetQuote) ++begin;
+        std::size_t end = std::u16string::npos;
+        if (begin < text.size() && text[begin] == kDataSetQuote) {
+            end = text.find(kDataSetQuote, begin + 1);
+            start = begin + 1;
+        }
+        if (end == std::u16string::npos) end = text.find(u',', start);
+        if (end == std::u16string::npos) end = text.size();
+        items.push_back(Trimmed(Cut(text.substr(start, end - start), units)));
+        const std::size_t comma = text.find(u',', end);
+        if (comma == std::u16string::npos) break;
         start = comma + 1;
     }
     return items;

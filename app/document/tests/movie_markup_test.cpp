@@ -187,15 +187,17 @@ TEST_F(MovieMarkup, UserTextIsEscapedAndNeverExpanded) {
     ChartDocument& d = *document_;
     d.SetFrameSrc(u"a&b.cml");
     AddSeries({u"bar.cml", u"bar.cml", u"bar.cml"});
-    d.SetSeriesTitle(0, u"say \"hi\"");
+    d.SetSeriesTitle(0, u"say \"hi\", all");
     d.SetSeriesTitle(1, nullptr);
     d.SetSeriesTitle(2, u"{secret}");
     d.SetLegend(u"<top>");
     const std::vector<std::string> tags = ChartTags(Markup());
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(AttributeOf(tags[0], "frameSrc"), "a&amp;b.cml");
-    // A missing title keeps its place so the others stay with their series.
-    EXPECT_EQ(AttributeOf(tags[0], "valueTitle"), "say &quot;hi&quot;,,\\{secret}");
+    // A missing title keeps its place so the others stay with their series; one with a comma
+    // is enclosed in the data-set quote, so that it stays one title.
+    EXPECT_EQ(AttributeOf(tags[0], "valueTitle"),
+              "&#x1f;say &quot;hi&quot;, all&#x1f;,,\\{secret}");
     EXPECT_NE(tags[0].find("frame=\"base,background,grid,axis,,&lt;top&gt;\""), std::string::npos);
     // Without any item the attribute is empty.
     EXPECT_EQ(AttributeOf(tags[1], "tooltipColumn"), "");

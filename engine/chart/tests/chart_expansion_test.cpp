@@ -190,6 +190,18 @@ TEST_F(ChartExpansionTest, ElementLoopGolden) {
     EXPECT_EQ(Codes(), std::vector<std::int32_t>{411});
 }
 
+// Titles are split at commas; the chart document encloses a title that holds one in the
+// data-set quote, and an empty item is named after its series.
+TEST_F(ChartExpansionTest, SeriesTitlesFromTheList) {
+    ASSERT_EQ(Chart("metatype='cluster' valueColumn='a,b,a' frame='right' element='' "
+                    "pluginSrc='debug' valueTitle=' &#x1f;North, East&#x1f; ,, South'"),
+              1);
+    const std::string text = Generated();
+    for (const char* title : {"legend North, East\"", "legend Series 2\"", "legend South\""}) {
+        EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text;
+    }
+}
+
 TEST_F(ChartExpansionTest, RingLoopGolden) {
     ASSERT_EQ(Chart("metatype='pie' elementSrc='slice.cml' valueColumn='a,b' frame='' "
                     "element='element,valuelabel' pluginSrc='debug' valueAxisPrecision='1'",
