@@ -104,20 +104,21 @@ int AudioBin::AppendData(std::span<const std::uint8_t> bytes, std::int64_t sourc
         case kAudioEncodingRaw: {
             if (sourceRate <= 0 || static_cast<std::uint64_t>(sourceRate) == rate_) return CutRaw();
             // The output position is carried across pieces, so that the whole sound keeps its
-            // length: output frame j takes input frame floor(j * source / rate).
+            // length: output frame j takes input frame floor(j * source / rate). A piece makes
+            // the output frames whose input frame it holds, those with j * source / rate in
+            // [before, after), so that no frame at a piece's start takes the one after its own.
             const std::uint32_t frameBytes = FrameBytes();
             const std::uint64_t frames = work_.size() / frameBytes;
             if (frames == 0) return 0;
             const auto src = static_cast<std::uint64_t>(sourceRate);
             const std::uint64_t before = resampleInputFrames_;
             const std::uint64_t after = before + frames;
-            const std::uint64_t outFirst = before * rate_ / src;
-            const std::uint64_t outEnd = after * rate_ / src;
+            const std::uint64_t outFirst = (before * rate_ + src - 1) / src;
+            const std::uint64_t outEnd = (after * rate_ + src - 1) / src;
             std::vector<std::uint8_t> resampled;
             resampled.reserve((outEnd - outFirst) * frameBytes);
             for (std::uint64_t j = outFirst; j < outEnd; ++j) {
-                const std::uint64_t source = std::min(j * src / rate_, after - 1);
-                const std::uint64_t index = source > before ? source - before : 0;
+                const std::uint64_t index = j * src / rate_ - before;
                 const auto* frame = work_.data() + index * frameBytes;
                 resampled.insert(resampled.end(), frame, frame + frameBytes);
             }
