@@ -293,6 +293,28 @@ TEST(AudioBinTest, SamplesPerFrameDoNotLoseTheLastSample) {
     EXPECT_FALSE(cursor.pad);
 }
 
+// 5512 Hz at 30 frames a second is 183.7 samples a frame: the blocks take 183 or 184, so that
+// one second of frames holds one second of sound and the stream keeps pace with the frames.
+TEST(AudioBinTest, BlocksKeepPaceWithFramesOfNoWholeSampleCount) {
+    AudioBin sound;
+    sound.SetFormat(kAudioEncodingRaw, 5512, 16, 1);
+    ASSERT_GE(sound.AppendData(Ramp16(5512, 1)), 0);
+    ASSERT_EQ(sound.SetOutputEncoding(kAudioEncodingOwn), 1);
+    AudioStreamCursor cursor;
+    sound.InitStreamCursor(cursor, 1000.0 / 30.0, true);
+    EXPECT_EQ(cursor.samplesPerFrame, 183);
+    std::uint32_t total = 0;
+    AudioBlock block;
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_EQ(sound.NextStreamBlock(cursor, block), 1);
+        EXPECT_GE(block.samples, 183u);
+        EXPECT_LE(block.samples, 184u);
+        total += block.samples;
+    }
+    EXPECT_EQ(total, 5512u);
+    EXPECT_EQ(sound.NextStreamBlock(cursor, block), 0);
+}
+
 TEST(AudioBinTest, OutputEncodingsAllowedPerSource) {
     AudioBin sound;
     sound.SetFormat(kAudioEncodingRaw, 22050, 16, 1);
