@@ -34,6 +34,8 @@ namespace {
 // Most movie frames of decoded video one tag adds.
 constexpr double kMaxVideoFrames = 16000.0;
 constexpr int kZlibLevel = 6;
+// Rounding noise of the sample times, below which a time counts as on a millisecond.
+constexpr double kSampleSlackMs = 1e-6;
 
 // The rate the source is sampled at: its own, or `framerate` lowered to the movie's rate; a
 // movie without a rate takes the one given.
@@ -190,9 +192,14 @@ int EncodeVideoFrames(MmlMediaInput& input, VideoFrameSource& source) {
             continue;
         }
         if (!(first + frame < kMaxClipFrames)) break;
-        const std::int32_t sourceFrame = source.MsToFrameExact(static_cast<std::uint32_t>(t));
+        // The source is asked at the first whole millisecond of the sample: a sample on the
+        // start of a frame (k x 1000 / 30 ms) cut down to whole milliseconds would land in the
+        // frame before, which then shows twice while its successor is never shown.
+        const auto sourceTime =
+            static_cast<std::uint32_t>(std::min(std::ceil(t - kSampleSlackMs), duration - 1.0));
+        const std::int32_t sourceFrame = source.MsToFrameExact(sourceTime);
         if (sourceFrame == shownSource) continue;
-        std::unique_ptr<BitmapBin> bitmap = source.GrabFrameAt(static_cast<std::uint32_t>(t));
+        std::unique_ptr<BitmapBin> bitmap = source.GrabFrameAt(sourceTime);
         if (!bitmap || !EncodeFrameBitmap(*bitmap, encoding.params)) break;
         std::int32_t bitmapId = -1;
         if (dictionary.AddBin(bitmap, 0, &bitmapId) != kAddBinAdded) break;

@@ -33,6 +33,15 @@ const char* EncodingName(std::uint32_t encoding) {
     }
 }
 
+// Moves the cursor on by one movie frame: the samples due by its end are the frames' exact
+// share, so that blocks of a rate that is no whole multiple of the frame rate (5512 Hz at 30
+// frames a second: 183.7 a frame) keep pace with the frames instead of falling behind them.
+void AdvanceTarget(AudioStreamCursor& cursor) {
+    ++cursor.blocks;
+    const double due = std::floor(static_cast<double>(cursor.blocks) * cursor.frameSamples + 1e-3);
+    cursor.target = std::max(cursor.target + 1, static_cast<std::uint64_t>(due));
+}
+
 }  // namespace
 
 std::uint32_t SnapAudioRate(std::uint32_t rate) {
@@ -104,20 +113,21 @@ int AudioBin::AppendData(std::span<const std::uint8_t> bytes, std::int64_t sourc
         case kAudioEncodingRaw: {
             if (sourceRate <= 0 || static_cast<std::uint64_t>(sourceRate) == rate_) return CutRaw();
             // The output position is carried across pieces, so that the whole sound keeps its
-            // length: output frame j takes input frame floor(j * source / rate).
+            // length: output frame j takes input frame floor(j * source / rate). A piece makes
+            // the output frames whose input frame it holds, those with j * source / rate in
+            // [before, after), so that no frame at a piece's start takes the one after its own.
             const std::uint32_t frameBytes = FrameBytes();
             const std::uint64_t frames = work_.size() / frameBytes;
             if (frames == 0) return 0;
             const auto src = static_cast<std::uint64_t>(sourceRate);
             const std::uint64_t before = resampleInputFrames_;
             const std::uint64_t after = before + frames;
-            const std::uint64_t outFirst = before * rate_ / src;
-            const std::uint64_t outEnd = after * rate_ / src;
+            const std::uint64_t outFirst = (before * rate_ + src - 1) / src;
+            const std::uint64_t outEnd = (after * rate_ + src - 1) / src;
             std::vector<std::uint8_t> resampled;
             resampled.reserve((outEnd - outFirst) * frameBytes);
             for (std::uint64_t j = outFirst; j < outEnd; ++j) {
-                const std::uint64_t source = std::min(j * src / rate_, after - 1);
-                const std::uint64_t index = source > before ? source - before : 0;
+                const std::uint64_t index = j * src / rate_ - before;
                 const auto* frame = work_.data() + index * frameBytes;
                 resampled.insert(resampled.end(), frame, frame + frameBytes);
             }
@@ -308,7 +318,8 @@ void AudioBin::InitStreamCursor(AudioStreamCursor& cursor, double frameMs, bool 
     if (frameMs < 0.0 || !std::isfinite(frameMs)) return;
     // Computed in doubles with a small tolerance, so that 30 frames a second of 44100 Hz give
     // 1470 samples and not 1469.
-    const double samples = std::floor(frameMs * rate_ * 0.001 + 1e-3);
+    cursor.frameSamples = frameMs * rate_ * 0.001;
+    const double samples = std::floor(cursor.frameSamples + 1e-3);
     cursor.samplesPerFrame =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(samples, 1e9)));
     cursor.pad = pad;
@@ -330,8 +341,12 @@ int AudioBin::NextRawBlock(AudioStreamCursor& cursor, AudioBlock& block) {
     const std::uint64_t total = frames_.empty() ? 0 : frames_[0].samples;
     if (cursor.handedOut >= total) return 0;
     const std::uint64_t left = total - cursor.handedOut;
-    const std::uint64_t wanted =
-        cursor.samplesPerFrame < 0 ? left : static_cast<std::uint64_t>(cursor.samplesPerFrame);
+    std::uint64_t wanted = left;
+    if (cursor.samplesPerFrame >= 0) {
+        const std::uint64_t start = cursor.target;
+        AdvanceTarget(cursor);
+        wanted = cursor.target - start;
+    }
     const std::uint64_t taken = std::min(wanted, left);
     const std::uint64_t silent = cursor.pad ? wanted - taken : 0;
     const std::uint32_t frameBytes = FrameBytes();
@@ -379,7 +394,7 @@ int AudioBin::NextEncodedBlock(AudioStreamCursor& cursor, AudioBlock& block) {
     const std::uint64_t start = cursor.target;
     block.seekSamples = static_cast<std::int32_t>(
         std::min<std::uint64_t>(cursor.handedOut - std::min(cursor.handedOut, start), 0x7FFF));
-    cursor.target += static_cast<std::uint64_t>(cursor.samplesPerFrame);
+    AdvanceTarget(cursor);
     std::uint64_t samples = 0;
     std::size_t first = data_.size();
     std::size_t end = data_.size();

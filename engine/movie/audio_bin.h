@@ -43,8 +43,10 @@ struct AudioFrame {
 
 // Where a writer stands in a sound it hands out block by block.
 struct AudioStreamCursor {
-    std::int64_t samplesPerFrame = -1;  // -1: the whole sound at once
-    std::uint64_t target = 0;           // encoded sounds: samples due by the end of this block
+    std::int64_t samplesPerFrame = -1;  // -1: the whole sound at once; else whole samples
+    double frameSamples = 0.0;          // the samples a movie frame lasts, fraction included
+    std::uint64_t blocks = 0;           // blocks handed out
+    std::uint64_t target = 0;           // samples due by the end of this block
     std::uint64_t handedOut = 0;        // samples handed out (raw: the sample position)
     std::uint32_t frameIndex = 0;
     std::uint32_t outputBits = 16;

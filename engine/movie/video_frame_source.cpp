@@ -113,10 +113,13 @@ int QuickTimeFrameSource::Open(const char16_t* path) {
         Close();
         return 0;
     }
-    // The rate the stored frames give over the duration, else the stream's average rate.
+    // The rate the stored frames give over the duration, else the stream's average rate. The
+    // duration in microseconds: cut to whole milliseconds it would make the samples run ahead
+    // of the frames.
     double rate = 0.0;
     if (info.frameCount > 0) {
-        rate = static_cast<double>(info.frameCount) * 1000.0 / static_cast<double>(durationMs);
+        rate =
+            static_cast<double>(info.frameCount) * 1000000.0 / static_cast<double>(info.durationUs);
     } else if (info.rateNum > 0 && info.rateDen > 0) {
         rate = static_cast<double>(info.rateNum) / static_cast<double>(info.rateDen);
     }
@@ -204,7 +207,9 @@ int AviFrameSource::Open(const char16_t* path) {
         return 0;
     }
     frameIntervalMs_ = static_cast<std::uint32_t>(interval);
-    frameRate_ = 1000.0 / static_cast<double>(interval);
+    // The stream's own rate: the whole-millisecond interval of a 30 fps stream (33 ms) would
+    // sample it at 30.3 frames a second, ahead of its frames.
+    frameRate_ = static_cast<double>(rateNum_) / static_cast<double>(rateDen_);
     frameCount_ = static_cast<std::uint32_t>(count);
     durationMs_ = ClampMs(FrameToMs(static_cast<std::int32_t>(count)));
     width_ = info.width;

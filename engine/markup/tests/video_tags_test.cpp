@@ -438,6 +438,52 @@ TEST_F(DecodedVideo, FilesCutShortKeepWhatDecodesWithOneWarning) {
     EXPECT_EQ(Bins<AudioBin>(BinKind::kAudio).size(), 1u);
 }
 
+// Videos whose frames last no whole number of milliseconds (12, 24 and 30 a second), in a
+// movie of their own rate: each frame shows once, in its own movie frame.
+TEST_F(DecodedVideo, EachFrameOfAVideoAtTheMoviesRateShowsOnce) {
+    struct Case {
+        const char* name;
+        const char* codec;
+        int rate;
+    };
+    for (const Case& c : {Case{"r12.avi", "-c:v mjpeg", 12}, Case{"r30.mp4", "-c:v libx264", 30},
+                          Case{"r24.mov", "-c:v mjpeg", 24}}) {
+        const std::string rate = std::to_string(c.rate);
+        const fs::path path = Dir() / c.name;
+        const std::string make =
+            "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=s=32x24:r=" + rate +
+            " -frames:v " + rate + " " + c.codec + " " + path.string();
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        MovieDictionary dictionary;
+        CompileState state;
+        ASSERT_EQ(CreateRootClip(dictionary), 1);
+        const std::string text = "<mml><media framerate='" + rate + "'/><video src='" +
+                                 path.string() + "' encoding='noaudio'/></mml>";
+        ASSERT_EQ(
+            ParseMMLMedia(1, std::u16string(text.begin(), text.end()).c_str(), u"*/test", nullptr,
+                          kHostIncludeFlags, nullptr, 20.0, 0, nullptr, dictionary, state),
+            1)
+            << c.name;
+        std::size_t bitmaps = 0;
+        for (std::size_t i = 0; i < dictionary.EntryCount(); ++i) {
+            const Bin* bin = dictionary.EntryAt(i)->bin;
+            bitmaps += bin != nullptr && bin->Kind() == BinKind::kBitmap;
+        }
+        EXPECT_EQ(bitmaps, static_cast<std::size_t>(c.rate)) << c.name;
+        MovieClipBin* root = RootClip(dictionary);
+        std::vector<std::int32_t> frames;
+        const auto records = root->Records();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].type == ControlType::kPlace) {
+                frames.push_back(root->FindFrameOfRecord(static_cast<std::uint32_t>(i)));
+            }
+        }
+        std::vector<std::int32_t> want(static_cast<std::size_t>(c.rate));
+        for (int i = 0; i < c.rate; ++i) want[static_cast<std::size_t>(i)] = i;
+        EXPECT_EQ(frames, want) << c.name;
+    }
+}
+
 TEST_F(DecodedVideo, MemoryModeInsideAClipWarns) {
     const std::string avi = Movie("rb.avi", "-c:v mjpeg -q:v 2");
     ASSERT_EQ(Compile("<movieclip id='c'><video src='" + avi +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -121,12 +122,20 @@ TEST_F(AudioFileTest, WavSamplesAreKeptAsTheyAre) {
 
 TEST_F(AudioFileTest, ResamplingKeepsTheSoundsLength) {
     // Loaded in pieces of 8192 bytes: the position is carried across them, so 48000 frames
-    // become exactly 44100 and not 1.6% fewer.
-    ASSERT_EQ(
-        Load(Riff({FmtChunk(1, 2, 48000, 16), DataChunk(Ramp16(48000, 2), 192000)}), "48k.wav"),
-        kAudioLoadOk);
+    // become exactly 44100 and not 1.6% fewer, and output frame j is input frame
+    // floor(j * 48000 / 44100) also where a piece starts.
+    const Bytes ramp = Ramp16(48000, 2);
+    ASSERT_EQ(Load(Riff({FmtChunk(1, 2, 48000, 16), DataChunk(ramp, 192000)}), "48k.wav"),
+              kAudioLoadOk);
     EXPECT_EQ(sound_.Rate(), 44100u);
-    EXPECT_EQ(sound_.TotalSamples(), 44100u);
+    ASSERT_EQ(sound_.TotalSamples(), 44100u);
+    std::size_t wrong = 0;
+    for (std::size_t j = 0; j < 44100; ++j) {
+        const std::size_t i = j * 48000 / 44100;
+        wrong += !std::equal(ramp.begin() + i * 4, ramp.begin() + i * 4 + 4,
+                             sound_.Data().begin() + j * 4);
+    }
+    EXPECT_EQ(wrong, 0u);
     ASSERT_EQ(Load(Riff({FmtChunk(1, 1, 8000, 8), DataChunk(Bytes(8000, 128), 8000)}), "8k.wav"),
               kAudioLoadOk);
     EXPECT_EQ(sound_.TotalSamples(), 11025u);
@@ -282,6 +291,28 @@ TEST(AudioBinTest, SamplesPerFrameDoNotLoseTheLastSample) {
     sound.InitStreamCursor(cursor, -1.0, true);
     EXPECT_EQ(cursor.samplesPerFrame, -1);
     EXPECT_FALSE(cursor.pad);
+}
+
+// 5512 Hz at 30 frames a second is 183.7 samples a frame: the blocks take 183 or 184, so that
+// one second of frames holds one second of sound and the stream keeps pace with the frames.
+TEST(AudioBinTest, BlocksKeepPaceWithFramesOfNoWholeSampleCount) {
+    AudioBin sound;
+    sound.SetFormat(kAudioEncodingRaw, 5512, 16, 1);
+    ASSERT_GE(sound.AppendData(Ramp16(5512, 1)), 0);
+    ASSERT_EQ(sound.SetOutputEncoding(kAudioEncodingOwn), 1);
+    AudioStreamCursor cursor;
+    sound.InitStreamCursor(cursor, 1000.0 / 30.0, true);
+    EXPECT_EQ(cursor.samplesPerFrame, 183);
+    std::uint32_t total = 0;
+    AudioBlock block;
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_EQ(sound.NextStreamBlock(cursor, block), 1);
+        EXPECT_GE(block.samples, 183u);
+        EXPECT_LE(block.samples, 184u);
+        total += block.samples;
+    }
+    EXPECT_EQ(total, 5512u);
+    EXPECT_EQ(sound.NextStreamBlock(cursor, block), 0);
 }
 
 TEST(AudioBinTest, OutputEncodingsAllowedPerSource) {
