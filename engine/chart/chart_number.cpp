@@ -36,8 +36,9 @@ constexpr std::array<StepBand, 15> kStepBands = {{{0.0001, true, 0.00001},
                                                   {10000.0, true, 1000.0}}};
 
 std::u16string Format(const char16_t* format, auto... args) {
+    // A text too long for the buffer keeps what fits; callers cut their texts shorter still.
     std::array<char16_t, 400> buffer{};
-    if (SPrintfW(buffer, format, args...) < 0) return u"";
+    SPrintfW(buffer, format, args...);
     return std::u16string(buffer.data());
 }
 
@@ -66,15 +67,18 @@ double NiceAxisStep(double magnitude) {
 }
 
 std::u16string FormatChartNumber(double value, int precision) {
-    if (precision >= 0) return Format(u"%.*f", precision, value);
-    // Enough digits for a double's significance, then the trailing zeros dropped: "%G" would
-    // give an exponent for small fractions, which no label can show.
-    std::u16string text = Format(u"%.*f", 15, value);
-    if (text.find(u'.') != std::u16string::npos) {
-        while (!text.empty() && text.back() == u'0') text.pop_back();
-        if (!text.empty() && text.back() == u'.') text.pop_back();
+    std::u16string text = precision >= 0 ? Format(u"%.*f", precision, value) : Format(u"%G", value);
+    if (text.size() > kChartNumberUnits) text.resize(kChartNumberUnits);
+    if (precision >= 0) return text;
+    // An exponent below 100 keeps two digits: "1E+005" becomes "1E+05".
+    const std::size_t exponent = text.find(u'E');
+    if (exponent == std::u16string::npos) return text;
+    std::size_t digits = exponent + 1;
+    if (digits < text.size() && (text[digits] == u'+' || text[digits] == u'-')) ++digits;
+    if (text.compare(digits, 2, u"00") == 0) {
+        const std::size_t zeros = text.find_first_not_of(u'0', digits + 1);
+        text.erase(digits + 1, (zeros == std::u16string::npos ? text.size() : zeros) - digits - 1);
     }
-    if (text == u"-0") text = u"0";
     return text;
 }
 
@@ -82,18 +86,16 @@ std::u16string FormatAxisNumber(double value, int precision, std::u16string_view
                                 std::u16string_view suffix, char16_t decimalSeparator,
                                 char16_t thousandSeparator) {
     // Rounded first, so that 999.999 at two digits splits as 1000 and .00.
-    std::u16string rounded =
-        precision >= 0 ? Format(u"%.*f", precision, value) : FormatChartNumber(value, -1);
+    const std::u16string rounded =
+        precision >= 0 ? Format(u"%.*f", precision, value) : Format(u"%f", value);
+    const char16_t* cursor = rounded.c_str();
+    const double r = CursorReadDoubleW(cursor);
     std::u16string text;
-    std::u16string_view digits = rounded;
-    bool negative = false;
-    if (!digits.empty() && digits[0] == u'-') {
-        digits.remove_prefix(1);
-        negative = digits.find_first_not_of(u"0.") != std::u16string_view::npos;
-    }
-    const std::size_t point = digits.find(u'.');
-    const std::u16string_view whole = digits.substr(0, point);
-    if (negative) text.push_back(u'-');
+    if (r < 0) text.push_back(u'-');
+    // The integer digits as the rounding wrote them: exact also beyond 32 and 64 bits.
+    std::u16string_view whole = rounded;
+    if (!whole.empty() && whole[0] == u'-') whole.remove_prefix(1);
+    whole = whole.substr(0, whole.find(u'.'));
     if (whole.size() <= 19) {
         text +=
             GroupDigits(std::strtoull(std::string(whole.begin(), whole.end()).c_str(), nullptr, 10),
@@ -101,9 +103,18 @@ std::u16string FormatAxisNumber(double value, int precision, std::u16string_view
     } else {
         text.append(whole);  // beyond 64 bits: the digits as they are, ungrouped
     }
-    if (precision != 0 && point != std::u16string_view::npos && decimalSeparator != 0) {
-        text.push_back(decimalSeparator);
-        text.append(digits.substr(point + 1));
+    if (precision != 0 && decimalSeparator != 0) {
+        const double f = std::fabs(r - std::trunc(r));
+        std::u16string fraction = FormatChartNumber(f, precision);
+        if (fraction.find(u'E') != std::u16string::npos) {
+            // Below 0.0001 "%G" writes an exponent; the rounding kept six decimals, so those.
+            fraction = Format(u"%.6f", f);
+            while (fraction.back() == u'0') fraction.pop_back();
+        }
+        if (fraction.size() > 1) {
+            text.push_back(decimalSeparator);
+            text.append(fraction, 2);
+        }
     }
     std::u16string result(prefix);
     result += text;

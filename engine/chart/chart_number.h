@@ -19,13 +19,17 @@ inline constexpr double kNoChartNumber = -1.7976931348623157e308;
 // The step of a value axis whose values reach `magnitude`.
 double NiceAxisStep(double magnitude);
 
-// "%.*f" of the value with a precision of 0 or more; with a negative (automatic) precision the
-// shortest plain decimal text of the value (no exponent, trailing zeros dropped).
+// Longest text of FormatChartNumber, in units.
+inline constexpr std::size_t kChartNumberUnits = 128;
+
+// "%.*f" of the value with a precision of 0 or more; with a negative (automatic) precision "%G",
+// its exponent cut to two digits when it is below 100. At most kChartNumberUnits units.
 std::u16string FormatChartNumber(double value, int precision);
 
-// Prefix + the value rounded to the precision, its integer digits grouped by the thousand
-// separator, its fraction after the decimal separator (dropped when that is 0) + suffix, cut to
-// kAxisLabelUnits. A separator of 0 means none.
+// Prefix + the value rounded to the precision ("%f" when automatic), its integer digits grouped
+// by the thousand separator, its fraction as FormatChartNumber writes it after the decimal
+// separator (dropped when that is 0) + suffix, cut to kAxisLabelUnits. A separator of 0 means
+// none.
 std::u16string FormatAxisNumber(double value, int precision, std::u16string_view prefix,
                                 std::u16string_view suffix, char16_t decimalSeparator,
                                 char16_t thousandSeparator);

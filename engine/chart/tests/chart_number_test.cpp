@@ -40,13 +40,21 @@ TEST(FormatAxisNumber, RoundsThenGroupsAndSplices) {
         {-0.001, 2, u"", u'.', u',', u"0.00"},
         {12.75, 2, u"", 0, u',', u"12"},
         {999.999, 2, u"", u'.', u',', u"1,000.00"},
+        // Automatic precision rounds to six decimals, then writes the fraction's "%G".
+        {100.0 / 7, -1, u"", u'.', u',', u"14.285714"},
+        {400.0 / 7, -1, u"", u',', u'.', u"57,142857"},
+        {-2.0 / 3, -1, u"", u'.', u',', u"-0.666667"},
+        {1234567.891, -1, u"", u'.', u',', u"1,234,567.891"},
+        {0.1, -1, u"", u'.', u',', u"0.1"},
+        {20, -1, u"", u'.', u',', u"20"},
+        {-0.0000004, -1, u"", u'.', u',', u"0"},
         // Beyond 32 bits the integer part stays exact.
         {3000000000.0, 0, u"", u'.', u',', u"3,000,000,000"},
         {-2147483648.0, 0, u"", u'.', 0, u"-2147483648"},
-        // Small fractions in automatic precision come out as plain decimals.
+        {5e9 + 0.25, -1, u"", u'.', u',', u"5,000,000,000.25"},
+        // Fractions below 0.0001, which "%G" writes with an exponent, stay plain decimals.
         {0.00001, -1, u"", u'.', u',', u"0.00001"},
-        {0.1, -1, u"", u'.', u',', u"0.1"},
-        {20, -1, u"", u'.', u',', u"20"},
+        {3.000001, -1, u"", u'.', u',', u"3.000001"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatAxisNumber(c.value, c.precision, c.prefix, u"", c.decimal, c.thousand),
@@ -55,6 +63,22 @@ TEST(FormatAxisNumber, RoundsThenGroupsAndSplices) {
     }
     EXPECT_EQ(FormatAxisNumber(50, 0, u"", u"%", u'.', u','), u"50%");
     EXPECT_EQ(FormatAxisNumber(1, 0, std::u16string(70, u'x'), u"", u'.', u',').size(), 64u);
+}
+
+TEST(FormatChartNumber, FixedOrGeneralWithTwoDigitExponents) {
+    const struct {
+        double value;
+        int precision;
+        const char16_t* expected;
+    } cases[] = {{0.57, 2, u"0.57"},          {2.5, 0, u"2"},
+                 {0.285714, -1, u"0.285714"}, {0.00001, -1, u"1E-05"},
+                 {-2.5e-7, -1, u"-2.5E-07"},  {123456789, -1, u"1.23457E+08"},
+                 {1.5e100, -1, u"1.5E+100"},  {0, -1, u"0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatChartNumber(c.value, c.precision), std::u16string(c.expected))
+            << c.value << " at " << c.precision;
+    }
+    EXPECT_EQ(FormatChartNumber(1e300, 2).size(), kChartNumberUnits);
 }
 
 TEST(ReadChartNumber, SkipsLeadingTextAndDropsCommas) {
