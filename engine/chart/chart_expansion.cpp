@@ -586,6 +586,9 @@ void ChartExpander::PublishFrameVariables() {
     SetNumber(u"__chart.indep.angle", s.indepAngle);
     SetNumber(u"__chart.value.angle", s.valueAngle);
     SetNumber(u"__chart.element.indepsize", pie ? 2.0 * s.ringWidth : s.elementWidth);
+    // Element files that serve every kind tell stacked segments, whose labels sit inside them,
+    // from clustered ones.
+    SetInteger(u"__chart.element.stacked", s.IsStacked() ? 1 : 0);
     SetNumber(u"__chart.threed.angle", s.threeDAngle);
     SetNumber(u"__chart.threed.depth", s.threeDDepth);
     const double radians = s.threeDAngle * 3.14159265358979323846 / 180.0;
