@@ -1,13 +1,17 @@
 // _Chart tags compiled in-process over fixture definitions that trace what they are given.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 
 #include "engine/chart/auto_media_input.h"
 #include "engine/core/variable_store.h"
 #include "engine/markup/tests/markup_fixture.h"
+#include "engine/movie/text_bin.h"
 
 namespace quenvar {
 namespace {
@@ -67,6 +71,101 @@ protected:
         std::string text((std::istreambuf_iterator<char>(in)), {});
         if (!text.empty() && text.back() == '\0') text.pop_back();
         return text;
+    }
+
+    // The corners of every text placed by a clip from dictionary entry `from` on, in markup
+    // units of the clip that places it.
+    std::vector<std::array<std::pair<double, double>, 4>> PlacedTexts(std::size_t from = 0) {
+        std::vector<std::array<std::pair<double, double>, 4>> out;
+        for (std::size_t i = from; i < dictionary_.EntryCount(); ++i) {
+            const Bin* bin = dictionary_.EntryAt(i)->bin;
+            if (bin == nullptr || bin->Kind() != BinKind::kMovieClip) continue;
+            const auto* clip = static_cast<const MovieClipBin*>(bin);
+            for (const ControlRecord& record : clip->Records()) {
+                if (record.type != ControlType::kPlace || record.character == nullptr ||
+                    record.character->Kind() != BinKind::kText) {
+                    continue;
+                }
+                const Rect& box = static_cast<TextBin*>(record.character)->GetBounds();
+                const Matrix& m = record.matrix;
+                std::array<std::pair<double, double>, 4> corners;
+                std::size_t k = 0;
+                for (const std::int32_t x : {box.xmin, box.xmax}) {
+                    for (const std::int32_t y : {box.ymin, box.ymax}) {
+                        corners[k++] = {(m.a / 65536.0 * x + m.c / 65536.0 * y + m.tx) / 20.0,
+                                        (m.b / 65536.0 * x + m.d / 65536.0 * y + m.ty) / 20.0};
+                    }
+                }
+                out.push_back(corners);
+            }
+        }
+        return out;
+    }
+
+    // Compiles a pie of the shipped element file with the rows' shares and checks that every
+    // value label lies whole inside one slice: within its ring and between the slice's edges.
+    void ExpectLabelsInsideSlices(const char* element,
+                                  const std::vector<std::vector<double>>& rings,
+                                  std::size_t expectedLabels) {
+        fs::copy_file(fs::path(QV_SOURCE_DIR) / "data/chart/element" / element,
+                      base_ / "chart/element" / element, fs::copy_options::overwrite_existing);
+        std::string rows;
+        for (std::size_t r = 0; r < rings[0].size(); ++r) {
+            rows += "R" + std::to_string(r);
+            for (const auto& ring : rings) rows += "," + std::to_string(ring[r]);
+            rows += "\n";
+        }
+        const std::string columns = rings.size() == 1 ? "a" : "a,b";
+        // The engine's settings give the templates pi; this store has no settings behind it.
+        state_.Variables().SetText(u"math.pi", u"3.141592653589793");
+        ASSERT_EQ(Chart(std::string("metatype='pie' frame='' element='element,valuelabel' "
+                                    "bounds='800,600' elementSrc='") +
+                            element + "' valueColumn='" + columns + "'",
+                        rows),
+                  1);
+        // The last ring's radii; the rings before it lie inward by a ring width and the gap.
+        const double outer = std::stod(Var(u"__chart.element.radius.outer"));
+        const double inner = std::stod(Var(u"__chart.element.radius.inner"));
+        const double width = outer - inner;
+        const double step = (width + (rings.size() > 1 ? width * 0.1 : 0.0));
+        const auto labels = PlacedTexts();
+        EXPECT_EQ(labels.size(), expectedLabels) << element;
+        for (const auto& corners : labels) {
+            double cx = 0.0;
+            double cy = 0.0;
+            for (const auto& [x, y] : corners) {
+                cx += x / 4;
+                cy += y / 4;
+            }
+            // The slice that holds the label's centre.
+            const auto ring = static_cast<std::size_t>(
+                std::max(0.0, std::floor((std::hypot(cx, cy) - inner) / step +
+                                         static_cast<double>(rings.size() - 1))));
+            ASSERT_LT(ring, rings.size()) << element << " " << cx << "," << cy;
+            const std::vector<double>& shares = rings[ring];
+            double sum = 0.0;
+            for (double v : shares) sum += v;
+            const double low = inner - static_cast<double>(rings.size() - 1 - ring) * step;
+            const auto angleOf = [](double x, double y) {
+                double a = std::atan2(y, x) * 180.0 / std::numbers::pi + 90.0;  // from 12 o'clock
+                return a < 0 ? a + 360.0 : a;
+            };
+            const double centre = angleOf(cx, cy);
+            double start = 0.0;
+            std::size_t slice = 0;
+            while (slice + 1 < shares.size() && start + shares[slice] / sum * 360.0 < centre) {
+                start += shares[slice++] / sum * 360.0;
+            }
+            const double end = start + shares[slice] / sum * 360.0;
+            for (const auto& [x, y] : corners) {
+                const double radius = std::hypot(x, y);
+                EXPECT_GE(radius, low) << element << " ring " << ring << " slice " << slice;
+                EXPECT_LE(radius, low + width) << element << " ring " << ring << " slice " << slice;
+                const double angle = angleOf(x, y);
+                EXPECT_GE(angle, start) << element << " ring " << ring << " slice " << slice;
+                EXPECT_LE(angle, end) << element << " ring " << ring << " slice " << slice;
+            }
+        }
     }
 
     fs::path base_;
@@ -213,6 +312,61 @@ TEST_F(ChartExpansionTest, RingLoopGolden) {
     EXPECT_NE(text.find("label 1 75.0%"), std::string::npos) << text;
     // The all-zero second ring draws nothing.
     EXPECT_EQ(text.find("slice 2"), std::string::npos);
+}
+
+TEST_F(ChartExpansionTest, ShippedPieLabelsLieInsideTheirSlices) {
+    // Sevenths give the longest automatic labels, "14.285714%".
+    ExpectLabelsInsideSlices("pie.cml", {{1, 2, 4}}, 3);
+}
+
+TEST_F(ChartExpansionTest, ShippedDoughnutLabelsLieInsideTheirRings) {
+    ExpectLabelsInsideSlices("doughnut.cml", {{1, 2, 4}, {3, 1, 2.5}}, 6);
+}
+
+TEST_F(ChartExpansionTest, ShippedStackedLabelsSitInTheMiddleOfTheirSegments) {
+    for (const char* element : {"bar.cml", "bar3d.cml", "hbar.cml"}) {
+        fs::copy_file(fs::path(QV_SOURCE_DIR) / "data/chart/element" / element,
+                      base_ / "chart/element" / element, fs::copy_options::overwrite_existing);
+    }
+    const std::vector<std::vector<double>> rows = {{25, 10}, {50, 20}, {75, 30}, {90, 40}};
+    for (const auto& [element, kind] : {std::pair{"bar3d.cml", "stacked%(h)"},
+                                        {"bar.cml", "stacked%(h)"},
+                                        {"hbar.cml", "stacked%(v)"}}) {
+        SCOPED_TRACE(element);
+        const std::size_t before = dictionary_.EntryCount();
+        ASSERT_EQ(Chart(std::string("frame='' element='element,valuelabel' valueColumn='a,b' "
+                                    "elementSrc='") +
+                        element + "' metatype='" + kind + "'"),
+                  1);
+        const bool vertical = kind[9] == 'v';
+        const double length = std::stod(Var(u"__chart.frame.positivesize"));
+        // Where along the value axis each segment's middle lies.
+        std::vector<double> middles;
+        for (const auto& row : rows) {
+            middles.push_back(row[0] / 2 / (row[0] + row[1]) * length);
+            middles.push_back((row[0] + row[1] / 2) / (row[0] + row[1]) * length);
+        }
+        const auto labels = PlacedTexts(before);
+        ASSERT_EQ(labels.size(), middles.size());
+        for (const auto& corners : labels) {
+            double along = 0.0;
+            for (const auto& [x, y] : corners) along += (vertical ? x : -y) / 4;
+            const auto nearest =
+                std::min_element(middles.begin(), middles.end(), [along](double p, double q) {
+                    return std::fabs(p - along) < std::fabs(q - along);
+                });
+            EXPECT_NEAR(*nearest, along, 1.0);
+        }
+    }
+}
+
+TEST_F(ChartExpansionTest, ElementFilesLearnWhetherElementsStack) {
+    for (const auto& [kind, stacked] :
+         {std::pair{"cluster", "0"}, {"stacked%", "1"}, {"stacked(v)", "1"}, {"cluster(v)", "0"}}) {
+        ASSERT_EQ(Chart(std::string("metatype='") + kind + "' element='element' valueColumn='a,b'"),
+                  1);
+        EXPECT_EQ(Var(u"__chart.element.stacked"), stacked) << kind;
+    }
 }
 
 TEST_F(ChartExpansionTest, LastContextKeepsTheFrameAxis) {
