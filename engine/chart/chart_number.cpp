@@ -36,9 +36,8 @@ constexpr std::array<StepBand, 15> kStepBands = {{{0.0001, true, 0.00001},
                                                   {10000.0, true, 1000.0}}};
 
 std::u16string Format(const char16_t* format, auto... args) {
-    // A text too long for the buffer keeps what fits; callers cut their texts shorter still.
     std::array<char16_t, 400> buffer{};
-    SPrintfW(buffer, format, args...);
+    if (SPrintfW(buffer, format, args...) < 0) return u"";
     return std::u16string(buffer.data());
 }
 
@@ -103,8 +102,8 @@ std::u16string FormatAxisNumber(double value, int precision, std::u16string_view
     } else {
         text.append(whole);  // beyond 64 bits: the digits as they are, ungrouped
     }
-    if (precision != 0 && decimalSeparator != 0) {
-        const double f = std::fabs(r - std::trunc(r));
+    const double f = std::fabs(r - std::trunc(r));
+    if (precision != 0 && decimalSeparator != 0 && std::isfinite(f)) {
         std::u16string fraction = FormatChartNumber(f, precision);
         if (fraction.find(u'E') != std::u16string::npos) {
             // Below 0.0001 "%G" writes an exponent; the rounding kept six decimals, so those.

@@ -62,6 +62,7 @@ TEST(FormatAxisNumber, RoundsThenGroupsAndSplices) {
             << c.value << " at " << c.precision;
     }
     EXPECT_EQ(FormatAxisNumber(50, 0, u"", u"%", u'.', u','), u"50%");
+    EXPECT_EQ(FormatAxisNumber(1e308, -1, u"", u"", u'.', 0).size(), kAxisLabelUnits);
     EXPECT_EQ(FormatAxisNumber(1, 0, std::u16string(70, u'x'), u"", u'.', u',').size(), 64u);
 }
 
