@@ -319,6 +319,11 @@ TEST_F(ChartExpansionTest, ShippedPieLabelsLieInsideTheirSlices) {
     ExpectLabelsInsideSlices("pie.cml", {{1, 2, 4}}, 3);
 }
 
+TEST_F(ChartExpansionTest, ShippedPieLeavesOutLabelsOfTooThinSlices) {
+    // The slices of 6% and 2% hold no label; the others keep theirs inside.
+    ExpectLabelsInsideSlices("pie.cml", {{3.7, 12.25, 5, 31, 8.9, 1.3}}, 4);
+}
+
 TEST_F(ChartExpansionTest, ShippedDoughnutLabelsLieInsideTheirRings) {
     ExpectLabelsInsideSlices("doughnut.cml", {{1, 2, 4}, {3, 1, 2.5}}, 6);
 }
