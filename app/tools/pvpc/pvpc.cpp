@@ -145,8 +145,8 @@ bool IsPdfName(const std::string& path) {
 int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std::string& folder,
                      const std::string& path, std::uint32_t width, std::uint32_t height) {
     session.SetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 1);
-    plotvane::PublishContext context{session, document, folder.substr(0, folder.size() - 1), {},
-                                     nullptr};
+    plotvane::PublishContext context{
+        session, document, folder.substr(0, folder.size() - 1), {}, nullptr};
     plotvane::PdfChoice choice;
     choice.path = path;
     choice.width = static_cast<std::uint16_t>(std::min<std::uint32_t>(width, UINT16_MAX));
