@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -39,6 +41,32 @@ TEST_F(PdfTest, VectorDocumentsCarryTextAndInformation) {
     EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Volumes by Season"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Author: +Harbour Office"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Subject: +Freight"))) << info;
+}
+
+// pvpc's "-o OUT.pdf" writes the document of Publish to PDF's vector way at the movie's size,
+// the same bytes but for the creation date.
+TEST_F(PdfTest, PvpcWritesTheVectorDocument) {
+    session_->SetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 1);
+    PdfChoice choice;
+    choice.path = (out_ / "published.pdf").string();
+    std::uint32_t width = 0, height = 0;
+    document_->GetMovieSize(width, height);
+    choice.width = static_cast<std::uint16_t>(width);
+    choice.height = static_cast<std::uint16_t>(height);
+    ASSERT_TRUE(PublishPdf(*context_, choice).published);
+    const std::string project =
+        std::string(QV_SOURCE_DIR) + "/app/publish/tests/fixtures/harbour.pvp";
+    ASSERT_EQ(Shell(std::string(QV_BIN_DIR) + "/pvpc -o " + Quoted(out_ / "pvpc.pdf") + " " +
+                    Quoted(project)),
+              0);
+    const auto undated = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        return std::regex_replace(bytes, std::regex("/CreationDate <[0-9A-F]*>"), "");
+    };
+    const std::string written = undated(out_ / "pvpc.pdf");
+    EXPECT_EQ(written.rfind("%PDF-1.2\n", 0), 0u);
+    EXPECT_EQ(written, undated(choice.path));
 }
 
 // The vector PDF of every shipped chart type, as pvpc publishes it and pdftoppm draws it at the
