@@ -70,6 +70,7 @@ bool PdfWriter::DrawBitmapRectangle(PdfText& out, BitmapBin& bitmap, const Matri
     const std::uint32_t image = WriteImage(bitmap);
     if (image == 0) return false;
     AddPageResource(pageImages_, "Im", image);
+    SetFillOpacity(out, 0xFF000000u);  // the item's faded alpha; the image's own is dropped
     // The unit square onto the rectangle at the shape's origin, first row at the top.
     Matrix m = placement;
     m.ty = -m.d;

@@ -1,8 +1,10 @@
 // What a PDF page shows: the content stream drawn from one flattened frame item at a time.
 // Shapes become even-odd filled paths and round-capped strokes, static text becomes text in the
-// embedded Type 1 subfonts. The PDF has no transparency: alpha is dropped, gradients are painted
-// in their average colour. A shape mask is not drawn: it clips the items of its range.
+// embedded Type 1 subfonts. See-through colours are drawn with a constant opacity (a graphics
+// state per alpha pair), gradients in their average colour and opacity. A shape mask is not
+// drawn: it clips the items of its range.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -137,6 +139,14 @@ std::uint8_t ClampChannel(std::int32_t v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
+// One channel through a colour transform, saturated as the player shows it (never the low 8
+// bits of an overflow).
+std::uint8_t TransformChannel(const ColorTransform& t, int channel, std::int32_t v) {
+    if ((t.flags & kColorTransformMultiply) != 0) v = (v * t.terms[channel].multiply) >> 8;
+    if ((t.flags & kColorTransformAdd) != 0) v += t.terms[channel].add;
+    return ClampChannel(v);
+}
+
 }  // namespace
 
 void PdfWriter::WriteItemMatrix(PdfText& out, const Matrix& m) const {
@@ -166,17 +176,38 @@ void PdfWriter::WritePlainMatrix(PdfText& out, const Matrix& m) const {
 std::uint32_t PdfWriter::TransformColor(std::uint32_t rgb) const {
     rgb &= 0xFFFFFFu;
     if (currentTransform_ == nullptr) return rgb;
-    const ColorTransform& t = *currentTransform_;
     std::uint32_t out = 0;
-    for (int channel = 0; channel < 3; ++channel) {
+    for (int channel = kRedChannel; channel <= kBlueChannel; ++channel) {
         const int shift = 16 - 8 * channel;
-        std::int32_t v = static_cast<std::int32_t>((rgb >> shift) & 0xFF);
-        // Saturated, as the player shows it (never the low 8 bits of an overflow).
-        if ((t.flags & kColorTransformMultiply) != 0) v = (v * t.terms[channel].multiply) >> 8;
-        if ((t.flags & kColorTransformAdd) != 0) v += t.terms[channel].add;
-        out |= static_cast<std::uint32_t>(ClampChannel(v)) << shift;
+        const auto v = static_cast<std::int32_t>((rgb >> shift) & 0xFF);
+        out |= static_cast<std::uint32_t>(TransformChannel(*currentTransform_, channel, v))
+               << shift;
     }
     return out;
+}
+
+std::uint8_t PdfWriter::TransformAlpha(std::uint32_t argb) const {
+    const auto alpha = static_cast<std::int32_t>(argb >> 24);
+    if (currentTransform_ == nullptr) return static_cast<std::uint8_t>(alpha);
+    return TransformChannel(*currentTransform_, kAlphaChannel, alpha);
+}
+
+void PdfWriter::SetFillOpacity(PdfText& out, std::uint32_t argb) {
+    SetOpacity(out, TransformAlpha(argb), lineAlpha_);
+}
+
+void PdfWriter::SetLineOpacity(PdfText& out, std::uint32_t argb) {
+    SetOpacity(out, fillAlpha_, TransformAlpha(argb));
+}
+
+void PdfWriter::SetOpacity(PdfText& out, std::uint8_t fill, std::uint8_t line) {
+    if (fill == fillAlpha_ && line == lineAlpha_) return;
+    fillAlpha_ = fill;
+    lineAlpha_ = line;
+    const std::pair<std::uint8_t, std::uint8_t> pair(fill, line);
+    auto state = std::find(pageOpacities_.begin(), pageOpacities_.end(), pair);
+    if (state == pageOpacities_.end()) state = pageOpacities_.insert(state, pair);
+    out.Printf("/GS%u gs\n", static_cast<std::uint32_t>(state - pageOpacities_.begin() + 1));
 }
 
 void PdfWriter::WriteColor(PdfText& out, std::uint32_t rgb) const {
@@ -191,6 +222,7 @@ void PdfWriter::WriteColor(PdfText& out, std::uint32_t rgb) const {
 bool PdfWriter::DrawItem(PdfText& out, const Bin& character, const Matrix& matrix,
                          const ColorTransform& transform, std::uint32_t /*ratio*/) {
     currentMatrix_ = matrix;
+    fillAlpha_ = lineAlpha_ = 0xFF;  // the item's own "q" starts opaque
     WriteItemMatrix(out, matrix);
     out.Put(" cm\n");
     DictionaryEntry* entry = dictionary_->FindById(character.Id());
@@ -293,6 +325,8 @@ bool PdfWriter::FillShape(PdfText& out, ShapeBin& shape, const Matrix* clipPlace
                 }
                 if (waiting) {
                     if (runOpen) endRun(fills[style]);
+                    // Set between paths: no state may change inside one.
+                    if (clipPlacement == nullptr) SetFillOpacity(out, FillColor(fills[style]));
                     path.MoveTo(penX, penY);
                     runOpen = anyRun = true;
                     waiting = false;
@@ -311,28 +345,28 @@ bool PdfWriter::FillShape(PdfText& out, ShapeBin& shape, const Matrix* clipPlace
     return anyRun;
 }
 
-bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {
-    if (fill.type == FillType::kSolid) {
-        WriteColor(out, fill.color);
-        out.Put(" rg\nf*\n");
-        return true;
+std::uint32_t PdfWriter::FillColor(const FillStyle& fill) const {
+    if (fill.type == FillType::kSolid) return fill.color;
+    if (!IsGradientFill(fill.type)) return 0xFF000000u;
+    // The average of the records' colours and alphas; no record gives opaque black.
+    std::array<std::uint32_t, 4> sums{};
+    const std::uint32_t count = static_cast<std::uint32_t>(
+        std::min<std::size_t>(fill.gradient.size(), kMaxGradientRecords));
+    if (count == 0) return 0xFF000000u;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        for (std::size_t c = 0; c < sums.size(); ++c) {
+            sums[c] += (fill.gradient[k].color >> (8 * c)) & 0xFF;
+        }
     }
-    if (IsGradientFill(fill.type)) {
-        // Painted flat in the average of the records' colours.
-        std::uint32_t r = 0, g = 0, b = 0;
-        const std::uint32_t count = static_cast<std::uint32_t>(
-            std::min<std::size_t>(fill.gradient.size(), kMaxGradientRecords));
-        for (std::uint32_t k = 0; k < count; ++k) {
-            r += (fill.gradient[k].color >> 16) & 0xFF;
-            g += (fill.gradient[k].color >> 8) & 0xFF;
-            b += fill.gradient[k].color & 0xFF;
-        }
-        if (count > 0) {
-            r /= count;
-            g /= count;
-            b /= count;
-        }
-        WriteColor(out, (r << 16) | (g << 8) | b);
+    std::uint32_t argb = 0;
+    for (std::size_t c = 0; c < sums.size(); ++c) argb |= (sums[c] / count) << (8 * c);
+    return argb;
+}
+
+bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {
+    if (fill.type == FillType::kSolid || IsGradientFill(fill.type)) {
+        // Gradients are painted flat.
+        WriteColor(out, FillColor(fill));
         out.Put(" rg\nf*\n");
         return true;
     }
@@ -387,6 +421,7 @@ void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
                 lineActive = index >= 0 && static_cast<std::size_t>(index) < lines.size();
                 if (lineActive) {
                     const LineStyle& line = lines[static_cast<std::size_t>(index)];
+                    SetLineOpacity(out, line.color);
                     out.Printf("%.2f w\n", Pt(static_cast<std::int32_t>(line.width)));
                     WriteColor(out, line.color);
                     out.Put(" RG\n");
@@ -452,6 +487,7 @@ void PdfWriter::DrawText(PdfText& out, const TextBin& text) {
                 out.Printf("/F%u %.2f Tf\n", subfont, size);
                 if (movePending) out.Printf("1 0 0 1 %.2f %.2f Tm\n", Pt(x), PtY(y));
                 if (colorPending) {
+                    SetFillOpacity(out, color);
                     WriteColor(out, color);
                     out.Put(" rg\n");
                 }

@@ -255,6 +255,7 @@ int PdfWriter::WriteFrame() {
     pagePatterns_.clear();
     pageImages_.clear();
     pageAnnotations_.clear();
+    pageOpacities_.clear();
     if (pagesWritten_ >= root->FrameCount()) return 0;
     const std::uint32_t contentObject = nextObject_++;
     if (player_.Advance() == 0 || player_.BuildFrameItems() == 0) return -1;
@@ -345,6 +346,16 @@ void PdfWriter::WritePageObject(std::uint32_t contentObject) {
     if (!pageImages_.empty()) {
         output_.Put(" /XObject <<");
         writeList(pageImages_);
+        output_.Put(">>");
+    }
+    if (!pageOpacities_.empty()) {
+        output_.Put(" /ExtGState <<");
+        constexpr double kAlpha = 1.0 / 255.0;
+        for (std::size_t k = 0; k < pageOpacities_.size(); ++k) {
+            output_.Printf("/GS%u << /Type /ExtGState /ca %.3f /CA %.3f >> ",
+                           static_cast<std::uint32_t>(k + 1), pageOpacities_[k].first * kAlpha,
+                           pageOpacities_[k].second * kAlpha);
+        }
         output_.Put(">>");
     }
     output_.Put(" /ProcSet [/PDF /Text /ImageC] >> >>\nendobj\n");

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/color_transform.h"
@@ -104,7 +105,15 @@ private:
     void WriteItemMatrix(PdfText& out, const Matrix& m) const;
     void WritePlainMatrix(PdfText& out, const Matrix& m) const;
     std::uint32_t TransformColor(std::uint32_t rgb) const;
+    // The alpha byte of a 0xAARRGGBB colour through the current item's colour transform.
+    std::uint8_t TransformAlpha(std::uint32_t argb) const;
     void WriteColor(PdfText& out, std::uint32_t rgb) const;
+    // The opacity of the fills or the lines that follow in the current item, from a colour's
+    // alpha: a "gs" of the page's graphics state for the pair, written only on a change, so
+    // opaque items are drawn as before.
+    void SetFillOpacity(PdfText& out, std::uint32_t argb);
+    void SetLineOpacity(PdfText& out, std::uint32_t argb);
+    void SetOpacity(PdfText& out, std::uint8_t fill, std::uint8_t line);
     // The shape's fills, painted in the item's coordinates; with a clip placement only their
     // paths, placed on the page by it. False when no edge borders a fill.
     bool FillShape(PdfText& out, ShapeBin& shape, const Matrix* clipPlacement);
@@ -112,6 +121,8 @@ private:
     // fails the frame.
     bool ClipToMask(PdfText& out, std::span<const FrameItem> leaves);
     bool PaintFill(PdfText& out, const FillStyle& fill);
+    // The colour a fill is painted in: its own, a gradient's average, opaque for bitmaps.
+    std::uint32_t FillColor(const FillStyle& fill) const;
     void StrokeShape(PdfText& out, ShapeBin& shape);
     void DrawText(PdfText& out, const TextBin& text);
     void DrawNativeOutline(PdfText& out, NativeBin& native);
@@ -135,6 +146,11 @@ private:
     std::map<std::string, std::uint32_t> pagePatterns_;
     std::map<std::string, std::uint32_t> pageImages_;
     std::vector<std::uint32_t> pageAnnotations_;
+    // The (fill, line) alpha pairs of the page's graphics states /GS1, /GS2, ... in that order.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> pageOpacities_;
+    // The opacity in force inside the item being drawn (its q ... Q starts it opaque).
+    std::uint8_t fillAlpha_ = 0xFF;
+    std::uint8_t lineAlpha_ = 0xFF;
     PdfText lateObjects_;
     std::vector<std::uint32_t> fieldList_;
     PdfText annotationObjects_;

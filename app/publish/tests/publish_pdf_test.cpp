@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
+#include "app/document/chart_registry.h"
 #include "app/publish/tests/publish_fixture.h"
 
 namespace plotvane::testing {
@@ -38,6 +41,87 @@ TEST_F(PdfTest, VectorDocumentsCarryTextAndInformation) {
     EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Volumes by Season"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Author: +Harbour Office"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Subject: +Freight"))) << info;
+}
+
+// pvpc's "-o OUT.pdf" writes the document of Publish to PDF's vector way at the movie's size,
+// the same bytes but for the creation date.
+TEST_F(PdfTest, PvpcWritesTheVectorDocument) {
+    session_->SetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 1);
+    PdfChoice choice;
+    choice.path = (out_ / "published.pdf").string();
+    std::uint32_t width = 0, height = 0;
+    document_->GetMovieSize(width, height);
+    choice.width = static_cast<std::uint16_t>(width);
+    choice.height = static_cast<std::uint16_t>(height);
+    ASSERT_TRUE(PublishPdf(*context_, choice).published);
+    const std::string project =
+        std::string(QV_SOURCE_DIR) + "/app/publish/tests/fixtures/harbour.pvp";
+    ASSERT_EQ(Shell(std::string(QV_BIN_DIR) + "/pvpc -o " + Quoted(out_ / "pvpc.pdf") + " " +
+                    Quoted(project)),
+              0);
+    const auto undated = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        return std::regex_replace(bytes, std::regex("/CreationDate <[0-9A-F]*>"), "");
+    };
+    const std::string written = undated(out_ / "pvpc.pdf");
+    EXPECT_EQ(written.rfind("%PDF-1.2\n", 0), 0u);
+    EXPECT_EQ(written, undated(choice.path));
+}
+
+// The vector PDF of every shipped chart type, as pvpc publishes it and pdftoppm draws it at the
+// movie's size, looks like swfrender's picture of the same movie: see-through shades and lines
+// stay see-through. The two draw text edges a little differently (about 0.4 % of the pixels
+// differ by more than 96, 37.6 %, in a channel); opaque 3D sides and areas made 1.1 % to 3.8 %
+// differ. So at most 1 % may, and the mean difference stays under 10.
+TEST_F(PdfTest, VectorDocumentsLookLikeTheirMovies) {
+    if (Shell("command -v pdftoppm") != 0 || Shell("command -v compare") != 0) {
+        GTEST_SKIP() << "pdftoppm or ImageMagick is not installed";
+    }
+    const std::string bin = std::string(QV_BIN_DIR) + "/";
+    const RegistryList& elements = document_->Registry()->List(kElementKind);
+    ASSERT_GE(elements.size(), 17u);
+    for (std::size_t position = 0; position < elements.size(); ++position) {
+        const ChartRegistryEntry& element = *elements[position];
+        const std::string name = quenvar::tools::Narrow(element.file) + " " +
+                                 quenvar::tools::Narrow(element.metatype.value_or(u""));
+        ChartDocument& d = *document_;
+        d.Reset();
+        d.SelectPalette(1);
+        d.SetLabels(u"North,South,East,West");
+        d.AddSeries(u"13.7,31.4,22.9,8.2");
+        const bool pie = element.metatype == u"pie";
+        if (!pie) d.AddSeries(u"21.2,24.6,35.1,17.5");
+        for (std::uint16_t series = 0; series < (pie ? 1 : 2); ++series) {
+            ASSERT_TRUE(d.SetSeriesElementAt(series, position, false)) << name;
+        }
+        d.SetFrameSrc(u"standard.cml");
+        d.SetPluginSrc(u"none.cml");
+        std::uint32_t width = 0, height = 0;
+        d.GetMovieSize(width, height);
+        const fs::path project = out_ / "chart.pvp";
+        ASSERT_NE(d.WriteProject(quenvar::tools::Wide(project.string()).c_str()), nullptr);
+
+        const fs::path pdf = out_ / "chart.pdf", movie = out_ / "chart.swf";
+        const fs::path drawn = out_ / "drawn", played = out_ / "played.png";
+        ASSERT_EQ(Shell(bin + "pvpc -o " + Quoted(pdf) + " " + Quoted(project)), 0) << name;
+        EXPECT_EQ(Shell("qpdf --check " + Quoted(pdf)), 0) << name;
+        ASSERT_EQ(Shell(bin + "pvpc --features 0 -o " + Quoted(movie) + " " + Quoted(project)), 0);
+        ASSERT_EQ(Shell(bin + "swfrender " + Quoted(movie) + " " + Quoted(played)), 0) << name;
+        ASSERT_EQ(Shell("pdftoppm -png -singlefile -scale-to-x " + std::to_string(width) +
+                        " -scale-to-y " + std::to_string(height) + " " + Quoted(pdf) + " " +
+                        Quoted(drawn)),
+                  0)
+            << name;
+        const std::string pictures = Quoted(played) + " " + Quoted(drawn.string() + ".png");
+        int status = 0;
+        const std::string off =
+            RunCommand("compare -metric AE -fuzz 37.6% " + pictures + " null: 2>&1", &status);
+        EXPECT_LT(std::stod(off), 0.01 * width * height) << name << ": " << off;
+        const std::string mean =
+            RunCommand("compare -metric MAE " + pictures + " null: 2>&1", &status);
+        EXPECT_LT(std::stod(mean) / 257.0, 10.0) << name << ": " << mean;
+    }
 }
 
 // The raster way (the default): one image of the chosen size, through the real rendshot, in

@@ -1,15 +1,18 @@
 // pvpc: opens a chart project as the chart builder does and turns it into a movie.
 //
 //   pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml]
-//        [--save OUT.pvp] [-o OUT.swf] PROJECT
+//        [--save OUT.pvp] [-o OUT.swf|OUT.pdf] PROJECT
 //   pvpc [--base DIR] --catalogue
 //
 // --snapshot takes the project through the undo text (written, reset, read back); --save writes
-// the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file.
+// the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file, or,
+// for a name ending in ".pdf", publishes the vector PDF that Publish to PDF writes.
 // --catalogue prints one tab-separated line per catalogue entry. Exit status: 0 done, 1 the
 // compile failed, 2 usage, a refused project or a failed save.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +23,7 @@
 
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
+#include "app/publish/publish_flow.h"
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
@@ -58,7 +62,7 @@ struct Options {
 void PrintUsage() {
     std::fputs(
         "usage: pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml] "
-        "[--save OUT.pvp] [-o OUT.swf] PROJECT\n"
+        "[--save OUT.pvp] [-o OUT.swf|OUT.pdf] PROJECT\n"
         "       pvpc [--base DIR] --catalogue\n",
         stderr);
 }
@@ -133,6 +137,29 @@ void PrintCatalogue(const plotvane::ChartRegistry& registry) {
     }
 }
 
+bool IsPdfName(const std::string& path) {
+    return std::filesystem::path(path).extension() == ".pdf";
+}
+
+// The document published as Publish to PDF does with the vector setting, at the movie's size.
+int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std::string& folder,
+                     const std::string& path, std::uint32_t width, std::uint32_t height) {
+    session.SetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 1);
+    plotvane::PublishContext context{
+        session, document, folder.substr(0, folder.size() - 1), {}, nullptr};
+    plotvane::PdfChoice choice;
+    choice.path = path;
+    choice.width = static_cast<std::uint16_t>(std::min<std::uint32_t>(width, UINT16_MAX));
+    choice.height = static_cast<std::uint16_t>(std::min<std::uint32_t>(height, UINT16_MAX));
+    const plotvane::PublishReport report = plotvane::PublishPdf(context, choice);
+    PrintMessages(session.GetCompileState());
+    if (!report.published) {
+        std::fprintf(stderr, "pvpc: %s\n", report.boxMessage.c_str());
+        return kExitFailed;
+    }
+    return kExitDone;
+}
+
 int Run(const Options& options) {
     std::string folder = options.base.empty() ? ProgramDirectory() : options.base;
     if (!folder.ends_with('/')) folder += '/';
@@ -197,6 +224,9 @@ int Run(const Options& options) {
         }
     }
     if (options.output.empty()) return kExitDone;
+    if (IsPdfName(options.output)) {
+        return PublishVectorPdf(session, document, folder, options.output, width, height);
+    }
     const int compiled = session.CompileMarkup(markup, nullptr);
     const std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0;

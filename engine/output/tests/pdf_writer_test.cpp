@@ -125,6 +125,50 @@ TEST_F(PdfWriterTest, ColourTransformsSaturate) {
     const std::size_t second = document.find(" rg\nf*\n", first + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(document.substr(second - 14, 14), "0.00 0.00 0.00");
+    EXPECT_EQ(document.find("ExtGState"), std::string::npos);  // opaque: no graphics state
+}
+
+// See-through fills and lines take the page's graphics states, one per (fill, line) alpha
+// pair, set before their paths and only where the opacity changes inside an item; a fading
+// colour transform counts. Opaque items are written as before.
+TEST_F(PdfWriterTest, SeeThroughColoursUseGraphicsStates) {
+    auto shade = std::make_unique<ShapeBin>();
+    shade->SetLineStyle(0x60000000u, 20, 1);
+    shade->SetSolidFill(0x30000000u, kFillSideLeft, 1);
+    shade->Rectangle(0, 0, 200, 200, 1);
+    const std::int32_t shadeId = Add(std::move(shade));
+    auto plain = std::make_unique<ShapeBin>();
+    plain->SetSolidFill(0xFF336699u, kFillSideLeft, 0);
+    plain->Rectangle(0, 0, 100, 100, 1);
+    const std::int32_t plainId = Add(std::move(plain));
+    ColorTransform faded;
+    faded.flags = kColorTransformMultiply | kColorTransformAlpha;
+    faded.terms[kAlphaChannel].multiply = 128;
+    Place(plainId, 1);
+    Place(shadeId, 2);
+    Place(shadeId, 3);
+    Place(plainId, 4, &faded);
+    const std::string document = Write();
+    EXPECT_NE(document.find("/ExtGState <</GS1 << /Type /ExtGState /ca 0.188 /CA 1.000 >> "
+                            "/GS2 << /Type /ExtGState /ca 0.188 /CA 0.376 >> "
+                            "/GS3 << /Type /ExtGState /ca 0.498 /CA 1.000 >> >>"),
+              std::string::npos)
+        << document;
+    // Each item in its own q ... Q: the opaque one sets nothing, the shades set the fill's
+    // state before the path and the line's before its width, the faded one its own.
+    std::vector<std::string> items;
+    for (std::size_t at = document.find("Q\nq\n"); at != std::string::npos;
+         at = document.find("Q\nq\n", at + 1)) {
+        const std::size_t end = document.find("Q\n", at + 4);
+        items.push_back(document.substr(at + 4, end - at - 4));
+    }
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].find(" gs"), std::string::npos);
+    for (const std::size_t k : {1u, 2u}) {
+        EXPECT_NE(items[k].find("cm\n/GS1 gs\n0.00 0.00 m\n"), std::string::npos) << items[k];
+        EXPECT_NE(items[k].find("/GS2 gs\n1.00 w\n"), std::string::npos) << items[k];
+    }
+    EXPECT_NE(items[3].find("cm\n/GS3 gs\n"), std::string::npos) << items[3];
 }
 
 TEST_F(PdfWriterTest, MissingBitmapLeavesThePathUnpainted) {
