@@ -18,6 +18,15 @@ public:
                    static_cast<std::int32_t>(height_ * 20)};
         return 1;
     }
+    // Lines of the full height, as many as the column needs for the width.
+    int MeasureWrappedText(std::u16string_view, std::uint32_t, std::u16string_view,
+                           std::uint32_t, std::int32_t column, Rect& out) override {
+        if (!works_) return 0;
+        const auto width = static_cast<std::int32_t>(width_ * 20);
+        const std::int32_t lines = column > 0 ? std::max(1, (width + column - 1) / column) : 1;
+        out = Rect{0, std::min(width, column), 0, static_cast<std::int32_t>(height_ * 20) * lines};
+        return 1;
+    }
 
 private:
     double width_, height_;
