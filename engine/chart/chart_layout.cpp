@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/chart/chart_number.h"
 #include "engine/core/math_util.h"
@@ -160,10 +161,27 @@ double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16stri
                              static_cast<double>(single.ymax - single.ymin));
 }
 
+// A turned label under a horizontal axis ends at its tick and reaches left from there by its
+// turned length; the frame's left edge moves right until the first one stays right of
+// `leftLimit` (the border, or a left legend's room).
+void KeepFirstLabelIn(ChartState& s, const Measured& first, double leftLimit, double scale) {
+    if (!first.any) return;
+    const double w = (first.xmax - first.xmin) / scale;
+    const double h = (first.ymax - first.ymin) / scale;
+    const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+    const double reach = std::fabs(w * std::cos(radians)) + std::fabs(h / 2.0 * std::sin(radians));
+    // The first tick lies half a position in, or on the edge for an area.
+    const double half = s.area ? 0.0 : 1.0 / (2.0 * IndepCount(s));
+    const double tick = s.frame.left + (s.frame.right - s.frame.left) * half;
+    if (tick - reach >= leftLimit) return;
+    s.frame.left = (leftLimit + reach - s.frame.right * half) / (1.0 - half);
+}
+
 void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                     double scale) {
     const std::uint32_t axisFont = TwipsOf(s.frameFontSize * s.unitSize * scale);
     const bool vertical = s.Vertical();
+    const double leftLimit = s.frame.left;
     if ((s.show & kShowValueAxis) != 0) {
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum
@@ -212,6 +230,11 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         RotatePoint(s.threeDAngle, dx, dy);
         s.frame.right -= dx;
         s.frame.top += dy;
+    }
+    if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
+        !labels.indep.empty()) {
+        KeepFirstLabelIn(s, GrownMeasure(measure, s, labels.indep.front(), axisFont), leftLimit,
+                         scale);
     }
 }
 
