@@ -111,8 +111,8 @@ int AutoMediaInput::MeasureWrappedText(std::u16string_view fontName, std::uint32
     const std::u16string copy(text);
     const std::unique_ptr<char16_t, MemDeleter> escaped(XMLEscapeDupW(copy.c_str()));
     MarkupReader content;
-    if (escaped == nullptr || !content.LoadText(u"<text>" + std::u16string(escaped.get()) +
-                                                u"</text>")) {
+    if (escaped == nullptr ||
+        !content.LoadText(u"<text>" + std::u16string(escaped.get()) + u"</text>")) {
         return 0;
     }
     content.SeekTag(nullptr, nullptr, nullptr, nullptr, 0);

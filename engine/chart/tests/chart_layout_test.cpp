@@ -19,8 +19,8 @@ public:
         return 1;
     }
     // Lines of the full height, as many as the column needs for the width.
-    int MeasureWrappedText(std::u16string_view, std::uint32_t, std::u16string_view,
-                           std::uint32_t, std::int32_t column, Rect& out) override {
+    int MeasureWrappedText(std::u16string_view, std::uint32_t, std::u16string_view, std::uint32_t,
+                           std::int32_t column, Rect& out) override {
         if (!works_) return 0;
         const auto width = static_cast<std::int32_t>(width_ * 20);
         const std::int32_t lines = column > 0 ? std::max(1, (width + column - 1) / column) : 1;
