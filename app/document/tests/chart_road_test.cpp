@@ -392,7 +392,7 @@ TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideTheChart) {
     UseInstallation();
     for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
         for (const auto& [width, height] :
-             {std::pair{200, 150}, {640, 480}, {1600, 1200}, {517, 389}, {700, 650}}) {
+             {std::pair{200, 150}, {640, 480}, {1600, 1200}, {517, 389}, {700, 650}, {1280, 800}}) {
             const std::string what =
                 Utf8(layout) + " " + std::to_string(width) + "x" + std::to_string(height);
             ASSERT_TRUE(
