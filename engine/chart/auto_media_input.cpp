@@ -6,13 +6,20 @@
 
 #include "engine/chart/chart_expander.h"
 #include "engine/core/compile_state.h"
+#include "engine/core/markup_reader.h"
+#include "engine/core/memory.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
+#include "engine/core/text_escape.h"
 #include "engine/markup/media_compile.h"
 #include "engine/markup/place_tags.h"
 #include "engine/markup/text_tags.h"
 #include "engine/movie/font_bin.h"
 #include "engine/movie/movie_clip_bin.h"
+#include "engine/movie/rich_text_layout.h"
+#include "engine/movie/rich_text_runs.h"
+#include "engine/movie/text_bin.h"
+#include "engine/movie/text_field_bin.h"
 
 namespace quenvar {
 namespace {
@@ -91,6 +98,38 @@ int AutoMediaInput::MeasureText(std::u16string_view fontName, std::uint32_t styl
     const std::u16string name(fontName.empty() ? std::u16string_view(DefaultFontName()) : fontName);
     if (name.empty()) return 0;
     return CalcTextBounds(name.c_str(), style, -1, text, height, out);
+}
+
+int AutoMediaInput::MeasureWrappedText(std::u16string_view fontName, std::uint32_t style,
+                                       std::u16string_view text, std::uint32_t height,
+                                       std::int32_t width, Rect& out) {
+    const std::u16string name(fontName.empty() ? std::u16string_view(DefaultFontName()) : fontName);
+    if (name.empty()) return 0;
+    const TextFont font = FindOrCreateTextFont(*this, name, style, -1);
+    if (font.font == nullptr) return 0;
+    // The label as the frame's text tag reads it: escaped text between text tags.
+    const std::u16string copy(text);
+    const std::unique_ptr<char16_t, MemDeleter> escaped(XMLEscapeDupW(copy.c_str()));
+    MarkupReader content;
+    if (escaped == nullptr ||
+        !content.LoadText(u"<text>" + std::u16string(escaped.get()) + u"</text>")) {
+        return 0;
+    }
+    content.SeekTag(nullptr, nullptr, nullptr, nullptr, 0);
+    TextStyle run;
+    run.font = font.font;
+    run.height = static_cast<std::int32_t>(height);
+    run.align = kAlignCenter;
+    run.leading = Defaults().leading;
+    const Rect column{0, width, 0, kUnboundedLineWidth};
+    TextBin laidOut;
+    if (!LayoutRichText(content, u"/text", laidOut, run, {&column, 1}, 0, 0, UnitScale(),
+                        *Dictionary(), *State())) {
+        return 0;
+    }
+    if (laidOut.IsBoundsEmpty()) return 0;
+    out = laidOut.GetBounds();
+    return 1;
 }
 
 }  // namespace quenvar

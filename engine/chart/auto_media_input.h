@@ -32,6 +32,9 @@ public:
                        std::u16string_view text, std::uint32_t height, Rect& out);
     int MeasureText(std::u16string_view fontName, std::uint32_t style, std::u16string_view text,
                     std::uint32_t height, Rect& out) override;
+    int MeasureWrappedText(std::u16string_view fontName, std::uint32_t style,
+                           std::u16string_view text, std::uint32_t height, std::int32_t width,
+                           Rect& out) override;
 
     // Compiles generated markup into a new clip placed with this tag's placement attributes;
     // 1, or 0 after `noClip`, `noEntry` or `failed` was reported.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/chart/chart_number.h"
 #include "engine/core/math_util.h"
 #include "engine/core/rect.h"
+#include "engine/movie/rich_text_layout.h"
 
 namespace quenvar {
 namespace {
@@ -122,10 +124,64 @@ Measured GrownMeasure(ChartTextMeasure& measure, const ChartState& s, std::u16st
     return m;
 }
 
+// Positions along the independent axis: one per row, or the intervals between the rows when
+// an area runs from edge to edge.
+double IndepCount(const ChartState& s) {
+    double n = s.rowCount;
+    if (s.area && s.rowCount >= 2) n = s.rowCount - 1;
+    return n < 1.0 ? 1.0 : n;
+}
+
+// The width (twips) of one independent position with the frame as it stands, the 3D room
+// taken off: the column an upright label under a horizontal axis is set in.
+std::int32_t SlotTwips(const ChartState& s, double scale) {
+    double length = s.frame.right - s.frame.left;
+    if (s.threeDDepth != 0.0) {
+        double dx = s.threeDDepth;
+        double dy = 0.0;
+        RotatePoint(s.threeDAngle, dx, dy);
+        length -= dx;
+    }
+    const double slot = std::max(length / IndepCount(s), 1.0);
+    return static_cast<std::int32_t>(std::min(Floor(slot * scale + 0.5), 65535.0 * 20.0));
+}
+
+// How much taller (twips) the label grows when set in a column `width` twips wide than on one
+// line: the room of the lines it wraps into.
+double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                    std::uint32_t font, std::int32_t width) {
+    Rect wrapped, single;
+    if (font == 0 ||
+        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, width, wrapped) ||
+        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, kUnboundedLineWidth,
+                                    single)) {
+        return 0.0;
+    }
+    return std::max(0.0, static_cast<double>(wrapped.ymax - wrapped.ymin) -
+                             static_cast<double>(single.ymax - single.ymin));
+}
+
+// A turned label under a horizontal axis ends at its tick and reaches left from there by its
+// turned length; the frame's left edge moves right until the first one stays right of
+// `leftLimit` (the border, or a left legend's room).
+void KeepFirstLabelIn(ChartState& s, const Measured& first, double leftLimit, double scale) {
+    if (!first.any) return;
+    const double w = (first.xmax - first.xmin) / scale;
+    const double h = (first.ymax - first.ymin) / scale;
+    const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+    const double reach = std::fabs(w * std::cos(radians)) + std::fabs(h / 2.0 * std::sin(radians));
+    // The first tick lies half a position in, or on the edge for an area.
+    const double half = s.area ? 0.0 : 1.0 / (2.0 * IndepCount(s));
+    const double tick = s.frame.left + (s.frame.right - s.frame.left) * half;
+    if (tick - reach >= leftLimit) return;
+    s.frame.left = (leftLimit + reach - s.frame.right * half) / (1.0 - half);
+}
+
 void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                     double scale) {
     const std::uint32_t axisFont = TwipsOf(s.frameFontSize * s.unitSize * scale);
     const bool vertical = s.Vertical();
+    const double leftLimit = s.frame.left;
     if ((s.show & kShowValueAxis) != 0) {
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum
@@ -143,15 +199,19 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         }
     }
     if ((s.show & kShowIndepAxis) != 0) {
+        // Upright labels under a horizontal axis are set in their position's width and wrap
+        // there: each keeps room for all its lines.
+        const std::int32_t slot = !vertical && s.indepAngle == 0.0 ? SlotTwips(s, scale) : 0;
         Measured all;
         for (const std::u16string& cell : labels.indep) {
             const Measured one = GrownMeasure(measure, s, cell, axisFont);
             if (!one.any) continue;
+            const double extra = slot > 0 ? WrappedExtra(measure, s, cell, axisFont, slot) : 0.0;
             Rect r;
             r.xmin = static_cast<std::int32_t>(one.xmin),
             r.xmax = static_cast<std::int32_t>(one.xmax);
             r.ymin = static_cast<std::int32_t>(one.ymin),
-            r.ymax = static_cast<std::int32_t>(one.ymax);
+            r.ymax = static_cast<std::int32_t>(one.ymax + extra);
             all.Add(r);
         }
         double w = 0.0, h = 0.0;
@@ -170,6 +230,11 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         RotatePoint(s.threeDAngle, dx, dy);
         s.frame.right -= dx;
         s.frame.top += dy;
+    }
+    if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
+        !labels.indep.empty()) {
+        KeepFirstLabelIn(s, GrownMeasure(measure, s, labels.indep.front(), axisFont), leftLimit,
+                         scale);
     }
 }
 
@@ -197,9 +262,7 @@ void AxisGeometry(ChartState& s) {
     } else {
         s.baseValue = s.axisMinimum;
     }
-    double n = s.rowCount;
-    if (s.area && s.rowCount >= 2) n = s.rowCount - 1;
-    if (n < 1.0) n = 1.0;
+    const double n = IndepCount(s);
     const double marks = s.axisMarks > 1 ? s.axisMarks - 1.0 : 1.0;
     s.indepLength = vertical ? f.bottom - f.top : f.right - f.left;
     s.valueSize = (vertical ? f.right - f.left : f.bottom - f.top) / marks;

@@ -16,6 +16,11 @@ public:
     // be measured.
     virtual int MeasureText(std::u16string_view fontName, std::uint32_t style,
                             std::u16string_view text, std::uint32_t height, Rect& out) = 0;
+    // Bounds of the text laid out as a text tag lays it out in a column `width` twips wide,
+    // its lines broken between words; 0 when it cannot be laid out.
+    virtual int MeasureWrappedText(std::u16string_view fontName, std::uint32_t style,
+                                   std::u16string_view text, std::uint32_t height,
+                                   std::int32_t width, Rect& out) = 0;
 };
 
 }  // namespace quenvar

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -13,6 +15,8 @@
 #include "app/document/chart_registry.h"
 #include "app/document/tests/document_fixture.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/movie/text_bin.h"
+#include "engine/movie/visual_bin.h"
 #include "tests/support/swf_tools.h"
 
 namespace plotvane {
@@ -233,6 +237,201 @@ TEST_F(ChartRoad, SoundBlockStreamsTheProjectSound) {
     document_->SetAudioFile(u"http://./tune.mp3");
     document_->PrepareMovie();
     EXPECT_EQ(document_->BuildMovieMarkup(0), nullptr);
+}
+
+// One placed text or shape of the compiled movie: its character's bounds (twips) and the matrix
+// that places it, both from the listing and the dictionary.
+struct Placed {
+    const quenvar::Bin* character;
+    quenvar::Rect bounds;
+    double a, b, c, d, tx, ty;
+
+    // A point of the character's own space in movie pixels.
+    std::pair<double, double> At(double x, double y) const {
+        return {(a * x + c * y + tx) / 20.0, (b * x + d * y + ty) / 20.0};
+    }
+    // The placed bounds in movie pixels: left, top, right, bottom.
+    std::array<double, 4> Box() const {
+        std::array<double, 4> box{1e9, 1e9, -1e9, -1e9};
+        for (const double x : {bounds.xmin, bounds.xmax}) {
+            for (const double y : {bounds.ymin, bounds.ymax}) {
+                const auto [px, py] = At(x, y);
+                box = {std::min(box[0], px), std::min(box[1], py), std::max(box[2], px),
+                       std::max(box[3], py)};
+            }
+        }
+        return box;
+    }
+    // The text's characters without blanks (line breaks drop them).
+    std::u16string Text() const {
+        std::u16string text;
+        for (const quenvar::TextRecord& record :
+             static_cast<const quenvar::TextBin*>(character)->Records()) {
+            for (const char16_t code : record.codes) {
+                if (code != u' ') text += code;
+            }
+        }
+        return text;
+    }
+};
+
+class ChartPlacement : public ChartRoad {
+protected:
+    // Compiles the document's movie and lists the shapes and texts of its last frame.
+    std::vector<Placed> Compile() {
+        document_->PrepareMovie();
+        const char16_t* markup = document_->BuildMovieMarkup(0);
+        EXPECT_NE(markup, nullptr);
+        if (markup == nullptr) return {};
+        EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
+        for (const quenvar::MessageRecord& message : session_->GetCompileState().Messages()) {
+            EXPECT_NE(message.kind, quenvar::kMessageError) << Utf8(message.text);
+        }
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t size = 0;
+        EXPECT_EQ(session_->ProduceOutput(2, &bytes, &size), 1);
+        const std::string listing(reinterpret_cast<const char*>(bytes), size);
+        const std::string last = listing.substr(listing.rfind("= Frame"));
+        const std::regex item(
+            R"(id=(\d+) \((text|shape)\)[^\n]*\n\s*Matrix=\[(\S+) (\S+) (\S+) (\S+) (\S+) (\S+)\])");
+        std::vector<Placed> placed;
+        for (auto it = std::sregex_iterator(last.begin(), last.end(), item);
+             it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            auto* bin = static_cast<quenvar::VisualBin*>(
+                session_->Dictionary().FindBin(std::stoi(m[1].str())));
+            if (bin == nullptr) continue;
+            placed.push_back({bin, bin->GetBounds(), std::stod(m[3]), std::stod(m[4]),
+                              std::stod(m[5]), std::stod(m[6]), std::stod(m[7]), std::stod(m[8])});
+        }
+        return placed;
+    }
+    double Number(const char16_t* name) {
+        const char16_t* value = session_->GetVariable(name);
+        return value != nullptr ? std::stod(Utf8(value)) : -1.0;
+    }
+};
+
+// Long and uneven category names under columns of uneven values.
+const char16_t* const kCategories[] = {u"North America", u"Western Europe",
+                                       u"Asia Pacific",  u"Latin America and Caribbean",
+                                       u"Middle East",   u"Africa"};
+
+std::string LongNamesProject(int angle, const char* legend) {
+    std::string project =
+        "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
+        "frame=\"base,background,grid,axis,\" legend=\"" +
+        std::string(legend) + "\" bounds=\"800,600\" horizontalAngle=\"" + std::to_string(angle) +
+        "\" verticalAngle=\"0\" fontSize=\"20\" fontStyle=\"0\" indepColumn=\"_labels\" "
+        "width=\"800\" height=\"600\" orientation=\"h\" metatype=\"cluster\">\n<dataset>\n"
+        "<_labels,s0,s1,s2>\n";
+    const char* values[] = {"13.7,21.2,8.1", "31.4,24.9,17.3", "19.8,36.6,27.5",
+                            "7.2,12.4,5.9",  "22.3,9.8,14.6",  "4.6,7.1,3.3"};
+    for (std::size_t row = 0; row < std::size(kCategories); ++row) {
+        project += Utf8(kCategories[row]) + "," + values[row] + "\n";
+    }
+    project += "</dataset>\n<series>\n";
+    for (const char* column : {"s0", "s1", "s2"}) {
+        project += "<singleseries valueTitle=\"Series " + std::string(column) +
+                   "\" elementSrc=\"bar.cml\" element=\"element,\" valueColumn=\"" + column +
+                   "\" detach=\"0\" />\n";
+    }
+    return project + "</series>\n</chart>\n";
+}
+
+bool Overlap(const std::array<double, 4>& one, const std::array<double, 4>& other) {
+    return one[0] < other[2] - 0.5 && other[0] < one[2] - 0.5 && one[1] < other[3] - 0.5 &&
+           other[1] < one[3] - 0.5;
+}
+
+TEST_F(ChartPlacement, CategoryLabelsEndAtTheirTicksClearOfTheLegend) {
+    UseInstallation();
+    for (const int angle : {0, 45, 90}) {
+        for (const char* legend : {"bottom", "right"}) {
+            const std::string what = std::to_string(angle) + " " + legend;
+            ASSERT_TRUE(document_->LoadProjectText(LongNamesProject(angle, legend).c_str()));
+            const std::vector<Placed> placed = Compile();
+            const double left = Number(u"__chart.frame.left");
+            const double bottom = Number(u"__chart.frame.bottom");
+            const double size = Number(u"__chart.indep.size");
+            const double font = Number(u"__chart.frame.fontsize");
+            const std::array<double, 4> legendBox{
+                Number(u"__chart.legend.left"), Number(u"__chart.legend.top"),
+                Number(u"__chart.legend.right"), Number(u"__chart.legend.bottom")};
+            int labels = 0;
+            for (const Placed& p : placed) {
+                if (p.character->Kind() != quenvar::BinKind::kText) continue;
+                const auto name = std::ranges::find_if(kCategories, [&](const char16_t* c) {
+                    std::u16string bare(c);
+                    std::erase(bare, u' ');
+                    return bare == p.Text();
+                });
+                if (name == std::end(kCategories)) continue;
+                ++labels;
+                const double tick = left + (static_cast<double>(name - kCategories) + 0.5) * size;
+                const std::array<double, 4> box = p.Box();
+                const double middle = (p.bounds.ymin + p.bounds.ymax) / 2.0;
+                // Upright labels stand centred under their tick, turned ones end at it.
+                const auto [x, y] = angle == 0 ? p.At((p.bounds.xmin + p.bounds.xmax) / 2.0, middle)
+                                               : p.At(p.bounds.xmax, middle);
+                EXPECT_NEAR(x, tick, 3.0) << what << " " << Utf8(*name);
+                EXPECT_GE(box[1], bottom) << what << " " << Utf8(*name);
+                if (angle != 0) {
+                    EXPECT_LT(y - bottom, font) << what << " " << Utf8(*name);
+                }
+                EXPECT_FALSE(Overlap(box, legendBox)) << what << " " << Utf8(*name);
+                EXPECT_GE(box[0], 0.0) << what << " " << Utf8(*name);
+                EXPECT_LE(box[3], 600.0) << what << " " << Utf8(*name);
+            }
+            EXPECT_EQ(labels, static_cast<int>(std::size(kCategories))) << what;
+        }
+    }
+}
+
+TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideTheChart) {
+    UseInstallation();
+    for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
+        for (const auto& [width, height] :
+             {std::pair{200, 150}, {640, 480}, {1600, 1200}, {517, 389}, {700, 650}, {1280, 800}}) {
+            const std::string what =
+                Utf8(layout) + " " + std::to_string(width) + "x" + std::to_string(height);
+            ASSERT_TRUE(
+                document_->LoadProjectFile(Wide(Bin("chart/template/columns.pvp")).c_str()));
+            document_->SetLayout(u"", 0, 0, 0);
+            ASSERT_TRUE(document_->ReadLayoutSettings(layout));
+            document_->SetChartWidth(static_cast<std::uint32_t>(width));
+            document_->SetChartHeight(static_cast<std::uint32_t>(height));
+            std::uint32_t movieWidth = 0, movieHeight = 0;
+            document_->GetMovieSize(movieWidth, movieHeight);
+            document_->SetMediaWidth(movieWidth);
+            document_->SetMediaHeight(movieHeight);
+            document_->SetFeatureFlags(0);
+            const std::vector<Placed> placed = Compile();
+            // The chart's base: the last shape as large as the chart.
+            const auto base =
+                std::ranges::find_if(placed.rbegin(), placed.rend(), [&](const Placed& p) {
+                    return p.character->Kind() == quenvar::BinKind::kShape && p.bounds.xmin == 0 &&
+                           p.bounds.ymin == 0 && p.bounds.xmax == width * 20 &&
+                           p.bounds.ymax == height * 20;
+                });
+            ASSERT_NE(base, placed.rend()) << what;
+            const std::array<double, 4> chart = base->Box();
+            // An odd movie side centres the layout half a pixel left of (or above) the middle.
+            const double left = chart[0], right = movieWidth - chart[2];
+            EXPECT_GE(left, 6.0) << what;
+            EXPECT_NEAR(left, right, 1.2) << what;
+            EXPECT_NEAR(movieHeight - chart[3], (left + right) / 2.0, 1.0) << what;
+            EXPECT_GE(chart[1], 0.0) << what;
+            for (const Placed& p : placed) {
+                if (p.character->Kind() != quenvar::BinKind::kText) continue;
+                const std::array<double, 4> box = p.Box();
+                EXPECT_GE(box[0], 6.0) << what << " " << Utf8(p.Text());
+                EXPECT_GE(box[1], 6.0) << what << " " << Utf8(p.Text());
+                EXPECT_LE(box[2], movieWidth - 6.0) << what << " " << Utf8(p.Text());
+                EXPECT_LE(box[3], movieHeight - 6.0) << what << " " << Utf8(p.Text());
+            }
+        }
+    }
 }
 
 }  // namespace

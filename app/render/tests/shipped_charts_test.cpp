@@ -43,9 +43,12 @@ struct Case {
     }
     // The legend's marks are measured in the middle sizes: published at a quarter of its size a
     // template's marks are a few pixels wide, and at 1600 x 1200 the legend repeats what 800 x
-    // 600 shows (drawing it twice more would make the test slow).
+    // 600 shows (drawing it twice more would make the test slow). A presentation page keeps the
+    // same margin below the chart as beside it, so the chart fills about 70 % of the page's
+    // width: published at half its size, its marks are a few pixels wide as well.
     bool LegendMeasurable() const {
-        return width <= 800 && (by == SizeBy::kChartSize || width >= 400);
+        const bool page = std::u16string_view(layout) == u"presentation.settings";
+        return width <= 800 && (by == SizeBy::kChartSize || width >= (page ? 800 : 400));
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace quenvar {
 namespace {
 
@@ -16,6 +18,15 @@ public:
         if (!works_) return 0;
         out = Rect{0, static_cast<std::int32_t>(width_ * 20), 0,
                    static_cast<std::int32_t>(height_ * 20)};
+        return 1;
+    }
+    // Lines of the full height, as many as the column needs for the width.
+    int MeasureWrappedText(std::u16string_view, std::uint32_t, std::u16string_view, std::uint32_t,
+                           std::int32_t column, Rect& out) override {
+        if (!works_) return 0;
+        const auto width = static_cast<std::int32_t>(width_ * 20);
+        const std::int32_t lines = column > 0 ? std::max(1, (width + column - 1) / column) : 1;
+        out = Rect{0, std::min(width, column), 0, static_cast<std::int32_t>(height_ * 20) * lines};
         return 1;
     }
 
@@ -93,6 +104,37 @@ TEST(ChartLayout, LegendCasesAndGuards) {
         EXPECT_DOUBLE_EQ(s.legendEntryWidth, 2 * 12 * 1.5 + 80);
         EXPECT_DOUBLE_EQ(s.legendBox.bottom, 280);
         EXPECT_DOUBLE_EQ(s.frame.bottom, 280 - 36 - 20);
+    }
+}
+
+TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
+    // Labels 200 x 12 units (with the growth of 0.4 and 0.2 of the 12-unit axis font, 204.8 x
+    // 14.4) under four positions 90 units wide.
+    ChartContext context;
+    FixedMeasure measure(200, 12);
+    const ChartLabels labels{{}, {u"a", u"b", u"c", u"d"}};
+    {  // upright: set in the 90-unit column the label takes three lines
+        ChartState s = Bars(0, kShowIndepAxis);
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_DOUBLE_EQ(s.frame.bottom, 280 - 14.4 - 2 * 12);
+        EXPECT_DOUBLE_EQ(s.frame.left, 20);
+    }
+    {  // turned upright: one line as long as the room is deep, no wrapping
+        ChartState s = Bars(0, kShowIndepAxis);
+        s.indepAngle = 90;
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_NEAR(s.frame.bottom, 280 - 204.8, 1e-9);
+        EXPECT_DOUBLE_EQ(s.frame.left, 20);
+    }
+    {  // at 45 degrees the first label reaches left of the border: the frame moves right until
+       // it ends at its tick and starts on the border
+        ChartState s = Bars(0, kShowIndepAxis);
+        s.indepAngle = 45;
+        LayoutChart(s, labels, context, measure, 20.0);
+        const double reach = (204.8 + 14.4 / 2) * std::sqrt(0.5);
+        const double tick = s.frame.left + (s.frame.right - s.frame.left) / 8;
+        EXPECT_NEAR(tick - reach, 20, 1e-9);
+        EXPECT_NEAR(s.frame.bottom, 280 - (204.8 + 14.4) * std::sqrt(0.5), 1e-9);
     }
 }
 
