@@ -131,45 +131,54 @@ std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTabl
     return table;
 }
 
-std::optional<std::u16string> DecodeImportText(std::span<const std::uint8_t> bytes) {
+ImportText DecodeImportText(std::span<const std::uint8_t> bytes) {
+    using Status = ImportText::Status;
+    const bool utf16 = bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
+                                             (bytes[0] == 0xFE && bytes[1] == 0xFF));
     const bool marked =
-        (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ||
-        (bytes.size() >= 2 &&
-         ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)));
+        utf16 || (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF);
+    // Checked on the bytes as well: the text loader ends UTF-8 text at a 0 byte.
+    if (!utf16 && std::ranges::find(bytes, std::uint8_t{0}) != bytes.end())
+        return {Status::kNotText};
+    ImportText result{Status::kText};
+    std::u16string& text = result.text;
     // Text that is well-formed UTF-8 beyond ASCII is read as UTF-8: Windows-1252 text beyond
     // ASCII practically never passes (a letter would have to be followed by the right number of
     // bytes from 0x80 to 0xBF).
     const bool beyondAscii =
         std::ranges::any_of(bytes, [](std::uint8_t byte) { return byte >= 0x80; });
     if (!marked && beyondAscii && quenvar::IsWellFormedUTF8(bytes)) {
-        std::u16string text(quenvar::UTF8ToWideLength(bytes), u'\0');
+        text.resize(quenvar::UTF8ToWideLength(bytes));
         text.resize(quenvar::UTF8DecodeUnits(bytes, text));
-        return text;
-    }
-    if (!marked) {
-        std::u16string text(bytes.size(), u'\0');
+    } else if (!marked) {
+        text.resize(bytes.size());
         for (std::size_t i = 0; i < bytes.size(); ++i)
             text[i] = quenvar::CP1252ToUnicodeChar(static_cast<char>(bytes[i]), u'?');
-        return text;
+    } else {
+        std::size_t length = 0;
+        const std::unique_ptr<char16_t, quenvar::MemDeleter> decoded(
+            quenvar::DecodeTextBytes(bytes, &length));
+        if (!decoded) return {Status::kUnreadable};
+        text.assign(decoded.get(), length);
     }
-    std::size_t length = 0;
-    const std::unique_ptr<char16_t, quenvar::MemDeleter> decoded(
-        quenvar::DecodeTextBytes(bytes, &length));
-    if (!decoded) return std::nullopt;
-    return std::u16string(decoded.get(), length);
+    const bool control = std::ranges::any_of(text, [](char16_t unit) {
+        return unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\f' && unit != u'\r';
+    });
+    if (control) return {Status::kNotText};
+    return result;
 }
 
-std::optional<std::u16string> LoadImportFile(const std::u16string& path) {
+ImportText LoadImportFile(const std::u16string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         quenvar::FileOpenW(path.c_str(), u"rb"), &std::fclose);
-    if (!file) return std::nullopt;
+    if (!file) return {};
     std::vector<std::uint8_t> bytes;
     std::uint8_t block[65536];
     while (std::size_t got = std::fread(block, 1, sizeof block, file.get())) {
-        if (bytes.size() + got > kMaxImportFileBytes) return std::nullopt;
+        if (bytes.size() + got > kMaxImportFileBytes) return {};
         bytes.insert(bytes.end(), block, block + got);
     }
-    if (std::ferror(file.get())) return std::nullopt;
+    if (std::ferror(file.get())) return {};
     return DecodeImportText(bytes);
 }
 

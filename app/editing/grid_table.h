@@ -46,17 +46,26 @@ struct GridTableOptions {
 // Nothing when the table would be larger than kMaxImportRows x kMaxImportColumns.
 std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options);
 
+// An import file's text, or why there is none.
+struct ImportText {
+    enum class Status { kText, kUnreadable, kNotText };
+    Status status = Status::kUnreadable;
+    std::u16string text = {};  // with kText
+};
+
 // The bytes of an import file as text: a byte-order mark selects UTF-8 or UTF-16 (the engine's
 // text loader); without one, bytes that are well-formed UTF-8 beyond ASCII are UTF-8 (what
-// spreadsheets and editors save today) and any others Windows-1252. Nothing when memory runs
-// out.
-std::optional<std::u16string> DecodeImportText(std::span<const std::uint8_t> bytes);
+// spreadsheets and editors save today) and any others Windows-1252. Bytes whose text holds a
+// NUL or another control character than tab, line feed, form feed and carriage return are not
+// text (a program or a picture chosen by mistake): kNotText. kUnreadable when memory runs out.
+ImportText DecodeImportText(std::span<const std::uint8_t> bytes);
 
 // The largest import file read, in bytes.
 inline constexpr std::size_t kMaxImportFileBytes = 64u << 20;
 
-// Reads an import file whole; nothing when it cannot be read or is larger than the limit.
-std::optional<std::u16string> LoadImportFile(const std::u16string& path);
+// Reads an import file whole and decodes it; kUnreadable when it cannot be read or is larger
+// than the limit.
+ImportText LoadImportFile(const std::u16string& path);
 
 // A block of cells as clipboard text: TAB between the cells of a row and a lone CR between rows,
 // nothing after the last cell; a cell that holds a TAB or a line break, or starts with '"', is

@@ -341,11 +341,16 @@ bool MainWindowClass::ImportCsvFile() {
     if (dialog.ShowModal() != wxID_OK) return false;
     ShowDataTab(*this);
     m_workingDir = dialog.GetDirectory();
-    const std::optional<std::u16string> text = LoadImportFile(ToU16(dialog.GetPath()));
-    if (!text) return false;
+    const ImportText file = LoadImportFile(ToU16(dialog.GetPath()));
+    if (file.status == ImportText::Status::kNotText) {
+        Complain(*this, wxS("The file is not a text table and was not imported"));
+        return false;
+    }
+    if (file.status != ImportText::Status::kText) return false;
     bool firstRow = false, firstColumn = false;
     AskImportOptions(*this, firstRow, firstColumn);
-    if (!LoadGridTable(FromU16(text->c_str()), wxS(';'), true, firstRow, firstColumn)) return false;
+    if (!LoadGridTable(FromU16(file.text.c_str()), wxS(';'), true, firstRow, firstColumn))
+        return false;
     SetStatus(wxS("File successfully imported"));
     return true;
 }

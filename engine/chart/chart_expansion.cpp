@@ -425,13 +425,11 @@ bool ChartExpander::ComputeValueAxis() {
         step = NiceAxisStep(std::max(std::fabs(minimum), std::fabs(maximum)));
         maximum = (Floor(maximum / step) + 1.0) * step;
         minimum = minimum < 0.0 ? Floor(minimum / step) * step : 0.0;
-        // Data below zero only: the axis still reaches zero, where the bars start.
-        if (minimum < 0.0 && maximum < 0.0) maximum = 0.0;
         if (!(minimum < maximum)) {
             Report(kMsgAxisMinNotBelowMax);
             return false;
         }
-        if (maximum <= 0.0 && minimum >= 0.0) {
+        if (maximum <= 0.0) {
             Report(kMsgAxisMaxNotPositive);
             return false;
         }
@@ -624,6 +622,7 @@ bool ChartExpander::CompileAndPlace() {
     }
     if (PlaceCharacter(input_, id, -1, -1, 0) == PlaceResult::kFailed) {
         Report(kMsgChartPlace);
+        dictionary.DiscardEntryBin(entry);
         return false;
     }
     if (!state_.startInvisible || input_.InButton()) return true;

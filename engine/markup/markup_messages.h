@@ -27,7 +27,7 @@ inline constexpr MarkupMessage kMsgRootNotMovieClip{1002, kMessageError,
 inline constexpr MarkupMessage kMsgErrorOpeningReader{1003, kMessageError, u"Error opening media"};
 // Generated sources that keep including themselves.
 inline constexpr MarkupMessage kMsgIncludeTooDeep{
-    1005, kMessageError, u"Includes nested deeper than %i levels at '%ls'"};
+    1011, kMessageError, u"Includes nested deeper than %i levels at '%ls'"};
 // A tag that stops the compile without a word of its own.
 inline constexpr MarkupMessage kMsgTagFailed{1008, kMessageError,
                                              u"The <%ls> tag failed; the compile stops here"};

@@ -3,7 +3,9 @@
 //
 // A family is installed when the font fontconfig matches for it carries that family name, or the
 // name of one of the aliases the fontconfig configuration binds to it (so a request for a family
-// that a metric-compatible font stands in for opens that font, under the requested name).
+// that a metric-compatible font stands in for opens that font, under the requested name). A
+// generic family (serif, sans, monospace and the like) is installed as the font fontconfig
+// chooses for it.
 #pragma once
 
 #include <cstdint>

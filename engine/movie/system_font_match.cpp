@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -88,6 +89,16 @@ std::vector<std::u16string> BoundFamilies(const FcPattern* pattern) {
     return families;
 }
 
+// The generic families of fontconfig's configuration. A request for one, or for a name the
+// configuration renames to one ("sans", "mono"), is served by the font fontconfig chooses for it.
+bool IsGenericFamily(const std::u16string& family) {
+    for (const char16_t* generic : {u"serif", u"sans-serif", u"monospace", u"cursive", u"fantasy",
+                                    u"system-ui", u"emoji", u"math"}) {
+        if (StrEqualNoCaseW(family.c_str(), generic)) return true;
+    }
+    return false;
+}
+
 void AddPaths(FcStrList* list, std::vector<std::string>& paths) {
     if (list == nullptr) return;
     while (const FcChar8* path = FcStrListNext(list)) paths.push_back(String(path));
@@ -142,6 +153,7 @@ public:
 
         const std::u16string name = FromUtf8(request.family);
         const std::vector<std::u16string> bound = BoundFamilies(pattern.get());
+        result.served = std::ranges::any_of(bound, IsGenericFamily);
         for (int i = 0; !result.served; ++i) {
             if (FcPatternGetString(chosen.get(), FC_FAMILY, i, &fontFamily) != FcResultMatch) {
                 break;
@@ -218,6 +230,9 @@ std::vector<std::string> FontconfigEnvironment() {
         return std::string(path.substr(path.rfind('/') + 1));
     }();
     environment.push_back("fontconfig " + std::to_string(FcGetVersion()));
+    // How answers are made here: raised whenever that changes, so that older answers are not
+    // taken (2: generic families are served).
+    environment.push_back("matching 2");
     environment.push_back("program " + program);
     for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
                              "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CACHE_HOME",

@@ -30,9 +30,9 @@ bool MatchSystemFont(const char16_t* name, std::uint32_t style, std::int32_t cha
 // fontconfig's matching under its current configuration, as the cache asks it.
 std::unique_ptr<FontMatchSource> MakeFontconfigSource();
 
-// The values fontconfig's answers depend on besides files: its version, the environment it
-// reads (configuration and font places, language, desktop) and the program name its
-// configuration may test.
+// The values fontconfig's answers depend on besides files: its version, the way the answers are
+// made here, the environment it reads (configuration and font places, language, desktop) and
+// the program name its configuration may test.
 std::vector<std::string> FontconfigEnvironment();
 
 }  // namespace quenvar

@@ -55,9 +55,9 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
     double documentSeconds = 0, compileSeconds = 0, drawSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const auto text =
+        const auto decoded =
             DecodeImportText({reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
-        const auto table = ParseGridTable(*text, GridTableOptions{u';', true, true});
+        const auto table = ParseGridTable(decoded.text, GridTableOptions{u';', true, true});
         if (!table || table->Rows() != kRows || table->columns != kSeries) {
             state.SkipWithError("the table is not 1,000 x 10");
             return;

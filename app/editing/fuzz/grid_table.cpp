@@ -9,13 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::uint8_t flags = data[0];
-    const auto text = plotvane::DecodeImportText(std::span(data + 1, size - 1));
-    if (!text) return 0;
+    const auto decoded = plotvane::DecodeImportText(std::span(data + 1, size - 1));
+    if (decoded.status != plotvane::ImportText::Status::kText) return 0;
     plotvane::GridTableOptions options;
     options.separator = (flags & 1) != 0 ? u';' : u'\t';
     options.firstRowTitles = (flags & 2) != 0;
     options.firstColumnTitles = (flags & 4) != 0;
-    const auto table = plotvane::ParseGridTable(*text, options);
+    const auto table = plotvane::ParseGridTable(decoded.text, options);
     if (!table) return 0;
     if (table->Rows() > plotvane::kMaxImportRows || table->columns > plotvane::kMaxImportColumns ||
         table->columnTitles.size() > table->columns)

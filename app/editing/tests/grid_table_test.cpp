@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,12 @@ struct ParseCase {
 };
 
 constexpr GridTableOptions kSemicolon{u';', false, false};
+
+// The decoded text, or a mark when the bytes were not taken as text.
+std::u16string Decoded(const std::vector<std::uint8_t>& bytes) {
+    const ImportText decoded = DecodeImportText(bytes);
+    return decoded.status == ImportText::Status::kText ? decoded.text : u"<not text>";
+}
 constexpr GridTableOptions kTitles{u';', true, true};
 
 TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
@@ -89,13 +98,13 @@ TEST(GridTable, RefusesTablesBeyondTheLimits) {
 
 TEST(GridTable, DecodesMarkedTextAndWindows1252) {
     const std::vector<std::uint8_t> utf8{0xEF, 0xBB, 0xBF, 0xE2, 0x82, 0xAC, ';', 'x'};
-    EXPECT_EQ(DecodeImportText(utf8), u"\u20ac;x");
+    EXPECT_EQ(Decoded(utf8), u"\u20ac;x");
     const std::vector<std::uint8_t> cp1252{0x80, ';', 0xE9, 0x93, 'q', 0x94};
-    EXPECT_EQ(DecodeImportText(cp1252), u"\u20ac;\u00e9\u201cq\u201d");
+    EXPECT_EQ(Decoded(cp1252), u"\u20ac;\u00e9\u201cq\u201d");
     const std::vector<std::uint8_t> utf16{0xFF, 0xFE, 'A', 0, ';', 0, 0xAC, 0x20};
-    EXPECT_EQ(DecodeImportText(utf16), u"A;\u20ac");
+    EXPECT_EQ(Decoded(utf16), u"A;\u20ac");
     const std::vector<std::uint8_t> utf16be{0xFE, 0xFF, 0, 'A', 0, ';', 0x20, 0xAC};
-    EXPECT_EQ(DecodeImportText(utf16be), u"A;\u20ac");
+    EXPECT_EQ(Decoded(utf16be), u"A;\u20ac");
 }
 
 // What spreadsheets and editors save by default: UTF-8 without a mark. Bytes that are not
@@ -118,8 +127,69 @@ TEST(GridTable, TellsUnmarkedUtf8FromWindows1252) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DecodeImportText(c.bytes), c.text);
+        EXPECT_EQ(Decoded(c.bytes), c.text);
     }
+}
+
+// A program or a picture chosen by mistake is refused, whatever the import could read it as; text
+// in each encoding it reads is taken, also where its bytes hold zeros (UTF-16).
+TEST(GridTable, FilesThatAreNotTextAreRefused) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(QV_TEST_TMP) / "import";
+    fs::create_directories(folder);
+    const auto load = [&folder](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        const std::string narrow = path.string();
+        return LoadImportFile(std::u16string(narrow.begin(), narrow.end()));
+    };
+    std::ifstream program("/bin/true", std::ios::binary);
+    ASSERT_TRUE(program.good());
+    const std::vector<std::uint8_t> executable((std::istreambuf_iterator<char>(program)), {});
+    std::vector<std::uint8_t> everyByte;
+    for (int i = 0; i < 256; ++i) everyByte.push_back(static_cast<std::uint8_t>(i));
+
+    using Status = ImportText::Status;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        Status status;
+        std::u16string text = {};
+    } cases[] = {
+        {"an executable", executable, Status::kNotText},
+        {"every byte value", everyByte, Status::kNotText},
+        {"text with a NUL", {'1', ';', '2', 0, '\n'}, Status::kNotText},
+        {"an escape character", {'1', ';', 0x1B, '2'}, Status::kNotText},
+        // The loader would end UTF-8 at the zero and hide the rest.
+        {"UTF-8 with a mark and a NUL",
+         {0xEF, 0xBB, 0xBF, '1', 0, 0x7F, 'E', 'L', 'F'},
+         Status::kNotText},
+        {"UTF-16 with a NUL unit", {0xFF, 0xFE, '1', 0, 0, 0, 0x01, 0}, Status::kNotText},
+        {"ASCII with tab, form feed and CR LF",
+         {'a', '\t', 'b', ';', '1', '\f', '\r', '\n'},
+         Status::kText,
+         u"a\tb;1\f\r\n"},
+        {"Windows-1252", {0x80, ';', 0xE9, '\n'}, Status::kText, u"\u20ac;\u00e9\n"},
+        {"UTF-8", {0xE2, 0x82, 0xAC, ';', '1', '\n'}, Status::kText, u"\u20ac;1\n"},
+        {"UTF-8 with a mark", {0xEF, 0xBB, 0xBF, 'A', ';', '1'}, Status::kText, u"A;1"},
+        {"UTF-16 little-endian",
+         {0xFF, 0xFE, 'A', 0, ';', 0, '1', 0, '\r', 0, '\n', 0},
+         Status::kText,
+         u"A;1\r\n"},
+        {"UTF-16 big-endian", {0xFE, 0xFF, 0, 'A', 0, ';', 0x20, 0xAC}, Status::kText, u"A;\u20ac"},
+        {"empty", {}, Status::kText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportText loaded = load("table.csv", c.bytes);
+        EXPECT_EQ(loaded.status, c.status);
+        if (c.status == Status::kText) {
+            EXPECT_EQ(loaded.text, c.text);
+        }
+    }
+    EXPECT_EQ(LoadImportFile(u"/no/such/table.csv").status, Status::kUnreadable);
 }
 
 TEST(GridTable, CopiedBlockPastesBackToTheSameCells) {

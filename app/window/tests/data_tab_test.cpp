@@ -232,8 +232,8 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
         const fs::path file = scratch_ / "import.csv";
         std::ofstream(file, std::ios::binary) << c.bytes;
         const auto text = LoadImportFile(ToU16(file.string()));
-        ASSERT_TRUE(text.has_value());
-        ASSERT_TRUE(window_->LoadGridTable(FromU16(*text), ';', true, c.titles, c.titles));
+        ASSERT_EQ(text.status, ImportText::Status::kText);
+        ASSERT_TRUE(window_->LoadGridTable(FromU16(text.text), ';', true, c.titles, c.titles));
         EXPECT_EQ(window_->m_grid->GetCellValue(0, 1).utf8_string(), c.cell);
         EXPECT_EQ(window_->m_grid->GetColLabelValue(0).utf8_string(), c.seriesLabel);
         EXPECT_EQ(window_->m_grid->GetRowLabelValue(0).utf8_string(), c.rowLabel);

@@ -186,8 +186,6 @@ TEST_F(ChartExpansionTest, ValueAxisFromTheData) {
         {"A,25,0\nB,90,0\n", "valueAxisInterval='30'", "0", "4", "86.66666666666667"},
         // A non-positive interval counts as absent.
         {"A,25,0\nB,90,0\n", "valueAxisInterval='0'", "0", "11", "26"},
-        // A maximum of 0 is valid below zero.
-        {"A,-4,0\nB,-12,0\n", "", "-15", "4", "86.66666666666667"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid' pluginSrc='debug' " +
@@ -212,6 +210,7 @@ TEST_F(ChartExpansionTest, ErrorsEndTheTagAndTheCompileGoesOn) {
     const struct {
         const char* attributes;
         std::int32_t code;
+        const char* rows = nullptr;
     } cases[] = {
         {"valueColumn='a'", 402},
         {"metatype='line' valueColumn='a'", 401},
@@ -220,11 +219,14 @@ TEST_F(ChartExpansionTest, ErrorsEndTheTagAndTheCompileGoesOn) {
         {"metatype='cluster' dataSet='zz' valueColumn='a'", 407},
         {"metatype='pie' elementSrc2='' valueColumn='a' frameSrc2=''", 0},
         {"metatype='cluster' valueColumn='a' frame='axis'", 416},
+        // Values below zero only: the axis would end at zero or below.
+        {"metatype='cluster' valueColumn='a'", 413, "A,-4,-1\nB,-12,-3\n"},
+        {"metatype='stacked' valueColumn='a,b'", 413, "A,-4,-1\nB,-12,-3\n"},
     };
     for (const auto& c : cases) {
         state_.Reset();
         state_.SetDirectories(Widen(base_.string() + "/").c_str(), nullptr);
-        EXPECT_EQ(Chart(c.attributes), 1);
+        EXPECT_EQ(c.rows != nullptr ? Chart(c.attributes, c.rows) : Chart(c.attributes), 1);
         if (c.code != 0) {
             EXPECT_EQ(Codes(), std::vector<std::int32_t>{c.code}) << c.attributes;
         }
@@ -246,9 +248,13 @@ TEST_F(ChartExpansionTest, AChartThatCannotBePlacedSaysSo) {
     state_.SetDirectories(Widen(base_.string() + "/").c_str(), nullptr);
     while (dictionary_.NextId() < kMaxPublicId - chartIds) {
     }
+    const std::size_t chartEntry = dictionary_.EntryCount();
     ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid' background='#00ff00'"), 1);
     EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1000, 1005}));
     EXPECT_TRUE(Places().empty());
+    // The chart's clip, the first character it made, is not kept.
+    ASSERT_GT(dictionary_.EntryCount(), chartEntry);
+    EXPECT_EQ(dictionary_.EntryAt(chartEntry)->bin, nullptr);
 }
 
 TEST_F(ChartExpansionTest, MissingDefinitionsAndUnsupportedKinds) {

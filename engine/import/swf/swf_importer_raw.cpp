@@ -15,6 +15,7 @@ namespace quenvar {
 namespace {
 
 constexpr std::uint16_t kTagDefineVideoStream = 60;
+constexpr std::uint16_t kTagVideoFrame = 61;
 
 enum class RawKind {
     kDefinition,   // defines the character of its first u16
@@ -95,7 +96,9 @@ int SwfImporter::ReadRawTag(Tag& tag) {
     }
     const bool top = AtLibraryTop();
     const bool timeline = kind == RawKind::kControl || kind == RawKind::kStream;
-    if (top && (timeline || kind == RawKind::kPlain)) return 1;
+    // A library's own timeline is not copied, but the frames of its video streams are: a
+    // stream the library defines is of no use without them.
+    if (top && (kind == RawKind::kPlain || (timeline && tag.code != kTagVideoFrame))) return 1;
     std::vector<std::size_t> offsets;
     if (kind != RawKind::kPlain && kind != RawKind::kStream && tag.code != 57) {
         if (tag.body.Size() < 2) {

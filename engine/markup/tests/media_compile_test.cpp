@@ -344,7 +344,7 @@ TEST_F(MarkupCompile, InlineClipsPastTheNestingLimitReportOnceAndAreSkipped) {
                   1);
         std::vector<std::int32_t> codes;
         for (const MessageRecord& m : state.Messages()) codes.push_back(m.code);
-        EXPECT_EQ(codes, std::vector<std::int32_t>{1005});
+        EXPECT_EQ(codes, std::vector<std::int32_t>{1011});
         EXPECT_LE(dictionary.EntryCount(), kMaxIncludeDepth + 2);
         // Reading goes on after the skipped subtree.
         EXPECT_EQ(Labels(*RootClip(dictionary)),
@@ -382,7 +382,7 @@ TEST_F(MarkupCompile, GeneratedSourcesHaveANestingLimit) {
     RegisterMmlTag(u"inject", InjectItself);
     EXPECT_EQ(Compile(u"<Inject/>"), 0);
     ASSERT_FALSE(state_.Messages().empty());
-    EXPECT_EQ(state_.Messages().back().code, 1005);
+    EXPECT_EQ(state_.Messages().back().code, 1011);
     EXPECT_TRUE(state_.Includes().empty());
     RegisterMmlTag(u"inject", nullptr);
 }

@@ -83,20 +83,32 @@ TEST_F(SwfMediaInputTest, ExportedSpritesOfALibraryKeepTheirInitScripts) {
     EXPECT_NE(static_cast<MovieClipBin*>(entry->bin)->GetInitScript(nullptr), nullptr);
 }
 
-TEST_F(SwfMediaInputTest, LibrariesDefineTheirVideoStreamsInTheRoot) {
-    // DefineVideoStream 1 (two frames of 32x24, Sorenson) and DefineSound 2 at the top level:
-    // the stream is defined where the movie defined it, the sound only where it is used.
-    Bytes tags = Tag(60, {1, 0, 2, 0, 32, 0, 24, 0, 0x00, 2});
-    const Bytes sound = Tag(14, {2, 0, 0x00, 2, 0, 0, 0, 0x80, 0x80});
-    tags.insert(tags.end(), sound.begin(), sound.end());
+TEST_F(SwfMediaInputTest, LibrariesKeepTheirVideoStreamsAndFrames) {
+    // DefineVideoStream 7 (two frames of 32x24, Sorenson), DefineSound 2 and a VideoFrame of
+    // stream 7 at the top level: the stream is defined where the movie defined it and its frame
+    // follows it, naming the stream by its new id; the sound goes only where it is used.
+    Bytes tags = Tag(60, {7, 0, 2, 0, 32, 0, 24, 0, 0x00, 2});
+    for (const Bytes& tag :
+         {Tag(14, {2, 0, 0x00, 2, 0, 0, 0, 0x80, 0x80}), Tag(61, {7, 0, 0, 0, 0x55, 0xAA})}) {
+        tags.insert(tags.end(), tag.begin(), tag.end());
+    }
     ASSERT_EQ(Import(swf_tools::WrapMovie(tags, 6), kHostIncludeFlags | kIncludeDefinitionsOnly),
               1);
     const auto refs = Records(ControlType::kRef);
-    ASSERT_EQ(refs.size(), 1u);
+    ASSERT_EQ(refs.size(), 2u);
     const auto* stream = dynamic_cast<NativeBin*>(
         dictionary_.FindBin(static_cast<std::int32_t>(refs[0]->characterId)));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->BinType(), 60u);
+    const auto* frame = dynamic_cast<NativeBin*>(
+        dictionary_.FindBin(static_cast<std::int32_t>(refs[1]->characterId)));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->BinType(), 61u);
+    const std::int32_t streamId = stream->Id();
+    ASSERT_EQ(frame->Data().size(), 8u);
+    EXPECT_EQ(frame->Data()[2] | frame->Data()[3] << 8, streamId);
+    ASSERT_EQ(frame->IdReferences().size(), 1u);
+    EXPECT_EQ(frame->IdReferences()[0], static_cast<std::uint32_t>(streamId));
 }
 
 TEST_F(SwfMediaInputTest, BrokenMoviesFailWithMessages) {

@@ -376,6 +376,10 @@ TEST_F(FontBackendTest, SystemFamilyMatching) {
         {u"Arial", 0, 1, u"Arial"},
         {u"No Such Family", 0, 0, nullptr},
         {u"", 0, 0, nullptr},
+        // Generic families open what fontconfig chooses for them, under their own name.
+        {u"Serif", 0, 1, u"Serif"},
+        {u"Sans", kFontStyleBold, 1, u"Sans"},
+        {u"monospace", 0, 1, u"monospace"},
     };
     for (const Case& c : cases) {
         const std::string where(c.name, c.name + std::char_traits<char16_t>::length(c.name));
@@ -408,6 +412,27 @@ TEST_F(FontBackendTest, AliasServesWithStandInMetrics) {
     EXPECT_NEAR(advance, Reference().at("system/LiberationSans-Regular.ttf").glyphs.at('A').advance,
                 1.0);
     GdiCloseFont(handle);
+}
+
+TEST_F(FontBackendTest, GenericFamiliesOpenTheFontFontconfigChooses) {
+    const struct {
+        const char16_t* name;
+        const char* file;
+    } cases[] = {
+        {u"Serif", "system/LiberationSans-Regular.ttf"},
+        {u"Sans", "system/Vera.ttf"},
+        {u"sans-serif", "system/Vera.ttf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        FontDescriptor descriptor;
+        FontBackendHandle handle;
+        ASSERT_EQ(GdiOpenFont(c.name, 0, kAnyCharset, descriptor, handle, true), 1);
+        std::int32_t advance = 0;
+        ASSERT_EQ(GdiGetAdvance(u'W', advance, handle), 1);
+        EXPECT_NEAR(advance, Reference().at(c.file).glyphs.at('W').advance, 1.0);
+        GdiCloseFont(handle);
+    }
 }
 
 TEST_F(FontBackendTest, BoldSystemFaceUsedAsIs) {

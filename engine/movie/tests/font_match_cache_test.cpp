@@ -195,8 +195,12 @@ TEST_F(FontMatchCacheTest, LaterInstanceAnswersFromTheFile) {
     EXPECT_EQ(arial.file, root_ + "/conf/fonts/LiberationSans-Regular.ttf");
     const FontMatchResult missing = Find(*first, "No Such Family");
     EXPECT_FALSE(missing.served);
+    // A generic family is served by the font fontconfig chooses for it.
+    const FontMatchResult serif = Find(*first, "Serif");
+    EXPECT_TRUE(serif.served);
+    EXPECT_EQ(serif.family, "Liberation Sans");
     EXPECT_EQ(Find(*first, "Arial"), arial);
-    EXPECT_EQ(source_.matches, 2);
+    EXPECT_EQ(source_.matches, 3);
     ASSERT_FALSE(first->FilePath().empty());
     EXPECT_TRUE(fs::exists(first->FilePath()));
 
@@ -204,7 +208,8 @@ TEST_F(FontMatchCacheTest, LaterInstanceAnswersFromTheFile) {
     EXPECT_EQ(second->FilePath(), first->FilePath());
     EXPECT_EQ(Find(*second, "Arial"), arial);
     EXPECT_EQ(Find(*second, "No Such Family"), missing);
-    EXPECT_EQ(source_.matches, 2);
+    EXPECT_EQ(Find(*second, "Serif"), serif);
+    EXPECT_EQ(source_.matches, 3);
 
     // Another environment has a file of its own, and never takes another's.
     setenv("FC_LANG", "de", 1);
@@ -214,7 +219,7 @@ TEST_F(FontMatchCacheTest, LaterInstanceAnswersFromTheFile) {
     EXPECT_NE(other.FilePath(), first->FilePath());
     fs::copy_file(first->FilePath(), other.FilePath());
     Find(other, "Arial");
-    EXPECT_EQ(source_.matches, 3);
+    EXPECT_EQ(source_.matches, 4);
 }
 
 // Whatever may change an answer sends the next instance back to fontconfig: an edited

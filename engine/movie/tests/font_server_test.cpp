@@ -115,6 +115,8 @@ TEST_F(FontServerTest, ResolveName) {
         // Missing: the default family whose name contains the request, else the sans one.
         {u"Vera", kFontServedBySubstitute, u"Bitstream Vera Sans"},
         {u"Helvetica", kFontServedBySubstitute, u"Arial"},
+        // A generic family is installed whatever font fontconfig gives for it.
+        {u"Serif", kFontServedBySelf, u"Serif"},
         {u"", kFontNotServed, u""},
     };
     for (const Case& c : cases) {
