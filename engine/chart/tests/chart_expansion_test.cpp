@@ -1,6 +1,7 @@
 // _Chart tags compiled in-process over fixture definitions that trace what they are given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -97,6 +98,40 @@ protected:
                     }
                 }
                 out.push_back(corners);
+            }
+        }
+        return out;
+    }
+
+    // A placed text: where its ink box lies in the placing clip, and its height across its own
+    // lines (before any turn), in markup units.
+    struct PlacedLabel {
+        double left, right, top, bottom, height;
+        double CentreX() const { return (left + right) / 2; }
+        double CentreY() const { return (top + bottom) / 2; }
+    };
+    std::vector<PlacedLabel> PlacedLabels(std::size_t from) {
+        std::vector<PlacedLabel> out;
+        std::size_t k = 0;
+        const auto corners = PlacedTexts(from);
+        for (std::size_t i = from; i < dictionary_.EntryCount(); ++i) {
+            const Bin* bin = dictionary_.EntryAt(i)->bin;
+            if (bin == nullptr || bin->Kind() != BinKind::kMovieClip) continue;
+            for (const ControlRecord& record : static_cast<const MovieClipBin*>(bin)->Records()) {
+                if (record.type != ControlType::kPlace || record.character == nullptr ||
+                    record.character->Kind() != BinKind::kText) {
+                    continue;
+                }
+                const Rect& box = static_cast<TextBin*>(record.character)->GetBounds();
+                PlacedLabel label{1e9, -1e9, 1e9, -1e9, (box.ymax - box.ymin) / 20.0};
+                for (const auto& [x, y] : corners[k]) {
+                    label.left = std::min(label.left, x);
+                    label.right = std::max(label.right, x);
+                    label.top = std::min(label.top, y);
+                    label.bottom = std::max(label.bottom, y);
+                }
+                out.push_back(label);
+                ++k;
             }
         }
         return out;
@@ -367,6 +402,99 @@ TEST_F(ChartExpansionTest, ShippedStackedLabelsSitInTheMiddleOfTheirSegments) {
                     return std::fabs(p - along) < std::fabs(q - along);
                 });
             EXPECT_NEAR(*nearest, along, 1.0);
+        }
+    }
+}
+
+// Clustered value labels of every shipped kind stay on one line, whatever the width of their
+// column: level or turned, centred on their own column (beside their own bar), and points'
+// labels inside the plot area, clear of the axes' labels.
+TEST_F(ChartExpansionTest, ShippedClusteredLabelsStayOnOneLineByTheirElements) {
+    for (const char* element : {"bar.cml", "bar3d.cml", "hbar.cml", "line.cml", "area.cml"}) {
+        fs::copy_file(fs::path(QV_SOURCE_DIR) / "data/chart/element" / element,
+                      base_ / "chart/element" / element, fs::copy_options::overwrite_existing);
+    }
+    // Uneven labels, some wider than their column; eight rows give columns of 18 units, level
+    // labels; sixteen give columns of 9, turned ones. A negative value stands below its zero
+    // line, and the largest value nearly reaches the top of the plot area.
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"1234.5", "7"}, {"98765", "-1250"}, {"0", "45000.25"}, {"60", "1234.5"},
+        {"7", "98000"},  {"45000.25", "60"}, {"-1250", "0"},    {"98765", "7"}};
+    std::string eight;
+    std::string sixteen;
+    for (std::size_t r = 0; r < 2 * values.size(); ++r) {
+        const auto& [a, b] = values[r % values.size()];
+        const std::string row = "R" + std::to_string(r) + "," + a + "," + b + "\n";
+        if (r < values.size()) eight += row;
+        sixteen += row;
+    }
+    const struct {
+        const char* element;
+        const char* kind;
+        const std::string& rows;
+    } cases[] = {
+        {"bar.cml", "cluster", eight},     {"bar.cml", "cluster", sixteen},
+        {"bar3d.cml", "cluster", eight},   {"bar3d.cml", "cluster", sixteen},
+        {"hbar.cml", "cluster(v)", eight}, {"hbar.cml", "cluster(v)", sixteen},
+        {"line.cml", "cluster", eight},    {"area.cml", "cluster", eight},
+        {"area.cml", "cluster", sixteen},
+    };
+    for (const auto& c : cases) {
+        const std::size_t rows =
+            static_cast<std::size_t>(std::count(c.rows.begin(), c.rows.end(), '\n'));
+        SCOPED_TRACE(std::string(c.element) + " " + std::to_string(rows) + " rows");
+        const std::size_t before = dictionary_.EntryCount();
+        ASSERT_EQ(Chart(std::string("frame='' element='element,valuelabel' valueColumn='a,b' "
+                                    "elementSrc='") +
+                            c.element + "' metatype='" + c.kind + "'",
+                        c.rows),
+                  1);
+        ASSERT_EQ(Codes(), std::vector<std::int32_t>{});
+        const double font = std::stod(Var(u"__chart.element.fontsize"));
+        const double width = std::stod(Var(u"__chart.element.indepsize"));
+        const double step = std::stod(Var(u"__chart.indep.size"));
+        const double positive = std::stod(Var(u"__chart.frame.positivesize"));
+        const bool vertical = c.kind[7] == '(';
+        const double length =
+            std::stod(Var(vertical ? u"__chart.frame.width" : u"__chart.frame.height"));
+        const double across =
+            std::stod(Var(vertical ? u"__chart.frame.height" : u"__chart.frame.width"));
+        const bool points = c.element[0] == 'l' || c.element[0] == 'a';
+        const double threedX = c.element[3] == '3' ? std::stod(Var(u"__chart.threed.x")) : 0.0;
+        // Where along the independent axis each element's middle lies.
+        std::vector<double> middles;
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t j = 0; j < 2; ++j) {
+                middles.push_back(points ? static_cast<double>(r) * step
+                                         : (step - 2 * width) / 2 + static_cast<double>(r) * step +
+                                               static_cast<double>(j) * width + width / 2);
+            }
+        }
+        const auto labels = PlacedLabels(before);
+        ASSERT_EQ(labels.size(), middles.size());
+        for (const PlacedLabel& label : labels) {
+            // One line: no taller across its lines than the element font size.
+            EXPECT_LT(label.height, font);
+            // Inside the plot area, which the axes' labels lie outside of.
+            const double low = vertical ? label.left : -label.bottom;
+            const double high = vertical ? label.right : -label.top;
+            const double from = vertical ? -label.bottom : label.left;
+            const double to = vertical ? -label.top : label.right;
+            EXPECT_GE(low, positive - length - 0.5);
+            EXPECT_LE(high, positive + 0.5);
+            if (points) {
+                EXPECT_GE(from, -0.5);
+                EXPECT_LE(to, across + 0.5);
+                continue;
+            }
+            // Centred on its own column, or on its own bar's thickness.
+            const double centre = vertical ? -label.CentreY() : label.CentreX();
+            const auto nearest =
+                std::min_element(middles.begin(), middles.end(), [centre](double p, double q) {
+                    return std::fabs(p - centre) < std::fabs(q - centre);
+                });
+            EXPECT_LT(std::fabs(centre - *nearest), std::fabs(threedX) / 2 + 0.6)
+                << "label at " << centre << ", column at " << *nearest;
         }
     }
 }
