@@ -69,6 +69,8 @@ private:
     bool WriteElements();
     bool WriteElementLoop();
     bool WriteRingLoop();
+    // The width of a value label's text in ems of the chart font, for the templates to fit it.
+    double LabelWidthInEms(std::u16string_view label);
     bool WriteElementPieces(std::int32_t index, bool missing, std::int32_t row, std::size_t series,
                             double x, double y, bool withOrigin);
     void SetLinkAndTooltip(std::size_t series, std::int32_t row);

@@ -354,6 +354,18 @@ bool ChartExpander::WriteElementLoop() {
     return true;
 }
 
+double ChartExpander::LabelWidthInEms(std::u16string_view label) {
+    // Measured large, so that the ratio keeps its precision; a label that cannot be measured
+    // counts as wide as the longest automatic share ("14.285714%").
+    constexpr std::uint32_t kHeight = 2000;
+    Rect bounds;
+    if (!input_.MeasureText(state_.fontName, state_.fontStyle, label, kHeight, bounds) ||
+        bounds.xmax < bounds.xmin) {
+        return 5.6;
+    }
+    return static_cast<double>(bounds.xmax - bounds.xmin) / kHeight;
+}
+
 bool ChartExpander::WriteRingLoop() {
     const ChartState& s = state_;
     const std::u16string suffix = u"%" + s.suffix;
@@ -383,9 +395,11 @@ bool ChartExpander::WriteRingLoop() {
                 color ? *color
                       : ChartColorText(s.colors[static_cast<std::size_t>(r) % s.colors.size()]));
             if ((s.show & kShowValueLabel) != 0) {
-                Set(u"__chart.element.valueLabel.text",
-                    XmlEscaped(FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix,
-                                                suffix, s.decimalSeparator, s.thousandSeparator)));
+                const std::u16string label =
+                    FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix, suffix,
+                                     s.decimalSeparator, s.thousandSeparator);
+                Set(u"__chart.element.valueLabel.text", XmlEscaped(label));
+                SetNumber(u"__chart.element.valueLabel.width", LabelWidthInEms(label));
             }
             if (!WriteElementPieces(e, missing, r, j, 0.0, 0.0, false)) return false;
             partial += v;

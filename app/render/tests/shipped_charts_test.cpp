@@ -17,6 +17,7 @@
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
 #include "engine/core/bin.h"
+#include "engine/core/color_transform.h"
 #include "engine/core/session/engine_session.h"
 
 namespace plotvane {
@@ -37,6 +38,7 @@ struct Case {
     int width, height;
     SizeBy by;
 
+    bool SmallPie() const { return std::u16string_view(project) == u"pie.pvp" && width < 400; }
     bool Horizontal() const {
         const std::u16string_view side = legend;
         return side == u"top" || side == u"bottom";
@@ -143,6 +145,11 @@ std::optional<Drawing> Draw(const Case& c) {
         if (kind != quenvar::BinKind::kText && kind != quenvar::BinKind::kTextField) continue;
         texts.push_back(item);
         texts.back().lastClippedItem = -1;
+        // Drawn black, so that light labels on dark slices count as ink on the white page too.
+        for (int channel : {quenvar::kRedChannel, quenvar::kGreenChannel, quenvar::kBlueChannel}) {
+            texts.back().colorTransform.terms[channel] = {0, 0};
+        }
+        texts.back().colorTransform.flags |= quenvar::kColorTransformMultiply;
     }
     drawing.texts = Picture(RenderItems(renderer, texts, playable->Stage(), w, h, 0xffffff));
     if (c.LegendMeasurable()) {
@@ -297,9 +304,12 @@ void ExpectChartFits(const Case& c) {
     EXPECT_GE(ink.top, kMargin) << what;
     EXPECT_LT(ink.right, texts.Width() - kMargin) << what;
     EXPECT_LT(ink.bottom, texts.Height() - kMargin) << what;
-    // A chart has texts on its every side (axes, legend, labels), never all in one quarter.
-    EXPECT_GT(ink.right, texts.Width() / 2) << what;
-    EXPECT_GT(ink.bottom, texts.Height() / 2) << what;
+    // A chart has texts on its every side (axes, legend, labels), never all in one quarter; but
+    // a pie too small for its value labels leaves them out, and only its legend is text.
+    if (!c.SmallPie()) {
+        EXPECT_GT(ink.right, texts.Width() / 2) << what;
+        EXPECT_GT(ink.bottom, texts.Height() / 2) << what;
+    }
     if (d.whole) ExpectLegendEntriesHoldTogether(d, c.Horizontal(), what);
     if (::testing::Test::HasFailure() && !failedBefore) {
         // The first failing drawing, for a look.

@@ -365,6 +365,11 @@ TEST_F(ChartExpansionTest, ShippedPieLeavesOutLabelsOfTooThinSlices) {
     ExpectLabelsInsideSlices("pie.cml", {{3.7, 12.25, 5, 31, 8.9, 1.3}}, 4);
 }
 
+TEST_F(ChartExpansionTest, ShippedPieFitsEachLabelToItsOwnText) {
+    // "5%" is far narrower than the longest share: twenty slices hold theirs.
+    ExpectLabelsInsideSlices("pie.cml", {std::vector<double>(20, 1)}, 20);
+}
+
 TEST_F(ChartExpansionTest, ShippedDoughnutLabelsLieInsideTheirRings) {
     ExpectLabelsInsideSlices("doughnut.cml", {{1, 2, 4}, {3, 1, 2.5}}, 6);
 }
