@@ -408,11 +408,12 @@ TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideTheChart) {
             document_->SetFeatureFlags(0);
             const std::vector<Placed> placed = Compile();
             // The chart's base: the last shape as large as the chart.
+            const int chartWidth = width, chartHeight = height;
             const auto base =
                 std::ranges::find_if(placed.rbegin(), placed.rend(), [&](const Placed& p) {
                     return p.character->Kind() == quenvar::BinKind::kShape && p.bounds.xmin == 0 &&
-                           p.bounds.ymin == 0 && p.bounds.xmax == width * 20 &&
-                           p.bounds.ymax == height * 20;
+                           p.bounds.ymin == 0 && p.bounds.xmax == chartWidth * 20 &&
+                           p.bounds.ymax == chartHeight * 20;
                 });
             ASSERT_NE(base, placed.rend()) << what;
             const std::array<double, 4> chart = base->Box();
