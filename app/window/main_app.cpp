@@ -104,7 +104,9 @@ bool MainApp::OnInit() {
         // A relative name is relative to where the program was started.
         wxFileName project(argv[1]);
         project.MakeAbsolute();
-        window->OpenProject(project.GetFullPath(), true);
+        // After the message the user works on what "Create a Blank Project" gives, not on the
+        // bare grid the window was built with.
+        if (!window->OpenProject(project.GetFullPath(), true)) window->NewBlankProject();
     }
     return true;
 }
