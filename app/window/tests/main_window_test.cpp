@@ -8,6 +8,7 @@
 #include <wx/dataobj.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/html/helpfrm.h>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/dialogs/option_dialogs.h"
@@ -311,9 +313,24 @@ double ProcessorSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A large chart idles like a small one: once its preview's movie is still (the page has faded
-// in and the bars have grown), nothing is played or drawn and the window takes no processor
-// time until the next change.
+// Runs an event loop until `done` holds or the time is up; whether it held. Unlike yielding it
+// ends on time while events keep coming (a preview drawing all the time).
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    wxGUIEventLoop loop;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool held = false;
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        held = done();
+        if (held || std::chrono::steady_clock::now() > end) loop.Exit();
+    });
+    check.Start(50);
+    loop.Run();
+    return held;
+}
+
+// A large chart idles like a small one: once its preview's movie is still, nothing is played
+// or drawn and the window takes no processor time until the next change.
 TEST_F(MainWindowTest, AStillPreviewOfAThousandPastedRowsTakesNoProcessorTime) {
     ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
     wxString rows;
@@ -330,11 +347,15 @@ TEST_F(MainWindowTest, AStillPreviewOfAThousandPastedRowsTakesNoProcessorTime) {
     auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->HasMovie());
-    EXPECT_TRUE(testing::PumpUntil([&] { return !panel->IsPlaying(); }, std::chrono::seconds(180)));
+    const bool rested =
+        RunLoopUntil([&] { return !panel->IsPlaying(); }, std::chrono::seconds(120));
+    // A preview that never rests would keep the loop of the tests that follow as busy.
+    if (!rested) panel->Stop();
+    ASSERT_TRUE(rested) << "the preview never came to rest";
 
     const double before = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
-    testing::Pump(2000);
+    RunLoopUntil([] { return false; }, std::chrono::seconds(2));
     const double used = ProcessorSeconds() - before;
     const std::chrono::duration<double> idle = std::chrono::steady_clock::now() - start;
     EXPECT_LT(used, 0.05 * idle.count())

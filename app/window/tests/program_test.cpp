@@ -210,10 +210,12 @@ TEST_F(ProgramTest, AProjectThatCannotBeOpenedAtStartLeavesTheBlankProject) {
         ASSERT_TRUE(WaitFor([&] { return (box = WindowTitled("Error Opening Project")) != 0; }));
         int status = 0;
         RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " key Return", &status);
-        EXPECT_TRUE(WaitFor([&] { return WindowTitled("Plotvane Builder - New") != 0; }));
+        EXPECT_TRUE(WaitFor([&] { return WindowTitled("Plotvane Builder - New") != 0; },
+                            std::chrono::seconds(30)));
         const std::optional<fs::path> folder = PrivateFolder();
         ASSERT_TRUE(folder);
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(*folder / "out.swf"); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return fs::exists(*folder / "out.swf"); }, std::chrono::seconds(30)));
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = 0;
