@@ -19,8 +19,9 @@ packages=(
   # independent checkers and fixture makers used by the tests
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
-  # the window: web links open through xdg-open; GUI tests move the pointer with xdotool
-  xdg-utils xdotool
+  # the window: web links open through xdg-open; GUI tests move the pointer with xdotool, run
+  # under a window manager and read window properties with xprop
+  xdg-utils xdotool openbox x11-utils
   t1utils ghostscript
   # rasterises the installation's SVG pictures at build time
   librsvg2-bin

@@ -22,7 +22,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 
 # Window tests need a display; start a private one when there is none. Xvfb picks a free display
-# and writes its number when it is ready to take clients.
+# and writes its number when it is ready to take clients. A window manager runs on it as on a
+# desktop, so that the tests see the decorations and the stacking of the windows; it has taken
+# the display once it names its check window on the root.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   ready=$(mktemp -u)
   mkfifo "$ready"
@@ -30,7 +32,21 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   xvfb_pid=$!
   read -r number <"$ready" || true
   rm -f "$ready"
-  [ -n "${number:-}" ] && export DISPLAY=:$number || echo "test: Xvfb did not start"
+  if [ -n "${number:-}" ]; then
+    export DISPLAY=:$number
+    if command -v openbox >/dev/null; then
+      openbox --sm-disable >/dev/null 2>&1 &
+      wm_pid=$!
+      for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+      done
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+        || echo "test: openbox did not take the display"
+    fi
+  else
+    echo "test: Xvfb did not start"
+  fi
 fi
 
 # The player service the release tests start (tests/support/swfplayd.mjs) is this run's own and
@@ -38,7 +54,7 @@ fi
 export SWFPLAYD_OWNER=$$
 SWFPLAYD_FOLDER=$(mktemp -d)
 export SWFPLAYD_FOLDER
-trap 'kill ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER"' EXIT
+trap 'kill ${wm_pid:-} ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER"' EXIT
 
 # A build beside running tests, its output kept in build/LOG and shown when it fails. It takes
 # only the processor time the tests leave: the kernel shares the processor between sessions

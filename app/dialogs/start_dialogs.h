@@ -41,6 +41,10 @@ using ProjectFileChooser = std::function<wxString(const wxString& message, const
 // Asks the yes-or-no question of applying a template; the toolkit's answer (wxYES ...).
 using ApplyQuestion = std::function<int()>;
 
+// A caption with the window manager's border. A simple border on GTK takes every decoration
+// away, the title bar with it, and the dialog can no longer be moved.
+inline constexpr long kDialogCaption = wxCAPTION;
+
 class newDialog : public wxDialog {
     wxDECLARE_DYNAMIC_CLASS(newDialog);
     wxDECLARE_EVENT_TABLE();
@@ -50,7 +54,7 @@ public:
     newDialog(ProjectDialogHost* host, wxWindow* parent, wxWindowID id = 10037,
               const wxString& caption = _("Create New Project"),
               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-              long style = wxCAPTION | wxBORDER_SIMPLE | wxSYSTEM_MENU | wxCLOSE_BOX);
+              long style = kDialogCaption | wxSYSTEM_MENU | wxCLOSE_BOX);
     bool Create(ProjectDialogHost* host, wxWindow* parent, wxWindowID id, const wxString& caption,
                 const wxPoint& pos, const wxSize& size, long style);
     void CreateControls();
@@ -121,7 +125,7 @@ public:
     startDialog(ProjectDialogHost* host, wxWindow* parent, wxWindowID id = 10114,
                 const wxString& caption = _("Welcome to Plotvane Builder!"),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                long style = wxCAPTION | wxBORDER_SIMPLE);
+                long style = kDialogCaption);
     bool Create(ProjectDialogHost* host, wxWindow* parent, wxWindowID id, const wxString& caption,
                 const wxPoint& pos, const wxSize& size, long style);
     void CreateControls();

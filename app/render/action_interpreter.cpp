@@ -174,14 +174,14 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
         case quenvar::kActionPreviousFrame:
             if (SpriteInstanceState* clip = AsClip(&self)) {
                 const std::int32_t frame = clip->FrameNumber() + (opcode == 0x04 ? 1 : -1);
-                if (frame >= 0) GoToFrame(*clip, static_cast<std::uint32_t>(frame), false);
+                if (frame >= 0) MoveTo(*clip, static_cast<std::uint32_t>(frame), false);
                 timelineMoved_ = true;
             }
             return true;
         case quenvar::kActionPlay:
         case quenvar::kActionStop:
             if (SpriteInstanceState* clip = AsClip(&self)) {
-                clip->SetPlaying(opcode == quenvar::kActionPlay);
+                SetPlaying(*clip, opcode == quenvar::kActionPlay);
             }
             return true;
         case kActionGotoFrame:
@@ -300,7 +300,7 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
                                       ? target.clip.Get()
                                       : ResolveTarget(self, root_, ToString(target, version_));
             if (opcode == quenvar::kActionSetProperty) {
-                if (clip != nullptr) SetProperty(*clip, *property, ToNumber(value, version_));
+                if (clip != nullptr) SetClipProperty(*clip, *property, ToNumber(value, version_));
                 return true;
             }
             return block.PushValue(clip != nullptr
@@ -326,9 +326,9 @@ bool ActionInterpreter::Step(Block& block, std::uint8_t opcode, std::span<const 
             if (clip == nullptr) return true;
             if (IsOtherProperty(name)) return false;
             if (const std::optional<ClipProperty> property = PropertyByName(name)) {
-                SetProperty(*clip, *property, ToNumber(value, version_));
+                SetClipProperty(*clip, *property, ToNumber(value, version_));
             } else {
-                ScopeOf(*clip).variables[Key(name)] = value;
+                StoreVariable(*clip, Key(name), value);
             }
             return true;
         }
@@ -434,9 +434,34 @@ bool ActionInterpreter::Goto(Block& block, InstanceState* target, const ScriptVa
     quenvar::SpriteInstanceState* clip = AsClip(target);
     if (clip == nullptr || !std::isfinite(number)) return true;
     const std::int32_t index = std::max(quenvar::TruncateToInt32(std::floor(number) - 1.0), 0);
-    GoToFrame(*clip, static_cast<std::uint32_t>(index), play);
+    MoveTo(*clip, static_cast<std::uint32_t>(index), play);
     timelineMoved_ = true;
     return true;
+}
+
+void ActionInterpreter::MoveTo(quenvar::SpriteInstanceState& clip, std::uint32_t frame, bool play) {
+    const std::int32_t shown = clip.FrameNumber();
+    const bool playing = clip.IsPlaying();
+    GoToFrame(clip, frame, play);
+    changed_ = changed_ || clip.FrameNumber() != shown || clip.IsPlaying() != playing;
+}
+
+void ActionInterpreter::SetPlaying(quenvar::SpriteInstanceState& clip, bool play) {
+    changed_ = changed_ || clip.IsPlaying() != play;
+    clip.SetPlaying(play);
+}
+
+void ActionInterpreter::SetClipProperty(InstanceState& clip, ClipProperty property, double value) {
+    if (SetProperty(clip, property, value)) changed_ = true;
+}
+
+void ActionInterpreter::StoreVariable(InstanceState& owner, const std::string& key,
+                                      const ScriptValue& value) {
+    auto [variable, added] = ScopeOf(owner).variables.try_emplace(key, value);
+    if (added || !SameValue(variable->second, value)) {
+        variable->second = value;
+        changed_ = true;
+    }
 }
 
 bool ActionInterpreter::CallMethod(Block& block) {
@@ -458,11 +483,11 @@ bool ActionInterpreter::CallMethod(Block& block) {
     if (is("gotoAndPlay") || is("gotoAndStop")) {
         done = Goto(block, clip, first, is("gotoAndPlay"));
     } else if (is("play") || is("stop")) {
-        if (quenvar::SpriteInstanceState* sprite = AsClip(clip)) sprite->SetPlaying(is("play"));
+        if (quenvar::SpriteInstanceState* sprite = AsClip(clip)) SetPlaying(*sprite, is("play"));
     } else if (is("nextFrame") || is("prevFrame")) {
         if (quenvar::SpriteInstanceState* sprite = AsClip(clip)) {
             const std::int32_t frame = sprite->FrameNumber() + (is("nextFrame") ? 1 : -1);
-            if (frame >= 0) GoToFrame(*sprite, static_cast<std::uint32_t>(frame), false);
+            if (frame >= 0) MoveTo(*sprite, static_cast<std::uint32_t>(frame), false);
             timelineMoved_ = true;
         }
     } else {
@@ -514,10 +539,10 @@ void ActionInterpreter::SetVariable(Block& block, const std::string& name,
     const auto [owner, own] = ResolveVariable(*block.self.Get(), root_, name);
     if (owner == nullptr || own.empty()) return;
     if (const std::optional<ClipProperty> property = PropertyByName(own)) {
-        SetProperty(*owner, *property, ToNumber(value, version_));
+        SetClipProperty(*owner, *property, ToNumber(value, version_));
         return;
     }
-    ScopeOf(*owner).variables[Key(own)] = value;
+    StoreVariable(*owner, Key(own), value);
 }
 
 }  // namespace plotvane

@@ -13,9 +13,12 @@
 
 namespace quenvar {
 class InstanceState;
-}
+class SpriteInstanceState;
+}  // namespace quenvar
 
 namespace plotvane {
+
+enum class ClipProperty;
 
 // Whether the interpreter runs actions with this opcode (calls and properties outside the set
 // still end a block when they are reached).
@@ -33,6 +36,9 @@ public:
     // placed or removed) is kept until TakeTimelineMoved.
     void Run(std::span<const std::uint8_t> code, quenvar::InstanceState& self);
     bool TakeTimelineMoved();
+    // Whether the blocks run changed a clip: a variable, a property, the frame it shows or
+    // whether it plays. Setting what is already there changes nothing.
+    bool Changed() const { return changed_; }
     // Steps run since the interpreter was made.
     std::uint64_t Steps() const { return steps_; }
     // Blocks ended early by an action, call or property outside the set or by malformed code.
@@ -46,6 +52,12 @@ private:
               std::uint32_t& next);
     bool Push(Block& block, std::span<const std::uint8_t> data);
     bool Goto(Block& block, quenvar::InstanceState* target, const ScriptValue& frame, bool play);
+    // GoToFrame and SetPlaying of the clip, noting a change.
+    void MoveTo(quenvar::SpriteInstanceState& clip, std::uint32_t frame, bool play);
+    void SetPlaying(quenvar::SpriteInstanceState& clip, bool play);
+    void SetClipProperty(quenvar::InstanceState& clip, ClipProperty property, double value);
+    void StoreVariable(quenvar::InstanceState& owner, const std::string& key,
+                       const ScriptValue& value);
     bool CallMethod(Block& block);
     ScriptValue GetVariable(Block& block, const std::string& name);
     void SetVariable(Block& block, const std::string& name, const ScriptValue& value);
@@ -56,6 +68,7 @@ private:
     quenvar::InstanceState& root_;
     int version_;
     bool timelineMoved_ = false;
+    bool changed_ = false;
     std::uint64_t steps_ = 0;
     std::uint64_t refusals_ = 0;
 };

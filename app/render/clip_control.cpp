@@ -162,8 +162,8 @@ double GetProperty(const InstanceState& state, ClipProperty property) {
     return 0.0;
 }
 
-void SetProperty(InstanceState& state, ClipProperty property, double value) {
-    if (!std::isfinite(value)) return;
+bool SetProperty(InstanceState& state, ClipProperty property, double value) {
+    if (!std::isfinite(value)) return false;
     quenvar::Matrix m = state.GetMatrix();
     const double xScale = std::hypot(static_cast<double>(m.a), static_cast<double>(m.b));
     const double yScale = std::hypot(static_cast<double>(m.c), static_cast<double>(m.d));
@@ -192,16 +192,20 @@ void SetProperty(InstanceState& state, ClipProperty property, double value) {
             angle = std::fmod(value, 360.0) * kPi / 180.0;
             break;
         case ClipProperty::kAlpha: {
-            quenvar::ColorTransform cx = state.GetColorTransform();
+            const quenvar::ColorTransform before = state.GetColorTransform();
+            quenvar::ColorTransform cx = before;
             cx.flags |= quenvar::kColorTransformMultiply | quenvar::kColorTransformAlpha;
             cx.terms[quenvar::kAlphaChannel].multiply =
                 quenvar::SaturateToInt16(Saturate(value * 2.56));
             state.SetColorTransform(cx);
-            return;
+            return cx.flags != before.flags || cx.terms[quenvar::kAlphaChannel].multiply !=
+                                                   before.terms[quenvar::kAlphaChannel].multiply;
         }
-        case ClipProperty::kVisible:
+        case ClipProperty::kVisible: {
+            const bool before = state.Visible();
             state.SetVisible(value != 0.0);
-            return;
+            return state.Visible() != before;
+        }
     }
     if (property == ClipProperty::kXScale || property == ClipProperty::kYScale ||
         property == ClipProperty::kRotation) {
@@ -210,7 +214,9 @@ void SetProperty(InstanceState& state, ClipProperty property, double value) {
         m.c = Saturate(-newY * std::sin(angle));
         m.d = Saturate(newY * std::cos(angle));
     }
+    const bool changed = m.Equals(state.GetMatrix()) == 0;
     state.SetMatrix(m);
+    return changed;
 }
 
 std::uint32_t PlayedFrameCount(const quenvar::MovieClipBin& clip) {

@@ -72,8 +72,8 @@ enum class ClipProperty {
 std::optional<ClipProperty> PropertyByIndex(double index);
 std::optional<ClipProperty> PropertyByName(std::string_view name);
 double GetProperty(const quenvar::InstanceState& state, ClipProperty property);
-// Non-finite values are ignored, as players ignore them.
-void SetProperty(quenvar::InstanceState& state, ClipProperty property, double value);
+// Non-finite values are ignored, as players ignore them. Whether the state changed.
+bool SetProperty(quenvar::InstanceState& state, ClipProperty property, double value);
 
 // The frames a clip plays: its complete frames, and its open frame only when it holds records.
 std::uint32_t PlayedFrameCount(const quenvar::MovieClipBin& clip);

@@ -45,37 +45,42 @@ void RunEvent(ActionInterpreter& interpreter, const ClipReference& reference, st
 
 }  // namespace
 
-void MovieScripts::RunFrame(quenvar::FramePlayer& player, int version) {
+bool MovieScripts::RunFrame(quenvar::FramePlayer& player, int version) {
     InstanceState* root = player.Root();
-    if (root == nullptr) return;
+    if (root == nullptr) return false;
     ++tick_;
     ActionInterpreter interpreter(*root, version);
-    RunRounds(interpreter, *root, version);
+    const bool changed = RunRounds(interpreter, *root, version);
     // Fields show what the frame's scripts left in their variables.
     UpdateBoundFields(*root, version);
     refusals_ += interpreter.Refusals();
+    return changed || interpreter.Changed();
 }
 
-void MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root, int version) {
+bool MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root, int version) {
     std::vector<ClipReference> states;
+    bool changed = false;
     for (int round = 0; round < kMaxRounds; ++round) {
         // Fields placed by the frames entered bind before any script reads their variables.
         UpdateBoundFields(root, version);
         states.clear();
         CollectStates(root, states);
         for (const ClipReference& reference : states) {
-            if (interpreter.Steps() >= kMaxFrameSteps) return;
+            if (interpreter.Steps() >= kMaxFrameSteps) return true;
             InstanceState* state = reference.Get();
             if (state == nullptr) continue;  // removed by a script that ran before it
             ClipScope& scope = ScopeOf(*state);
             if (!scope.loaded) {
                 scope.loaded = true;
+                changed = true;
                 scope.enterFrameTick = tick_;
                 RunEvent(interpreter, reference, quenvar::kClipEventLoad);
             }
             if (reference.Get() == nullptr) continue;
             quenvar::SpriteInstanceState* clip = AsClip(state);
-            if (clip != nullptr && clip->TakeFrameEntered() && clip->FrameNumber() >= 0) {
+            const bool entered = clip != nullptr && clip->TakeFrameEntered();
+            changed = changed || entered;
+            if (entered && clip->FrameNumber() >= 0) {
                 const auto& bin = static_cast<const quenvar::MovieClipBin&>(*clip->Character());
                 quenvar::FrameRange range;
                 if (bin.GetFrameRange(static_cast<std::uint32_t>(clip->FrameNumber()), &range)) {
@@ -98,8 +103,10 @@ void MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root
                 RunEvent(interpreter, reference, quenvar::kClipEventEnterFrame);
             }
         }
-        if (!interpreter.TakeTimelineMoved()) return;
+        if (!interpreter.TakeTimelineMoved()) return changed;
     }
+    // Timelines still moving: their frames wait for the next frame.
+    return true;
 }
 
 void MovieScripts::ForgetEnteredFrames(quenvar::FramePlayer& player) {

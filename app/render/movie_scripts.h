@@ -23,15 +23,18 @@ class MovieScripts {
 public:
     explicit MovieScripts(const quenvar::MovieDictionary& dictionary) : dictionary_(dictionary) {}
 
-    // Runs what the frame just played calls for; `version` is the movie's SWF version.
-    void RunFrame(quenvar::FramePlayer& player, int version);
+    // Runs what the frame just played calls for; `version` is the movie's SWF version. Whether
+    // the frame changed the movie: a frame entered, a load event run, a clip changed by a
+    // script, or work left for the next frame.
+    bool RunFrame(quenvar::FramePlayer& player, int version);
     // Blocks ended early by what the interpreter does not run, over all frames.
     std::uint64_t Refusals() const { return refusals_; }
     // Drops what a frame entered without running its actions (a jump made for drawing).
     static void ForgetEnteredFrames(quenvar::FramePlayer& player);
 
 private:
-    void RunRounds(ActionInterpreter& interpreter, quenvar::InstanceState& root, int version);
+    // Whether a frame was entered, a load event run or work was left undone.
+    bool RunRounds(ActionInterpreter& interpreter, quenvar::InstanceState& root, int version);
 
     const quenvar::MovieDictionary& dictionary_;
     std::uint64_t tick_ = 0;

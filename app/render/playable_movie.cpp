@@ -53,9 +53,9 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, st
     return LoadPlayableMovie({bytes.get(), length}, error, quenvar::tools::Wide(path));
 }
 
-void PlayableMovie::AdvanceFrame() {
+bool PlayableMovie::AdvanceFrame() {
     player.Advance();
-    scripts.RunFrame(player, movie.header.version);
+    return scripts.RunFrame(player, movie.header.version);
 }
 
 namespace {

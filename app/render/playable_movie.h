@@ -26,8 +26,10 @@ struct PlayableMovie {
 
     // Plays the next frame of the whole tree and runs the scripts it calls for. What plays
     // movies for the user (the preview panel, the snapshot programs) advances through here,
-    // never through the player itself.
-    void AdvanceFrame();
+    // never through the player itself. Whether the frame changed anything: the movie reads no
+    // clock, chance or input, so after a frame that changed nothing every later one changes
+    // nothing either and the movie is still.
+    bool AdvanceFrame();
 
     // The import's warnings, one text each (a movie cut short, tags skipped); the movie still
     // plays what was read.

@@ -1,8 +1,10 @@
 #include "app/render/script_value.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace plotvane {
@@ -131,6 +133,13 @@ bool StrictEquals(const ScriptValue& a, const ScriptValue& b) {
             return a.clip.Get() == b.clip.Get();
     }
     return false;
+}
+
+bool SameValue(const ScriptValue& a, const ScriptValue& b) {
+    if (a.kind == ScriptValue::Kind::kNumber && b.kind == ScriptValue::Kind::kNumber) {
+        return std::bit_cast<std::uint64_t>(a.number) == std::bit_cast<std::uint64_t>(b.number);
+    }
+    return StrictEquals(a, b);
 }
 
 bool LooseEquals(const ScriptValue& a, const ScriptValue& b, int version) {

@@ -46,6 +46,9 @@ std::string NumberText(double value);
 // Abstract equality (Equals2) and strict equality.
 bool LooseEquals(const ScriptValue& a, const ScriptValue& b, int version);
 bool StrictEquals(const ScriptValue& a, const ScriptValue& b);
+// Whether a script could tell the two apart: strict equality, but numbers of the same bits (NaN
+// is the same as itself, -0 not the same as 0).
+bool SameValue(const ScriptValue& a, const ScriptValue& b);
 // Less2: a boolean, or undefined when a number compared is NaN.
 ScriptValue LessThan(const ScriptValue& a, const ScriptValue& b, int version);
 // Add2: strings join, everything else adds as numbers.

@@ -7,6 +7,8 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/stopwatch.h>
+#include <wx/toplevel.h>
 
 #include <csignal>
 
@@ -22,6 +24,26 @@ namespace {
 wxString PathOnly(const wxString& path) {
     const int slash = path.Find('/', true);
     return slash == wxNOT_FOUND ? wxString() : path.Left(slash);
+}
+
+// Shows a top-level window and waits until the toolkit has put it on the screen. Under a window
+// manager GTK maps a new frame only once the manager has told it the size of the decorations;
+// a dialog mapped before its parent is not kept in front of it by the manager.
+void ShowOnScreen(wxTopLevelWindow& window) {
+    bool shown = false;
+    const auto onShow = [&shown](wxShowEvent& event) {
+        shown = shown || event.IsShown();
+        event.Skip();
+    };
+    window.Bind(wxEVT_SHOW, onShow);
+    window.Show(true);
+    // The toolkit gives a silent window manager a second; this waits a little longer.
+    const wxStopWatch clock;
+    while (!shown && clock.Time() < 3000) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    window.Unbind(wxEVT_SHOW, onShow);
 }
 
 }  // namespace
@@ -58,15 +80,16 @@ bool MainApp::OnInit() {
     InstallConfiguration();
     if (!MakeTempDirectory()) return false;
 
-    auto* window =
-        new MainWindowClass(nullptr, kIdMainWindow, _("Plotvane Builder"), wxDefaultPosition,
-                            wxSize(690, 680), wxDEFAULT_FRAME_STYLE | wxNO_BORDER);
+    // The default frame: caption, system menu, minimise, maximise and close boxes and a resizable
+    // border. No-border on GTK would take all of them away, and with them moving and resizing.
+    auto* window = new MainWindowClass(nullptr, kIdMainWindow, _("Plotvane Builder"),
+                                       wxDefaultPosition, wxSize(690, 680), wxDEFAULT_FRAME_STYLE);
     window->SetDropTarget(new ProjectDropTarget(window));
     // A request to end (logout, kill) closes the window as a close that cannot be refused, so
     // that settings are stored and the private folder goes.
     endRequest_ = std::make_unique<EndRequest>();
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, &MainApp::OnEndRequest);
-    window->Show(true);
+    ShowOnScreen(*window);
     window->m_previewReady = true;
     window->m_modified = false;
 
@@ -81,7 +104,9 @@ bool MainApp::OnInit() {
         // A relative name is relative to where the program was started.
         wxFileName project(argv[1]);
         project.MakeAbsolute();
-        window->OpenProject(project.GetFullPath(), true);
+        // After the message the user works on what "Create a Blank Project" gives, not on the
+        // bare grid the window was built with.
+        if (!window->OpenProject(project.GetFullPath(), true)) window->NewBlankProject();
     }
     return true;
 }

@@ -40,7 +40,7 @@ private:
 void MainWindowClass::OnNewProject(wxCommandEvent&) {
     WindowDialogHost host(*this);
     newDialog dialog(&host, this, 10037, _("Create New Project"), wxDefaultPosition, wxDefaultSize,
-                     wxCAPTION | wxBORDER_SIMPLE | wxSYSTEM_MENU | wxCLOSE_BOX);
+                     kDialogCaption | wxSYSTEM_MENU | wxCLOSE_BOX);
     dialog.ShowModal();
 }
 

@@ -66,8 +66,8 @@ void SwfPreviewPanel::LoadMovie(int, const wxString& path) {
             sound_.Load(movie_.get());
             const double rate = std::clamp(static_cast<double>(movie_->movie.header.frameRate),
                                            kMinFrameRate, kMaxFrameRate);
-            StepFrame();
             timer_.Start(static_cast<int>(std::lround(1000.0 / rate)));
+            StepFrame();
         } else {
             note_ = wxString::Format("The preview cannot be shown: %s", wxString::FromUTF8(error));
         }
@@ -107,8 +107,13 @@ int SwfPreviewPanel::FrameInterval() const {
 void SwfPreviewPanel::StepFrame() {
     if (!movie_) return;
     const std::int32_t before = movie_->player.CurrentFrame();
-    movie_->AdvanceFrame();
+    const bool changed = movie_->AdvanceFrame();
     sound_.FrameAdvanced(before, movie_->player.CurrentFrame());
+    if (!changed) {
+        // A still movie stays as drawn: nothing is played or drawn again until the next load.
+        timer_.Stop();
+        return;
+    }
     movie_->player.BuildFrameItems();
     Refresh(false);
 }

@@ -38,7 +38,8 @@ public:
     int FrameInterval() const;
 
     // One tick of the movie: the next frame played and drawn. Everything a tick does for the
-    // user (pictures now, sound later) starts here.
+    // user (pictures now, sound later) starts here. A tick that changes nothing stops the timer:
+    // the movie is still.
     void StepFrame();
     // The picture of the current frame at the panel's size (what a paint shows).
     wxImage RenderCurrentFrame(const wxSize& size) const;

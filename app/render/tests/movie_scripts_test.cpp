@@ -136,5 +136,60 @@ TEST(MovieScripts, BoundFieldsFollowTheirVariables) {
     EXPECT_EQ(ToString(ScopeOf(*playable->player.Root()).variables.at("log"), 6), "XX XXX");
 }
 
+// A frame that changes nothing marks the movie still, and every later frame changes nothing
+// either; a movie whose scripts keep changing something, or that keeps moving, is never still.
+// Scripts that set again what is already there (a fade that has reached 100, a stop on a
+// stopped clip, a variable given its own value, NaN included) change nothing.
+TEST(MovieScripts, AFrameThatChangesNothingMarksTheMovieStill) {
+    const std::u16string head =
+        uR"(<mml><media size="100,100" color="#ffffff" version="6" framerate="12"/>
+<shape id="red" flags="define"><lineclear/><fillcolor color="#ff0000"/><rect size="20,20"/></shape>
+<MovieClip id="empty" flags="define"></MovieClip>
+<MovieClip id="twice" flags="define"><place id="red" depth="1"/></Frame>
+  <remove depth="1"/></MovieClip>
+<MovieClip id="once" flags="define"><place id="red" depth="1"/></Frame></Frame>
+  <remove depth="1"/><Script>stop();</Script></MovieClip>
+<MovieClip id="page" flags="define"><place id="red" depth="1"/>
+  <place id="empty" depth="2"><script type="enterFrame">if (_parent._alpha &lt; 100) { _parent._alpha = _parent._alpha + 10; }</script></place></MovieClip>
+)";
+    struct Case {
+        const char* name;
+        const char16_t* body;
+        // The first frame (from 0) that changes nothing, -1 for none. enterFrame scripts run
+        // from the frame after their clip's load on.
+        int still;
+    };
+    const Case cases[] = {
+        {"one frame", u"<place id=\"red\"/>", 1},
+        {"a clip that stops on its last frame", u"<place id=\"once\"/>", 3},
+        {"a fade in by enterFrame",
+         u"<place id=\"page\"><script type=\"load\">_alpha = 0;</script></place>", 11},
+        {"the same values set on every frame",
+         u"<place id=\"empty\"><script type=\"enterFrame\">v = 5; w = 0 / 0; _x = 20; stop(); "
+         u"gotoAndStop(1);</script></place>",
+         2},
+        {"a looping clip", u"<place id=\"twice\"/>", -1},
+        {"a counter on enterFrame",
+         u"<place id=\"empty\"><script type=\"enterFrame\">n = n + 1;</script></place>", -1},
+        {"a root that loops by script",
+         u"<place id=\"red\"/></Frame><Script>gotoAndPlay(1);</Script>", -1},
+    };
+    constexpr int kFrames = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CompiledMovie movie =
+            CompileMarkup(head + c.body + u"</mml>", kFixtures / "inline.mml");
+        const auto playable = Load(movie);
+        ASSERT_NE(playable, nullptr);
+        int still = -1;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const bool changed = playable->AdvanceFrame();
+            if (still < 0 && !changed) still = frame;
+            EXPECT_TRUE(still < 0 || !changed) << "frame " << frame << " after still " << still;
+        }
+        EXPECT_EQ(still, c.still);
+    }
+}
+
 }  // namespace
 }  // namespace plotvane

@@ -1,10 +1,14 @@
 // The main window as the user meets it: tabs, undo state, the live preview, links and help.
 #include "app/window/main_window.h"
 
+#include <sys/resource.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/config.h>
+#include <wx/dataobj.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/html/helpfrm.h>
@@ -18,9 +22,11 @@
 #include <wx/uiaction.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/dialogs/option_dialogs.h"
@@ -297,6 +303,63 @@ TEST_F(MainWindowTest, TheSampleProjectsPreviewShowsItsSeriesAsTheRealPlayerDoes
         EXPECT_GT(player[i], 0.02);
         EXPECT_NEAR(mine[i], player[i], 0.05);
     }
+}
+
+// Processor time of this process (user and system) in seconds.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs an event loop until `done` holds or the time is up; whether it held. Unlike yielding it
+// ends on time while events keep coming (a preview drawing all the time).
+bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    wxGUIEventLoop loop;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool held = false;
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        held = done();
+        if (held || std::chrono::steady_clock::now() > end) loop.Exit();
+    });
+    check.Start(50);
+    loop.Run();
+    return held;
+}
+
+// A large chart idles like a small one: once its preview's movie is still, nothing is played
+// or drawn and the window takes no processor time until the next change.
+TEST_F(MainWindowTest, AStillPreviewOfAThousandPastedRowsTakesNoProcessorTime) {
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    wxString rows;
+    for (int row = 0; row < 1000; ++row) {
+        rows << (row * 37) % 997 << '\t' << (row * 53 + 11) % 991 << '\t' << (row * 71 + 5) % 983
+             << '\r';
+    }
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(rows));
+    wxTheClipboard->Close();
+    window_->m_grid->SetGridCursor(0, 0);
+    Command(kIdPaste);
+    ASSERT_EQ(window_->m_document->GetRowCount(), 1000);
+    auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->HasMovie());
+    const bool rested =
+        RunLoopUntil([&] { return !panel->IsPlaying(); }, std::chrono::seconds(120));
+    // A preview that never rests would keep the loop of the tests that follow as busy.
+    if (!rested) panel->Stop();
+    ASSERT_TRUE(rested) << "the preview never came to rest";
+
+    const double before = ProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    RunLoopUntil([] { return false; }, std::chrono::seconds(2));
+    const double used = ProcessorSeconds() - before;
+    const std::chrono::duration<double> idle = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(used, 0.05 * idle.count())
+        << used << " s of processor time in " << idle.count() << " s of idling";
 }
 
 class LinkTest : public MainWindowTest {

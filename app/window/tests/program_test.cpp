@@ -1,16 +1,21 @@
 // The PlotvaneBuilder program as started from the shell: a project named on the command line is
-// shown, the private folder lives as long as the program, and without an argument the start
-// movie plays.
+// shown (a project that cannot be opened leaves the blank one), the private folder lives as long
+// as the program, without an argument the start movie plays, and under a window manager the
+// window and the start dialog have title bars with the dialog in front.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +33,35 @@ bool HaveXdotool() {
     int status = 0;
     RunCommand("command -v xdotool >/dev/null 2>&1", &status);
     return status == 0;
+}
+
+// Whether a window manager has taken the display.
+bool WindowManagerRunning() {
+    int status = 0;
+    return RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", &status)
+               .find("window id") != std::string::npos;
+}
+
+// The numbers of an X property of `window` (0: the root window), as xprop prints them after
+// "=" or "window id #"; none when the window has no such property.
+std::vector<unsigned long> PropertyNumbers(unsigned long window, const std::string& name) {
+    int status = 0;
+    const std::string out = RunCommand(
+        "xprop " + (window == 0 ? std::string("-root") : "-id " + std::to_string(window)) + " " +
+            name + " 2>/dev/null",
+        &status);
+    std::vector<unsigned long> numbers;
+    const std::size_t start = out.find_first_of("=#");
+    if (status != 0 || start == std::string::npos) return numbers;
+    std::istringstream items(out.substr(start + 1));
+    for (std::string item; std::getline(items, item, ',');) {
+        try {
+            numbers.push_back(std::stoul(item, nullptr, 0));
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    return numbers;
 }
 
 // Waits for `done`, checking every 100 ms.
@@ -78,6 +112,19 @@ protected:
             }
         }
         return std::nullopt;
+    }
+    // The program's shown top-level window of this title (0 while there is none).
+    unsigned long WindowTitled(const std::string& title) const {
+        int status = 0;
+        std::istringstream windows(RunCommand(
+            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
+            &status));
+        for (std::string line; std::getline(windows, line);) {
+            const std::string name =
+                RunCommand("xprop -id " + line + " WM_NAME 2>/dev/null", &status);
+            if (name.find("= \"" + title + "\"") != std::string::npos) return std::stoul(line);
+        }
+        return 0;
     }
     // The X window of the program (0 until it is mapped).
     unsigned long Window() const {
@@ -142,6 +189,98 @@ TEST_F(ProgramTest, AProjectOnTheCommandLineIsShownAndTheScratchFolderLeavesWith
 
     ASSERT_TRUE(CloseByKeys(window));
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// A project on the command line that cannot be opened is reported, and then the user works on
+// the blank project that "Create a Blank Project" gives, not on what the window had before.
+TEST_F(ProgramTest, AProjectThatCannotBeOpenedAtStartLeavesTheBlankProject) {
+    const fs::path damaged = runtime_ / "cut.pvp";
+    {
+        std::ifstream in(QV_BIN_DIR "/Sample.np", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(damaged, std::ios::binary) << text.substr(0, text.size() / 3);
+    }
+    const std::string base = runtime_.string();
+    for (const fs::path& project : {damaged, runtime_ / "missing.pvp"}) {
+        SCOPED_TRACE(project.filename().string());
+        runtime_ =
+            testing::ScratchFolder(fs::path(base).filename().string() + project.stem().string());
+        Start({project.string()});
+        unsigned long box = 0;
+        ASSERT_TRUE(WaitFor([&] { return (box = WindowTitled("Error Opening Project")) != 0; }));
+        int status = 0;
+        RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " key Return", &status);
+        EXPECT_TRUE(WaitFor([&] { return WindowTitled("Plotvane Builder - New") != 0; },
+                            std::chrono::seconds(30)));
+        const std::optional<fs::path> folder = PrivateFolder();
+        ASSERT_TRUE(folder);
+        EXPECT_TRUE(
+            WaitFor([&] { return fs::exists(*folder / "out.swf"); }, std::chrono::seconds(30)));
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+}
+
+// Under a window manager the window can be moved, resized and maximised, and the start dialog,
+// which holds up the window, is in front of it from the start and stays there when the window
+// is raised (a click on it, or a message box that hands it back the focus). What the program
+// asks of any manager, the decorations, is checked without one too.
+TEST_F(ProgramTest, TheWindowAndTheStartDialogHaveTitleBarsAndTheDialogStaysInFront) {
+    Start({});
+    unsigned long window = 0, dialog = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        window = WindowTitled("Plotvane Builder");
+        dialog = WindowTitled("Welcome to Plotvane Builder!");
+        return window != 0 && dialog != 0;
+    }));
+    // The window manager hints: functions, then decorations.
+    constexpr unsigned long kResize = 0x2, kMove = 0x4, kMinimize = 0x8, kMaximize = 0x10,
+                            kClose = 0x20;
+    constexpr unsigned long kBorder = 0x2, kResizeBorder = 0x4, kTitle = 0x8, kMenu = 0x10,
+                            kMinimizeBox = 0x20, kMaximizeBox = 0x40;
+    const std::vector<unsigned long> hints = PropertyNumbers(window, "_MOTIF_WM_HINTS");
+    ASSERT_GE(hints.size(), 3u);
+    const unsigned long functions = kResize | kMove | kMinimize | kMaximize | kClose;
+    EXPECT_EQ(hints[1] & functions, functions);
+    const unsigned long decorations =
+        kBorder | kResizeBorder | kTitle | kMenu | kMinimizeBox | kMaximizeBox;
+    EXPECT_EQ(hints[2] & decorations, decorations);
+    const std::vector<unsigned long> dialogHints = PropertyNumbers(dialog, "_MOTIF_WM_HINTS");
+    ASSERT_GE(dialogHints.size(), 3u);
+    EXPECT_EQ(dialogHints[2] & (kBorder | kTitle), kBorder | kTitle);
+
+    if (!WindowManagerRunning()) return;
+    // The manager's frame: a title bar above each.
+    for (const unsigned long shown : {window, dialog}) {
+        std::vector<unsigned long> extents;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                extents = PropertyNumbers(shown, "_NET_FRAME_EXTENTS");
+                return extents.size() == 4 && extents[2] > 0;
+            },
+            std::chrono::seconds(10)))
+            << shown;
+    }
+    // Bottom to top.
+    const auto dialogInFront = [&] {
+        const std::vector<unsigned long> stacking = PropertyNumbers(0, "_NET_CLIENT_LIST_STACKING");
+        const auto at = [&](unsigned long id) {
+            return std::find(stacking.begin(), stacking.end(), id) - stacking.begin();
+        };
+        return at(window) < at(dialog) && at(dialog) < static_cast<long>(stacking.size());
+    };
+    EXPECT_TRUE(WaitFor(dialogInFront, std::chrono::seconds(10)));
+    int status = 0;
+    for (const char* raise : {"windowraise", "windowactivate"}) {
+        RunCommand(std::string("xdotool ") + raise + " " + std::to_string(window), &status);
+        // The manager takes its time: the dialog must not be behind at any moment of it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end) {
+            ASSERT_TRUE(dialogInFront()) << raise;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 }
 
 TEST_F(ProgramTest, ARequestToEndClosesTheWindowAndRemovesTheFolder) {
@@ -219,7 +358,7 @@ TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {
     }
     Start({});
     unsigned long window = 0;
-    ASSERT_TRUE(WaitFor([&] { return (window = Window()) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("Plotvane Builder")) != 0; }));
     testing::Pump(1500);
 
     // The preview area (the window's upper part) shows the movie, not the bare panel colour.
@@ -249,7 +388,6 @@ TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {
     }
     ASSERT_GT(total, 0);
     EXPECT_GT(other, total / 4);
-    CloseByKeys(window);
 }
 
 }  // namespace
