@@ -25,7 +25,9 @@ public:
                            std::int32_t column, Rect& out) override {
         if (!works_) return 0;
         const auto width = static_cast<std::int32_t>(width_ * 20);
-        const std::int32_t lines = column > 0 ? std::max(1, (width + column - 1) / column) : 1;
+        const auto lines = static_cast<std::int32_t>(
+            column > 0 ? std::max<std::int64_t>(1, (std::int64_t{width} + column - 1) / column)
+                       : 1);
         out = Rect{0, std::min(width, column), 0, static_cast<std::int32_t>(height_ * 20) * lines};
         return 1;
     }
