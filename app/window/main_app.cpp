@@ -105,8 +105,10 @@ bool MainApp::OnInit() {
         wxFileName project(argv[1]);
         project.MakeAbsolute();
         // After the message the user works on what "Create a Blank Project" gives, not on the
-        // bare grid the window was built with.
-        if (!window->OpenProject(project.GetFullPath(), true)) window->NewBlankProject();
+        // bare grid the window was built with; the status line still says that the open failed.
+        if (!window->OpenProject(project.GetFullPath(), true) && window->NewBlankProject()) {
+            window->SetStatus(wxS("Could not open the project file"));
+        }
     }
     return true;
 }
