@@ -484,13 +484,16 @@ TEST_F(MainWindowTest, EscapeLeavesTheStartDialogWithABlankProject) {
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         auto* dialog = dynamic_cast<wxDialog*>(wxWindow::FindWindowById(10114, window_));
         if (dialog == nullptr || !dialog->IsModal()) return;
-        if (!pressed && dialog->IsShownOnScreen()) {
+        // The key is typed once the window manager has given the dialog the keyboard.
+        if (!pressed && dialog->IsShownOnScreen() && dialog->IsActive()) {
             sim.MouseMove(dialog->GetScreenRect().GetPosition() + wxPoint(20, 20));
-            dialog->Raise();
             dialog->SetFocus();
             sim.Char(WXK_ESCAPE);
             pressed = true;
-        } else if (++waits > 200) {
+        } else if (!pressed && dialog->IsShownOnScreen() && waits % 20 == 0) {
+            dialog->Raise();
+        }
+        if (++waits > 200) {
             // Never answered: end it here so that the test fails instead of waiting.
             stuck = true;
             dialog->EndModal(wxID_ABORT);

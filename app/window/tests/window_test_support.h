@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -62,6 +63,14 @@ inline bool PumpUntil(const std::function<bool()>& done,
 // Lets pending events and paints through.
 inline void Pump(int milliseconds = 100) {
     PumpUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
+}
+
+// Brings a top-level window to the front and waits until it holds the keyboard. A window manager
+// gives the focus some time after it is asked, and keys typed before that go to no window of ours.
+inline bool ActivateForTyping(wxTopLevelWindow& window) {
+    if (!PumpUntil([&] { return window.IsShownOnScreen(); })) return false;
+    window.Raise();
+    return PumpUntil([&] { return window.IsActive(); });
 }
 
 // Compiles markup into an SWF file at `path`; false when no movie came out.
