@@ -133,7 +133,7 @@ TEST_F(DataTab, ClipboardBlockPastesAtTheCursorAndCopiesBack) {
 TEST_F(DataTab, ClipboardKeysInTheGridDoWhatTheEditMenuDoes) {
     window_->Show();
     kvGrid& grid = *window_->m_grid;
-    ASSERT_TRUE(testing::ActivateForTyping(*window_));
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
     EditCell(0, 0, "5");
     EditCell(0, 1, "6");
     EditCell(1, 0, "7");

@@ -332,6 +332,8 @@ bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds l
 // A large chart idles like a small one: once its preview's movie is still, nothing is played
 // or drawn and the window takes no processor time until the next change.
 TEST_F(MainWindowTest, AStillPreviewOfAThousandPastedRowsTakesNoProcessorTime) {
+    // The window redraws once when the window manager gives it the focus: let that pass first.
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
     ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
     wxString rows;
     for (int row = 0; row < 1000; ++row) {

@@ -67,7 +67,7 @@ inline void Pump(int milliseconds = 100) {
 
 // Brings a top-level window to the front and waits until it holds the keyboard. A window manager
 // gives the focus some time after it is asked, and keys typed before that go to no window of ours.
-inline bool ActivateForTyping(wxTopLevelWindow& window) {
+inline bool ActivateWindow(wxTopLevelWindow& window) {
     if (!PumpUntil([&] { return window.IsShownOnScreen(); })) return false;
     window.Raise();
     return PumpUntil([&] { return window.IsActive(); });
