@@ -180,6 +180,7 @@ bool ChartExpander::LoadElementFile() {
                     state_.isolatedCluster = StrFindNoCaseW(text, u"isolatedcluster") != nullptr;
                 }
                 if (!pie) state_.area = StrFindNoCaseW(text, u"indeparea") != nullptr;
+                state_.filled = StrFindNoCaseW(text, u"filled") != nullptr;
             }
         } else if (NameIs(name, u"param")) {
             ReadParam(file);

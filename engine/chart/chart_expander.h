@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_state.h"
@@ -17,7 +18,20 @@ namespace quenvar {
 
 class AutoMediaInput;
 class MarkupReader;
+class ValueLabelFit;
 class VariableStore;
+
+// One element of a bar, line or area chart: where its origin lies in the elements' clip and
+// what the element templates are given.
+struct ElementSpot {
+    std::int32_t row = 0;
+    std::size_t series = 0;
+    std::int32_t flags = 0;  // ElementEdgeFlags
+    bool drawn = false;
+    bool missing = false;
+    double x = 0.0, y = 0.0;
+    double valueSize = 0.0, nextValue = 0.0, nextBase = 0.0;
+};
 
 class ChartExpander {
 public:
@@ -68,11 +82,17 @@ private:
     bool WriteIndepAxis();
     bool WriteElements();
     bool WriteElementLoop();
+    // Every element's place, row by row, each row's series in order.
+    std::vector<ElementSpot> ElementSpots();
+    // Where element `index`'s value label goes, published for the ValueLabel section; false
+    // when it fits nowhere and is left out.
+    bool FitValueLabel(ValueLabelFit& fit, std::size_t index, const ElementSpot& spot,
+                       std::u16string_view text, std::uint32_t color);
     bool WriteRingLoop();
     // The width of a value label's text in ems of the chart font, for the templates to fit it.
     double LabelWidthInEms(std::u16string_view label);
-    bool WriteElementPieces(std::int32_t index, bool missing, std::int32_t row, std::size_t series,
-                            double x, double y, bool withOrigin);
+    bool WriteElementPieces(std::int32_t index, bool missing, bool withLabel, std::int32_t row,
+                            std::size_t series, double x, double y, bool withOrigin);
     void SetLinkAndTooltip(std::size_t series, std::int32_t row);
     bool WriteLegend();
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <span>
 
 #include "engine/chart/auto_media_input.h"
 #include "engine/chart/chart_expander.h"
 #include "engine/chart/chart_number.h"
+#include "engine/chart/value_label_fit.h"
 #include "engine/core/byte_buffer.h"
 #include "engine/core/formatter.h"
 #include "engine/core/math_util.h"
@@ -24,13 +27,21 @@ void Append(std::u16string& out, const char16_t* format, auto... args) {
     if (length > 0) out.append(buffer.data(), static_cast<std::size_t>(length));
 }
 
-// The colour a colour cell gives, as "#aarrggbb"; nothing for a cell that is not a colour.
-std::optional<std::u16string> CellColor(const char16_t* cell) {
+// The colour a colour cell gives; nothing for a cell that is not a colour.
+std::optional<std::uint32_t> CellColorValue(const char16_t* cell) {
     if (cell == nullptr || *SkipBlanksW(cell) == 0) return std::nullopt;
     std::uint32_t color = 0;
     const int read = ParseColorW(SkipBlanksW(cell), &color);
     if (read == 0) return std::nullopt;
-    return ChartColorText(read == 1 ? (color | 0xFF000000u) : color);
+    return read == 1 ? (color | 0xFF000000u) : color;
+}
+
+// Whether white text reads better than black on the colour: the templates' blackwhite test at
+// its default threshold.
+bool ContrastIsWhite(std::uint32_t color) {
+    const double luminance =
+        0.299 * ((color >> 16) & 0xFFu) + 0.587 * ((color >> 8) & 0xFFu) + 0.114 * (color & 0xFFu);
+    return luminance < 128.0;
 }
 
 }  // namespace
@@ -193,8 +204,9 @@ void ChartExpander::SetLinkAndTooltip(std::size_t series, std::int32_t row) {
     }
 }
 
-bool ChartExpander::WriteElementPieces(std::int32_t index, bool missing, std::int32_t row,
-                                       std::size_t series, double x, double y, bool withOrigin) {
+bool ChartExpander::WriteElementPieces(std::int32_t index, bool missing, bool withLabel,
+                                       std::int32_t row, std::size_t series, double x, double y,
+                                       bool withOrigin) {
     const ChartState& s = state_;
     const ChartSections& sections = s.sections;
     const auto piece = [&](std::u16string& out, const std::optional<std::u16string>& section,
@@ -212,7 +224,7 @@ bool ChartExpander::WriteElementPieces(std::int32_t index, bool missing, std::in
             return false;
         }
     }
-    if (!missing && sections.valueLabel && (s.show & kShowValueLabel) != 0 &&
+    if (!missing && withLabel && sections.valueLabel && (s.show & kShowValueLabel) != 0 &&
         !piece(valueLabels_, sections.valueLabel, kMsgExpandingValueLabel, true)) {
         return false;
     }
@@ -223,7 +235,7 @@ bool ChartExpander::WriteElementPieces(std::int32_t index, bool missing, std::in
     return true;
 }
 
-bool ChartExpander::WriteElementLoop() {
+std::vector<ElementSpot> ChartExpander::ElementSpots() {
     const ChartState& s = state_;
     const bool vertical = s.Vertical();
     const bool cluster = s.BaseKind() == kChartCluster;
@@ -240,12 +252,15 @@ bool ChartExpander::WriteElementLoop() {
         const double magnitude = s.rows[static_cast<std::size_t>(row)].magnitude;
         return magnitude != 0.0 ? s.positiveSize / magnitude : 0.0;
     };
-    std::int32_t e = 0;
+    std::vector<ElementSpot> spots;
+    spots.reserve(static_cast<std::size_t>(std::max(rows, 0)) * count);
     for (std::int32_t r = 0; r < rows; ++r) {
-        SetInteger(u"__chart.indep.index", r);
         double stackSum = 0.0;
         double nextSum = 0.0;
         for (std::size_t j = 0; j < count; ++j) {
+            ElementSpot& spot = spots.emplace_back();
+            spot.row = r;
+            spot.series = j;
             std::int32_t flags = 0;
             const bool laterInRow = j + 1 < count;
             if (cluster && !isolated) {
@@ -257,8 +272,10 @@ bool ChartExpander::WriteElementLoop() {
             }
             if (j > 0) flags |= 4;
             if (laterInRow) flags |= 8;
+            spot.flags = flags;
             bool missing = false;
             const double v = CellNumber(s.series[j].valueColumn, r, missing);
+            spot.missing = missing;
             if (s.dualStack) {
                 x = v < 0.0 ? negX : posX;
                 y = v < 0.0 ? negY : posY;
@@ -274,44 +291,26 @@ bool ChartExpander::WriteElementLoop() {
                     next = CellNumber(s.series[0].valueColumn, r + 1, unused);
                 }
             }
-            const bool drawn = cluster ? v >= s.axisMinimum : v + stackSum >= s.axisMinimum;
-            double valueSize = 0.0;
-            if (drawn) {
-                double nextValue = 0.0;
-                double nextBase = 0.0;
+            spot.drawn = cluster ? v >= s.axisMinimum : v + stackSum >= s.axisMinimum;
+            spot.x = x;
+            spot.y = y;
+            if (spot.drawn) {
                 if (cluster) {
                     const double top = std::max(next, s.axisMinimum);
-                    valueSize = (v - s.baseValue) * k;
-                    nextValue = (top - s.baseValue) * k;
+                    spot.valueSize = (v - s.baseValue) * k;
+                    spot.nextValue = (top - s.baseValue) * k;
                 } else {
                     const double top = std::max(next + nextSum, s.axisMinimum);
                     const double bottom = std::max(nextSum, s.axisMinimum);
                     const double scale = percent ? percentScale(r) : k;
                     const double nextScale = percent ? percentScale(r + 1 < rows ? r + 1 : r) : k;
                     const double base = percent ? 0.0 : s.baseValue;
-                    valueSize = (v - base) * scale;
+                    spot.valueSize = (v - base) * scale;
                     const double nt = (top - base) * nextScale;
                     const double nb = (bottom - base) * nextScale;
-                    nextValue = vertical ? nt - x : nt + y;
-                    nextBase = vertical ? nb - x : nb + y;
+                    spot.nextValue = vertical ? nt - x : nt + y;
+                    spot.nextBase = vertical ? nb - x : nb + y;
                 }
-                SetInteger(u"__chart.element.index", e);
-                SetNumber(u"__chart.element.valueSize", valueSize);
-                SetNumber(u"__chart.element.next.baseValueSize", nextBase);
-                SetNumber(u"__chart.element.next.valueSize", nextValue);
-                if (flags != lastElementFlags_) {
-                    SetInteger(u"__chart.element.flags", flags);
-                    lastElementFlags_ = flags;
-                }
-                const auto color = CellColor(Cell(s.series[j].colorColumn, r));
-                Set(u"__chart.element.baseColor",
-                    color ? *color : ChartColorText(s.colors[j % s.colors.size()]));
-                if ((s.show & kShowValueLabel) != 0 && !missing) {
-                    const char16_t* cell = Cell(s.series[j].valueColumn, r);
-                    Set(u"__chart.element.valueLabel.text",
-                        XmlEscaped(cell != nullptr ? cell : u""));
-                }
-                if (!WriteElementPieces(e, missing, r, j, x, y, true)) return false;
             }
             if (cluster && !isolated) {
                 if (vertical) {
@@ -319,11 +318,11 @@ bool ChartExpander::WriteElementLoop() {
                 } else {
                     x += s.elementWidth;
                 }
-            } else if (!cluster && drawn) {
+            } else if (!cluster && spot.drawn) {
                 if (vertical) {
-                    x += valueSize;
+                    x += spot.valueSize;
                 } else {
-                    y -= valueSize;
+                    y -= spot.valueSize;
                 }
                 if (s.dualStack) {
                     (v < 0.0 ? negX : posX) = x;
@@ -332,7 +331,6 @@ bool ChartExpander::WriteElementLoop() {
             }
             stackSum += v;
             nextSum += next;
-            ++e;
         }
         if (cluster) {
             const double step = (isolated ? s.elementWidth : 0.0) + s.gap;
@@ -350,6 +348,131 @@ bool ChartExpander::WriteElementLoop() {
         }
         posX = negX = x;
         posY = negY = y;
+    }
+    return spots;
+}
+
+namespace {
+
+// The elements in the axes of the label fit: u along the independent axis, w along the value
+// axis, both from the elements' origin.
+std::vector<LabelElement> LabelElements(const ChartState& s, std::span<const ElementSpot> spots) {
+    const bool across = !s.Vertical();
+    const std::size_t count = s.SeriesCount();
+    std::vector<LabelElement> out(spots.size());
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const ElementSpot& spot = spots[i];
+        LabelElement& e = out[i];
+        e.drawn = spot.drawn;
+        const double u = across ? spot.x : -spot.y;
+        const double w = across ? -spot.y : spot.x;
+        e.u0 = u;
+        e.u1 = u + s.elementWidth;
+        e.base = w;
+        e.top = w + spot.valueSize;
+        e.nextBase = w + spot.nextBase;
+        e.nextTop = w + spot.nextValue;
+        e.hasNext = (spot.flags & 2) != 0;
+        if (spot.row > 0 && spots[i - count].drawn)
+            e.previous = static_cast<std::int32_t>(i - count);
+    }
+    return out;
+}
+
+LabelFitSettings LabelSettings(const ChartState& s) {
+    LabelFitSettings settings;
+    settings.shape = !s.area    ? LabelElementShape::kBar
+                     : s.filled ? LabelElementShape::kArea
+                                : LabelElementShape::kLine;
+    settings.stacked = s.IsStacked();
+    settings.horizontal = !s.Vertical();
+    settings.font = s.elementFontSize * s.unitSize;
+    // A 3D element reaches right and up by its depth.
+    const double radians = s.threeDAngle * (std::numbers::pi / 180.0);
+    const double depthX = std::fabs(Cos(radians) * s.threeDDepth);
+    const double depthY = std::fabs(Sin(radians) * s.threeDDepth);
+    settings.depthU = settings.horizontal ? depthX : depthY;
+    settings.depthW = settings.horizontal ? depthY : depthX;
+    // The plot area from the elements' origin; the axes' labels lie outside it.
+    const double left = s.frame.left - s.originX;
+    const double right = s.frame.right - s.originX;
+    const double top = s.originY - s.frame.top;
+    const double bottom = s.originY - s.frame.bottom;
+    settings.plot =
+        settings.horizontal ? AxisBox{left, right, bottom, top} : AxisBox{bottom, top, left, right};
+    return settings;
+}
+
+}  // namespace
+
+bool ChartExpander::FitValueLabel(ValueLabelFit& fit, std::size_t index, const ElementSpot& spot,
+                                  std::u16string_view text, std::uint32_t color) {
+    const ChartState& s = state_;
+    const double scale = input_.UnitScale() > 0.0 ? input_.UnitScale() : 20.0;
+    const double font = s.elementFontSize * s.unitSize;
+    const double twips = Floor(font * scale + 0.5);
+    if (!(twips >= 1.0) || twips > 65535.0) return false;
+    Rect bounds;
+    if (!input_.MeasureText(s.fontName, s.fontStyle, text, static_cast<std::uint32_t>(twips),
+                            bounds) ||
+        bounds.xmax <= bounds.xmin || bounds.ymax <= bounds.ymin) {
+        return false;
+    }
+    const auto place =
+        fit.Place(index, (bounds.xmax - bounds.xmin) / scale, (bounds.ymax - bounds.ymin) / scale);
+    if (!place) return false;
+    // Back to the screen, from the element's own origin.
+    const double x = s.Vertical() ? place->w : place->u;
+    const double y = s.Vertical() ? -place->u : -place->w;
+    SetNumber(u"__chart.element.valueLabel.x", x - spot.x);
+    SetNumber(u"__chart.element.valueLabel.y", y - spot.y);
+    SetNumber(u"__chart.element.valueLabel.size", place->size);
+    SetInteger(u"__chart.element.valueLabel.angle", place->turned ? -90 : 0);
+    // Inside its element a label takes black or white against the element's colour; outside,
+    // black on the plot area.
+    SetColor(u"__chart.element.valueLabel.color",
+             place->inside && ContrastIsWhite(color) ? 0xFFFFFFFFu : 0xFF000000u);
+    return true;
+}
+
+bool ChartExpander::WriteElementLoop() {
+    const ChartState& s = state_;
+    const std::vector<ElementSpot> spots = ElementSpots();
+    const bool labels = s.sections.valueLabel && (s.show & kShowValueLabel) != 0;
+    const std::vector<LabelElement> shapes =
+        labels ? LabelElements(s, spots) : std::vector<LabelElement>{};
+    ValueLabelFit fit(LabelSettings(s), shapes);
+    std::int32_t row = -1;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const ElementSpot& spot = spots[i];
+        if (spot.row != row) {
+            row = spot.row;
+            SetInteger(u"__chart.indep.index", row);
+        }
+        if (!spot.drawn) continue;
+        const auto e = static_cast<std::int32_t>(i);
+        const std::size_t j = spot.series;
+        SetInteger(u"__chart.element.index", e);
+        SetNumber(u"__chart.element.valueSize", spot.valueSize);
+        SetNumber(u"__chart.element.next.baseValueSize", spot.nextBase);
+        SetNumber(u"__chart.element.next.valueSize", spot.nextValue);
+        if (spot.flags != lastElementFlags_) {
+            SetInteger(u"__chart.element.flags", spot.flags);
+            lastElementFlags_ = spot.flags;
+        }
+        const auto cellColor = CellColorValue(Cell(s.series[j].colorColumn, row));
+        const std::uint32_t color = cellColor ? *cellColor : s.colors[j % s.colors.size()];
+        Set(u"__chart.element.baseColor", ChartColorText(color));
+        bool withLabel = false;
+        if (labels && !spot.missing) {
+            const char16_t* cell = Cell(s.series[j].valueColumn, row);
+            const std::u16string_view text = cell != nullptr ? cell : u"";
+            withLabel = FitValueLabel(fit, i, spot, text, color);
+            if (withLabel) Set(u"__chart.element.valueLabel.text", XmlEscaped(text));
+        }
+        if (!WriteElementPieces(e, spot.missing, withLabel, row, j, spot.x, spot.y, true)) {
+            return false;
+        }
     }
     return true;
 }
@@ -390,10 +513,10 @@ bool ChartExpander::WriteRingLoop() {
             SetNumber(u"__chart.element.angle", angle - 90.0);
             SetNumber(u"__chart.element.next.angle", next - 90.0);
             SetInteger(u"__chart.element.index", e);
-            const auto color = CellColor(Cell(series.colorColumn, r));
+            const auto color = CellColorValue(Cell(series.colorColumn, r));
             Set(u"__chart.element.baseColor",
-                color ? *color
-                      : ChartColorText(s.colors[static_cast<std::size_t>(r) % s.colors.size()]));
+                ChartColorText(color ? *color
+                                     : s.colors[static_cast<std::size_t>(r) % s.colors.size()]));
             if ((s.show & kShowValueLabel) != 0) {
                 const std::u16string label =
                     FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix, suffix,
@@ -401,7 +524,7 @@ bool ChartExpander::WriteRingLoop() {
                 Set(u"__chart.element.valueLabel.text", XmlEscaped(label));
                 SetNumber(u"__chart.element.valueLabel.width", LabelWidthInEms(label));
             }
-            if (!WriteElementPieces(e, missing, r, j, 0.0, 0.0, false)) return false;
+            if (!WriteElementPieces(e, missing, true, r, j, 0.0, 0.0, false)) return false;
             partial += v;
             angle = next;
             ++e;

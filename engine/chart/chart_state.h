@@ -121,6 +121,9 @@ struct ChartState {
     bool dualStack = false;
     bool isolatedCluster = false;
     bool area = false;
+    // The elements fill the room under their points (the definition's "filled" flag): a value
+    // label of a stacked kind then lies inside its band, not beside its point.
+    bool filled = false;
     std::u16string sectionFolder;
     bool debugFile = false;
     bool startInvisible = false;

@@ -413,7 +413,7 @@ TEST_F(ChartExpansionTest, ShippedStackedLabelsSitInTheMiddleOfTheirSegments) {
 
 // Clustered value labels of every shipped kind stay on one line, whatever the width of their
 // column: level or turned, centred on their own column (beside their own bar), and points'
-// labels inside the plot area, clear of the axes' labels.
+// labels inside the plot area, clear of the axes' labels. Labels that fit nowhere are left out.
 TEST_F(ChartExpansionTest, ShippedClusteredLabelsStayOnOneLineByTheirElements) {
     for (const char* element : {"bar.cml", "bar3d.cml", "hbar.cml", "line.cml", "area.cml"}) {
         fs::copy_file(fs::path(QV_SOURCE_DIR) / "data/chart/element" / element,
@@ -476,7 +476,10 @@ TEST_F(ChartExpansionTest, ShippedClusteredLabelsStayOnOneLineByTheirElements) {
             }
         }
         const auto labels = PlacedLabels(before);
-        ASSERT_EQ(labels.size(), middles.size());
+        // A label that fits nowhere is left out; even the crowded thin bars keep about every
+        // other one.
+        ASSERT_LE(labels.size(), middles.size());
+        EXPECT_GE(labels.size(), middles.size() / 3);
         for (const PlacedLabel& label : labels) {
             // One line: no taller across its lines than the element font size.
             EXPECT_LT(label.height, font);

@@ -1,0 +1,274 @@
+// Value labels of crowded charts, compiled in-process with the shipped definitions and checked
+// where the compile placed them: inside the plot area, off the axes' labels and off each other,
+// inside their stacked segments, beside the other elements, and readable on what lies under them.
+#include "engine/chart/value_label_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/chart/auto_media_input.h"
+#include "engine/core/variable_store.h"
+#include "engine/markup/tests/markup_fixture.h"
+#include "engine/movie/shape_bin.h"
+#include "engine/movie/text_bin.h"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Box {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool Overlaps(const Box& o) const {
+        return std::min(right, o.right) > std::max(left, o.left) &&
+               std::min(bottom, o.bottom) > std::max(top, o.top);
+    }
+    bool Inside(const Box& o, double slack) const {
+        return left >= o.left - slack && right <= o.right + slack && top >= o.top - slack &&
+               bottom <= o.bottom + slack;
+    }
+};
+
+// A text or shape as drawn: the chart part it belongs to (the clip the chart places it in,
+// such as "valuelabels"), the name of the clip that holds it ("i7"), its box in the chart and
+// its colour (a shape's first fill).
+struct Drawn {
+    std::string part, clip;
+    Box box;
+    std::uint32_t color = 0;
+    bool text = false;
+};
+
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Affine Then(const Matrix& m) const {  // this after m
+        const double ma = m.a / 65536.0, mb = m.b / 65536.0, mc = m.c / 65536.0, md = m.d / 65536.0,
+                     mx = m.tx / 20.0, my = m.ty / 20.0;
+        return {a * ma + c * mb, b * ma + d * mb,      a * mc + c * md,
+                b * mc + d * md, a * mx + c * my + tx, b * mx + d * my + ty};
+    }
+    Box Map(const Rect& r) const {
+        Box out{1e18, -1e18, 1e18, -1e18};
+        for (const double x : {r.xmin / 20.0, r.xmax / 20.0}) {
+            for (const double y : {r.ymin / 20.0, r.ymax / 20.0}) {
+                const double px = a * x + c * y + tx, py = b * x + d * y + ty;
+                out.left = std::min(out.left, px), out.right = std::max(out.right, px);
+                out.top = std::min(out.top, py), out.bottom = std::max(out.bottom, py);
+            }
+        }
+        return out;
+    }
+};
+
+void Walk(const MovieClipBin& clip, const Affine& at, const std::string& part,
+          const std::string& name, std::vector<Drawn>& out) {
+    for (const ControlRecord& record : clip.Records()) {
+        if (record.type != ControlType::kPlace || record.character == nullptr) continue;
+        const Affine inner = at.Then(record.matrix);
+        const std::string instance = record.instanceName ? record.instanceName.get() : "";
+        const Bin& bin = *record.character;
+        if (bin.Kind() == BinKind::kMovieClip) {
+            Walk(static_cast<const MovieClipBin&>(bin), inner, part.empty() ? instance : part,
+                 instance.empty() ? name : instance, out);
+        } else if (bin.Kind() == BinKind::kText) {
+            auto& text = const_cast<TextBin&>(static_cast<const TextBin&>(bin));
+            out.push_back({part, name, inner.Map(text.GetBounds()), text.CurrentColor(), true});
+        } else if (bin.Kind() == BinKind::kShape) {
+            const auto& shape = static_cast<const ShapeBin&>(bin);
+            const auto& fills = shape.CurrentFillTable();
+            out.push_back({part, name, inner.Map(shape.EdgeBounds()),
+                           fills.empty() ? 0u : fills.front().color, false});
+        }
+    }
+}
+
+double Luminance(std::uint32_t color) {
+    return 0.299 * ((color >> 16) & 0xFF) + 0.587 * ((color >> 8) & 0xFF) + 0.114 * (color & 0xFF);
+}
+
+class ValueLabelFitTest : public MarkupCompileTest {
+protected:
+    void SetUp() override {
+        MarkupCompileTest::SetUp();
+        InstallChartExpansion();
+        base_ = fs::path(QV_TEST_TMP) / ("label-fit-" + std::to_string(getpid()));
+        fs::create_directories(base_ / "chart/element");
+        fs::create_directories(base_ / "chart/frame");
+        const fs::path data = fs::path(QV_SOURCE_DIR) / "data/chart";
+        for (const char* name : {"bar.cml", "hbar.cml", "bar3d.cml", "line.cml", "area.cml"}) {
+            fs::copy_file(data / "element" / name, base_ / "chart/element" / name,
+                          fs::copy_options::overwrite_existing);
+        }
+        fs::copy_file(data / "frame/standard.cml", base_ / "chart/frame/standard.cml",
+                      fs::copy_options::overwrite_existing);
+        const std::string base = base_.string() + "/";
+        state_.SetDirectories(std::u16string(base.begin(), base.end()).c_str(), nullptr);
+    }
+    void TearDown() override { fs::remove_all(base_); }
+
+    double Var(const char16_t* name) {
+        const char16_t* text = state_.Variables().GetText(name);
+        if (text == nullptr) return 0.0;
+        const std::u16string_view view(text);
+        return std::stod(std::string(view.begin(), view.end()));
+    }
+
+    // Everything the charts compiled from entry `from` on draw, in chart coordinates.
+    std::vector<Drawn> DrawnParts(std::size_t from) {
+        std::vector<Drawn> out;
+        for (std::size_t i = from; i < dictionary_.EntryCount(); ++i) {
+            const Bin* bin = dictionary_.EntryAt(i)->bin;
+            if (bin == nullptr || bin->Kind() != BinKind::kMovieClip) continue;
+            const auto& clip = static_cast<const MovieClipBin&>(*bin);
+            // A chart's own clip names its parts; both tags' clips stand at the same place.
+            const bool chart = std::any_of(
+                clip.Records().begin(), clip.Records().end(), [](const ControlRecord& r) {
+                    return r.instanceName && (std::string(r.instanceName.get()) == "valueAxis" ||
+                                              std::string(r.instanceName.get()) == "elements");
+                });
+            if (chart) Walk(clip, {}, "", "", out);
+        }
+        return out;
+    }
+
+    fs::path base_;
+};
+
+std::string Rows(std::size_t rows, std::size_t series) {
+    // Uneven values, some negative, wide and narrow labels.
+    static const char* const values[] = {"1234.56", "-42.7",    "87.25", "615",
+                                         "3.5",     "2048.125", "-7.75", "450"};
+    std::string text;
+    for (std::size_t r = 0; r < rows; ++r) {
+        text += "North-East Region " + std::to_string(r);
+        for (std::size_t j = 0; j < series; ++j) text += std::string(",") + values[(r * 3 + j) % 8];
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
+    const struct {
+        const char* element;
+        const char* kind;
+    } kinds[] = {
+        {"bar.cml", "cluster(h)"},   {"bar.cml", "stacked(h)"},   {"bar.cml", "stacked%(h)"},
+        {"hbar.cml", "cluster(v)"},  {"hbar.cml", "stacked(v)"},  {"hbar.cml", "stacked%(v)"},
+        {"bar3d.cml", "cluster(h)"}, {"bar3d.cml", "stacked(h)"}, {"bar3d.cml", "stacked%(h)"},
+        {"line.cml", "cluster(h)"},  {"line.cml", "stacked(h)"},  {"line.cml", "stacked%(v)"},
+        {"area.cml", "cluster(h)"},  {"area.cml", "stacked(h)"},  {"area.cml", "stacked%(h)"},
+    };
+    const struct { std::size_t rows, series; } sizes[] = {{12, 4}, {100, 12}};
+    for (const auto& size : sizes) {
+        std::string columns;
+        for (std::size_t j = 0; j < size.series; ++j) {
+            columns += (j ? ",v" : "v") + std::to_string(j);
+        }
+        const std::string data = "<DataSet dataset='d'>\n<d:x," + columns + ">\n" +
+                                 Rows(size.rows, size.series) + "</DataSet>";
+        for (const auto& kind : kinds) {
+            const std::string element = kind.element;
+            const bool bars = element.find("bar") != std::string::npos;
+            const bool stacked = std::string(kind.kind).find("stacked") != std::string::npos;
+            SCOPED_TRACE(element + " " + kind.kind + " " + std::to_string(size.rows) + "x" +
+                         std::to_string(size.series));
+            const std::string common = "frameSrc='standard.cml' elementSrc='" + element +
+                                       "' metatype='" + kind.kind +
+                                       "' dataSet='d' bounds='800,600' indepColumn='x' "
+                                       "valueColumn='" +
+                                       columns + "' ";
+            const std::size_t before = dictionary_.EntryCount();
+            const std::string markup =
+                "<mml>" + data + "<_Chart " + common +
+                "frame='base,background,grid,axis,,right' element=''/><_Chart " + common +
+                "frame='lastContext' element='element,valuelabel'/></mml>";
+            ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
+            ASSERT_TRUE(Codes().empty());
+            const Box plot{Var(u"__chart.frame.left"), Var(u"__chart.frame.right"),
+                           Var(u"__chart.frame.top"), Var(u"__chart.frame.bottom")};
+            std::vector<Drawn> labels, axisLabels, shapes;
+            for (Drawn& drawn : DrawnParts(before)) {
+                if (drawn.text && drawn.part == "valuelabels") {
+                    labels.push_back(drawn);
+                } else if (drawn.text && (drawn.part == "valueAxis" || drawn.part == "indepAxis")) {
+                    axisLabels.push_back(drawn);
+                } else if (!drawn.text && drawn.part == "elements") {
+                    shapes.push_back(drawn);
+                }
+            }
+            ASSERT_FALSE(axisLabels.empty());
+            ASSERT_FALSE(shapes.empty());
+            // Twelve rows show many of their labels; a hundred rows of thin stacked segments
+            // may hold none.
+            if (size.rows == 12) {
+                EXPECT_GT(labels.size(), size.rows * size.series / 4);
+            }
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                const Drawn& label = labels[i];
+                SCOPED_TRACE(label.clip);
+                EXPECT_TRUE(label.box.Inside(plot, 0.5));
+                for (const Drawn& axis : axisLabels) EXPECT_FALSE(label.box.Overlaps(axis.box));
+                for (std::size_t k = i + 1; k < labels.size(); ++k) {
+                    EXPECT_FALSE(label.box.Overlaps(labels[k].box)) << "and " << labels[k].clip;
+                }
+                // What lies under the label: its own element's front for a stacked segment and
+                // a stacked area's band, the white plot area otherwise.
+                // The last row's area band is drawn by the row before.
+                const auto find = [&](const std::string& clip) {
+                    return std::find_if(shapes.begin(), shapes.end(),
+                                        [&](const Drawn& s) { return s.clip == clip; });
+                };
+                auto own = find(label.clip);
+                if (own == shapes.end()) {
+                    own =
+                        find("i" + std::to_string(std::stoul(label.clip.substr(1)) - size.series));
+                }
+                ASSERT_NE(own, shapes.end());
+                const bool inside = stacked && element != "line.cml";
+                const double under = inside ? Luminance(own->color) : 255.0;
+                EXPECT_GE(std::fabs(Luminance(label.color) - under), 100.0);
+                if (bars && inside) {
+                    EXPECT_TRUE(label.box.Inside(own->box, 0.05));
+                } else if (bars || element == "line.cml") {
+                    // Clear of every column, bar, 3D face and line marker (a marker's shape is
+                    // its 6 x 6 square; a line's stroke shape only bounds the stroke).
+                    for (const Drawn& shape : shapes) {
+                        const bool marker = shape.box.right - shape.box.left < 6.5 &&
+                                            shape.box.bottom - shape.box.top < 6.5;
+                        if (bars || marker) {
+                            EXPECT_FALSE(label.box.Overlaps(shape.box));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
+// over it, and holds a box only whole.
+TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
+    const Band band{0, 10, 0, 10, 2, 12};  // rises from 0..2 at u=0 to 10..12 at u=10
+    EXPECT_TRUE(band.Overlaps({4, 6, 4, 6}));
+    EXPECT_FALSE(band.Overlaps({0, 2, 8, 10}));    // above the band's left end
+    EXPECT_FALSE(band.Overlaps({8, 10, 0, 2}));    // under its right end
+    EXPECT_FALSE(band.Overlaps({10, 12, 0, 20}));  // only touches its end
+    EXPECT_TRUE(band.Holds({4, 5, 5.0, 5.5}));
+    EXPECT_FALSE(band.Holds({4, 6, 5.0, 5.5}));  // at u=6 the band starts at 6
+    BandGrid grid({0, 100, 0, 100}, 10);
+    grid.Add(band);
+    grid.Add(Band::Of({50, 60, 50, 60}));
+    EXPECT_TRUE(grid.AnyOverlaps({55, 58, 40, 52}));
+    EXPECT_FALSE(grid.AnyOverlaps({20, 40, 20, 40}));
+    // A box beyond the grid's area still finds what lies at its edge.
+    grid.Add(Band::Of({95, 120, 95, 120}));
+    EXPECT_TRUE(grid.AnyOverlaps({110, 115, 110, 115}));
+}
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,316 @@
+#include "engine/chart/value_label_fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quenvar {
+namespace {
+
+// Boxes that only touch do not overlap: rounding of the placed texts stays within this.
+constexpr double kTouch = 1e-6;
+// Most cells along each side of a grid: a huge plot area under a small font stays cheap.
+constexpr double kMaxCells = 256.0;
+// Half a line's marker (6 units and its outline) and half its stroke (2 units).
+constexpr double kMarkerHalf = 3.25;
+constexpr double kStrokeHalf = 1.0;
+// The outline every element is drawn with reaches this far beyond its shape.
+constexpr double kOutline = 0.25;
+// Labels smaller than this share of the element font are not drawn.
+constexpr double kSmallestScale = 0.6;
+
+double At(double u0, double u1, double v0, double v1, double u) {
+    if (!(u1 > u0)) return v0;
+    return v0 + (v1 - v0) * (u - u0) / (u1 - u0);
+}
+
+// Where on [0, 1] a straight function from `a` to `b` stays below `limit` (or, with `above`,
+// above it): false when nowhere.
+bool Where(double a, double b, double limit, bool above, double& from, double& to) {
+    if (above) {
+        a = -a, b = -b, limit = -limit;
+    }
+    const bool atA = a < limit;
+    const bool atB = b < limit;
+    if (atA && atB) {
+        from = 0.0, to = 1.0;
+    } else if (!atA && !atB) {
+        return false;
+    } else {
+        const double t = (limit - a) / (b - a);
+        from = atA ? 0.0 : t;
+        to = atA ? t : 1.0;
+    }
+    return true;
+}
+
+AxisBox Grown(const AxisBox& box, double by) {
+    return {box.u0 - by, box.u1 + by, box.w0 - by, box.w1 + by};
+}
+
+bool Finite(const AxisBox& box) {
+    return std::isfinite(box.u0) && std::isfinite(box.u1) && std::isfinite(box.w0) &&
+           std::isfinite(box.w1);
+}
+
+}  // namespace
+
+AxisBox Band::Bounds() const {
+    return {u0, u1, std::min(lo0, lo1), std::max(hi0, hi1)};
+}
+
+bool Band::Overlaps(const AxisBox& box) const {
+    const double a = std::max(u0, box.u0);
+    const double b = std::min(u1, box.u1);
+    if (b - a <= kTouch) return false;
+    // Somewhere on [a, b] the band's low side lies under the box's top while its high side lies
+    // over the box's bottom; each holds on one stretch, since the sides are straight.
+    double f0 = 0, f1 = 0, g0 = 0, g1 = 0;
+    if (!Where(At(u0, u1, lo0, lo1, a), At(u0, u1, lo0, lo1, b), box.w1 - kTouch, false, f0, f1) ||
+        !Where(At(u0, u1, hi0, hi1, a), At(u0, u1, hi0, hi1, b), box.w0 + kTouch, true, g0, g1)) {
+        return false;
+    }
+    return std::min(f1, g1) > std::max(f0, g0);
+}
+
+bool Band::Holds(const AxisBox& box) const {
+    if (box.u0 < u0 - kTouch || box.u1 > u1 + kTouch) return false;
+    for (const double u : {box.u0, box.u1}) {
+        if (At(u0, u1, lo0, lo1, u) > box.w0 + kTouch) return false;
+        if (At(u0, u1, hi0, hi1, u) < box.w1 - kTouch) return false;
+    }
+    return true;
+}
+
+BandGrid::BandGrid(const AxisBox& area, double cell) : area_(area) {
+    const double width = std::max(area.u1 - area.u0, 1.0);
+    const double height = std::max(area.w1 - area.w0, 1.0);
+    const double wanted = std::isfinite(cell) && cell > 0.0 ? cell : 1.0;
+    cell_ = std::max({wanted, width / kMaxCells, height / kMaxCells});
+    columns_ = static_cast<std::size_t>(std::ceil(width / cell_));
+    rows_ = static_cast<std::size_t>(std::ceil(height / cell_));
+    columns_ = std::clamp<std::size_t>(columns_, 1, static_cast<std::size_t>(kMaxCells));
+    rows_ = std::clamp<std::size_t>(rows_, 1, static_cast<std::size_t>(kMaxCells));
+    cells_.resize(columns_ * rows_);
+}
+
+void BandGrid::CellRange(const AxisBox& box, std::size_t& c0, std::size_t& c1, std::size_t& r0,
+                         std::size_t& r1) const {
+    const auto index = [this](double at, double origin, std::size_t count) {
+        const double cell = std::floor((at - origin) / cell_);
+        return static_cast<std::size_t>(std::clamp(cell, 0.0, static_cast<double>(count - 1)));
+    };
+    c0 = index(box.u0, area_.u0, columns_);
+    c1 = index(box.u1, area_.u0, columns_);
+    r0 = index(box.w0, area_.w0, rows_);
+    r1 = index(box.w1, area_.w0, rows_);
+}
+
+void BandGrid::Add(const Band& band) {
+    const AxisBox bounds = band.Bounds();
+    if (!Finite(bounds)) return;
+    const auto number = static_cast<std::uint32_t>(bands_.size());
+    bands_.push_back(band);
+    std::size_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    CellRange(bounds, c0, c1, r0, r1);
+    for (std::size_t r = r0; r <= r1; ++r) {
+        for (std::size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(number);
+    }
+}
+
+bool BandGrid::AnyOverlaps(const AxisBox& box) const {
+    std::size_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    CellRange(box, c0, c1, r0, r1);
+    for (std::size_t r = r0; r <= r1; ++r) {
+        for (std::size_t c = c0; c <= c1; ++c) {
+            for (const std::uint32_t number : cells_[r * columns_ + c]) {
+                if (bands_[number].Overlaps(box)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
+                             std::span<const LabelElement> elements)
+    : settings_(settings),
+      elements_(elements),
+      shapes_(settings.plot, 2.0 * settings.font),
+      labels_(settings.plot, 2.0 * settings.font) {
+    for (const LabelElement& e : elements) {
+        if (!e.drawn) continue;
+        const double low = std::min(e.base, e.top);
+        const double high = std::max(e.base, e.top);
+        switch (settings.shape) {
+            case LabelElementShape::kBar:
+                shapes_.Add(Band::Of(
+                    Grown({e.u0, e.u1 + settings.depthU, low, high + settings.depthW}, kOutline)));
+                break;
+            case LabelElementShape::kLine:
+                shapes_.Add(Band::Of({e.u0 - kMarkerHalf, e.u0 + kMarkerHalf, e.top - kMarkerHalf,
+                                      e.top + kMarkerHalf}));
+                if (e.hasNext && e.u1 > e.u0) {
+                    // A slanted stroke is thicker across the independent axis.
+                    const double slope = (e.nextTop - e.top) / (e.u1 - e.u0);
+                    const double half = kStrokeHalf * std::sqrt(1.0 + slope * slope) + kOutline;
+                    shapes_.Add({e.u0, e.u1, e.top - half, e.nextTop - half, e.top + half,
+                                 e.nextTop + half});
+                }
+                break;
+            case LabelElementShape::kArea:
+                if (e.hasNext) {
+                    shapes_.Add({e.u0, e.u1, low - kOutline,
+                                 std::min(e.nextBase, e.nextTop) - kOutline, high + kOutline,
+                                 std::max(e.nextBase, e.nextTop) + kOutline});
+                }
+                break;
+        }
+    }
+}
+
+AxisBox ValueLabelFit::BoxAt(double u, double w, double width, double height, double scale,
+                             bool turned) const {
+    // Across the screen lies the independent axis of upright columns and the value axis of bars.
+    const bool widthAlongU = settings_.horizontal != turned;
+    const double halfU = (widthAlongU ? width : height) * scale / 2.0;
+    const double halfW = (widthAlongU ? height : width) * scale / 2.0;
+    return {u - halfU, u + halfU, w - halfW, w + halfW};
+}
+
+bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
+    const LabelElement& e = elements_[index];
+    if (settings_.shape == LabelElementShape::kBar) {
+        return Band::Of({e.u0, e.u1, std::min(e.base, e.top), std::max(e.base, e.top)}).Holds(box);
+    }
+    // An area's band: the stretch from the row before up to the point, and on to the next row.
+    const auto bandFrom = [](const LabelElement& from) {
+        return Band{from.u0,
+                    from.u1,
+                    std::min(from.base, from.top),
+                    std::min(from.nextBase, from.nextTop),
+                    std::max(from.base, from.top),
+                    std::max(from.nextBase, from.nextTop)};
+    };
+    if (box.u0 < e.u0) {
+        if (e.previous < 0) return false;
+        const LabelElement& before = elements_[static_cast<std::size_t>(e.previous)];
+        if (!before.hasNext ||
+            !bandFrom(before).Holds({box.u0, std::min(box.u1, e.u0), box.w0, box.w1})) {
+            return false;
+        }
+    }
+    if (box.u1 > e.u0) {
+        if (!e.hasNext || !bandFrom(e).Holds({std::max(box.u0, e.u0), box.u1, box.w0, box.w1})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ValueLabelFit::Take(const AxisBox& box, bool inside, std::size_t index) {
+    const AxisBox& plot = settings_.plot;
+    if (!Finite(box) || box.u0 < plot.u0 || box.u1 > plot.u1 || box.w0 < plot.w0 ||
+        box.w1 > plot.w1) {
+        return false;
+    }
+    // Labels keep a gap of 0.15 of the font between them; a label inside its element keeps
+    // 0.1 of it from the element's edges.
+    const double halfGap = 0.075 * settings_.font;
+    const AxisBox spaced = Grown(box, halfGap);
+    if (labels_.AnyOverlaps(spaced)) return false;
+    if (inside ? !InsideOwn(Grown(box, 0.1 * settings_.font), index) : shapes_.AnyOverlaps(box)) {
+        return false;
+    }
+    labels_.Add(Band::Of(spaced));
+    return true;
+}
+
+std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, double width,
+                                                     double height) {
+    const LabelElement& e = elements_[index];
+    const double w = (e.base + e.top) / 2.0;
+    if (settings_.shape == LabelElementShape::kBar) {
+        const double u = (e.u0 + e.u1) / 2.0;
+        const double roomU = e.u1 - e.u0 - 0.2 * settings_.font;
+        const double roomW = std::fabs(e.top - e.base) - 0.2 * settings_.font;
+        // Level first; a tall, narrow column may hold its label turned.
+        for (const bool turned : {false, true}) {
+            if (turned && !settings_.horizontal) break;
+            const AxisBox unit = BoxAt(0.0, 0.0, width, height, 1.0, turned);
+            const double scale =
+                std::min({1.0, roomU / (unit.u1 - unit.u0), roomW / (unit.w1 - unit.w0)});
+            if (!(scale >= kSmallestScale)) continue;
+            if (Take(BoxAt(u, w, width, height, scale, turned), true, index)) {
+                return LabelPlace{u, w, scale * settings_.font, turned, true};
+            }
+        }
+        return std::nullopt;
+    }
+    // An area's band carries its label at its point: centred there, or starting or ending there
+    // where the band narrows to one side.
+    for (const double scale : {1.0, 0.8, kSmallestScale}) {
+        const AxisBox unit = BoxAt(0.0, 0.0, width, height, scale, false);
+        const double half = (unit.u1 - unit.u0) / 2.0 + 0.1 * settings_.font;
+        for (const double u : {e.u0, e.u0 + half, e.u0 - half}) {
+            if (Take(BoxAt(u, w, width, height, scale, false), true, index)) {
+                return LabelPlace{u, w, scale * settings_.font, false, true};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, double width,
+                                                     double height) {
+    const LabelElement& e = elements_[index];
+    const double pad = 0.25 * settings_.font;
+    const bool up = e.top >= e.base;
+    if (settings_.shape == LabelElementShape::kBar) {
+        // Beyond the element's end, clear of its 3D faces, centred across it: level, turned
+        // along a narrow column, or level at the size its thickness allows.
+        const double low = std::min(e.base, e.top);
+        const double high = std::max(e.base, e.top) + settings_.depthW;
+        const double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
+        const AxisBox level = BoxAt(0.0, 0.0, width, height, 1.0, false);
+        const double thin = std::clamp((e.u1 - e.u0) / (level.u1 - level.u0), kSmallestScale, 1.0);
+        const std::array<std::pair<bool, double>, 3> tries = {
+            {{false, 1.0}, {true, 1.0}, {false, thin}}};
+        for (const auto& [turned, scale] : tries) {
+            if (turned && !settings_.horizontal) continue;
+            const AxisBox unit = BoxAt(0.0, 0.0, width, height, scale, turned);
+            const double halfW = (unit.w1 - unit.w0) / 2.0;
+            const double w = up ? high + pad + halfW : low - pad - halfW;
+            if (Take(BoxAt(u, w, width, height, scale, turned), false, index)) {
+                return LabelPlace{u, w, scale * settings_.font, turned, false};
+            }
+        }
+        return std::nullopt;
+    }
+    // Beside a point: on the side its value points to, then the other, then after and before it.
+    const double clear = (settings_.shape == LabelElementShape::kLine ? kMarkerHalf : 0.0) + pad;
+    const AxisBox unit = BoxAt(0.0, 0.0, width, height, 1.0, false);
+    const double halfU = (unit.u1 - unit.u0) / 2.0;
+    const double halfW = (unit.w1 - unit.w0) / 2.0;
+    const double side = clear + halfW;
+    const std::array<std::pair<double, double>, 4> tries = {{{e.u0, e.top + (up ? side : -side)},
+                                                             {e.u0, e.top + (up ? -side : side)},
+                                                             {e.u0 + clear + halfU, e.top},
+                                                             {e.u0 - clear - halfU, e.top}}};
+    for (const auto& [u, w] : tries) {
+        if (Take(BoxAt(u, w, width, height, 1.0, false), false, index)) {
+            return LabelPlace{u, w, settings_.font, false, false};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, double width, double height) {
+    if (index >= elements_.size() || !(width > 0.0) || !(height > 0.0) || !std::isfinite(width) ||
+        !std::isfinite(height)) {
+        return std::nullopt;
+    }
+    const bool inside = settings_.stacked && settings_.shape != LabelElementShape::kLine;
+    return inside ? PlaceInside(index, width, height) : PlaceBeside(index, width, height);
+}
+
+}  // namespace quenvar

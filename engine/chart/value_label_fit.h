@@ -1,0 +1,115 @@
+// Where a chart's value labels go. Each label is tried at a few places inside or beside its
+// element and taken at the first one that lies in the plot area, keeps clear of the labels
+// placed before it and, outside its element, of every element; a label with no such place is
+// left out. Work is in the chart's own axes: u along the independent axis, w along the value
+// axis. Elements and placed labels are kept in uniform grids over the plot area, so that a try
+// looks only at its neighbours and a whole chart costs about linear time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quenvar {
+
+// A box in chart axes.
+struct AxisBox {
+    double u0 = 0.0, u1 = 0.0, w0 = 0.0, w1 = 0.0;
+};
+
+// A region with sides across the independent axis: between u0 and u1 it spans the value axis
+// from lo to hi, each running straight from its value at u0 to its value at u1. A bar is one
+// with level ends, an area's band between two rows is one, so is a line's stroke.
+struct Band {
+    double u0 = 0.0, u1 = 0.0;
+    double lo0 = 0.0, lo1 = 0.0, hi0 = 0.0, hi1 = 0.0;
+
+    static Band Of(const AxisBox& box) { return {box.u0, box.u1, box.w0, box.w0, box.w1, box.w1}; }
+    AxisBox Bounds() const;
+    // Whether the box and the band share more than an edge.
+    bool Overlaps(const AxisBox& box) const;
+    // Whether the box lies whole inside the band.
+    bool Holds(const AxisBox& box) const;
+};
+
+// Bands kept in a uniform grid of cells over an area.
+class BandGrid {
+public:
+    BandGrid(const AxisBox& area, double cell);
+    void Add(const Band& band);
+    bool AnyOverlaps(const AxisBox& box) const;
+
+private:
+    // The cells a box covers, clamped to the grid.
+    void CellRange(const AxisBox& box, std::size_t& c0, std::size_t& c1, std::size_t& r0,
+                   std::size_t& r1) const;
+
+    AxisBox area_;
+    double cell_ = 1.0;
+    std::size_t columns_ = 1;
+    std::size_t rows_ = 1;
+    std::vector<Band> bands_;
+    std::vector<std::vector<std::uint32_t>> cells_;
+};
+
+enum class LabelElementShape { kBar, kLine, kArea };
+
+// One drawn element in chart axes. A bar spans u0 to u1 and base to top; a point stands at u0
+// and top over its base, and when it has a next point, the line or band runs on to u1, to
+// nextTop over nextBase.
+struct LabelElement {
+    double u0 = 0.0, u1 = 0.0;
+    double base = 0.0, top = 0.0;
+    double nextBase = 0.0, nextTop = 0.0;
+    bool hasNext = false;
+    bool drawn = true;  // an element under the value axis is not drawn
+    // The same series' element of the row before (its band ends where this one starts), or -1.
+    std::int32_t previous = -1;
+};
+
+struct LabelFitSettings {
+    LabelElementShape shape = LabelElementShape::kBar;
+    bool stacked = false;
+    bool horizontal = true;  // the independent axis runs across the screen (upright columns)
+    double font = 10.0;      // the element font size in units
+    double depthU = 0.0;     // how far a 3D element reaches beyond its front, along each axis
+    double depthW = 0.0;
+    AxisBox plot;
+};
+
+// A label's place: its centre in chart axes, its size in units, whether it is turned a quarter
+// (read upward) and whether it lies inside its element.
+struct LabelPlace {
+    double u = 0.0, w = 0.0;
+    double size = 0.0;
+    bool turned = false;
+    bool inside = false;
+};
+
+class ValueLabelFit {
+public:
+    ValueLabelFit(const LabelFitSettings& settings, std::span<const LabelElement> elements);
+
+    // The place of element `index`'s label, whose text measures `width` by `height` screen units
+    // at the element font size, or nothing when it fits nowhere. A placed label stays in the way
+    // of the later ones.
+    std::optional<LabelPlace> Place(std::size_t index, double width, double height);
+
+private:
+    // The label's box in chart axes, centred at (u, w), at `scale` times the measured size.
+    AxisBox BoxAt(double u, double w, double width, double height, double scale, bool turned) const;
+    // Whether the box may take its place, and keeps it then.
+    bool Take(const AxisBox& box, bool inside, std::size_t index);
+    bool InsideOwn(const AxisBox& box, std::size_t index) const;
+    std::optional<LabelPlace> PlaceInside(std::size_t index, double width, double height);
+    std::optional<LabelPlace> PlaceBeside(std::size_t index, double width, double height);
+
+    LabelFitSettings settings_;
+    std::span<const LabelElement> elements_;
+    BandGrid shapes_;
+    BandGrid labels_;
+};
+
+}  // namespace quenvar
