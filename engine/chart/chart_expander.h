@@ -111,6 +111,7 @@ private:
     std::u16string markup_;
     std::u16string valueLabels_;
     std::u16string links_;
+    ByteBuffer expansion_;  // where Expand expands a section
     std::u16string pluginSrc_;
     std::int32_t lastElementFlags_ = -1;
     bool hasElementAttribute_ = false;

@@ -49,12 +49,13 @@ bool ContrastIsWhite(std::uint32_t color) {
 bool ChartExpander::Expand(const std::optional<std::u16string>& section, std::u16string& out,
                            const MarkupMessage& failure) {
     if (!section) return true;
-    ByteBuffer buffer;
-    if (!store_.ExpandText(*section, buffer, 0, 0)) {
+    // One buffer for every section: a fresh one would clear its first block for each element.
+    expansion_.Clear();
+    if (!store_.ExpandText(*section, expansion_, 0, 0)) {
         Report(failure);
         return false;
     }
-    out.append(reinterpret_cast<const char16_t*>(buffer.Data()), buffer.Position() / 2);
+    out.append(reinterpret_cast<const char16_t*>(expansion_.Data()), expansion_.Position() / 2);
     return true;
 }
 
