@@ -442,7 +442,8 @@ bool ChartExpander::WriteElementLoop() {
     const bool labels = s.sections.valueLabel && (s.show & kShowValueLabel) != 0;
     const std::vector<LabelElement> shapes =
         labels ? LabelElements(s, spots) : std::vector<LabelElement>{};
-    ValueLabelFit fit(LabelSettings(s), shapes);
+    std::optional<ValueLabelFit> fit;
+    if (labels) fit.emplace(LabelSettings(s), shapes);
     std::int32_t row = -1;
     for (std::size_t i = 0; i < spots.size(); ++i) {
         const ElementSpot& spot = spots[i];
@@ -468,7 +469,7 @@ bool ChartExpander::WriteElementLoop() {
         if (labels && !spot.missing) {
             const char16_t* cell = Cell(s.series[j].valueColumn, row);
             const std::u16string_view text = cell != nullptr ? cell : u"";
-            withLabel = FitValueLabel(fit, i, spot, text, color);
+            withLabel = FitValueLabel(*fit, i, spot, text, color);
             if (withLabel) Set(u"__chart.element.valueLabel.text", XmlEscaped(text));
         }
         if (!WriteElementPieces(e, spot.missing, withLabel, row, j, spot.x, spot.y, true)) {

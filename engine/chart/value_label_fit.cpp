@@ -11,6 +11,8 @@ namespace {
 constexpr double kTouch = 1e-6;
 // Most cells along each side of a grid: a huge plot area under a small font stays cheap.
 constexpr double kMaxCells = 256.0;
+// Most bands a cell keeps before it counts as full.
+constexpr std::size_t kMaxBandsPerCell = 64;
 // Half a line's marker (6 units and its outline) and half its stroke (2 units).
 constexpr double kMarkerHalf = 3.25;
 constexpr double kStrokeHalf = 1.0;
@@ -92,6 +94,7 @@ BandGrid::BandGrid(const AxisBox& area, double cell) : area_(area) {
     columns_ = std::clamp<std::size_t>(columns_, 1, static_cast<std::size_t>(kMaxCells));
     rows_ = std::clamp<std::size_t>(rows_, 1, static_cast<std::size_t>(kMaxCells));
     cells_.resize(columns_ * rows_);
+    full_.resize(columns_ * rows_);
 }
 
 void BandGrid::CellRange(const AxisBox& box, std::size_t& c0, std::size_t& c1, std::size_t& r0,
@@ -114,7 +117,16 @@ void BandGrid::Add(const Band& band) {
     std::size_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
     CellRange(bounds, c0, c1, r0, r1);
     for (std::size_t r = r0; r <= r1; ++r) {
-        for (std::size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(number);
+        for (std::size_t c = c0; c <= c1; ++c) {
+            const std::size_t cell = r * columns_ + c;
+            if (full_[cell]) continue;
+            if (cells_[cell].size() == kMaxBandsPerCell) {
+                full_[cell] = true;
+                std::vector<std::uint32_t>().swap(cells_[cell]);
+                continue;
+            }
+            cells_[cell].push_back(number);
+        }
     }
 }
 
@@ -123,6 +135,7 @@ bool BandGrid::AnyOverlaps(const AxisBox& box) const {
     CellRange(box, c0, c1, r0, r1);
     for (std::size_t r = r0; r <= r1; ++r) {
         for (std::size_t c = c0; c <= c1; ++c) {
+            if (full_[r * columns_ + c]) return true;
             for (const std::uint32_t number : cells_[r * columns_ + c]) {
                 if (bands_[number].Overlaps(box)) return true;
             }

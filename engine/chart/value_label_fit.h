@@ -34,7 +34,9 @@ struct Band {
     bool Holds(const AxisBox& box) const;
 };
 
-// Bands kept in a uniform grid of cells over an area.
+// Bands kept in a uniform grid of cells over an area. A cell that would hold more than a few
+// dozen bands counts as full, so that a chart of very many thin elements keeps a bounded grid:
+// any box that reaches into a full cell overlaps.
 class BandGrid {
 public:
     BandGrid(const AxisBox& area, double cell);
@@ -52,6 +54,7 @@ private:
     std::size_t rows_ = 1;
     std::vector<Band> bands_;
     std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<bool> full_;
 };
 
 enum class LabelElementShape { kBar, kLine, kArea };

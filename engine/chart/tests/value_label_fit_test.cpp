@@ -268,6 +268,11 @@ TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
     // A box beyond the grid's area still finds what lies at its edge.
     grid.Add(Band::Of({95, 120, 95, 120}));
     EXPECT_TRUE(grid.AnyOverlaps({110, 115, 110, 115}));
+    // Very many thin bands fill their cells: nothing is placed there, and the grid stays small.
+    BandGrid crowded({0, 100, 0, 100}, 10);
+    for (int i = 0; i < 1000; ++i) crowded.Add(Band::Of({i * 0.01, i * 0.01 + 0.005, 0, 1}));
+    EXPECT_TRUE(crowded.AnyOverlaps({1, 2, 5, 6}));
+    EXPECT_FALSE(crowded.AnyOverlaps({1, 2, 15, 16}));
 }
 
 }  // namespace
