@@ -84,9 +84,10 @@ bool Band::Holds(const AxisBox& box) const {
     return true;
 }
 
-BandGrid::BandGrid(const AxisBox& area, double cell) : area_(area) {
-    const double width = std::max(area.u1 - area.u0, 1.0);
-    const double height = std::max(area.w1 - area.w0, 1.0);
+BandGrid::BandGrid(const AxisBox& area, double cell) : area_(Finite(area) ? area : AxisBox{}) {
+    // Written so that a NaN takes the fallback.
+    const double width = area_.u1 - area_.u0 >= 1.0 ? area_.u1 - area_.u0 : 1.0;
+    const double height = area_.w1 - area_.w0 >= 1.0 ? area_.w1 - area_.w0 : 1.0;
     const double wanted = std::isfinite(cell) && cell > 0.0 ? cell : 1.0;
     cell_ = std::max({wanted, width / kMaxCells, height / kMaxCells});
     columns_ = static_cast<std::size_t>(std::ceil(width / cell_));
@@ -101,7 +102,8 @@ void BandGrid::CellRange(const AxisBox& box, std::size_t& c0, std::size_t& c1, s
                          std::size_t& r1) const {
     const auto index = [this](double at, double origin, std::size_t count) {
         const double cell = std::floor((at - origin) / cell_);
-        return static_cast<std::size_t>(std::clamp(cell, 0.0, static_cast<double>(count - 1)));
+        if (!(cell > 0.0)) return std::size_t{0};
+        return static_cast<std::size_t>(std::min(cell, static_cast<double>(count - 1)));
     };
     c0 = index(box.u0, area_.u0, columns_);
     c1 = index(box.u1, area_.u0, columns_);
@@ -222,7 +224,7 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
 
 bool ValueLabelFit::Take(const AxisBox& box, bool inside, std::size_t index) {
     const AxisBox& plot = settings_.plot;
-    if (!Finite(box) || box.u0 < plot.u0 || box.u1 > plot.u1 || box.w0 < plot.w0 ||
+    if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 || box.u1 > plot.u1 || box.w0 < plot.w0 ||
         box.w1 > plot.w1) {
         return false;
     }
