@@ -11,6 +11,7 @@
 #include "engine/chart/chart_number.h"
 #include "engine/chart/value_label_fit.h"
 #include "engine/core/byte_buffer.h"
+#include "engine/core/expression.h"
 #include "engine/core/formatter.h"
 #include "engine/core/math_util.h"
 #include "engine/core/strings.h"
@@ -39,9 +40,7 @@ std::optional<std::uint32_t> CellColorValue(const char16_t* cell) {
 // Whether white text reads better than black on the colour: the templates' blackwhite test at
 // its default threshold.
 bool ContrastIsWhite(std::uint32_t color) {
-    const double luminance =
-        0.299 * ((color >> 16) & 0xFFu) + 0.587 * ((color >> 8) & 0xFFu) + 0.114 * (color & 0xFFu);
-    return luminance < 128.0;
+    return ColourLuminance(color) < 128.0;
 }
 
 }  // namespace

@@ -403,10 +403,7 @@ int Evaluator::Call(Function function, double& value) {
             break;
         case Function::kBlackWhite: {
             const double threshold = count >= 2 ? args[1] : 128.0;
-            const double luminance = 0.299 * Channel(colour, kRedChannel) +
-                                     0.587 * Channel(colour, kGreenChannel) +
-                                     0.114 * Channel(colour, kBlueChannel);
-            value = (colour & kOpaque) | (luminance < threshold ? 0 : 0xFFFFFF);
+            value = (colour & kOpaque) | (ColourLuminance(colour) < threshold ? 0 : 0xFFFFFF);
             break;
         }
         case Function::kBrightness: {
@@ -438,6 +435,11 @@ int Evaluator::Call(Function function, double& value) {
 }
 
 }  // namespace
+
+double ColourLuminance(std::uint32_t colour) {
+    return 0.299 * Channel(colour, kRedChannel) + 0.587 * Channel(colour, kGreenChannel) +
+           0.114 * Channel(colour, kBlueChannel);
+}
 
 std::uint32_t ExpressionValueToU32(double value) {
     return static_cast<std::uint32_t>(SaturateToInt64(value));

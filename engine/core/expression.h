@@ -21,4 +21,8 @@ std::uint32_t ExpressionValueToU32(double value);
 // Floored first (the bitwise operators' rule), read back as a signed 32-bit value.
 std::int32_t ExpressionValueToBits(double value);
 
+// 0.299 red + 0.587 green + 0.114 blue of a colour (0 to 255): what blackwhite() weighs
+// against its threshold.
+double ColourLuminance(std::uint32_t colour);
+
 }  // namespace quenvar
