@@ -196,6 +196,7 @@ struct Text {
 // What one chart shows, read from its compiled movie.
 struct DrawnChart {
     std::vector<Text> texts;
+    const Source* title = nullptr;            // the layout's title, which must be drawn
     std::array<double, 4> movie{0, 0, 0, 0};  // in movie pixels: left, top, right, bottom
     std::array<double, 4> chart{0, 0, 0, 0};  // the chart's own area
     std::array<double, 4> plot{0, 0, 0, 0};   // its plot area
@@ -335,6 +336,11 @@ void CheckNoBrokenWords(const DrawnChart& chart, Violations& violations) {
             pieces[text.source].push_back(&text);
         }
     }
+    if (chart.title != nullptr &&
+        std::ranges::none_of(chart.texts, [](const Text& text) { return text.IsTitle(); })) {
+        violations.Add("words left out",
+                       "the title " + Quoted(chart.title->text) + " is not drawn");
+    }
     for (auto& [source, texts] : pieces) {
         std::ranges::sort(texts, [](const Text* a, const Text* b) {
             return std::pair(a->extent[1], a->extent[0]) < std::pair(b->extent[1], b->extent[0]);
@@ -471,8 +477,10 @@ protected:
         const std::string without = (dir_ / "untitled.swf").string();
         WriteMovie(with);
         for (const Text* title : titles) HideText(*title->placed);
-        // The same title again: the movie is written anew.
-        session_->SetVariable(u"layout.title", Wide(kTitle).c_str());
+        // Setting the title again to the same text makes the session write the movie anew.
+        const char16_t* given = session_->GetVariable(u"layout.title");
+        const std::u16string title = given != nullptr ? given : u"";
+        session_->SetVariable(u"layout.title", title.c_str());
         WriteMovie(without);
         quenvar::BitmapPixels shown, hidden;
         ASSERT_TRUE(Render(with, (dir_ / "title.png").string(), shown));
@@ -557,6 +565,7 @@ protected:
         const std::vector<Placed> placed = CompileCase(c);
         const std::vector<Source> sources = Sources(c);
         DrawnChart chart{ReadTexts(placed, sources),
+                         *c.layout != 0 ? &sources.front() : nullptr,
                          {0, 0, static_cast<double>(c.width), static_cast<double>(c.height)}};
         ReadChartArea(chart);
         if (HasFatalFailure()) return;
@@ -722,7 +731,7 @@ TEST_F(LongTextChart, ShortTextsKeepTheirPlaces) {
         document_->SetMediaWidth(width);
         document_->SetMediaHeight(height);
         const std::vector<Placed> placed = Compile();
-        DrawnChart chart{ReadTexts(placed, {})};
+        DrawnChart chart{ReadTexts(placed, {}), nullptr};
         ReadChartArea(chart);
         Violations violations;
         if (!Near(chart.chart, c.chart)) {
