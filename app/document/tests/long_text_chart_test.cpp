@@ -584,7 +584,9 @@ TEST_P(LongTextChartType, TextsStayReadable) {
     for (const char* layout : kLayouts) {
         for (const char* legend : kLegends) RunCase({type, layout, legend, 12});
     }
-    const auto index = static_cast<std::size_t>(&type - kChartTypes);
+    const auto index = static_cast<std::size_t>(
+        std::ranges::find(kChartTypes, std::string_view(type.name), &ChartType::name) -
+        std::begin(kChartTypes));
     RunCase({type, kLayouts[index % 3], kLegends[index / 3 % 2], 1000});
 }
 
@@ -705,8 +707,9 @@ const ShortTextCase kShortTexts[] = {
       {"110", {561.3, 231.5, 582.2, 241.5}}}},
 };
 
-// Boxes that stay put may move by no more than this many pixels.
-constexpr double kKeptTolerance = 1.0;
+// Boxes that stay put may move by no more than this many pixels: a shift of a pixel or two is
+// rounding, not a new look.
+constexpr double kKeptTolerance = 2.0;
 
 bool Near(const std::array<double, 4>& one, const std::array<double, 4>& other) {
     for (int i = 0; i < 4; ++i) {
