@@ -223,13 +223,7 @@ TEST_F(ChartRoad, SoundBlockStreamsTheProjectSound) {
     EXPECT_EQ(document_->BuildMovieMarkup(0), nullptr);
 }
 
-class ChartPlacement : public ChartRoad {
-protected:
-    double Number(const char16_t* name) {
-        const char16_t* value = session_->GetVariable(name);
-        return value != nullptr ? std::stod(Utf8(value)) : -1.0;
-    }
-};
+using ChartPlacement = ChartRoad;
 
 // Long and uneven category names under columns of uneven values.
 const char16_t* const kCategories[] = {u"North America", u"Western Europe",

@@ -39,6 +39,11 @@ protected:
         }
         return PlacedItems(session_->Dictionary());
     }
+    // A number the chart set, -1 when it set none.
+    double Number(const char16_t* name) {
+        const char16_t* value = session_->GetVariable(name);
+        return value != nullptr ? std::stod(Utf8(value)) : -1.0;
+    }
 
     std::unique_ptr<ChartRegistry> registry_;
 };

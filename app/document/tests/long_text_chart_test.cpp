@@ -415,10 +415,6 @@ protected:
         InstallationTest::SetUp();
         UseInstallation();
     }
-    double Number(const char16_t* name) {
-        const char16_t* value = session_->GetVariable(name);
-        return value != nullptr ? std::stod(Utf8(value)) : -1.0;
-    }
     // Opens the case's project as pvpc does, at the case's movie size, without animation.
     std::vector<Placed> CompileCase(const LongTextCase& c) {
         document_->Reset();
