@@ -13,10 +13,8 @@
 #include <string>
 
 #include "app/document/chart_registry.h"
-#include "app/document/tests/document_fixture.h"
+#include "app/document/tests/installation_fixture.h"
 #include "engine/core/movie_dictionary.h"
-#include "engine/movie/text_bin.h"
-#include "engine/movie/visual_bin.h"
 #include "tests/support/swf_tools.h"
 
 namespace plotvane {
@@ -24,9 +22,8 @@ namespace {
 
 namespace swf = quenvar::swf_tools;
 
-class ChartRoad : public DocumentTest {
+class ChartRoad : public InstallationTest {
 protected:
-    std::string Bin(const std::string& name) { return std::string(QV_BIN_DIR) + "/" + name; }
     // pvpc's exit status; its messages in `errors`.
     int Pvpc(const std::string& arguments, std::string* errors = nullptr) {
         const std::string log = (dir_ / "stderr.txt").string();
@@ -34,25 +31,12 @@ protected:
         if (errors != nullptr) *errors = ReadFile(log);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // The document on a session over the installation data, with its catalogue.
-    void UseInstallation() {
-        // The engine's process-wide state takes its base directory from the first session.
-        document_.reset();
-        session_.reset();
-        quenvar::EngineGlobals::Shutdown();
-        session_ = std::make_unique<quenvar::EngineSession>(Wide(Bin("")).c_str(), 0);
-        document_ = std::make_unique<ChartDocument>(session_.get());
-        registry_ = ChartRegistry::Load(Wide(Bin("")));
-        document_->UseRegistry(registry_.get());
-    }
     std::string Dump(const std::string& movie) {
         int status = -1;
         const std::string dump = swf::RunCommand(swf::DumpCommand() + " " + movie, &status);
         EXPECT_EQ(status, 0) << movie;
         return dump;
     }
-
-    std::unique_ptr<ChartRegistry> registry_;
 };
 
 int CountMatches(const std::string& text, const std::string& pattern) {
@@ -239,78 +223,7 @@ TEST_F(ChartRoad, SoundBlockStreamsTheProjectSound) {
     EXPECT_EQ(document_->BuildMovieMarkup(0), nullptr);
 }
 
-// One placed text or shape of the compiled movie: its character's bounds (twips) and the matrix
-// that places it, both from the listing and the dictionary.
-struct Placed {
-    const quenvar::Bin* character;
-    quenvar::Rect bounds;
-    double a, b, c, d, tx, ty;
-
-    // A point of the character's own space in movie pixels.
-    std::pair<double, double> At(double x, double y) const {
-        return {(a * x + c * y + tx) / 20.0, (b * x + d * y + ty) / 20.0};
-    }
-    // The placed bounds in movie pixels: left, top, right, bottom.
-    std::array<double, 4> Box() const {
-        std::array<double, 4> box{1e9, 1e9, -1e9, -1e9};
-        for (const double x : {bounds.xmin, bounds.xmax}) {
-            for (const double y : {bounds.ymin, bounds.ymax}) {
-                const auto [px, py] = At(x, y);
-                box = {std::min(box[0], px), std::min(box[1], py), std::max(box[2], px),
-                       std::max(box[3], py)};
-            }
-        }
-        return box;
-    }
-    // The text's characters without blanks (line breaks drop them).
-    std::u16string Text() const {
-        std::u16string text;
-        for (const quenvar::TextRecord& record :
-             static_cast<const quenvar::TextBin*>(character)->Records()) {
-            for (const char16_t code : record.codes) {
-                if (code != u' ') text += code;
-            }
-        }
-        return text;
-    }
-};
-
-class ChartPlacement : public ChartRoad {
-protected:
-    // Compiles the document's movie and lists the shapes and texts of its last frame.
-    std::vector<Placed> Compile() {
-        document_->PrepareMovie();
-        const char16_t* markup = document_->BuildMovieMarkup(0);
-        EXPECT_NE(markup, nullptr);
-        if (markup == nullptr) return {};
-        EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
-        for (const quenvar::MessageRecord& message : session_->GetCompileState().Messages()) {
-            EXPECT_NE(message.kind, quenvar::kMessageError) << Utf8(message.text);
-        }
-        const std::uint8_t* bytes = nullptr;
-        std::uint32_t size = 0;
-        EXPECT_EQ(session_->ProduceOutput(2, &bytes, &size), 1);
-        const std::string listing(reinterpret_cast<const char*>(bytes), size);
-        const std::string last = listing.substr(listing.rfind("= Frame"));
-        const std::regex item(
-            R"(id=(\d+) \((text|shape)\)[^\n]*\n\s*Matrix=\[(\S+) (\S+) (\S+) (\S+) (\S+) (\S+)\])");
-        std::vector<Placed> placed;
-        for (auto it = std::sregex_iterator(last.begin(), last.end(), item);
-             it != std::sregex_iterator(); ++it) {
-            const std::smatch& m = *it;
-            auto* bin = static_cast<quenvar::VisualBin*>(
-                session_->Dictionary().FindBin(std::stoi(m[1].str())));
-            if (bin == nullptr) continue;
-            placed.push_back({bin, bin->GetBounds(), std::stod(m[3]), std::stod(m[4]),
-                              std::stod(m[5]), std::stod(m[6]), std::stod(m[7]), std::stod(m[8])});
-        }
-        return placed;
-    }
-    double Number(const char16_t* name) {
-        const char16_t* value = session_->GetVariable(name);
-        return value != nullptr ? std::stod(Utf8(value)) : -1.0;
-    }
-};
+using ChartPlacement = ChartRoad;
 
 // Long and uneven category names under columns of uneven values.
 const char16_t* const kCategories[] = {u"North America", u"Western Europe",

@@ -1,0 +1,768 @@
+// Charts with real texts: long region names, a long title and series name, uneven numbers and
+// many rows, for every shipped chart type in each layout, checked on the texts as the movie
+// draws them (the glyphs' ink boxes where the engine placed them) and on swfrender's picture.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <ranges>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/document/tests/drawn_text.h"
+#include "app/document/tests/installation_fixture.h"
+#include "engine/import/image/bitmap_pixels.h"
+#include "engine/import/image/image_file_reader.h"
+
+namespace plotvane {
+namespace {
+
+const char* const kRegions[] = {
+    "North-East Region 2025",      "Central Highlands District", "South-West Coastal Belt",
+    "Northern Lakes Province",     "Eastern Valley Territory",   "Western Plains Sector 7",
+    "Greater Metropolitan Area",   "Upper River Basin Region",   "Southern Islands Cluster",
+    "Mid-Atlantic Trade Corridor", "Far North Mountain Range",   "Inner City Commerce Hub"};
+// 110 characters.
+const char kTitle[] =
+    "Quarterly Revenue, Operating Expenses and Net Margin by Region for the Fiscal Year 2025 "
+    "Compared with Last Year";
+// 80 characters.
+const char kLongSeries[] =
+    "Operating Revenue from Direct Sales and Partner Channels in All Regions Combined";
+const char* const kSeries[] = {kLongSeries, "Operating Expenses", "Net Margin", "Forecast"};
+
+// Two texts whose ink meets by no more than this many pixels do not lie on each other.
+constexpr double kTouchTolerance = 0.5;
+// A title word shows when at least this share of its box differs from the picture without it:
+// a whole word changes a quarter to a half of its box, a partly covered one much less.
+constexpr double kShownShare = 0.15;
+// The same text drawn again this near (an outline or a shadow) is one text with it.
+constexpr double kEchoDistance = 2.0;
+// Violations of one rule listed in full before the rest are only counted.
+constexpr int kListedViolations = 8;
+
+// A chart type as the catalogue lists it: its definition, metatype and orientation.
+struct ChartType {
+    const char* element;
+    const char* metatype;
+    char orientation;
+    const char* name;  // for the test's name
+};
+
+const ChartType kChartTypes[] = {
+    {"area.cml", "cluster", 'h', "area_cluster"},
+    {"area.cml", "stacked", 'h', "area_stacked"},
+    {"area.cml", "stacked%", 'h', "area_stacked100"},
+    {"bar.cml", "cluster", 'h', "column_cluster"},
+    {"bar.cml", "stacked", 'h', "column_stacked"},
+    {"bar.cml", "stacked%", 'h', "column_stacked100"},
+    {"bar3d.cml", "cluster", 'h', "column3d_cluster"},
+    {"bar3d.cml", "stacked", 'h', "column3d_stacked"},
+    {"bar3d.cml", "stacked%", 'h', "column3d_stacked100"},
+    {"doughnut.cml", "pie", 'h', "doughnut"},
+    {"hbar.cml", "cluster", 'v', "bar_cluster"},
+    {"hbar.cml", "stacked", 'v', "bar_stacked"},
+    {"hbar.cml", "stacked%", 'v', "bar_stacked100"},
+    {"line.cml", "cluster", 'h', "line_cluster"},
+    {"line.cml", "stacked", 'h', "line_stacked"},
+    {"line.cml", "stacked%", 'h', "line_stacked100"},
+    {"pie.cml", "pie", 'h', "pie"},
+};
+
+void PrintTo(const ChartType& type, std::ostream* out) {
+    *out << type.name;
+}
+
+const char* const kLayouts[] = {"", "plain.settings", "presentation.settings"};
+const char* const kLegends[] = {"right", "bottom"};
+
+struct LongTextCase {
+    ChartType type;
+    const char* layout;  // a layout's settings file, or none
+    const char* legend;
+    int rows;
+    std::uint32_t width = 800, height = 600;  // the movie's
+};
+
+std::string CaseName(const LongTextCase& c) {
+    return std::string(c.type.element) + " " + c.type.metatype + ", " +
+           (*c.layout != 0 ? c.layout : "no layout") + ", legend " + c.legend + ", " +
+           std::to_string(c.rows) + " rows, " + std::to_string(c.width) + "x" +
+           std::to_string(c.height);
+}
+
+std::string RowName(int row) {
+    const int count = static_cast<int>(std::size(kRegions));
+    std::string name = kRegions[row % count];
+    if (row >= count) name += " " + std::to_string(row / count + 1);
+    return name;
+}
+
+std::string Value(int row, int series) {
+    static const double kStart[] = {1234.56, -42.7, 387.125, 15.25};
+    static const double kStep[] = {97.31, 13.1, -23.457, 3.5};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", kStart[series] + kStep[series] * (row % 97));
+    return text;
+}
+
+std::string ProjectText(const LongTextCase& c) {
+    std::string project = "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" ";
+    if (*c.layout != 0) project += "layoutSrc=\"" + std::string(c.layout) + "\" ";
+    project += "frame=\"base,background,grid,axis,\" legend=\"" + std::string(c.legend) +
+               "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" "
+               "bounds=\"800,600\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"20\" "
+               "fontStyle=\"0\" indepColumn=\"_labels\" width=\"800\" height=\"600\" "
+               "orientation=\"" +
+               std::string(1, c.type.orientation) + "\" metatype=\"" + c.type.metatype + "\">\n";
+    project += "<vars>\n<singleVar name=\"layout.title\" value=\"" + std::string(kTitle) +
+               "\"/>\n</vars>\n<dataset>\n<_labels,s0,s1,s2,s3>\n";
+    for (int row = 0; row < c.rows; ++row) {
+        project += RowName(row);
+        for (int series = 0; series < 4; ++series) project += "," + Value(row, series);
+        project += "\n";
+    }
+    project += "</dataset>\n<series>\n";
+    for (int series = 0; series < 4; ++series) {
+        project += "<singleseries valueTitle=\"" + std::string(kSeries[series]) +
+                   "\" elementSrc=\"" + c.type.element +
+                   "\" element=\"element,valuelabel,\" valueColumn=\"s" + std::to_string(series) +
+                   "\" detach=\"0\" />\n";
+    }
+    return project + "</series>\n</chart>\n";
+}
+
+std::u16string WithoutBlanks(std::u16string_view text) {
+    std::u16string bare(text);
+    std::erase(bare, u' ');
+    return bare;
+}
+
+std::vector<std::u16string> Words(std::u16string_view text) {
+    std::vector<std::u16string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(u' ', start), text.size());
+        if (end > start) words.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+std::string Quoted(std::u16string_view text) {
+    std::string shown = Utf8(text);
+    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+    return "'" + shown + "'";
+}
+
+// A text the chart was given: the title, a series name, a row name.
+struct Source {
+    std::string kind;
+    std::u16string text;
+};
+
+// A drawn text with the source it shows, where one does; a text without one is a number.
+struct Text {
+    const Placed* placed;
+    std::vector<DrawnLine> lines;
+    const Source* source = nullptr;
+    bool whole = false;    // all of its source, not a piece of it
+    bool unknown = false;  // words, but no piece of any source
+    std::array<double, 4> extent{1e18, 1e18, -1e18, -1e18};
+
+    std::u16string Content() const {
+        std::u16string content;
+        for (const DrawnLine& line : lines) content += line.text;
+        return WithoutBlanks(content);
+    }
+    bool IsTitle() const { return source != nullptr && source->kind == "title"; }
+    std::string Name() const {
+        const std::string kind = source != nullptr ? source->kind
+                                 : unknown         ? "unknown text"
+                                                   : "number";
+        std::u16string shown;
+        for (const DrawnLine& line : lines) shown += (shown.empty() ? u"" : u" / ") + line.text;
+        return kind + " " + Quoted(shown);
+    }
+};
+
+// What one chart shows, read from its compiled movie.
+struct DrawnChart {
+    std::vector<Text> texts;
+    const Source* title = nullptr;            // the layout's title, which must be drawn
+    std::array<double, 4> movie{0, 0, 0, 0};  // in movie pixels: left, top, right, bottom
+    std::array<double, 4> chart{0, 0, 0, 0};  // the chart's own area
+    std::array<double, 4> plot{0, 0, 0, 0};   // its plot area
+};
+
+// Every rule's violations for one chart, listed up to kListedViolations each.
+class Violations {
+public:
+    void Add(const std::string& rule, const std::string& what) {
+        if (++counts_[rule] <= kListedViolations) lines_ += "  " + rule + ": " + what + "\n";
+    }
+    bool Empty() const { return counts_.empty(); }
+    std::string Report() const {
+        std::string report = lines_;
+        for (const auto& [rule, count] : counts_) {
+            if (count > kListedViolations) {
+                report +=
+                    "  " + rule + ": " + std::to_string(count - kListedViolations) + " more\n";
+            }
+        }
+        return report;
+    }
+
+private:
+    std::map<std::string, int> counts_;
+    std::string lines_;
+};
+
+bool TextsOverlap(const Text& one, const Text& other) {
+    for (const DrawnLine& a : one.lines) {
+        for (const DrawnGlyph& g : a.glyphs) {
+            for (const DrawnLine& b : other.lines) {
+                for (const DrawnGlyph& h : b.glyphs) {
+                    if (QuadsOverlap(g.ink, h.ink, kTouchTolerance)) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// No text lies on another: no glyph of one meets a glyph of another.
+void CheckOverlaps(const DrawnChart& chart, Violations& violations) {
+    std::vector<const Text*> order;
+    for (const Text& text : chart.texts) order.push_back(&text);
+    std::ranges::sort(order, {}, [](const Text* t) { return t->extent[0]; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Text& one = *order[i];
+        for (std::size_t j = i + 1; j < order.size() && order[j]->extent[0] < one.extent[2]; ++j) {
+            const Text& other = *order[j];
+            if (other.extent[1] >= one.extent[3] || one.extent[1] >= other.extent[3]) continue;
+            const bool echo = one.Content() == other.Content() &&
+                              std::ranges::all_of(std::views::iota(0, 4), [&](int k) {
+                                  return std::abs(one.extent[k] - other.extent[k]) <= kEchoDistance;
+                              });
+            if (!echo && TextsOverlap(one, other)) {
+                violations.Add("texts lie on each other", one.Name() + " and " + other.Name());
+            }
+        }
+    }
+}
+
+// Every text lies inside the chart: the title (which a layout sets around the chart) inside
+// the movie, every other text inside the chart's own area.
+void CheckInside(const DrawnChart& chart, Violations& violations) {
+    for (const Text& text : chart.texts) {
+        const auto& [left, top, right, bottom] = text.extent;
+        const std::array<double, 4>& room = text.IsTitle() ? chart.movie : chart.chart;
+        const double t = kTouchTolerance;
+        if (left < room[0] - t || top < room[1] - t || right > room[2] + t ||
+            bottom > room[3] + t) {
+            char where[160];
+            std::snprintf(where, sizeof where,
+                          " at %.1f,%.1f to %.1f,%.1f, the %s %.1f,%.1f to "
+                          "%.1f,%.1f",
+                          left, top, right, bottom, text.IsTitle() ? "movie" : "chart", room[0],
+                          room[1], room[2], room[3]);
+            violations.Add("text outside the chart", text.Name() + where);
+        }
+    }
+}
+
+// The drawn words of `texts`, in reading order, are the source's words: a word may end a line
+// after its hyphen and go on in the next, and nothing is left out.
+void CheckWords(const Source& source, const std::vector<const Text*>& texts,
+                Violations& violations) {
+    struct Token {
+        std::u16string text;
+        bool endsLine;
+    };
+    std::vector<Token> tokens;
+    std::u16string drawn;
+    for (const Text* text : texts) {
+        for (const DrawnLine& line : text->lines) {
+            const std::vector<std::u16string> words = Words(line.text);
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                tokens.push_back({words[i], i + 1 == words.size()});
+            }
+            drawn += (drawn.empty() ? u"" : u" / ") + line.text;
+        }
+    }
+    const std::string name = source.kind + " " + Quoted(source.text) + " drawn as " + Quoted(drawn);
+    std::size_t next = 0;
+    for (const std::u16string& word : Words(source.text)) {
+        std::u16string_view rest = word;
+        while (!rest.empty()) {
+            if (next == tokens.size()) {
+                violations.Add("words left out", name + " ends before " + Quoted(word));
+                return;
+            }
+            const Token& token = tokens[next++];
+            if (token.text == rest) break;
+            if (!rest.starts_with(token.text) || !token.text.ends_with(u'-') || !token.endsLine) {
+                violations.Add("word broken", name + " breaks " + Quoted(word));
+                return;
+            }
+            rest.remove_prefix(token.text.size());
+        }
+    }
+    if (next != tokens.size()) violations.Add("word broken", name + " has more than its words");
+}
+
+void CheckNoBrokenWords(const DrawnChart& chart, Violations& violations) {
+    // Pieces of one source (a text drawn in several parts) are read together.
+    std::map<const Source*, std::vector<const Text*>> pieces;
+    for (const Text& text : chart.texts) {
+        if (text.unknown) {
+            violations.Add("word broken", text.Name() + " is no piece of a text of the chart");
+        } else if (text.source == nullptr) {
+            // A number is one word.
+            if (text.lines.size() > 1 || Words(text.lines.front().text).size() > 1) {
+                violations.Add("word broken", text.Name());
+            }
+        } else if (text.whole) {
+            CheckWords(*text.source, {&text}, violations);
+        } else {
+            pieces[text.source].push_back(&text);
+        }
+    }
+    if (chart.title != nullptr &&
+        std::ranges::none_of(chart.texts, [](const Text& text) { return text.IsTitle(); })) {
+        violations.Add("words left out",
+                       "the title " + Quoted(chart.title->text) + " is not drawn");
+    }
+    for (auto& [source, texts] : pieces) {
+        std::ranges::sort(texts, [](const Text* a, const Text* b) {
+            return std::pair(a->extent[1], a->extent[0]) < std::pair(b->extent[1], b->extent[0]);
+        });
+        CheckWords(*source, texts, violations);
+    }
+}
+
+// The title lies above the plot area.
+void CheckTitleAbovePlot(const DrawnChart& chart, Violations& violations) {
+    for (const Text& text : chart.texts) {
+        if (!text.IsTitle()) continue;
+        if (text.extent[3] > chart.plot[1] + kTouchTolerance) {
+            char where[80];
+            std::snprintf(where, sizeof where,
+                          " reaches down to %.1f, the plot area starts at %.1f", text.extent[3],
+                          chart.plot[1]);
+            violations.Add("title not above the plot", text.Name() + where);
+        }
+    }
+}
+
+// All rules on the texts of one chart.
+Violations CheckTexts(const DrawnChart& chart) {
+    Violations violations;
+    CheckOverlaps(chart, violations);
+    CheckInside(chart, violations);
+    CheckNoBrokenWords(chart, violations);
+    CheckTitleAbovePlot(chart, violations);
+    return violations;
+}
+
+// The drawn texts of the placed items, each with the source it shows.
+std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector<Source>& sources) {
+    std::unordered_map<std::u16string, const Source*> bySource;
+    for (const Source& source : sources) bySource.emplace(WithoutBlanks(source.text), &source);
+    std::vector<Text> texts;
+    for (const Placed& p : placed) {
+        if (p.character->Kind() != quenvar::BinKind::kText) continue;
+        // A text made see-through is not shown.
+        if ((p.colour.Apply(0xFF000000u) >> 24) == 0) continue;
+        Text text{&p, DrawnLines(p)};
+        for (const DrawnLine& line : text.lines) {
+            for (const DrawnGlyph& glyph : line.glyphs) {
+                const auto e = glyph.ink.Extent();
+                text.extent = {std::min(text.extent[0], e[0]), std::min(text.extent[1], e[1]),
+                               std::max(text.extent[2], e[2]), std::max(text.extent[3], e[3])};
+            }
+        }
+        if (text.extent[0] > text.extent[2]) continue;  // no ink
+        const std::u16string content = text.Content();
+        if (const auto found = bySource.find(content); found != bySource.end()) {
+            text.source = found->second;
+            text.whole = true;
+        } else if (std::ranges::any_of(content, [](char16_t c) {
+                       return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+                   })) {
+            const auto piece = std::ranges::find_if(sources, [&](const Source& source) {
+                return WithoutBlanks(source.text).find(content) != std::u16string::npos;
+            });
+            text.source = piece != sources.end() ? &*piece : nullptr;
+            text.unknown = text.source == nullptr;
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+class LongTextChart : public InstallationTest {
+protected:
+    void SetUp() override {
+        InstallationTest::SetUp();
+        UseInstallation();
+    }
+    // Opens the case's project as pvpc does, at the case's movie size, without animation.
+    std::vector<Placed> CompileCase(const LongTextCase& c) {
+        document_->Reset();
+        EXPECT_TRUE(document_->LoadProjectText(ProjectText(c).c_str())) << CaseName(c);
+        document_->SetFeatureFlags(0);
+        document_->SetMediaWidth(c.width);
+        document_->SetMediaHeight(c.height);
+        return Compile();
+    }
+    // The chart's own area and its plot area in movie pixels, where the movie places the chart.
+    void ReadChartArea(DrawnChart& chart) {
+        const quenvar::DictionaryEntry* entry = session_->Dictionary().FindByAlias("__chart");
+        const std::int32_t w = static_cast<std::int32_t>(Number(u"__chart.bounds.width") * 20.0);
+        const std::int32_t h = static_cast<std::int32_t>(Number(u"__chart.bounds.height") * 20.0);
+        const std::optional<Placed> clip = PlacedClip(
+            session_->Dictionary(), entry != nullptr ? entry->bin : nullptr, {0, w, 0, h});
+        ASSERT_TRUE(clip.has_value()) << "the chart is not shown";
+        chart.chart = clip->Box();
+        const auto [left, top] =
+            clip->At(Number(u"__chart.frame.left") * 20.0, Number(u"__chart.frame.top") * 20.0);
+        const auto [right, bottom] =
+            clip->At(Number(u"__chart.frame.right") * 20.0, Number(u"__chart.frame.bottom") * 20.0);
+        chart.plot = {left, top, right, bottom};
+    }
+    std::vector<Source> Sources(const LongTextCase& c) {
+        std::vector<Source> sources;
+        if (*c.layout != 0) sources.push_back({"title", Wide(kTitle)});
+        for (const char* series : kSeries) sources.push_back({"legend entry", Wide(series)});
+        for (int row = 0; row < c.rows; ++row) sources.push_back({"row name", Wide(RowName(row))});
+        return sources;
+    }
+    // Draws `movie` with swfrender; false when it could not.
+    bool Render(const std::string& movie, const std::string& picture,
+                quenvar::BitmapPixels& pixels) {
+        const std::string command = Bin("swfrender") + " " + movie + " " + picture + " --last";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+               quenvar::LoadPng(pixels, Wide(picture).c_str()) == quenvar::kImageOk;
+    }
+    void WriteMovie(const std::string& path) {
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t size = 0;
+        ASSERT_EQ(session_->ProduceOutput(0, &bytes, &size), 1);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    }
+    // Every title word shows in swfrender's picture: its box differs from the picture of the
+    // same movie with the title's glyphs made see-through.
+    void CheckTitleShows(const DrawnChart& chart, Violations& violations) {
+        std::vector<const Text*> titles;
+        for (const Text& text : chart.texts) {
+            if (text.IsTitle()) titles.push_back(&text);
+        }
+        if (titles.empty()) return;
+        const std::string with = (dir_ / "title.swf").string();
+        const std::string without = (dir_ / "untitled.swf").string();
+        WriteMovie(with);
+        for (const Text* title : titles) HideText(*title->placed);
+        // Setting the title again to the same text makes the session write the movie anew.
+        const char16_t* given = session_->GetVariable(u"layout.title");
+        const std::u16string title = given != nullptr ? given : u"";
+        session_->SetVariable(u"layout.title", title.c_str());
+        WriteMovie(without);
+        quenvar::BitmapPixels shown, hidden;
+        ASSERT_TRUE(Render(with, (dir_ / "title.png").string(), shown));
+        ASSERT_TRUE(Render(without, (dir_ / "untitled.png").string(), hidden));
+        ASSERT_EQ(shown.Width(), hidden.Width());
+        ASSERT_EQ(shown.Height(), hidden.Height());
+        for (const Text* title : titles) {
+            for (const DrawnLine& line : title->lines) {
+                std::size_t glyph = 0;
+                for (const std::u16string& word : Words(line.text)) {
+                    std::array<double, 4> box{1e18, 1e18, -1e18, -1e18};
+                    for (std::size_t i = 0; i < word.size() && glyph < line.glyphs.size(); ++i) {
+                        const auto e = line.glyphs[glyph++].ink.Extent();
+                        box = {std::min(box[0], e[0]), std::min(box[1], e[1]),
+                               std::max(box[2], e[2]), std::max(box[3], e[3])};
+                    }
+                    const double share = ChangedShare(shown, hidden, box);
+                    if (share < kShownShare) {
+                        char seen[64];
+                        std::snprintf(seen, sizeof seen, " (%.0f %% of its box drawn)",
+                                      100.0 * share);
+                        violations.Add("title word not shown in the picture", Quoted(word) + seen);
+                    }
+                }
+            }
+        }
+    }
+    // The share of the box's pixels (those outside the picture count as unchanged) that differ.
+    static double ChangedShare(const quenvar::BitmapPixels& one, const quenvar::BitmapPixels& other,
+                               const std::array<double, 4>& box) {
+        const long left = std::lround(std::floor(box[0])), top = std::lround(std::floor(box[1]));
+        const long right = std::lround(std::ceil(box[2])), bottom = std::lround(std::ceil(box[3]));
+        const long area = std::max(1L, (right - left) * (bottom - top));
+        long changed = 0;
+        for (long y = std::max(top, 0L); y < std::min(bottom, static_cast<long>(one.Height()));
+             ++y) {
+            const std::uint8_t* a = one.Rows() + static_cast<std::size_t>(y) * one.Stride();
+            const std::uint8_t* b = other.Rows() + static_cast<std::size_t>(y) * other.Stride();
+            for (long x = std::max(left, 0L); x < std::min(right, static_cast<long>(one.Width()));
+                 ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    if (std::abs(a[3 * x + k] - b[3 * x + k]) > 24) {
+                        ++changed;
+                        break;
+                    }
+                }
+            }
+        }
+        return static_cast<double>(changed) / static_cast<double>(area);
+    }
+    // Sets the text anew with its own commands, every colour see-through.
+    static void HideText(const Placed& placed) {
+        auto& text =
+            *const_cast<quenvar::TextBin*>(static_cast<const quenvar::TextBin*>(placed.character));
+        const std::vector<quenvar::TextRecord> records(text.Records().begin(),
+                                                       text.Records().end());
+        const quenvar::Matrix matrix = text.TextMatrix();
+        text.Clear();
+        text.SetTextMatrix(matrix);
+        for (const quenvar::TextRecord& record : records) {
+            switch (record.type) {
+                case quenvar::TextRecordType::kMove:
+                    text.MoveTo(record.x, record.y);
+                    break;
+                case quenvar::TextRecordType::kColor:
+                    text.SetColor(record.color & 0x00FFFFFFu, 1);
+                    break;
+                case quenvar::TextRecordType::kFont:
+                    text.SetFont(record.fontId, record.font);
+                    break;
+                case quenvar::TextRecordType::kHeight:
+                    text.SetHeight(record.height);
+                    break;
+                case quenvar::TextRecordType::kText:
+                    text.AddText({record.codes.data(), record.codes.size()}, record.advances, 1);
+                    break;
+            }
+        }
+    }
+    // Compiles the case and checks every rule on its texts.
+    void RunCase(const LongTextCase& c) {
+        const std::vector<Placed> placed = CompileCase(c);
+        const std::vector<Source> sources = Sources(c);
+        DrawnChart chart{ReadTexts(placed, sources),
+                         *c.layout != 0 ? &sources.front() : nullptr,
+                         {0, 0, static_cast<double>(c.width), static_cast<double>(c.height)}};
+        ReadChartArea(chart);
+        if (HasFatalFailure()) return;
+        Violations violations = CheckTexts(chart);
+        if (*c.layout != 0) CheckTitleShows(chart, violations);
+        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+    }
+};
+
+// Each chart type in each layout and without one, with its legend at the right and at the
+// bottom, with twelve rows; and with 1,000 rows in one layout and legend a type, taking turns.
+class LongTextChartType : public LongTextChart, public ::testing::WithParamInterface<ChartType> {};
+
+TEST_P(LongTextChartType, TextsStayReadable) {
+    const ChartType& type = GetParam();
+    for (const char* layout : kLayouts) {
+        for (const char* legend : kLegends) RunCase({type, layout, legend, 12});
+    }
+    const auto index = static_cast<std::size_t>(
+        std::ranges::find(kChartTypes, std::string_view(type.name), &ChartType::name) -
+        std::begin(kChartTypes));
+    RunCase({type, kLayouts[index % 3], kLegends[index / 3 % 2], 1000});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LongTextChartType, ::testing::ValuesIn(kChartTypes),
+                         [](const ::testing::TestParamInfo<ChartType>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(LongTextChart, CasesCoverEveryShippedChartType) {
+    std::set<std::string> shipped, covered;
+    for (const auto& entry : registry_->List(kElementKind)) {
+        shipped.insert(Utf8(entry->file) + " " + Utf8(entry->metatype.value_or(u"")) + " " +
+                       static_cast<char>(entry->orientation));
+    }
+    for (const ChartType& type : kChartTypes) {
+        covered.insert(std::string(type.element) + " " + type.metatype + " " + type.orientation);
+    }
+    EXPECT_EQ(covered, shipped);
+}
+
+TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
+    const ChartType& columns = kChartTypes[4];
+    const ChartType& bars = kChartTypes[10];
+    const ChartType& pie = kChartTypes[16];
+    RunCase({columns, "presentation.settings", "bottom", 12, 400, 300});
+    RunCase({bars, "plain.settings", "right", 12, 400, 300});
+    RunCase({pie, "", "right", 12, 400, 300});
+    RunCase({columns, "plain.settings", "right", 12, 1600, 1200});
+    RunCase({bars, "presentation.settings", "bottom", 12, 1600, 1200});
+}
+
+// The shipped projects, short texts in each layout and without one, look as they always did:
+// every text and the chart stay where they were drawn before long texts were provided for.
+struct KeptText {
+    const char* text;  // without blanks
+    std::array<double, 4> box;
+};
+
+struct ShortTextCase {
+    const char* project;
+    std::array<double, 4> chart, plot;
+    std::vector<KeptText> texts;
+};
+
+const ShortTextCase kShortTexts[] = {
+    {"chart/template/columns.pvp",
+     {0.0, 0.0, 800.0, 600.0},
+     {63.5, 34.0, 651.3, 543.8},
+     {{"0", {49.1, 533.9, 58.7, 548.0}},
+      {"5", {49.2, 470.4, 58.6, 484.3}},
+      {"10", {38.8, 406.4, 58.7, 420.6}},
+      {"15", {38.8, 342.9, 58.6, 356.9}},
+      {"20", {38.3, 279.0, 58.7, 293.2}},
+      {"25", {38.3, 215.3, 58.6, 229.4}},
+      {"30", {38.0, 151.6, 58.7, 165.7}},
+      {"35", {38.0, 87.8, 58.6, 102.0}},
+      {"40", {37.7, 24.1, 58.7, 38.3}},
+      {"A", {154.8, 552.1, 168.1, 565.9}},
+      {"B", {352.3, 552.1, 363.0, 565.9}},
+      {"C", {547.1, 551.9, 559.8, 566.0}},
+      {"First", {692.1, 272.3, 729.2, 286.9}},
+      {"Second", {691.4, 308.8, 756.9, 323.4}}}},
+    {"chart/template/lines.pvp",
+     {96.0, 48.0, 704.0, 504.0},
+     {144.2, 73.8, 591.0, 461.2},
+     {{"Trend", {96.5, 23.5, 156.2, 41.1}},
+      {"0", {133.3, 453.7, 140.6, 464.5}},
+      {"5", {133.3, 405.4, 140.5, 416.0}},
+      {"10", {125.4, 356.8, 140.6, 367.6}},
+      {"15", {125.4, 308.5, 140.5, 319.2}},
+      {"20", {125.0, 260.0, 140.6, 270.8}},
+      {"25", {125.0, 211.5, 140.5, 222.3}},
+      {"30", {124.9, 163.1, 140.6, 173.9}},
+      {"35", {124.9, 114.7, 140.5, 125.5}},
+      {"40", {124.6, 66.3, 140.6, 77.1}},
+      {"A", {139.2, 467.5, 149.2, 478.0}},
+      {"B", {363.7, 467.5, 371.8, 478.0}},
+      {"C", {586.2, 467.3, 595.8, 478.1}},
+      {"First", {621.9, 254.9, 650.1, 266.1}},
+      {"Second", {621.3, 282.6, 671.1, 293.8}}}},
+    {"Sample.np",
+     {115.2, 57.5, 684.7, 484.7},
+     {168.2, 81.8, 589.9, 444.7},
+     {{"PlotvaneSampleSales", {257.7, 25.0, 543.5, 51.1}},
+      {"0", {158.0, 437.6, 164.8, 447.7}},
+      {"20", {150.3, 401.3, 164.8, 411.4}},
+      {"40", {149.9, 365.0, 164.8, 375.1}},
+      {"60", {150.3, 328.7, 164.8, 338.8}},
+      {"80", {150.2, 292.4, 164.8, 302.5}},
+      {"100", {142.7, 256.1, 164.8, 266.2}},
+      {"120", {142.7, 219.8, 164.8, 229.9}},
+      {"140", {142.7, 183.5, 164.8, 193.6}},
+      {"160", {142.7, 147.2, 164.8, 157.3}},
+      {"180", {142.7, 111.0, 164.8, 121.1}},
+      {"200", {142.4, 74.6, 164.8, 84.7}},
+      {"2022", {195.3, 450.4, 225.5, 460.5}},
+      {"2023", {279.6, 450.4, 309.8, 460.5}},
+      {"2024", {363.9, 450.4, 394.4, 460.5}},
+      {"2025", {448.2, 450.4, 478.5, 460.5}},
+      {"2026", {532.6, 450.4, 562.8, 460.5}},
+      {"North", {618.9, 238.4, 651.6, 248.8}},
+      {"South", {618.4, 264.4, 653.9, 274.8}},
+      {"West", {617.8, 290.8, 649.7, 300.8}},
+      {"120", {175.3, 213.3, 197.3, 223.4}},
+      {"95", {203.1, 258.7, 217.6, 268.7}},
+      {"60", {227.2, 322.2, 241.7, 332.3}},
+      {"140", {259.6, 177.0, 281.6, 187.1}},
+      {"110", {284.2, 231.5, 305.2, 241.5}},
+      {"75", {311.6, 295.1, 326.0, 305.0}},
+      {"155", {343.9, 149.9, 365.9, 159.8}},
+      {"100", {368.0, 249.6, 390.0, 259.7}},
+      {"90", {395.8, 267.8, 410.4, 277.8}},
+      {"170", {428.3, 122.6, 450.3, 132.6}},
+      {"130", {452.3, 195.2, 474.3, 205.2}},
+      {"85", {480.2, 276.9, 494.7, 286.9}},
+      {"190", {512.6, 103.4, 534.6, 113.4}},
+      {"150", {536.7, 158.9, 558.7, 168.9}},
+      {"110", {561.3, 231.5, 582.2, 241.5}}}},
+};
+
+// Boxes that stay put may move by no more than this many pixels: a shift of a pixel or two is
+// rounding, not a new look.
+constexpr double kKeptTolerance = 2.0;
+
+bool Near(const std::array<double, 4>& one, const std::array<double, 4>& other) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(one[i] - other[i]) > kKeptTolerance) return false;
+    }
+    return true;
+}
+
+std::string BoxText(const std::array<double, 4>& box) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f,%.1f to %.1f,%.1f", box[0], box[1], box[2], box[3]);
+    return text;
+}
+
+TEST_F(LongTextChart, ShortTextsKeepTheirPlaces) {
+    for (const ShortTextCase& c : kShortTexts) {
+        document_->Reset();
+        ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin(c.project)).c_str())) << c.project;
+        document_->SetFeatureFlags(0);
+        std::uint32_t width = 0, height = 0;
+        document_->GetMovieSize(width, height);
+        document_->SetMediaWidth(width);
+        document_->SetMediaHeight(height);
+        const std::vector<Placed> placed = Compile();
+        DrawnChart chart{ReadTexts(placed, {}), nullptr};
+        ReadChartArea(chart);
+        Violations violations;
+        if (!Near(chart.chart, c.chart)) {
+            violations.Add("chart moved", BoxText(chart.chart) + ", was " + BoxText(c.chart));
+        }
+        if (!Near(chart.plot, c.plot)) {
+            violations.Add("plot area moved", BoxText(chart.plot) + ", was " + BoxText(c.plot));
+        }
+        std::vector<bool> found(chart.texts.size());
+        for (const KeptText& kept : c.texts) {
+            std::size_t i = 0;
+            while (i < chart.texts.size() &&
+                   (found[i] || Utf8(chart.texts[i].Content()) != kept.text ||
+                    !Near(chart.texts[i].extent, kept.box))) {
+                ++i;
+            }
+            if (i < chart.texts.size()) {
+                found[i] = true;
+            } else {
+                violations.Add("text moved or gone",
+                               "'" + std::string(kept.text) + "' at " + BoxText(kept.box));
+            }
+        }
+        for (std::size_t i = 0; i < chart.texts.size(); ++i) {
+            if (!found[i]) {
+                violations.Add("text moved or added", Quoted(chart.texts[i].Content()) + " at " +
+                                                          BoxText(chart.texts[i].extent));
+            }
+        }
+        EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
+    }
+}
+
+}  // namespace
+}  // namespace plotvane
