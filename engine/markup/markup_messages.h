@@ -96,6 +96,12 @@ inline constexpr MarkupMessage kMsgVarContents{58, kMessageError,
                                                u"Could not read contents of the <Var...> tag"};
 inline constexpr MarkupMessage kMsgVarText{59, kMessageError,
                                            u"Error while reading Quenvar vars from a string"};
+inline constexpr MarkupMessage kMsgLetAttributes{
+    1110, kMessageError, u"The <Let> tag needs a name and a value attribute"};
+inline constexpr MarkupMessage kMsgMeasureTextName{1111, kMessageError,
+                                                   u"The <MeasureText> tag needs a name attribute"};
+inline constexpr MarkupMessage kMsgMeasureTextLayout{
+    1112, kMessageError, u"The text of the <MeasureText> tag '%ls' cannot be laid out"};
 inline constexpr MarkupMessage kMsgXmlDataSetName{
     60, kMessageError, u"DataSet attribute must be defined on <XMLDataSet...> tag"};
 inline constexpr MarkupMessage kMsgXmlDataSetRowTag{

@@ -48,8 +48,8 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 // "xmldataset..."), told apart by their first two units without case. Units beyond ASCII may
 // fold to ASCII letters, so they always count.
 bool MayHoldPreScanTags(std::u16string_view text) {
-    constexpr std::array<std::u16string_view, 8> kStarts = {u"if"sv, u"/i"sv, u"el"sv, u"#l"sv,
-                                                            u"sk"sv, u"va"sv, u"da"sv, u"xm"sv};
+    constexpr std::array<std::u16string_view, 10> kStarts = {
+        u"if"sv, u"/i"sv, u"el"sv, u"#l"sv, u"sk"sv, u"va"sv, u"da"sv, u"xm"sv, u"le"sv, u"me"sv};
     for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
          lt = FindUnit(text, u'<', lt + 1)) {
         if (text.size() - lt < 3) return true;
@@ -73,7 +73,34 @@ std::u16string TakeText(char16_t* text, std::size_t length) {
 }  // namespace
 
 MmlMediaInput::MmlMediaInput() = default;
-MmlMediaInput::~MmlMediaInput() = default;
+MmlMediaInput::~MmlMediaInput() {
+    if (state_ == nullptr) return;
+    VariableStore& variables = state_->Variables();
+    for (auto it = documentVariables_.rbegin(); it != documentVariables_.rend(); ++it) {
+        if (it->second) {
+            variables.SetText(it->first, *it->second);
+        } else {
+            variables.Remove(it->first);
+        }
+    }
+}
+
+std::optional<std::u16string> MmlMediaInput::ExpandedAttribute(const char16_t* name) {
+    std::optional<std::u16string> value = reader_->GetAttributeTrimmed(name);
+    if (!value) return value;
+    std::u16string expanded;
+    if (!ExpandInto(*value, expanded)) return std::nullopt;
+    return expanded;
+}
+
+int MmlMediaInput::SetDocumentVariable(std::u16string_view name, std::u16string_view value) {
+    VariableStore& variables = state_->Variables();
+    const char16_t* former = variables.GetText(name);
+    documentVariables_.emplace_back(
+        std::u16string(name),
+        former != nullptr ? std::optional<std::u16string>(former) : std::nullopt);
+    return variables.SetText(name, value);
+}
 
 int MmlMediaInput::Reset() {
     if (state_ == nullptr || dictionary_ == nullptr || targetEntry_ == nullptr ||
@@ -210,7 +237,11 @@ int MmlMediaInput::PreScanTag(const std::u16string& name, int& loaded) {
     if (HandleConditional(name)) return 1;
     if (name.empty() || name[0] == u'/') return 2;
     int result = 0;
-    if (StartsWithNoCase(name, u"var"sv)) {
+    if (EqualsNoCase(name, u"let"sv)) {
+        result = ParseLet(loaded);
+    } else if (EqualsNoCase(name, u"measuretext"sv)) {
+        result = ParseMeasureText(loaded);
+    } else if (StartsWithNoCase(name, u"var"sv)) {
         result = ParseVar(loaded);
     } else if (StartsWithNoCase(name, u"dataset"sv)) {
         result = ParseDataSet(loaded);
