@@ -57,7 +57,8 @@ int MmlMediaInput::ParseMeasureText(int& loaded) {
     double maxLines = 0.0;
     if (const auto text = ExpandedAttribute(u"maxlines")) ParseDoubleW(text->c_str(), &maxLines);
     room.maxLines = static_cast<std::int32_t>(std::clamp(maxLines, 0.0, 1e6));
-    const std::u16string content = reader_->GetContentToCloseTag(0).value_or(u"");
+    std::u16string content;
+    if (!ExpandInto(reader_->GetContentToCloseTag(0).value_or(u""), content)) return 0;
 
     const TextFont font = FindOrCreateTextFont(*this, TextFontName(*reader_, *this),
                                                ReadFontStyleAttribute(*reader_, Defaults().style),

@@ -44,8 +44,9 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 }
 
 // Whether some '<' of `text` may begin a tag that the pre-pass acts on: a conditional ("if",
-// "/if", "else", "#line", "skipto", "skiplabel") or a data tag ("var...", "dataset...",
-// "xmldataset..."), told apart by their first two units without case. Units beyond ASCII may
+// "/if", "else", "#line", "skipto", "skiplabel"), a data tag ("var...", "dataset...",
+// "xmldataset...") or a naming tag ("let", "measuretext"), told apart by their first two units
+// without case. Units beyond ASCII may
 // fold to ASCII letters, so they always count.
 bool MayHoldPreScanTags(std::u16string_view text) {
     constexpr std::array<std::u16string_view, 10> kStarts = {
@@ -59,6 +60,21 @@ bool MayHoldPreScanTags(std::u16string_view text) {
         const char16_t start[2] = {CharToLowerW(first), CharToLowerW(second)};
         for (std::u16string_view known : kStarts) {
             if (known[0] == start[0] && known[1] == start[1]) return true;
+        }
+    }
+    return false;
+}
+
+// Whether `text` holds a <Let> or <MeasureText> tag.
+bool NamesValues(std::u16string_view text) {
+    for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
+         lt = FindUnit(text, u'<', lt + 1)) {
+        for (std::u16string_view name : {u"let"sv, u"measuretext"sv}) {
+            const std::size_t end = lt + 1 + name.size();
+            if (end < text.size() && StartsWithNoCase(text.substr(lt + 1), name) &&
+                (text[end] == u'/' || text[end] == u'>' || text[end] <= u' ')) {
+                return true;
+            }
         }
     }
     return false;
@@ -164,6 +180,10 @@ int MmlMediaInput::OpenFileA(const char* path) {
 
 int MmlMediaInput::OpenMemory(const char16_t* text, std::size_t /*length*/) {
     if (text == nullptr || state_ == nullptr) return 0;
+    // A document that names values is expanded once, after its pre-pass, so that references
+    // to those names see the values it gives them, never ones set before it.
+    expandAfterPreScan_ = (includeFlags_ & kIncludeNoPreScan) == 0 && NamesValues(text);
+    if (expandAfterPreScan_) return OpenText(text);
     std::u16string expanded;
     if (!ExpandInto(text, expanded)) return 0;
     return OpenText(expanded);
@@ -190,6 +210,7 @@ int MmlMediaInput::OpenText(std::u16string_view text) {
 
 int MmlMediaInput::OpenReader(MarkupReader& reader) {
     ownedReader_.reset();
+    expandAfterPreScan_ = false;
     reader_ = &reader;
     PreScan();
     return 1;
@@ -225,7 +246,7 @@ int MmlMediaInput::PreScan() {
     skipLevel_ = -1;
     skipToLabel_.clear();
     lineLocation_.clear();
-    if (!loaded) return 1;
+    if (!loaded && !expandAfterPreScan_) return 1;
     const std::u16string document = reader_->CopyText();
     reader_->FreeText();
     std::u16string expanded;

@@ -191,6 +191,8 @@ private:
     int warnUnknownTags_ = 1;
     AutoLayoutState clipLayout_;
     AutoLayoutState buttonLayout_;
+    // The document is expanded only after the pre-pass (see OpenMemory).
+    bool expandAfterPreScan_ = false;
     // Variables of this document with the values they had before it set them.
     std::vector<std::pair<std::u16string, std::optional<std::u16string>>> documentVariables_;
 };
