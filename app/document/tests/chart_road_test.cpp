@@ -581,6 +581,18 @@ TEST_F(LayoutTitle, LongTitlesWrapAboveTheChart) {
     }
 }
 
+// An empty title is no layout variable: nothing stands in its place, no reference text.
+TEST_F(LayoutTitle, EmptyTitleDrawsNothing) {
+    UseInstallation();
+    for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
+        UseLayout(layout, 800, 600, u"");
+        for (const Placed& p : Compile()) {
+            if (p.character->Kind() != quenvar::BinKind::kText) continue;
+            EXPECT_EQ(p.Text().find(u"layout.title"), std::u16string::npos) << Utf8(layout);
+        }
+    }
+}
+
 // A picture's pixels inside a box (movie pixels), grey: convert's 8-bit PGM without its header.
 std::vector<unsigned char> Crop(const std::string& picture, const std::array<int, 4>& box) {
     int status = -1;
