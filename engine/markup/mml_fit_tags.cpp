@@ -1,7 +1,7 @@
 // <Let name value> and <MeasureText name size minsize width maxlines maxheight>text</MeasureText>:
 // tags of the pre-pass that name values for the rest of the document, so that a layout can place
-// things by the room a text takes. Each sees what the tags before it set; the whole document is
-// then expanded again with their values, which hold for this document only.
+// things by the room a text takes. Each expands its own attributes and sees what the tags before
+// it set; the document is expanded once they have run, and their values hold for it only.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -70,11 +70,11 @@ int MmlMediaInput::ParseMeasureText(int& loaded) {
         ReportMessage(kMsgMeasureTextLayout, name->c_str());
         return 1;
     }
-    const double height = static_cast<double>(fit.extent);
     const std::u16string prefix = *name + u".";
     if (!SetDocumentVariable(prefix + u"size", Number(fit.height / UnitScale())) ||
         !SetDocumentVariable(prefix + u"lines", Number(fit.layout.lines)) ||
-        !SetDocumentVariable(prefix + u"height", Number(height / UnitScale()))) {
+        !SetDocumentVariable(prefix + u"height",
+                             Number(static_cast<double>(fit.extent) / UnitScale()))) {
         return 0;
     }
     loaded = 1;
