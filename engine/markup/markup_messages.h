@@ -100,6 +100,8 @@ inline constexpr MarkupMessage kMsgLetAttributes{
     1110, kMessageError, u"The <Let> tag needs a name and a value attribute"};
 inline constexpr MarkupMessage kMsgMeasureTextName{1111, kMessageError,
                                                    u"The <MeasureText> tag needs a name attribute"};
+inline constexpr MarkupMessage kMsgNamedValueKept{
+    1113, kMessageError, u"The value named '%ls' cannot be kept: its name or value is too long"};
 inline constexpr MarkupMessage kMsgMeasureTextLayout{
     1112, kMessageError, u"The text of the <MeasureText> tag '%ls' cannot be laid out"};
 inline constexpr MarkupMessage kMsgXmlDataSetName{

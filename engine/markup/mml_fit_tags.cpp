@@ -31,7 +31,10 @@ int MmlMediaInput::ParseLet(int& loaded) {
         ReportMessage(kMsgLetAttributes);
         return 1;
     }
-    if (!SetDocumentVariable(*name, *value)) return 0;
+    if (!SetDocumentVariable(*name, *value)) {
+        ReportMessage(kMsgNamedValueKept, name->c_str());
+        return 1;
+    }
     loaded = 1;
     return 1;
 }
@@ -56,7 +59,7 @@ int MmlMediaInput::ParseMeasureText(int& loaded) {
     room.maxHeight = std::max(twips(u"maxheight", INT32_MAX), 1);
     double maxLines = 0.0;
     if (const auto text = ExpandedAttribute(u"maxlines")) ParseDoubleW(text->c_str(), &maxLines);
-    room.maxLines = static_cast<std::int32_t>(std::clamp(maxLines, 0.0, 1e6));
+    room.maxLines = maxLines >= 1.0 ? static_cast<std::int32_t>(std::min(maxLines, 1e6)) : 0;
     std::u16string content;
     if (!ExpandInto(reader_->GetContentToCloseTag(0).value_or(u""), content)) return 0;
 
@@ -75,7 +78,8 @@ int MmlMediaInput::ParseMeasureText(int& loaded) {
         !SetDocumentVariable(prefix + u"lines", Number(fit.layout.lines)) ||
         !SetDocumentVariable(prefix + u"height",
                              Number(static_cast<double>(fit.extent) / UnitScale()))) {
-        return 0;
+        ReportMessage(kMsgNamedValueKept, name->c_str());
+        return 1;
     }
     loaded = 1;
     return 1;

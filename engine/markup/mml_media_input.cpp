@@ -111,11 +111,12 @@ std::optional<std::u16string> MmlMediaInput::ExpandedAttribute(const char16_t* n
 
 int MmlMediaInput::SetDocumentVariable(std::u16string_view name, std::u16string_view value) {
     VariableStore& variables = state_->Variables();
-    const char16_t* former = variables.GetText(name);
-    documentVariables_.emplace_back(
-        std::u16string(name),
-        former != nullptr ? std::optional<std::u16string>(former) : std::nullopt);
-    return variables.SetText(name, value);
+    const char16_t* current = variables.GetText(name);
+    std::optional<std::u16string> former;
+    if (current != nullptr) former = current;
+    if (!variables.SetText(name, value)) return 0;
+    documentVariables_.emplace_back(std::u16string(name), std::move(former));
+    return 1;
 }
 
 int MmlMediaInput::Reset() {

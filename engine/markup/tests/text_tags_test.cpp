@@ -402,8 +402,10 @@ TEST_F(TextTags, LetAndMeasureTextValuesHoldForTheirDocument) {
         EXPECT_EQ(state_.Variables().GetText(u"w2"), nullptr);
         EXPECT_EQ(state_.Variables().GetText(u"t.lines"), nullptr);
     }
-    ASSERT_EQ(Compile(u"<mml><Let name='a'/><MeasureText size='9'>x</MeasureText></mml>"), 1);
-    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1110, 1111}));
+    ASSERT_EQ(Compile(u"<mml><Let name='a'/><MeasureText size='9'>x</MeasureText><Let name='" +
+                      std::u16string(300, u'n') + u"' value='1'/></mml>"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1110, 1111, 1113}));
 }
 
 // --- <TextField> -----------------------------------------------------------------------------
