@@ -46,8 +46,7 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 // Whether some '<' of `text` may begin a tag that the pre-pass acts on: a conditional ("if",
 // "/if", "else", "#line", "skipto", "skiplabel"), a data tag ("var...", "dataset...",
 // "xmldataset...") or a naming tag ("let", "measuretext"), told apart by their first two units
-// without case. Units beyond ASCII may
-// fold to ASCII letters, so they always count.
+// without case. Units beyond ASCII may fold to ASCII letters, so they always count.
 bool MayHoldPreScanTags(std::u16string_view text) {
     constexpr std::array<std::u16string_view, 10> kStarts = {
         u"if"sv, u"/i"sv, u"el"sv, u"#l"sv, u"sk"sv, u"va"sv, u"da"sv, u"xm"sv, u"le"sv, u"me"sv};

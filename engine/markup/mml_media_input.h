@@ -141,8 +141,8 @@ public:
     int ParseLet(int& loaded);
     int ParseMeasureText(int& loaded);
 
-    // The current tag's attribute expanded again over the variables as they stand now, so that
-    // a pre-pass tag sees the values the ones before it set.
+    // The current tag's attribute expanded over the variables as they stand now, so that a
+    // pre-pass tag sees the values the ones before it set.
     std::optional<std::u16string> ExpandedAttribute(const char16_t* name);
     // Sets a variable for this document only: its former value, or its absence, comes back when
     // the input ends, so that the next compile expands the document afresh.
