@@ -6,13 +6,13 @@
 
 #include "engine/chart/chart_expander.h"
 #include "engine/core/compile_state.h"
-#include "engine/core/markup_reader.h"
 #include "engine/core/memory.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
 #include "engine/core/text_escape.h"
 #include "engine/markup/media_compile.h"
 #include "engine/markup/place_tags.h"
+#include "engine/markup/text_fit.h"
 #include "engine/markup/text_tags.h"
 #include "engine/movie/font_bin.h"
 #include "engine/movie/movie_clip_bin.h"
@@ -107,24 +107,14 @@ int AutoMediaInput::MeasureWrappedText(std::u16string_view fontName, std::uint32
     if (name.empty()) return 0;
     const TextFont font = FindOrCreateTextFont(*this, name, style, -1);
     if (font.font == nullptr) return 0;
-    // The label as the frame's text tag reads it: escaped text between text tags.
+    // The label as the frame's text tag reads it: escaped text.
     const std::u16string copy(text);
     const std::unique_ptr<char16_t, MemDeleter> escaped(XMLEscapeDupW(copy.c_str()));
-    MarkupReader content;
-    if (escaped == nullptr ||
-        !content.LoadText(u"<text>" + std::u16string(escaped.get()) + u"</text>")) {
-        return 0;
-    }
-    content.SeekTag(nullptr, nullptr, nullptr, nullptr, 0);
-    TextStyle run;
-    run.font = font.font;
-    run.height = static_cast<std::int32_t>(height);
-    run.align = kAlignCenter;
-    run.leading = Defaults().leading;
-    const Rect column{0, width, 0, kUnboundedLineWidth};
     TextBin laidOut;
-    if (!LayoutRichText(content, u"/text", laidOut, run, {&column, 1}, 0, 0, UnitScale(),
-                        *Dictionary(), *State())) {
+    RichTextLayoutReport report;
+    if (escaped == nullptr ||
+        !LayOutColumnText(*this, *font.font, escaped.get(), static_cast<std::int32_t>(height),
+                          width, kAlignCenter, laidOut, report)) {
         return 0;
     }
     if (laidOut.IsBoundsEmpty()) return 0;

@@ -96,6 +96,14 @@ inline constexpr MarkupMessage kMsgVarContents{58, kMessageError,
                                                u"Could not read contents of the <Var...> tag"};
 inline constexpr MarkupMessage kMsgVarText{59, kMessageError,
                                            u"Error while reading Quenvar vars from a string"};
+inline constexpr MarkupMessage kMsgLetAttributes{
+    1110, kMessageError, u"The <Let> tag needs a name and a value attribute"};
+inline constexpr MarkupMessage kMsgMeasureTextName{1111, kMessageError,
+                                                   u"The <MeasureText> tag needs a name attribute"};
+inline constexpr MarkupMessage kMsgNamedValueKept{
+    1113, kMessageError, u"The value named '%ls' cannot be kept: its name or value is too long"};
+inline constexpr MarkupMessage kMsgMeasureTextLayout{
+    1112, kMessageError, u"The text of the <MeasureText> tag '%ls' cannot be laid out"};
 inline constexpr MarkupMessage kMsgXmlDataSetName{
     60, kMessageError, u"DataSet attribute must be defined on <XMLDataSet...> tag"};
 inline constexpr MarkupMessage kMsgXmlDataSetRowTag{

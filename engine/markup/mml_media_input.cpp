@@ -44,12 +44,12 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 }
 
 // Whether some '<' of `text` may begin a tag that the pre-pass acts on: a conditional ("if",
-// "/if", "else", "#line", "skipto", "skiplabel") or a data tag ("var...", "dataset...",
-// "xmldataset..."), told apart by their first two units without case. Units beyond ASCII may
-// fold to ASCII letters, so they always count.
+// "/if", "else", "#line", "skipto", "skiplabel"), a data tag ("var...", "dataset...",
+// "xmldataset...") or a naming tag ("let", "measuretext"), told apart by their first two units
+// without case. Units beyond ASCII may fold to ASCII letters, so they always count.
 bool MayHoldPreScanTags(std::u16string_view text) {
-    constexpr std::array<std::u16string_view, 8> kStarts = {u"if"sv, u"/i"sv, u"el"sv, u"#l"sv,
-                                                            u"sk"sv, u"va"sv, u"da"sv, u"xm"sv};
+    constexpr std::array<std::u16string_view, 10> kStarts = {
+        u"if"sv, u"/i"sv, u"el"sv, u"#l"sv, u"sk"sv, u"va"sv, u"da"sv, u"xm"sv, u"le"sv, u"me"sv};
     for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
          lt = FindUnit(text, u'<', lt + 1)) {
         if (text.size() - lt < 3) return true;
@@ -64,6 +64,21 @@ bool MayHoldPreScanTags(std::u16string_view text) {
     return false;
 }
 
+// Whether `text` holds a <Let> or <MeasureText> tag.
+bool NamesValues(std::u16string_view text) {
+    for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
+         lt = FindUnit(text, u'<', lt + 1)) {
+        for (std::u16string_view name : {u"let"sv, u"measuretext"sv}) {
+            const std::size_t end = lt + 1 + name.size();
+            if (end < text.size() && StartsWithNoCase(text.substr(lt + 1), name) &&
+                (text[end] == u'/' || text[end] == u'>' || text[end] <= u' ')) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::u16string TakeText(char16_t* text, std::size_t length) {
     std::u16string result(text, length);
     MemFree(text);
@@ -73,7 +88,35 @@ std::u16string TakeText(char16_t* text, std::size_t length) {
 }  // namespace
 
 MmlMediaInput::MmlMediaInput() = default;
-MmlMediaInput::~MmlMediaInput() = default;
+MmlMediaInput::~MmlMediaInput() {
+    if (state_ == nullptr) return;
+    VariableStore& variables = state_->Variables();
+    for (auto it = documentVariables_.rbegin(); it != documentVariables_.rend(); ++it) {
+        if (it->second) {
+            variables.SetText(it->first, *it->second);
+        } else {
+            variables.Remove(it->first);
+        }
+    }
+}
+
+std::optional<std::u16string> MmlMediaInput::ExpandedAttribute(const char16_t* name) {
+    std::optional<std::u16string> value = reader_->GetAttributeTrimmed(name);
+    if (!value) return value;
+    std::u16string expanded;
+    if (!ExpandInto(*value, expanded)) return std::nullopt;
+    return expanded;
+}
+
+int MmlMediaInput::SetDocumentVariable(std::u16string_view name, std::u16string_view value) {
+    VariableStore& variables = state_->Variables();
+    const char16_t* current = variables.GetText(name);
+    std::optional<std::u16string> former;
+    if (current != nullptr) former = current;
+    if (!variables.SetText(name, value)) return 0;
+    documentVariables_.emplace_back(std::u16string(name), std::move(former));
+    return 1;
+}
 
 int MmlMediaInput::Reset() {
     if (state_ == nullptr || dictionary_ == nullptr || targetEntry_ == nullptr ||
@@ -137,6 +180,10 @@ int MmlMediaInput::OpenFileA(const char* path) {
 
 int MmlMediaInput::OpenMemory(const char16_t* text, std::size_t /*length*/) {
     if (text == nullptr || state_ == nullptr) return 0;
+    // A document that names values is expanded once, after its pre-pass, so that references
+    // to those names see the values it gives them, never ones set before it.
+    expandAfterPreScan_ = (includeFlags_ & kIncludeNoPreScan) == 0 && NamesValues(text);
+    if (expandAfterPreScan_) return OpenText(text);
     std::u16string expanded;
     if (!ExpandInto(text, expanded)) return 0;
     return OpenText(expanded);
@@ -163,6 +210,7 @@ int MmlMediaInput::OpenText(std::u16string_view text) {
 
 int MmlMediaInput::OpenReader(MarkupReader& reader) {
     ownedReader_.reset();
+    expandAfterPreScan_ = false;
     reader_ = &reader;
     PreScan();
     return 1;
@@ -198,7 +246,7 @@ int MmlMediaInput::PreScan() {
     skipLevel_ = -1;
     skipToLabel_.clear();
     lineLocation_.clear();
-    if (!loaded) return 1;
+    if (!loaded && !expandAfterPreScan_) return 1;
     const std::u16string document = reader_->CopyText();
     reader_->FreeText();
     std::u16string expanded;
@@ -210,7 +258,11 @@ int MmlMediaInput::PreScanTag(const std::u16string& name, int& loaded) {
     if (HandleConditional(name)) return 1;
     if (name.empty() || name[0] == u'/') return 2;
     int result = 0;
-    if (StartsWithNoCase(name, u"var"sv)) {
+    if (EqualsNoCase(name, u"let"sv)) {
+        result = ParseLet(loaded);
+    } else if (EqualsNoCase(name, u"measuretext"sv)) {
+        result = ParseMeasureText(loaded);
+    } else if (StartsWithNoCase(name, u"var"sv)) {
         result = ParseVar(loaded);
     } else if (StartsWithNoCase(name, u"dataset"sv)) {
         result = ParseDataSet(loaded);

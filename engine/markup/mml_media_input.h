@@ -10,7 +10,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -134,6 +136,17 @@ public:
     int ParseVar(int& loaded);
     int ParseDataSet(int& loaded);
     int ParseXMLDataSet(int& loaded);
+    // <Let> and <MeasureText> (mml_fit_tags.cpp): pre-pass tags that name values for the rest
+    // of the document.
+    int ParseLet(int& loaded);
+    int ParseMeasureText(int& loaded);
+
+    // The current tag's attribute expanded over the variables as they stand now, so that a
+    // pre-pass tag sees the values the ones before it set.
+    std::optional<std::u16string> ExpandedAttribute(const char16_t* name);
+    // Sets a variable for this document only: its former value, or its absence, comes back when
+    // the input ends, so that the next compile expands the document afresh.
+    int SetDocumentVariable(std::u16string_view name, std::u16string_view value);
 
 protected:
     int CallHandler(const std::u16string& name);
@@ -178,6 +191,10 @@ private:
     int warnUnknownTags_ = 1;
     AutoLayoutState clipLayout_;
     AutoLayoutState buttonLayout_;
+    // The document is expanded only after the pre-pass (see OpenMemory).
+    bool expandAfterPreScan_ = false;
+    // Variables of this document with the values they had before it set them.
+    std::vector<std::pair<std::u16string, std::optional<std::u16string>>> documentVariables_;
 };
 
 }  // namespace quenvar

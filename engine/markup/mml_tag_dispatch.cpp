@@ -43,9 +43,11 @@ int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
         if (InButton()) ReportMessage(kMsgQuitInButton);
         return kTagStop;
     }
-    // Data tags were loaded by the pre-pass; their inline content is not markup.
-    for (std::u16string_view kind : {u"xmldataset"sv, u"dataset"sv, u"var"sv}) {
-        if (!Is(name, kind, true)) continue;
+    // Data tags were loaded, and <Let> and <MeasureText> set their values, by the pre-pass;
+    // their inline content is not markup.
+    for (std::u16string_view kind :
+         {u"xmldataset"sv, u"dataset"sv, u"var"sv, u"measuretext"sv, u"let"sv}) {
+        if (!Is(name, kind, kind != u"let"sv && kind != u"measuretext"sv)) continue;
         if (reader_->CurrentHasContent() && !reader_->GetAttributeTrimmed(u"src")) {
             std::u16string endName = std::u16string(u"/") + std::u16string(kind);
             std::u16string next;

@@ -69,17 +69,6 @@ std::int32_t ClampHeight(std::int32_t height) {
     return std::clamp(height, 0, 0xFFFF);
 }
 
-// The run font of a text: the first name of a font list.
-std::u16string TextFontName(const MarkupReader& reader, MediaInput& input) {
-    const auto name = GetAttributeEither(reader, u"font", u"face");
-    if (!name) return input.DefaultFontName();
-    std::u16string_view first = *name;
-    first = first.substr(0, first.find(u','));
-    while (!first.empty() && IsBlank(first.front())) first.remove_prefix(1);
-    while (!first.empty() && IsBlank(first.back())) first.remove_suffix(1);
-    return std::u16string(first);
-}
-
 // "x,y; x,y; ..." in markup units: one position per pair, until a pair does not read.
 std::vector<TextPosition> ReadCharPositions(const std::u16string& list, double scale) {
     std::vector<TextPosition> positions;
@@ -270,6 +259,16 @@ int ParseText(MmlMediaInput& input) {
     }
     endTag();
     return 1;
+}
+
+std::u16string TextFontName(const MarkupReader& reader, MediaInput& input) {
+    const auto name = GetAttributeEither(reader, u"font", u"face");
+    if (!name) return input.DefaultFontName();
+    std::u16string_view first = *name;
+    first = first.substr(0, first.find(u','));
+    while (!first.empty() && IsBlank(first.front())) first.remove_prefix(1);
+    while (!first.empty() && IsBlank(first.back())) first.remove_suffix(1);
+    return std::u16string(first);
 }
 
 int ReadTextSource(MmlMediaInput& input, std::u16string& text) {

@@ -13,6 +13,7 @@ namespace quenvar {
 
 class FontBin;
 class MarkupReader;
+class MediaInput;
 class MmlMediaInput;
 
 // Tag handlers: 1 handled (problems with the tag are reported and end it), 0 when memory runs
@@ -48,6 +49,9 @@ struct TextFont {
 };
 TextFont FindOrCreateTextFont(MmlMediaInput& input, std::u16string_view name, std::uint32_t style,
                               std::int32_t charset);
+
+// The run font of a text tag: the first name of its font list, else the input's default font.
+std::u16string TextFontName(const MarkupReader& reader, MediaInput& input);
 
 // The value of the attribute `first`, else of `second`.
 std::optional<std::u16string> GetAttributeEither(const MarkupReader& reader, const char16_t* first,

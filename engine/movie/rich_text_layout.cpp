@@ -59,7 +59,7 @@ public:
           baselineOrigin_(baselineOrigin != 0),
           state_(state) {}
 
-    int Layout(const TextStyle& initial) {
+    int Layout(const TextStyle& initial, RichTextLayoutReport& report) {
         std::int32_t y = 0;
         std::int32_t x = 0;
         std::int32_t width = kUnboundedLineWidth;
@@ -80,8 +80,11 @@ public:
                 return 0;
             }
             y = SaturateToInt32(baseline + current.leading + line.descent);
+            ++report.lines;
+            report.bottom = SaturateToInt32(baseline + line.descent);
             lineStart = current;
             if (line.cut < runs_.size()) {
+                report.wordCut = true;
                 RichTextRun& word = runs_[line.cut];
                 word.begin = word.end;
                 word.end = word.text.size();
@@ -338,11 +341,15 @@ int EmitTextLine(std::int32_t baseline, std::int32_t x, std::int32_t freeSpace, 
 
 int LayoutRichText(MarkupReader& reader, std::u16string_view endTag, TextBin& text,
                    const TextStyle& initial, std::span<const Rect> areas, int baselineOrigin,
-                   int htmlSizes, double scale, MovieDictionary& dictionary, CompileState& state) {
+                   int htmlSizes, double scale, MovieDictionary& dictionary, CompileState& state,
+                   RichTextLayoutReport* report) {
     if (initial.font == nullptr) return 0;
     std::vector<RichTextRun> runs;
     ParseRichTextRuns(runs, reader, endTag, initial, htmlSizes, scale, dictionary, state);
-    return LineBreaker(runs, text, areas, baselineOrigin, state).Layout(initial);
+    RichTextLayoutReport made;
+    const int laidOut = LineBreaker(runs, text, areas, baselineOrigin, state).Layout(initial, made);
+    if (report != nullptr) *report = made;
+    return laidOut;
 }
 
 }  // namespace quenvar

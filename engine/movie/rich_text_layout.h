@@ -35,13 +35,24 @@ int EmitTextLine(std::int32_t baseline, std::int32_t x, std::int32_t freeSpace, 
                  const TextStyle& startStyle, std::span<const RichTextRun> runs, std::size_t first,
                  std::size_t last, TextBin& text);
 
+// What a layout made of its text, for callers that fit a text to its room.
+struct RichTextLayoutReport {
+    std::int32_t lines = 0;
+    // A word wider than its line was cut inside.
+    bool wordCut = false;
+    // Twips from the first line's top to the last line's baseline plus its descent.
+    std::int32_t bottom = 0;
+};
+
 // Reads the rich text after the reader's top tag up to `endTag` (see ParseRichTextRuns), breaks
 // it into lines inside `areas` (none: one unbounded line per paragraph) and sets it into
 // `text`. With `baselineOrigin` the first baseline lies at the first line's top instead of one
 // ascent below it. A character that no glyph serves is reported (warning 12) and left out.
-// 1, 0 when `initial` has no font or the TextBin refuses a line.
+// `report`, when given, receives the lines' count and extent. 1, 0 when `initial` has no font
+// or the TextBin refuses a line.
 int LayoutRichText(MarkupReader& reader, std::u16string_view endTag, TextBin& text,
                    const TextStyle& initial, std::span<const Rect> areas, int baselineOrigin,
-                   int htmlSizes, double scale, MovieDictionary& dictionary, CompileState& state);
+                   int htmlSizes, double scale, MovieDictionary& dictionary, CompileState& state,
+                   RichTextLayoutReport* report = nullptr);
 
 }  // namespace quenvar

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -344,6 +347,293 @@ TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideTheChart) {
                 EXPECT_LE(box[2], movieWidth - 6.0) << what << " " << Utf8(p.Text());
                 EXPECT_LE(box[3], movieHeight - 6.0) << what << " " << Utf8(p.Text());
             }
+        }
+    }
+}
+
+// --- Long titles in the shipped layouts ------------------------------------------------------
+
+const char16_t kShortTitle[] = u"Harbour Freight Volumes";
+// 110 characters.
+const char16_t kTitle110[] =
+    u"Quarterly freight volumes at the North-East Region 2025 harbours compared with the "
+    u"Central Highlands Districts";
+// More than three lines at the layouts' sizes and widths.
+const char16_t kVeryLongTitle[] =
+    u"Annual report of freight volumes, passenger numbers and berth occupancy for every "
+    u"harbour of the North-East Region 2025 and the Central Highlands District, with the "
+    u"figures of the previous five years, the forecasts of the harbour authorities and the "
+    u"notes of the regional planning office on the works that are to begin next spring";
+
+std::vector<std::u16string> Words(std::u16string_view text) {
+    std::vector<std::u16string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t space = std::min(text.find(u' ', at), text.size());
+        if (space > at) words.emplace_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    return words;
+}
+
+// The words of a text's lines, from the top, as the movie sets them: one text record a word.
+std::vector<std::vector<std::u16string>> Lines(const quenvar::TextBin& text) {
+    std::vector<std::vector<std::u16string>> lines;
+    std::optional<std::int32_t> baseline;
+    for (const quenvar::TextRecord& record : text.Records()) {
+        if (record.type == quenvar::TextRecordType::kMove && record.y != baseline) {
+            baseline = record.y;
+            lines.emplace_back();
+        }
+        if (record.type == quenvar::TextRecordType::kText && !lines.empty())
+            lines.back().emplace_back(record.codes.begin(), record.codes.end());
+    }
+    return lines;
+}
+
+class LayoutTitle : public ChartPlacement {
+protected:
+    // The column template in the layout at a chart size, with a title and a plug-in.
+    void UseLayout(const char16_t* settings, int width, int height, std::u16string_view title,
+                   const char16_t* plugin = u"none.cml") {
+        ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin("chart/template/columns.pvp")).c_str()));
+        document_->SetLayout(u"", 0, 0, 0);
+        ASSERT_TRUE(document_->ReadLayoutSettings(settings));
+        ASSERT_TRUE(document_->SetLayoutVariable(u"layout.title", std::u16string(title).c_str()));
+        document_->SetPluginSrc(plugin);
+        document_->SetChartWidth(static_cast<std::uint32_t>(width));
+        document_->SetChartHeight(static_cast<std::uint32_t>(height));
+        document_->GetMovieSize(movieWidth_, movieHeight_);
+        document_->SetMediaWidth(movieWidth_);
+        document_->SetMediaHeight(movieHeight_);
+        document_->SetFeatureFlags(0);
+    }
+    // The chart's box in movie pixels: its base, the last shape as large as the chart.
+    std::array<double, 4> ChartBox(const std::vector<Placed>& placed) const {
+        const auto base =
+            std::ranges::find_if(placed.rbegin(), placed.rend(), [&](const Placed& p) {
+                return p.character->Kind() == quenvar::BinKind::kShape && p.bounds.xmin == 0 &&
+                       p.bounds.ymin == 0 &&
+                       p.bounds.xmax ==
+                           static_cast<std::int32_t>(document_->GetChartWidth()) * 20 &&
+                       p.bounds.ymax == static_cast<std::int32_t>(document_->GetChartHeight()) * 20;
+            });
+        EXPECT_NE(base, placed.rend());
+        return base != placed.rend() ? base->Box() : std::array<double, 4>{};
+    }
+    // The placed title: the text of the title's characters.
+    const Placed* Title(const std::vector<Placed>& placed, std::u16string_view title) const {
+        std::u16string bare(title);
+        std::erase(bare, u' ');
+        const auto found = std::ranges::find_if(placed, [&](const Placed& p) {
+            return p.character->Kind() == quenvar::BinKind::kText && p.Text() == bare;
+        });
+        EXPECT_NE(found, placed.end());
+        return found != placed.end() ? &*found : nullptr;
+    }
+    static const quenvar::TextBin& TextOf(const Placed& placed) {
+        return *static_cast<const quenvar::TextBin*>(placed.character);
+    }
+    // The em size the text is set at, in twips.
+    static std::uint32_t SizeOf(const Placed& placed) {
+        for (const quenvar::TextRecord& record : TextOf(placed).Records()) {
+            if (record.type == quenvar::TextRecordType::kHeight) return record.height;
+        }
+        return 0;
+    }
+
+    void ExpectFadesLeaveTheTitleAlone(
+        const char16_t* layout, int features,
+        const std::function<void(const std::string&, const std::string&, int)>& play);
+
+    std::uint32_t movieWidth_ = 0, movieHeight_ = 0;
+};
+
+// A title wraps between words onto up to three lines, shrinks only past three, and every line
+// stands above the chart and inside the movie, in both layouts at the templates' size and
+// smaller and larger.
+TEST_F(LayoutTitle, LongTitlesWrapAboveTheChart) {
+    UseInstallation();
+    for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
+        for (const auto& [width, height] : {std::pair{800, 600}, {400, 300}, {1600, 1200}}) {
+            std::uint32_t shortSize = 0;
+            for (const char16_t* title : {kShortTitle, kTitle110, kVeryLongTitle}) {
+                const std::string what = Utf8(layout) + " " + std::to_string(width) + "x" +
+                                         std::to_string(height) + " " + Utf8(title).substr(0, 20);
+                UseLayout(layout, width, height, title);
+                const std::vector<Placed> placed = Compile();
+                const std::array<double, 4> chart = ChartBox(placed);
+                const Placed* text = Title(placed, title);
+                ASSERT_NE(text, nullptr) << what;
+                const std::vector<std::vector<std::u16string>> lines = Lines(TextOf(*text));
+                EXPECT_GE(lines.size(), 1u) << what;
+                EXPECT_LE(lines.size(), 3u) << what;
+                std::vector<std::u16string> words;
+                for (const auto& line : lines) words.insert(words.end(), line.begin(), line.end());
+                EXPECT_EQ(words, Words(title)) << what << ": a word is broken";
+                const std::array<double, 4> box = text->Box();
+                EXPECT_LE(box[3], chart[1] + 0.5) << what << ": the chart covers the title";
+                EXPECT_GE(box[0], 0.0) << what;
+                EXPECT_GE(box[1], 0.0) << what;
+                EXPECT_LE(box[2], movieWidth_) << what;
+                EXPECT_LE(box[3], movieHeight_) << what;
+                // The chart keeps its margin below.
+                EXPECT_LT(chart[3], movieHeight_ - 5.0) << what;
+                const std::uint32_t size = SizeOf(*text);
+                if (title == kShortTitle) {
+                    shortSize = size;
+                    EXPECT_EQ(lines.size(), 1u) << what;
+                } else if (title == kTitle110) {
+                    EXPECT_EQ(size, shortSize) << what;
+                    EXPECT_GE(lines.size(), 2u) << what;
+                } else {
+                    EXPECT_LT(size, shortSize) << what;
+                    EXPECT_GE(lines.size(), 2u) << what;
+                }
+            }
+        }
+    }
+}
+
+// An empty title is no layout variable: nothing stands in its place, no reference text.
+TEST_F(LayoutTitle, EmptyTitleDrawsNothing) {
+    UseInstallation();
+    for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
+        UseLayout(layout, 800, 600, u"");
+        for (const Placed& p : Compile()) {
+            if (p.character->Kind() != quenvar::BinKind::kText) continue;
+            EXPECT_EQ(p.Text().find(u"layout.title"), std::u16string::npos) << Utf8(layout);
+        }
+    }
+}
+
+// A picture's pixels inside a box (movie pixels), grey: convert's 8-bit PGM without its header.
+std::vector<unsigned char> Crop(const std::string& picture, const std::array<int, 4>& box) {
+    int status = -1;
+    const std::string pgm =
+        swf::RunCommand("convert " + picture + " -crop " + std::to_string(box[2] - box[0]) + "x" +
+                            std::to_string(box[3] - box[1]) + "+" + std::to_string(box[0]) + "+" +
+                            std::to_string(box[1]) + " +repage -colorspace gray -depth 8 pgm:-",
+                        &status);
+    EXPECT_EQ(status, 0) << picture;
+    // "P5\nW H\n255\n" and the pixels.
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+        at = pgm.find_first_of(" \n", at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return {};
+    return {pgm.begin() + static_cast<std::ptrdiff_t>(at), pgm.end()};
+}
+
+// The fade plug-in, and the page's own fade in the presentation layout, never let the chart
+// cover the title: in every frame played to, the title's box shows the title as it ends, only
+// more or less faded towards the white of the page. `play` draws the movie as it stands after
+// so many milliseconds (-1: where it settles) into the picture.
+void LayoutTitle::ExpectFadesLeaveTheTitleAlone(
+    const char16_t* layout, int features,
+    const std::function<void(const std::string&, const std::string&, int)>& play) {
+    const std::string what = Utf8(layout) + " features " + std::to_string(features);
+    UseLayout(layout, 800, 600, kTitle110, u"fade.cml");
+    const Placed* title = Title(Compile(), kTitle110);
+    ASSERT_NE(title, nullptr) << what;
+    const std::array<double, 4> edges = title->Box();
+    const std::array<int, 4> box{static_cast<int>(edges[0]) - 1, static_cast<int>(edges[1]) - 1,
+                                 static_cast<int>(edges[2]) + 2, static_cast<int>(edges[3]) + 2};
+    const std::string project = (dir_ / "fade.pvp").string();
+    const std::string movie = (dir_ / "fade.swf").string();
+    const std::string picture = (dir_ / "fade.png").string();
+    ASSERT_NE(document_->WriteProject(Wide(project).c_str()), nullptr);
+    ASSERT_EQ(Pvpc("--features " + std::to_string(features) + " -o " + movie + " " + project), 0);
+    play(movie, picture, -1);
+    const std::vector<unsigned char> settled = Crop(picture, box);
+    ASSERT_FALSE(settled.empty()) << what;
+    const auto darkest = std::ranges::min_element(settled);
+    ASSERT_LT(*darkest, 100) << what << ": no title";
+    const std::size_t at = static_cast<std::size_t>(darkest - settled.begin());
+    for (const int ms : {50, 300, 800, 1800}) {
+        play(movie, picture, ms);
+        const std::vector<unsigned char> frame = Crop(picture, box);
+        ASSERT_EQ(frame.size(), settled.size()) << what;
+        // The page's alpha, from the title's darkest point.
+        const double alpha = (255.0 - frame[at]) / (255.0 - settled[at]);
+        int off = 0;
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            if (std::abs(frame[i] - (255.0 - alpha * (255.0 - settled[i]))) > 8.0) ++off;
+        }
+        EXPECT_EQ(off, 0) << what << " at " << ms << " ms, alpha " << alpha;
+    }
+}
+
+TEST_F(LayoutTitle, FadesNeverShowTheChartOverTheTitle) {
+    if (std::system("command -v convert >/dev/null") != 0) GTEST_SKIP() << "no ImageMagick";
+    UseInstallation();
+    const auto render = [&](const std::string& movie, const std::string& picture, int ms) {
+        const std::string when = ms < 0 ? "--last" : "--ms " + std::to_string(ms);
+        EXPECT_EQ(
+            std::system((Bin("swfrender") + " " + movie + " " + picture + " " + when).c_str()), 0);
+    };
+    ExpectFadesLeaveTheTitleAlone(u"plain.settings", 1, render);
+    ExpectFadesLeaveTheTitleAlone(u"presentation.settings", 1, render);
+}
+
+// The real player also plays the presentation page's own fade-in.
+TEST_F(LayoutTitle, FadesPlayedNeverShowTheChartOverTheTitle) {
+    if (!swf::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    if (std::system("command -v convert >/dev/null") != 0) GTEST_SKIP() << "no ImageMagick";
+    UseInstallation();
+    ExpectFadesLeaveTheTitleAlone(
+        u"presentation.settings", 3,
+        [](const std::string& movie, const std::string& picture, int ms) {
+            int status = -1;
+            swf::RunPlayer(movie + " " + picture + " --ms " + std::to_string(ms < 0 ? 3000 : ms),
+                           &status);
+            EXPECT_EQ(status, 0);
+        });
+}
+
+// The vector PDF shows the title's lines as the movie sets them: its words above the chart, as
+// pdftotext finds them, are the movie's lines.
+TEST_F(LayoutTitle, VectorPdfShowsTheMoviesTitleLines) {
+    if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "no pdftotext";
+    UseInstallation();
+    const std::regex page(R"re(<page width="([0-9.]+)")re");
+    const std::regex word(
+        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
+        for (const char16_t* title : {kTitle110, kVeryLongTitle}) {
+            const std::string what = Utf8(layout) + " " + Utf8(title).substr(0, 20);
+            UseLayout(layout, 800, 600, title);
+            const std::vector<Placed> placed = Compile();
+            const std::array<double, 4> chart = ChartBox(placed);
+            const Placed* text = Title(placed, title);
+            ASSERT_NE(text, nullptr) << what;
+            std::vector<std::vector<std::string>> shown;
+            for (const auto& line : Lines(TextOf(*text))) {
+                shown.emplace_back();
+                for (const std::u16string& w : line) shown.back().push_back(Utf8(w));
+            }
+            const std::string project = (dir_ / "title.pvp").string();
+            const std::string pdf = (dir_ / "title.pdf").string();
+            ASSERT_NE(document_->WriteProject(Wide(project).c_str()), nullptr);
+            ASSERT_EQ(Pvpc("-o " + pdf + " " + project), 0) << what;
+            int status = -1;
+            const std::string boxes = swf::RunCommand("pdftotext -bbox " + pdf + " -", &status);
+            ASSERT_EQ(status, 0) << what;
+            std::smatch size;
+            ASSERT_TRUE(std::regex_search(boxes, size, page)) << what;
+            const double scale = movieWidth_ / std::stod(size[1]);
+            std::vector<std::vector<std::string>> written;
+            double lineTop = -1.0;
+            for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+                 it != std::sregex_iterator(); ++it) {
+                const std::smatch& m = *it;
+                if (std::stod(m[2]) * scale > chart[1] + 0.5) continue;
+                const double top = std::stod(m[1]);
+                if (written.empty() || std::abs(top - lineTop) > 0.5) written.emplace_back();
+                lineTop = top;
+                written.back().push_back(m[3]);
+            }
+            EXPECT_EQ(written, shown) << what;
         }
     }
 }

@@ -289,6 +289,125 @@ TEST_F(TextTags, LaidOutTextUsesTheTagsAttributes) {
     EXPECT_LE(texts[0]->GetBounds().xmax, 1000 + 380);
 }
 
+// --- <MeasureText> and <Let> ---------------------------------------------------------------
+
+// The words of a text, one per text record, and its baselines.
+struct LaidOut {
+    std::vector<std::string> words;
+    std::vector<std::int32_t> baselines;
+    std::uint32_t height = 0;
+};
+LaidOut Lay(const TextBin& text) {
+    LaidOut out;
+    for (const TextRecord& record : text.Records()) {
+        if (record.type == TextRecordType::kText)
+            out.words.push_back(Narrow({record.codes.data(), record.codes.size()}));
+        if (record.type == TextRecordType::kMove &&
+            (out.baselines.empty() || out.baselines.back() != record.y))
+            out.baselines.push_back(record.y);
+        if (record.type == TextRecordType::kHeight) out.height = record.height;
+    }
+    return out;
+}
+
+// MeasureText fits the text to at most so many lines and so much height without cutting a
+// word, only as small as that needs; the text tag set at the measured size shows those lines.
+TEST_F(TextTags, MeasureTextFitsTheTextToItsRoom) {
+    const std::u16string words = u"alpha beta gamma delta epsilon zeta eta theta iota kappa";
+    struct Case {
+        const char* what;
+        std::u16string attributes;
+        std::u16string text;
+        bool shrinks;
+        std::int32_t maxLines;
+    };
+    const std::vector<Case> cases = {
+        {"fits on one line", u"maxlines='3'", u"alpha beta", false, 1},
+        {"wraps within its lines", u"maxlines='3'", u"alpha beta gamma delta epsilon", false, 3},
+        {"too many lines", u"maxlines='1'", words, true, 1},
+        {"a word wider than the column", u"maxlines='3'",
+         u"Oberdonaudampfschifffahrtsgesellschaftskapitaen", true, 1},
+        {"too high", u"maxlines='3' maxheight='30'", words, true, 3},
+        {"floor", u"maxlines='1' minsize='16'", words, true, 5},
+    };
+    // One compile: each case its own names and colour, so that no two texts are shared.
+    std::u16string markup = u"<mml>";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::u16string name = u"t" + Widen(std::to_string(i));
+        const std::u16string color = u" color='#0000" + Widen(std::to_string(10 + i)) + u"'";
+        markup += u"<MeasureText name='" + name + u"' size='20' width='150' " +
+                  cases[i].attributes + u">" + cases[i].text + u"</MeasureText><text size='{" +
+                  name + u".size}' width='150'" + color + u">" + cases[i].text + u"</text><text" +
+                  color + u">{" + name + u".size} {" + name + u".lines} {" + name +
+                  u".height}</text>";
+    }
+    ASSERT_EQ(Compile(markup + u"</mml>"), 1);
+    EXPECT_TRUE(Codes().empty());
+    const auto texts = Bins<TextBin>(BinKind::kText);
+    ASSERT_EQ(texts.size(), 2 * cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const LaidOut title = Lay(*texts[2 * i]);
+        const LaidOut numbers = Lay(*texts[2 * i + 1]);
+        ASSERT_EQ(numbers.words.size(), 3u);
+        const double size = std::stod(numbers.words[0]);
+        const int lines = std::stoi(numbers.words[1]);
+        EXPECT_EQ(title.height, static_cast<std::uint32_t>(size * 20.0 + 0.5));
+        EXPECT_EQ(static_cast<int>(title.baselines.size()), lines);
+        // Whole words only.
+        std::u16string joined;
+        for (const std::string& word : title.words) joined += Widen(word) + u" ";
+        EXPECT_EQ(joined, c.text + u" ");
+        if (c.shrinks) {
+            EXPECT_LT(size, 20.0);
+            if (c.maxLines < 5) {
+                EXPECT_LE(lines, c.maxLines);
+            }
+        } else {
+            EXPECT_EQ(size, 20.0);
+            EXPECT_EQ(lines, c.maxLines);
+        }
+        if (c.maxLines == 5) {
+            EXPECT_EQ(size, 16.0);
+            EXPECT_GT(lines, 1);
+        }
+        // Each line at least 1.2 sizes; within the height asked for.
+        const double height = std::stod(numbers.words[2]);
+        EXPECT_GE(height, 1.2 * size * lines - 0.05);
+        if (c.attributes.find(u"maxheight") != std::u16string::npos) {
+            EXPECT_LE(height, 30.0);
+        }
+    }
+}
+
+// <Let> values build on each other in document order; they and MeasureText's values hold for
+// their document only, so a later compile measures afresh.
+TEST_F(TextTags, LetAndMeasureTextValuesHoldForTheirDocument) {
+    state_.Variables().SetText(u"w", u"kept");
+    for (const char16_t* text : {u"one", u"one two three four five six seven eight"}) {
+        state_.Variables().SetText(u"words", text);
+        ASSERT_EQ(
+            Compile(u"<mml><Let name='w' value='{= 40 * 2}'/><Let name='w2' value='{= w + 20}'/>"
+                    u"<MeasureText name='t' size='20' width='{w2}'>{&words}</MeasureText>"
+                    u"<text>{w} {w2} {t.lines}</text></mml>"),
+            1);
+        EXPECT_TRUE(Codes().empty());
+        const LaidOut numbers = Lay(*Bins<TextBin>(BinKind::kText).back());
+        ASSERT_EQ(numbers.words.size(), 3u);
+        EXPECT_EQ(numbers.words[0], "80");
+        EXPECT_EQ(numbers.words[1], "100");
+        EXPECT_EQ(numbers.words[2] == "1", text[3] == 0);
+        EXPECT_EQ(std::u16string(state_.Variables().GetText(u"w")), u"kept");
+        EXPECT_EQ(state_.Variables().GetText(u"w2"), nullptr);
+        EXPECT_EQ(state_.Variables().GetText(u"t.lines"), nullptr);
+    }
+    ASSERT_EQ(Compile(u"<mml><Let name='a'/><MeasureText size='9'>x</MeasureText><Let name='" +
+                      std::u16string(300, u'n') + u"' value='1'/></mml>"),
+              1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1110, 1111, 1113}));
+}
+
 // --- <TextField> -----------------------------------------------------------------------------
 
 TEST_F(TextTags, TextFieldProperties) {
