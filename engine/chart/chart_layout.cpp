@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "engine/chart/chart_number.h"
 #include "engine/core/math_util.h"
@@ -43,27 +47,157 @@ int Measure(ChartTextMeasure& measure, const ChartState& state, std::u16string_v
     return measure.MeasureText(state.fontName, state.fontStyle, text, height, out);
 }
 
+// The widest blank-separated word of `text` (twips), the words a line never breaks inside;
+// `whole` is the text's own width, which a text of one word is.
+double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                  std::uint32_t font, double whole) {
+    if (std::ranges::none_of(text, IsTextBlank)) return whole;
+    double widest = 0.0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsTextBlank(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsTextBlank(text[i])) ++i;
+        Rect r;
+        if (i > start && Measure(measure, s, text.substr(start, i - start), font, r)) {
+            widest = std::max<double>(widest, r.xmax - r.xmin);
+        }
+    }
+    return widest;
+}
+
+// How much taller (twips) the label grows when set in a column `width` twips wide than on one
+// line: the room of the lines it wraps into.
+double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                    std::uint32_t font, std::int32_t width) {
+    Rect wrapped, single;
+    if (font == 0 ||
+        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, width, wrapped) ||
+        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, kUnboundedLineWidth,
+                                    single)) {
+        return 0.0;
+    }
+    return std::max(0.0, static_cast<double>(wrapped.ymax - wrapped.ymin) -
+                             static_cast<double>(single.ymax - single.ymin));
+}
+
+// What the text column of a legend entry has beyond its widest line (units), so that the text
+// tag's own fitting keeps the lines measured here.
+double LegendSlack(std::uint32_t font, double scale) {
+    return 0.3 * font / scale;
+}
+
+std::int32_t TwipsWidth(double twips) {
+    return static_cast<std::int32_t>(std::clamp(Floor(twips + 0.5), 1.0, 65535.0 * 20.0));
+}
+
+// One legend label as measured once: its width on one line and its widest word (units, 10
+// when it cannot be measured).
+struct LegendLabel {
+    double width = 10.0;
+    double word = 10.0;
+};
+
+// Places the legend entries, each text in the column s.legendTextWidth wide (its lines broken
+// between words there): one under the other in a left or right legend; side by side in a top
+// or bottom one, in as many rows as the room `across` (units) needs. Returns the size the
+// entries take, margins included.
+std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& labels,
+                                             std::span<const LegendLabel> measured,
+                                             ChartTextMeasure& measure, std::uint32_t font,
+                                             double across, double scale) {
+    const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+    const double swatch = s.legendEntryHeight * s.legendElementExtraFactor;
+    const double fits = s.legendTextWidth - LegendSlack(font, scale);
+    s.legendSpots.assign(labels.legend.size(), {});
+    double x = s.legendMargin, y = s.legendMargin, rowHeight = 0.0, widest = 0.0;
+    for (std::size_t k = 0; k < labels.legend.size(); ++k) {
+        const LegendLabel& label = measured[k];
+        double height = s.legendEntryHeight;
+        if (label.width > fits) {
+            height += WrappedExtra(measure, s, labels.legend[k], font,
+                                   TwipsWidth(s.legendTextWidth * scale)) /
+                      scale;
+        }
+        LegendSpot& spot = s.legendSpots[k];
+        spot.width = swatch + std::min(label.width, s.legendTextWidth);
+        if (sideways) {
+            spot.x = s.legendMargin, spot.y = y;
+            y += height + s.legendGap;
+            widest = std::max(widest, spot.width);
+            continue;
+        }
+        if (x > s.legendMargin && x + spot.width + s.legendMargin > across) {
+            x = s.legendMargin;
+            y += rowHeight + s.legendMargin;
+            rowHeight = 0.0;
+        }
+        spot.x = x, spot.y = y;
+        x += spot.width + s.legendGap;
+        rowHeight = std::max(rowHeight, height);
+        widest = std::max(widest, x - s.legendGap);
+    }
+    if (labels.legend.empty()) return {2.0 * s.legendMargin, 2.0 * s.legendMargin};
+    if (sideways) return {widest + 2.0 * s.legendMargin, y - s.legendGap + s.legendMargin};
+    return {widest + s.legendMargin, y + rowHeight + s.legendMargin};
+}
+
+std::vector<LegendLabel> MeasureLegend(const ChartState& s, const ChartLabels& labels,
+                                       ChartTextMeasure& measure, std::uint32_t font,
+                                       double scale, Measured& all) {
+    std::vector<LegendLabel> measured(labels.legend.size());
+    for (std::size_t k = 0; k < labels.legend.size(); ++k) {
+        Rect r;
+        if (!Measure(measure, s, labels.legend[k], font, r)) continue;
+        all.Add(r);
+        measured[k].width = (r.xmax - r.xmin) / scale;
+        measured[k].word = WidestWord(measure, s, labels.legend[k], font, r.xmax - r.xmin) / scale;
+    }
+    return measured;
+}
+
+std::uint32_t LegendFont(const ChartState& s, double scale) {
+    return TwipsOf(s.legendFontSizeFactor * s.frameFontSize * s.unitSize * scale);
+}
+
+// A legend keeps to its share of the chart: a left or right one to a third of the width, a
+// top or bottom one to the width; longer labels break between words, never inside a word
+// unless the word alone is wider than the chart can give.
 void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                   double scale) {
-    const std::uint32_t legendFont =
-        TwipsOf(s.legendFontSizeFactor * s.frameFontSize * s.unitSize * scale);
+    const std::uint32_t legendFont = LegendFont(s, scale);
     Measured m;
-    for (const std::u16string& label : labels.legend) {
-        Rect r;
-        if (Measure(measure, s, label, legendFont, r)) m.Add(r);
+    const std::vector<LegendLabel> measured =
+        MeasureLegend(s, labels, measure, legendFont, scale, m);
+    const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+    const double inner = std::max(s.width - 2.0 * s.borderX, 0.0);
+    double widest = 0.0, word = 0.0;
+    for (const LegendLabel& label : measured) {
+        widest = std::max(widest, label.width);
+        word = std::max(word, label.word);
     }
-    const double n = static_cast<double>(labels.legend.size());
-    const double fe = s.legendElementExtraFactor;
-    if ((s.legend & (kLegendLeft | kLegendRight)) != 0) {
-        double w = m.any ? m.xmax - m.xmin : 10.0 * scale;
-        double h = m.any ? m.ymax - m.ymin : 10.0 * scale;
-        s.legendEntryHeight = h / scale;
-        s.legendEntryWidth = s.legendEntryHeight * fe + w / scale;
-        s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
-        s.legendGap = s.legendEntryHeight * s.legendGapFactor;
-        const double lw = s.legendEntryWidth + 2.0 * s.legendMargin;
-        const double lh =
-            2.0 * s.legendMargin + n * (s.legendEntryHeight + s.legendGap) - s.legendGap;
+    if (sideways) {
+        s.legendEntryHeight = (m.any ? m.ymax - m.ymin : 10.0 * scale) / scale;
+        widest = m.any ? (m.xmax - m.xmin) / scale : 10.0;
+    } else {
+        s.legendEntryHeight = (m.widthSum == 0.0 ? 10.0 * scale : m.heightMax) / scale;
+    }
+    s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
+    s.legendGap = s.legendEntryHeight * s.legendGapFactor;
+    const double frame = 2.0 * s.legendMargin + s.legendEntryHeight * s.legendElementExtraFactor;
+    const double share = sideways ? inner / 3.0 : inner;
+    // A word alone may take more, up to what leaves the plot a fifth of the width.
+    const double most = sideways ? 0.8 * inner : inner;
+    s.legendTextWidth =
+        std::min(widest, std::max({share - frame, std::min(word, most - frame), 0.0})) +
+        LegendSlack(legendFont, scale);
+    const auto [lw, lh] =
+        PlaceLegendEntries(s, labels, measured, measure, legendFont, inner, scale);
+    s.legendEntryWidth = sideways ? lw - 2.0 * s.legendMargin
+                                  : lw - 2.0 * s.legendMargin -
+                                        (static_cast<double>(labels.legend.size()) - 1.0) *
+                                            s.legendGap;
+    if (sideways) {
         if ((s.legend & kLegendRight) != 0) {
             s.legendBox.right = s.frame.right;
             s.legendBox.left = s.frame.right - lw;
@@ -73,18 +207,9 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
             s.legendBox.right = s.borderX + lw;
             s.frame.left = s.legendBox.right + s.legendBorder;
         }
-        s.legendBox.top = s.borderY + (s.frame.bottom - s.borderY - lh) / 2.0;
+        s.legendBox.top = std::max(s.borderY, s.borderY + (s.frame.bottom - s.borderY - lh) / 2.0);
         s.legendBox.bottom = s.legendBox.top + lh;
     } else {
-        double w = m.widthSum;
-        double h = m.heightMax;
-        if (w == 0.0) w = h = 10.0 * scale;
-        s.legendEntryHeight = h / scale;
-        s.legendEntryWidth = n * s.legendEntryHeight * fe + w / scale;
-        s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
-        s.legendGap = s.legendEntryHeight * s.legendGapFactor;
-        const double lh = s.legendEntryHeight + 2.0 * s.legendMargin;
-        const double lw = 2.0 * s.legendMargin + (n - 1.0) * s.legendGap + s.legendEntryWidth;
         if ((s.legend & kLegendBottom) != 0) {
             s.legendBox.bottom = s.frame.bottom;
             s.legendBox.top = s.frame.bottom - lh;
@@ -132,33 +257,142 @@ double IndepCount(const ChartState& s) {
     return n < 1.0 ? 1.0 : n;
 }
 
-// The width (twips) of one independent position with the frame as it stands, the 3D room
-// taken off: the column an upright label under a horizontal axis is set in.
-std::int32_t SlotTwips(const ChartState& s, double scale) {
-    double length = s.frame.right - s.frame.left;
+// The distance (twips) between two independent positions with the frame as it stands, the 3D
+// room taken off.
+double IndepSpacing(const ChartState& s, double scale) {
+    const bool vertical = s.Vertical();
+    double length = vertical ? s.frame.bottom - s.frame.top : s.frame.right - s.frame.left;
     if (s.threeDDepth != 0.0) {
         double dx = s.threeDDepth;
         double dy = 0.0;
         RotatePoint(s.threeDAngle, dx, dy);
-        length -= dx;
+        length -= vertical ? dy : dx;
     }
-    const double slot = std::max(length / IndepCount(s), 1.0);
-    return static_cast<std::int32_t>(std::min(Floor(slot * scale + 0.5), 65535.0 * 20.0));
+    return std::min(std::max(length / IndepCount(s), 1.0 / scale) * scale, 65535.0 * 20.0);
 }
 
-// How much taller (twips) the label grows when set in a column `width` twips wide than on one
-// line: the room of the lines it wraps into.
-double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
-                    std::uint32_t font, std::int32_t width) {
-    Rect wrapped, single;
-    if (font == 0 ||
-        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, width, wrapped) ||
-        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, kUnboundedLineWidth,
-                                    single)) {
-        return 0.0;
+// Labels smaller than this share of the axis font would not be read: past it only every n-th
+// label is drawn.
+constexpr double kSmallestLabelFactor = 0.6;
+
+// How far apart along an axis two equal labels `width` x `height` must stand not to touch when
+// their lines run at `degrees` to the axis: side by side, or one beyond the other's end.
+double AlongAxis(double width, double height, double degrees) {
+    const double radians = degrees * (std::numbers::pi / 180.0);
+    const double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
+    double need = std::numeric_limits<double>::infinity();
+    if (sine > 1e-6) need = height / sine;
+    if (cosine > 1e-6) need = std::min(need, width / cosine);
+    return need;
+}
+
+// Every how many positions `spacing` apart a label is drawn so that labels stand `need` apart;
+// at most `count`.
+std::int32_t StepFor(double need, double spacing, double count) {
+    if (!(need > spacing) || !(spacing > 0.0)) return 1;
+    return static_cast<std::int32_t>(std::clamp(std::ceil(need / spacing - 1e-9), 1.0,
+                                                std::max(count, 1.0)));
+}
+
+// The category labels' fitting: their size factor, the step between drawn labels, and what
+// they need at full size to stand clear of each other (twips, the gap `pad` not included).
+struct IndepFit {
+    double factor = 1.0;
+    std::int32_t step = 1;
+    double need = 0.0;
+    double pad = 0.0;
+};
+
+// One category label as measured once at the axis font (twips).
+struct IndepLabel {
+    Rect r;
+    bool any = false;
+    double extra = 0.0;  // the height its wrapped lines add
+};
+
+// Sizes the category labels so that none touches the next: first smaller, down to
+// kSmallestLabelFactor of the axis font, then only every n-th drawn (the first always).
+// Upright labels under a horizontal axis wrap between words in the room of their positions,
+// labels beside a vertical axis in a column of at most a third of the chart; turned labels keep
+// one line. Returns the room the drawn labels take, each grown as the value labels'.
+Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                           double scale, std::uint32_t axisFont, IndepFit& fit) {
+    const bool vertical = s.Vertical();
+    const bool upright = !vertical && s.indepAngle == 0.0;
+    const double spacing = IndepSpacing(s, scale);
+    fit.pad = 0.25 * axisFont;
+    std::vector<IndepLabel> measured(labels.indep.size());
+    double widest = 0.0, word = 0.0, tallest = 0.0;
+    for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+        IndepLabel& label = measured[i];
+        label.any = Measure(measure, s, labels.indep[i], axisFont, label.r) != 0;
+        if (!label.any) continue;
+        const double w = label.r.xmax - label.r.xmin;
+        widest = std::max(widest, w);
+        tallest = std::max<double>(tallest, label.r.ymax - label.r.ymin);
+        if (upright || vertical) word = std::max(word, WidestWord(measure, s, labels.indep[i], axisFont, w));
     }
-    return std::max(0.0, static_cast<double>(wrapped.ymax - wrapped.ymin) -
-                             static_cast<double>(single.ymax - single.ymin));
+    double column = 0.0;  // twips, the text tag's width
+    if (upright) {
+        fit.need = word;
+    } else if (vertical && s.indepAngle != 0.0) {
+        // Turned labels beside a vertical axis keep one line and end at their tick.
+        for (const IndepLabel& label : measured) {
+            if (!label.any) continue;
+            fit.need = std::max(fit.need, AlongAxis(label.r.xmax - label.r.xmin,
+                                                    label.r.ymax - label.r.ymin,
+                                                    90.0 - s.indepAngle));
+        }
+        column = widest;
+    } else if (vertical) {
+        const double cap = std::max(0.3 * (s.width - 2.0 * s.borderX) * scale, word + fit.pad);
+        column = std::min(widest + fit.pad, cap);
+        for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+            IndepLabel& label = measured[i];
+            if (!label.any) continue;
+            const double w = label.r.xmax - label.r.xmin;
+            if (w + fit.pad > column) {
+                label.extra = WrappedExtra(measure, s, labels.indep[i], axisFont, TwipsWidth(column));
+            }
+            const double h = label.r.ymax - label.r.ymin + label.extra;
+            fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
+        }
+    } else {
+        fit.need = AlongAxis(widest, tallest, s.indepAngle);
+    }
+    if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
+        fit.factor = std::max(kSmallestLabelFactor, (spacing - fit.pad) / fit.need);
+    }
+    // Whole twips, rounded down so that the labels still fit.
+    const auto font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
+    fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
+    fit.step = StepFor(fit.need * fit.factor + fit.pad, spacing, s.rowCount);
+    const bool fitted = fit.factor < 1.0 || fit.step > 1;
+    if (upright) column = fit.step * spacing - (fitted ? fit.pad : 0.0);
+    if (vertical) column *= fit.factor;
+    s.indepFontSize = font / scale;
+    s.indepTextWidth = column / scale;
+    s.indepLabelStep = fit.step;
+
+    Measured all;
+    for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
+        const IndepLabel& label = measured[i];
+        if (!label.any) continue;
+        Rect r;
+        r.xmin = static_cast<std::int32_t>(label.r.xmin * fit.factor);
+        r.xmax = static_cast<std::int32_t>(label.r.xmax * fit.factor + 0.4 * font);
+        r.ymin = static_cast<std::int32_t>(label.r.ymin * fit.factor);
+        r.ymax = static_cast<std::int32_t>(label.r.ymax * fit.factor + 0.2 * font);
+        if (vertical) {
+            r.xmax = std::min<std::int32_t>(r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
+            r.ymax += static_cast<std::int32_t>(label.extra * fit.factor);
+        } else if (upright && (label.r.xmax - label.r.xmin) * fit.factor + fit.pad > column) {
+            r.ymax += static_cast<std::int32_t>(
+                WrappedExtra(measure, s, labels.indep[i], font, TwipsWidth(column)));
+        }
+        all.Add(r);
+    }
+    return all;
 }
 
 // A turned label under a horizontal axis ends at its tick and reaches left from there by its
@@ -177,11 +411,28 @@ void KeepFirstLabelIn(ChartState& s, const Measured& first, double leftLimit, do
     s.frame.left = (leftLimit + reach - s.frame.right * half) / (1.0 - half);
 }
 
+// A turned label beside a vertical axis ends at its tick and reaches down from there by its
+// turned length; the frame's bottom edge moves up until the first one stays above
+// `bottomLimit` (the border, or a bottom legend's room): it passes left of the value labels.
+void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimit,
+                         double scale) {
+    if (!first.any) return;
+    const double w = (first.xmax - first.xmin) / scale;
+    const double h = (first.ymax - first.ymin) / scale;
+    const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+    const double reach = std::fabs(w * std::sin(radians)) + std::fabs(h / 2.0 * std::cos(radians));
+    const double half = s.area ? 0.0 : 1.0 / (2.0 * IndepCount(s));
+    const double tick = s.frame.bottom - (s.frame.bottom - s.frame.top) * half;
+    if (tick + reach <= bottomLimit) return;
+    s.frame.bottom = (bottomLimit - reach - s.frame.top * half) / (1.0 - half);
+}
+
 void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                     double scale) {
     const std::uint32_t axisFont = TwipsOf(s.frameFontSize * s.unitSize * scale);
     const bool vertical = s.Vertical();
     const double leftLimit = s.frame.left;
+    const double bottomLimit = s.frame.bottom;
     if ((s.show & kShowValueAxis) != 0) {
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum
@@ -198,24 +449,11 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
             s.frame.left += std::fabs(w);
         }
     }
+    IndepFit fit;
     if ((s.show & kShowIndepAxis) != 0) {
-        // Upright labels under a horizontal axis are set in their position's width and wrap
-        // there: each keeps room for all its lines.
-        const std::int32_t slot = !vertical && s.indepAngle == 0.0 ? SlotTwips(s, scale) : 0;
-        Measured all;
-        for (const std::u16string& cell : labels.indep) {
-            const Measured one = GrownMeasure(measure, s, cell, axisFont);
-            if (!one.any) continue;
-            const double extra = slot > 0 ? WrappedExtra(measure, s, cell, axisFont, slot) : 0.0;
-            Rect r;
-            r.xmin = static_cast<std::int32_t>(one.xmin),
-            r.xmax = static_cast<std::int32_t>(one.xmax);
-            r.ymin = static_cast<std::int32_t>(one.ymin),
-            r.ymax = static_cast<std::int32_t>(one.ymax + extra);
-            all.Add(r);
-        }
         double w = 0.0, h = 0.0;
-        LabelRoom(all, axisFont, scale, w, h);
+        LabelRoom(LayoutIndepLabels(s, labels, measure, scale, axisFont, fit),
+                  TwipsOf(s.indepFontSize * scale), scale, w, h);
         if (vertical) {
             RotatePoint(-s.indepAngle, w, h);
             s.frame.left += std::fabs(w);
@@ -231,11 +469,46 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         s.frame.right -= dx;
         s.frame.top += dy;
     }
+    if ((s.show & kShowIndepAxis) != 0 && vertical && s.indepAngle != 0.0 &&
+        !labels.indep.empty()) {
+        KeepFirstLabelAbove(
+            s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)),
+            bottomLimit, scale);
+        s.indepLabelStep =
+            std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
+                                               IndepSpacing(s, scale), s.rowCount));
+    }
     if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
         !labels.indep.empty()) {
-        KeepFirstLabelIn(s, GrownMeasure(measure, s, labels.indep.front(), axisFont), leftLimit,
+        KeepFirstLabelIn(s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)), leftLimit,
                          scale);
+        // The frame narrowed: the drawn labels may have to stand further apart.
+        s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad, IndepSpacing(s, scale), s.rowCount));
     }
+}
+
+// Labels only every n-th value mark when the labels of all marks would touch.
+void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
+    s.valueLabelStep = 1;
+    if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 2) return;
+    const std::uint32_t font = TwipsOf(s.frameFontSize * s.unitSize * scale);
+    const std::u16string suffix = s.AxisSuffix();
+    double widest = 0.0, tallest = 0.0;
+    double value = s.axisMinimum;
+    for (std::uint32_t i = 0; i < s.axisMarks; ++i, value += s.axisInterval) {
+        Rect r;
+        if (!Measure(measure, s,
+                     FormatAxisNumber(value, s.precision, s.prefix, suffix, s.decimalSeparator,
+                                      s.thousandSeparator),
+                     font, r)) {
+            continue;
+        }
+        widest = std::max<double>(widest, r.xmax - r.xmin);
+        tallest = std::max<double>(tallest, r.ymax - r.ymin);
+    }
+    const double along = s.Vertical() ? s.valueAngle : 90.0 - s.valueAngle;
+    s.valueLabelStep = StepFor(AlongAxis(widest, tallest, along) + 0.3 * font,
+                               std::fabs(s.valueSize) * scale, s.axisMarks);
 }
 
 void Guard(ChartState& s) {
@@ -321,6 +594,19 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         s.legendEntryHeight = context.legendEntryHeight;
         s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
         s.legendGap = s.legendEntryHeight * s.legendGapFactor;
+        s.legendTextWidth = context.legendTextWidth;
+        if (s.LegendLaidOut()) {
+            const std::uint32_t font = LegendFont(s, scale);
+            Measured unused;
+            PlaceLegendEntries(s, labels, MeasureLegend(s, labels, measure, font, scale, unused),
+                               measure, font, s.legendBox.right - s.legendBox.left, scale);
+        }
+        // The frame stays; the category labels are fitted to it.
+        if (!s.IsPie() && (s.show & kShowIndepAxis) != 0) {
+            IndepFit fit;
+            LayoutIndepLabels(s, labels, measure, scale,
+                              TwipsOf(s.frameFontSize * s.unitSize * scale), fit);
+        }
     } else {
         s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
         s.legendBox = {};
@@ -331,11 +617,13 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legend = s.legendBox;
         context.legendEntryWidth = s.legendEntryWidth;
         context.legendEntryHeight = s.legendEntryHeight;
+        context.legendTextWidth = s.legendTextWidth;
     }
     if (s.IsPie()) {
         PieGeometry(s);
     } else {
         AxisGeometry(s);
+        FitValueLabels(s, measure, scale);
     }
     if (s.Vertical()) s.show |= kShowVertical;
 }

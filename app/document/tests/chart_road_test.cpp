@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -384,6 +385,233 @@ TEST_F(ChartPlacement, CategoryLabelsEndAtTheirTicksClearOfTheLegend) {
                 EXPECT_LE(box[3], 600.0) << what << " " << Utf8(*name);
             }
             EXPECT_EQ(labels, static_cast<int>(std::size(kCategories))) << what;
+        }
+    }
+}
+
+// Real texts: region names of several words, one with a hyphen, a series name of 86
+// characters, values with decimals.
+const char* const kRegions[] = {
+    "North-East Region 2025",   "Central Highlands District", "South Coast",
+    "Western Plains Territory", "Lakeside",                   "Northern Uplands Area",
+    "Eastern Seaboard Zone",    "Capital District",           "Far North Remote Region",
+    "Southern Islands",         "River Valley Municipality",  "Metropolitan Core"};
+const char* const kSeriesNames[] = {
+    "Revenue from long-running wholesale contracts with regional distributors and retailers",
+    "Costs", "Net margin after tax", "Other"};
+
+struct ChartKind {
+    const char* name;
+    const char* element;
+    const char* orientation;
+    const char* metatype;
+};
+
+// The region of each row, with its row number past twelve rows.
+std::string RegionName(int row, int rows) {
+    std::string name = kRegions[row % 12];
+    if (rows > 12) name += " " + std::to_string(row);
+    return name;
+}
+
+// The category labels are turned by `angle`.
+std::string LongTextsProject(const ChartKind& kind, const char* legend, int angle, int rows) {
+    const std::string turned = std::to_string(angle);
+    const bool vertical = std::string(kind.orientation) == "v";
+    std::string project =
+        "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
+        "frame=\"base,background,grid,axis,\" legend=\"" +
+        std::string(legend) +
+        "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"800,600\" "
+        "horizontalAngle=\"" +
+        (vertical ? "0" : turned) + "\" verticalAngle=\"" + (vertical ? turned : "0") +
+        "\" fontSize=\"20\" fontStyle=\"0\" indepColumn=\"_labels\" width=\"800\" height=\"600\" "
+        "orientation=\"" +
+        kind.orientation + "\" metatype=\"" + kind.metatype +
+        "\">\n<dataset>\n<_labels,s0,s1,s2,s3>\n";
+    const double values[] = {1234.56, 842.1, 612.75, 1500.2};
+    for (int row = 0; row < rows; ++row) {
+        project += RegionName(row, rows);
+        for (int j = 0; j < 4; ++j) {
+            project += "," + std::to_string(values[j] * (1.0 + 0.37 * ((row * 7 + j * 3) % 5)));
+        }
+        project += "\n";
+    }
+    project += "</dataset>\n<series>\n";
+    for (int j = 0; j < 4; ++j) {
+        project += "<singleseries valueTitle=\"" + std::string(kSeriesNames[j]) +
+                   "\" elementSrc=\"" + kind.element + "\" element=\"element,\" valueColumn=\"s" +
+                   std::to_string(j) + "\" detach=\"0\" />\n";
+    }
+    return project + "</series>\n</chart>\n";
+}
+
+// The lines of a placed text as drawn (their glyphs: blanks are not drawn).
+std::vector<std::u16string> DrawnLines(const Placed& p) {
+    std::vector<std::u16string> lines;
+    for (const quenvar::TextRecord& record :
+         static_cast<const quenvar::TextBin*>(p.character)->Records()) {
+        if (record.type == quenvar::TextRecordType::kMove || lines.empty()) lines.emplace_back();
+        if (record.type != quenvar::TextRecordType::kText) continue;
+        for (const char16_t code : record.codes) {
+            if (code != u' ') lines.back() += code;
+        }
+    }
+    std::erase_if(lines, [](const std::u16string& line) { return line.empty(); });
+    return lines;
+}
+
+// Whether the drawn lines are the source's words in order, each line ending where a word
+// ends.
+bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view source) {
+    std::u16string bare;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == u' ') continue;
+        bare += source[i];
+        if (i + 1 == source.size() || source[i + 1] == u' ') ends.push_back(bare.size());
+    }
+    std::size_t at = 0;
+    for (const std::u16string& line : lines) {
+        if (bare.compare(at, line.size(), line) != 0) return false;
+        at += line.size();
+        if (std::ranges::find(ends, at) == ends.end()) return false;
+    }
+    return at == bare.size();
+}
+
+using Quad = std::array<std::pair<double, double>, 4>;
+
+// The corners of a placed character's bounds in movie pixels, turned as it is drawn.
+Quad Corners(const Placed& p) {
+    return {p.At(p.bounds.xmin, p.bounds.ymin), p.At(p.bounds.xmax, p.bounds.ymin),
+            p.At(p.bounds.xmax, p.bounds.ymax), p.At(p.bounds.xmin, p.bounds.ymax)};
+}
+
+// Whether two turned rectangles overlap by more than half a pixel: no edge of either
+// separates them.
+bool QuadsOverlap(const Quad& one, const Quad& other) {
+    for (const Quad* quad : {&one, &other}) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto [x0, y0] = (*quad)[i];
+            const auto [x1, y1] = (*quad)[(i + 1) % 4];
+            const double length = std::hypot(x1 - x0, y1 - y0);
+            if (length < 1e-9) continue;
+            const double nx = (y0 - y1) / length, ny = (x1 - x0) / length;
+            double min1 = 1e18, max1 = -1e18, min2 = 1e18, max2 = -1e18;
+            for (const auto& [x, y] : one) {
+                min1 = std::min(min1, x * nx + y * ny), max1 = std::max(max1, x * nx + y * ny);
+            }
+            for (const auto& [x, y] : other) {
+                min2 = std::min(min2, x * nx + y * ny), max2 = std::max(max2, x * nx + y * ny);
+            }
+            if (max1 < min2 + 0.5 || max2 < min1 + 0.5) return false;
+        }
+    }
+    return true;
+}
+
+bool Inside(const std::array<double, 4>& inner, const std::array<double, 4>& outer) {
+    return inner[0] >= outer[0] - 1.0 && inner[1] >= outer[1] - 1.0 &&
+           inner[2] <= outer[2] + 1.0 && inner[3] <= outer[3] + 1.0;
+}
+
+// Long category and series names, at both row counts, on every axis chart kind, both legend
+// sides and the three text angles: the chart keeps every text readable. No two texts lie on
+// each other, everything drawn lies inside the chart (its base covers it all), the legend
+// keeps off the plot with a swatch at every entry, and every drawn line holds whole words of
+// its source (a word is never cut).
+TEST_F(ChartPlacement, LongTextsStayInsideTheChartWholeAndApart) {
+    UseInstallation();
+    const ChartKind kinds[] = {{"column", "bar.cml", "h", "cluster"},
+                               {"hbar", "hbar.cml", "v", "stacked"},
+                               {"line", "line.cml", "h", "cluster"},
+                               {"area", "area.cml", "h", "stacked"},
+                               {"3D column", "bar3d.cml", "h", "cluster"}};
+    const std::array<double, 4> chart{0.0, 0.0, 800.0, 600.0};
+    for (const ChartKind& kind : kinds) {
+        for (const char* legend : {"right", "bottom"}) {
+            for (const int angle : {0, 45, 90}) {
+                for (const int rows : {12, 1000}) {
+                    const std::string what = std::string(kind.name) + " " + legend + " " +
+                                             std::to_string(angle) + " " + std::to_string(rows);
+                    ASSERT_TRUE(document_->LoadProjectText(
+                        LongTextsProject(kind, legend, angle, rows).c_str()))
+                        << what;
+                    const std::vector<Placed> placed = Compile();
+                    const std::array<double, 4> frame{
+                        Number(u"__chart.frame.left"), Number(u"__chart.frame.top"),
+                        Number(u"__chart.frame.right"), Number(u"__chart.frame.bottom")};
+                    const std::array<double, 4> legendBox{
+                        Number(u"__chart.legend.left"), Number(u"__chart.legend.top"),
+                        Number(u"__chart.legend.right"), Number(u"__chart.legend.bottom")};
+                    EXPECT_TRUE(Inside(legendBox, chart)) << what;
+                    EXPECT_FALSE(Overlap(legendBox, frame)) << what;
+
+                    // The sources by their text without blanks, as Placed::Text() gives it.
+                    std::map<std::u16string, std::u16string> sources;
+                    const auto add = [&](const std::string& source) {
+                        std::u16string text = Wide(source);
+                        std::u16string bare = text;
+                        std::erase(bare, u' ');
+                        sources[bare] = text;
+                    };
+                    for (int row = 0; row < rows; ++row) add(RegionName(row, rows));
+                    for (const char* name : kSeriesNames) add(name);
+
+                    std::vector<std::array<double, 4>> swatches;
+                    std::vector<Quad> texts;
+                    std::vector<std::array<double, 4>> legendTexts;
+                    bool firstRegion = false;
+                    for (const Placed& p : placed) {
+                        const std::array<double, 4> box = p.Box();
+                        EXPECT_TRUE(Inside(box, chart)) << what << " " << box[0] << ","
+                                                        << box[1] << "," << box[2] << ","
+                                                        << box[3];
+                        if (p.character->Kind() == quenvar::BinKind::kShape) {
+                            const double w = box[2] - box[0], h = box[3] - box[1];
+                            if (Inside(box, legendBox) && w < 40.0 && std::fabs(w - h) < 1.0) {
+                                swatches.push_back(box);
+                            }
+                            continue;
+                        }
+                        if (p.character->Kind() != quenvar::BinKind::kText) continue;
+                        texts.push_back(Corners(p));
+                        const std::u16string bare = p.Text();
+                        const auto source = sources.find(bare);
+                        const std::vector<std::u16string> lines = DrawnLines(p);
+                        if (source == sources.end()) {
+                            EXPECT_EQ(lines.size(), 1u) << what << " " << Utf8(bare);
+                            continue;
+                        }
+                        if (source->second == Wide(RegionName(0, rows))) firstRegion = true;
+                        if (std::ranges::find(kSeriesNames, Utf8(source->second)) !=
+                            std::end(kSeriesNames)) {
+                            EXPECT_TRUE(Inside(box, legendBox)) << what << " " << Utf8(bare);
+                            legendTexts.push_back(box);
+                        }
+                        EXPECT_TRUE(WholeWords(lines, source->second))
+                            << what << " " << Utf8(source->second) << " drawn in "
+                            << lines.size() << " lines";
+                    }
+                    EXPECT_TRUE(firstRegion) << what;
+                    EXPECT_EQ(legendTexts.size(), std::size(kSeriesNames)) << what;
+                    for (const std::array<double, 4>& text : legendTexts) {
+                        // Its swatch stands before it, level with its first line.
+                        const bool swatch = std::ranges::any_of(swatches, [&](const auto& s) {
+                            return s[2] <= text[0] + 1.0 && s[1] < text[1] + 12.0 &&
+                                   s[3] > text[1];
+                        });
+                        EXPECT_TRUE(swatch) << what;
+                    }
+                    for (std::size_t i = 0; i < texts.size(); ++i) {
+                        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                            EXPECT_FALSE(QuadsOverlap(texts[i], texts[j]))
+                                << what << " texts " << i << " and " << j;
+                        }
+                    }
+                }
+            }
         }
     }
 }
