@@ -143,8 +143,8 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
 }
 
 std::vector<LegendLabel> MeasureLegend(const ChartState& s, const ChartLabels& labels,
-                                       ChartTextMeasure& measure, std::uint32_t font,
-                                       double scale, Measured& all) {
+                                       ChartTextMeasure& measure, std::uint32_t font, double scale,
+                                       Measured& all) {
     std::vector<LegendLabel> measured(labels.legend.size());
     for (std::size_t k = 0; k < labels.legend.size(); ++k) {
         Rect r;
@@ -193,10 +193,10 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
         LegendSlack(legendFont, scale);
     const auto [lw, lh] =
         PlaceLegendEntries(s, labels, measured, measure, legendFont, inner, scale);
-    s.legendEntryWidth = sideways ? lw - 2.0 * s.legendMargin
-                                  : lw - 2.0 * s.legendMargin -
-                                        (static_cast<double>(labels.legend.size()) - 1.0) *
-                                            s.legendGap;
+    s.legendEntryWidth = sideways
+                             ? lw - 2.0 * s.legendMargin
+                             : lw - 2.0 * s.legendMargin -
+                                   (static_cast<double>(labels.legend.size()) - 1.0) * s.legendGap;
     if (sideways) {
         if ((s.legend & kLegendRight) != 0) {
             s.legendBox.right = s.frame.right;
@@ -290,8 +290,8 @@ double AlongAxis(double width, double height, double degrees) {
 // at most `count`.
 std::int32_t StepFor(double need, double spacing, double count) {
     if (!(need > spacing) || !(spacing > 0.0)) return 1;
-    return static_cast<std::int32_t>(std::clamp(std::ceil(need / spacing - 1e-9), 1.0,
-                                                std::max(count, 1.0)));
+    return static_cast<std::int32_t>(
+        std::clamp(std::ceil(need / spacing - 1e-9), 1.0, std::max(count, 1.0)));
 }
 
 // The category labels' fitting: their size factor, the step between drawn labels, and what
@@ -330,7 +330,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         const double w = label.r.xmax - label.r.xmin;
         widest = std::max(widest, w);
         tallest = std::max<double>(tallest, label.r.ymax - label.r.ymin);
-        if (upright || vertical) word = std::max(word, WidestWord(measure, s, labels.indep[i], axisFont, w));
+        if (s.indepAngle == 0.0) {
+            word = std::max(word, WidestWord(measure, s, labels.indep[i], axisFont, w));
+        }
     }
     double column = 0.0;  // twips, the text tag's width
     if (upright) {
@@ -339,9 +341,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // Turned labels beside a vertical axis keep one line and end at their tick.
         for (const IndepLabel& label : measured) {
             if (!label.any) continue;
-            fit.need = std::max(fit.need, AlongAxis(label.r.xmax - label.r.xmin,
-                                                    label.r.ymax - label.r.ymin,
-                                                    90.0 - s.indepAngle));
+            fit.need =
+                std::max(fit.need, AlongAxis(label.r.xmax - label.r.xmin,
+                                             label.r.ymax - label.r.ymin, 90.0 - s.indepAngle));
         }
         column = widest;
     } else if (vertical) {
@@ -352,7 +354,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             if (!label.any) continue;
             const double w = label.r.xmax - label.r.xmin;
             if (w + fit.pad > column) {
-                label.extra = WrappedExtra(measure, s, labels.indep[i], axisFont, TwipsWidth(column));
+                label.extra =
+                    WrappedExtra(measure, s, labels.indep[i], axisFont, TwipsWidth(column));
             }
             const double h = label.r.ymax - label.r.ymin + label.extra;
             fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
@@ -384,7 +387,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         r.ymin = static_cast<std::int32_t>(label.r.ymin * fit.factor);
         r.ymax = static_cast<std::int32_t>(label.r.ymax * fit.factor + 0.2 * font);
         if (vertical) {
-            r.xmax = std::min<std::int32_t>(r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
+            r.xmax = std::min<std::int32_t>(
+                r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
             r.ymax += static_cast<std::int32_t>(label.extra * fit.factor);
         } else if (upright && (label.r.xmax - label.r.xmin) * fit.factor + fit.pad > column) {
             r.ymax += static_cast<std::int32_t>(
@@ -414,8 +418,7 @@ void KeepFirstLabelIn(ChartState& s, const Measured& first, double leftLimit, do
 // A turned label beside a vertical axis ends at its tick and reaches down from there by its
 // turned length; the frame's bottom edge moves up until the first one stays above
 // `bottomLimit` (the border, or a bottom legend's room): it passes left of the value labels.
-void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimit,
-                         double scale) {
+void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimit, double scale) {
     if (!first.any) return;
     const double w = (first.xmax - first.xmin) / scale;
     const double h = (first.ymax - first.ymin) / scale;
@@ -474,16 +477,17 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         KeepFirstLabelAbove(
             s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)),
             bottomLimit, scale);
-        s.indepLabelStep =
-            std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
-                                               IndepSpacing(s, scale), s.rowCount));
+        s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
+                                                              IndepSpacing(s, scale), s.rowCount));
     }
     if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
         !labels.indep.empty()) {
-        KeepFirstLabelIn(s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)), leftLimit,
-                         scale);
+        KeepFirstLabelIn(
+            s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)),
+            leftLimit, scale);
         // The frame narrowed: the drawn labels may have to stand further apart.
-        s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad, IndepSpacing(s, scale), s.rowCount));
+        s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
+                                                              IndepSpacing(s, scale), s.rowCount));
     }
 }
 

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -391,11 +391,18 @@ TEST_F(ChartPlacement, CategoryLabelsEndAtTheirTicksClearOfTheLegend) {
 
 // Real texts: region names of several words, one with a hyphen, a series name of 86
 // characters, values with decimals.
-const char* const kRegions[] = {
-    "North-East Region 2025",   "Central Highlands District", "South Coast",
-    "Western Plains Territory", "Lakeside",                   "Northern Uplands Area",
-    "Eastern Seaboard Zone",    "Capital District",           "Far North Remote Region",
-    "Southern Islands",         "River Valley Municipality",  "Metropolitan Core"};
+const char* const kRegions[] = {"North-East Region 2025",
+                                "Central Highlands District",
+                                "South Coast",
+                                "Western Plains Territory",
+                                "Lakeside",
+                                "Northern Uplands Area",
+                                "Eastern Seaboard Zone",
+                                "Capital District",
+                                "Far North Remote Region",
+                                "Southern Islands",
+                                "River Valley Municipality",
+                                "Metropolitan Core"};
 const char* const kSeriesNames[] = {
     "Revenue from long-running wholesale contracts with regional distributors and retailers",
     "Costs", "Net margin after tax", "Other"};
@@ -512,23 +519,101 @@ bool QuadsOverlap(const Quad& one, const Quad& other) {
 }
 
 bool Inside(const std::array<double, 4>& inner, const std::array<double, 4>& outer) {
-    return inner[0] >= outer[0] - 1.0 && inner[1] >= outer[1] - 1.0 &&
-           inner[2] <= outer[2] + 1.0 && inner[3] <= outer[3] + 1.0;
+    return inner[0] >= outer[0] - 1.0 && inner[1] >= outer[1] - 1.0 && inner[2] <= outer[2] + 1.0 &&
+           inner[3] <= outer[3] + 1.0;
 }
+
+class LongTexts : public ChartPlacement {
+protected:
+    // Compiles the loaded long-texts project of `rows` rows and checks what it draws.
+    void ExpectReadable(const std::string& what, int rows) {
+        const std::vector<Placed> placed = Compile();
+        const std::array<double, 4> chart{0.0, 0.0, 800.0, 600.0};
+        const std::array<double, 4> frame{
+            Number(u"__chart.frame.left"), Number(u"__chart.frame.top"),
+            Number(u"__chart.frame.right"), Number(u"__chart.frame.bottom")};
+        const std::array<double, 4> legend{
+            Number(u"__chart.legend.left"), Number(u"__chart.legend.top"),
+            Number(u"__chart.legend.right"), Number(u"__chart.legend.bottom")};
+        EXPECT_TRUE(Inside(legend, chart)) << what;
+        EXPECT_FALSE(Overlap(legend, frame)) << what;
+        // The sources by their text without blanks, as Placed::Text() gives it.
+        std::map<std::u16string, std::u16string> sources;
+        for (int row = 0; row < rows; ++row)
+            sources[Bare(RegionName(row, rows))] = Wide(RegionName(row, rows));
+        for (const char* name : kSeriesNames) sources[Bare(name)] = Wide(name);
+
+        std::vector<std::array<double, 4>> swatches, legendTexts;
+        std::vector<Quad> texts;
+        int outside = 0;
+        std::string broken;
+        bool firstRegion = false;
+        for (const Placed& p : placed) {
+            const std::array<double, 4> box = p.Box();
+            if (!Inside(box, chart)) ++outside;
+            if (p.character->Kind() == quenvar::BinKind::kShape) {
+                const double w = box[2] - box[0], h = box[3] - box[1];
+                if (Inside(box, legend) && w < 40.0 && std::fabs(w - h) < 1.0) {
+                    swatches.push_back(box);
+                }
+                continue;
+            }
+            if (p.character->Kind() != quenvar::BinKind::kText) continue;
+            texts.push_back(Corners(p));
+            const auto source = sources.find(p.Text());
+            const std::vector<std::u16string> lines = DrawnLines(p);
+            if (source == sources.end()) {  // a value label
+                EXPECT_EQ(lines.size(), 1u) << what << " " << Utf8(p.Text());
+                continue;
+            }
+            if (source->second == Wide(RegionName(0, rows))) firstRegion = true;
+            if (std::ranges::find(kSeriesNames, Utf8(source->second)) != std::end(kSeriesNames)) {
+                EXPECT_TRUE(Inside(box, legend)) << what << " " << Utf8(source->second);
+                legendTexts.push_back(box);
+            }
+            if (broken.empty() && !WholeWords(lines, source->second)) {
+                broken = Utf8(source->second) + " in " + std::to_string(lines.size()) + " lines";
+            }
+        }
+        EXPECT_EQ(outside, 0) << what;
+        EXPECT_EQ(broken, "") << what;
+        EXPECT_TRUE(firstRegion) << what;
+        EXPECT_EQ(legendTexts.size(), std::size(kSeriesNames)) << what;
+        for (const std::array<double, 4>& text : legendTexts) {
+            // Its swatch stands before it, level with its first line.
+            EXPECT_TRUE(std::ranges::any_of(swatches, [&](const std::array<double, 4>& swatch) {
+                return swatch[2] <= text[0] + 1.0 && swatch[1] < text[1] + 12.0 &&
+                       swatch[3] > text[1];
+            })) << what;
+        }
+        int overlaps = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                if (QuadsOverlap(texts[i], texts[j])) ++overlaps;
+            }
+        }
+        EXPECT_EQ(overlaps, 0) << what;
+    }
+
+    static std::u16string Bare(const std::string& text) {
+        std::u16string bare = Wide(text);
+        std::erase(bare, u' ');
+        return bare;
+    }
+};
 
 // Long category and series names, at both row counts, on every axis chart kind, both legend
 // sides and the three text angles: the chart keeps every text readable. No two texts lie on
 // each other, everything drawn lies inside the chart (its base covers it all), the legend
-// keeps off the plot with a swatch at every entry, and every drawn line holds whole words of
-// its source (a word is never cut).
-TEST_F(ChartPlacement, LongTextsStayInsideTheChartWholeAndApart) {
+// keeps off the plot with a swatch at every entry, the first category is labelled, and every
+// drawn line holds whole words of its source (a word is never cut).
+TEST_F(LongTexts, StayInsideTheChartWholeAndApart) {
     UseInstallation();
     const ChartKind kinds[] = {{"column", "bar.cml", "h", "cluster"},
                                {"hbar", "hbar.cml", "v", "stacked"},
                                {"line", "line.cml", "h", "cluster"},
                                {"area", "area.cml", "h", "stacked"},
                                {"3D column", "bar3d.cml", "h", "cluster"}};
-    const std::array<double, 4> chart{0.0, 0.0, 800.0, 600.0};
     for (const ChartKind& kind : kinds) {
         for (const char* legend : {"right", "bottom"}) {
             for (const int angle : {0, 45, 90}) {
@@ -538,78 +623,7 @@ TEST_F(ChartPlacement, LongTextsStayInsideTheChartWholeAndApart) {
                     ASSERT_TRUE(document_->LoadProjectText(
                         LongTextsProject(kind, legend, angle, rows).c_str()))
                         << what;
-                    const std::vector<Placed> placed = Compile();
-                    const std::array<double, 4> frame{
-                        Number(u"__chart.frame.left"), Number(u"__chart.frame.top"),
-                        Number(u"__chart.frame.right"), Number(u"__chart.frame.bottom")};
-                    const std::array<double, 4> legendBox{
-                        Number(u"__chart.legend.left"), Number(u"__chart.legend.top"),
-                        Number(u"__chart.legend.right"), Number(u"__chart.legend.bottom")};
-                    EXPECT_TRUE(Inside(legendBox, chart)) << what;
-                    EXPECT_FALSE(Overlap(legendBox, frame)) << what;
-
-                    // The sources by their text without blanks, as Placed::Text() gives it.
-                    std::map<std::u16string, std::u16string> sources;
-                    const auto add = [&](const std::string& source) {
-                        std::u16string text = Wide(source);
-                        std::u16string bare = text;
-                        std::erase(bare, u' ');
-                        sources[bare] = text;
-                    };
-                    for (int row = 0; row < rows; ++row) add(RegionName(row, rows));
-                    for (const char* name : kSeriesNames) add(name);
-
-                    std::vector<std::array<double, 4>> swatches;
-                    std::vector<Quad> texts;
-                    std::vector<std::array<double, 4>> legendTexts;
-                    bool firstRegion = false;
-                    for (const Placed& p : placed) {
-                        const std::array<double, 4> box = p.Box();
-                        EXPECT_TRUE(Inside(box, chart)) << what << " " << box[0] << ","
-                                                        << box[1] << "," << box[2] << ","
-                                                        << box[3];
-                        if (p.character->Kind() == quenvar::BinKind::kShape) {
-                            const double w = box[2] - box[0], h = box[3] - box[1];
-                            if (Inside(box, legendBox) && w < 40.0 && std::fabs(w - h) < 1.0) {
-                                swatches.push_back(box);
-                            }
-                            continue;
-                        }
-                        if (p.character->Kind() != quenvar::BinKind::kText) continue;
-                        texts.push_back(Corners(p));
-                        const std::u16string bare = p.Text();
-                        const auto source = sources.find(bare);
-                        const std::vector<std::u16string> lines = DrawnLines(p);
-                        if (source == sources.end()) {
-                            EXPECT_EQ(lines.size(), 1u) << what << " " << Utf8(bare);
-                            continue;
-                        }
-                        if (source->second == Wide(RegionName(0, rows))) firstRegion = true;
-                        if (std::ranges::find(kSeriesNames, Utf8(source->second)) !=
-                            std::end(kSeriesNames)) {
-                            EXPECT_TRUE(Inside(box, legendBox)) << what << " " << Utf8(bare);
-                            legendTexts.push_back(box);
-                        }
-                        EXPECT_TRUE(WholeWords(lines, source->second))
-                            << what << " " << Utf8(source->second) << " drawn in "
-                            << lines.size() << " lines";
-                    }
-                    EXPECT_TRUE(firstRegion) << what;
-                    EXPECT_EQ(legendTexts.size(), std::size(kSeriesNames)) << what;
-                    for (const std::array<double, 4>& text : legendTexts) {
-                        // Its swatch stands before it, level with its first line.
-                        const bool swatch = std::ranges::any_of(swatches, [&](const auto& s) {
-                            return s[2] <= text[0] + 1.0 && s[1] < text[1] + 12.0 &&
-                                   s[3] > text[1];
-                        });
-                        EXPECT_TRUE(swatch) << what;
-                    }
-                    for (std::size_t i = 0; i < texts.size(); ++i) {
-                        for (std::size_t j = i + 1; j < texts.size(); ++j) {
-                            EXPECT_FALSE(QuadsOverlap(texts[i], texts[j]))
-                                << what << " texts " << i << " and " << j;
-                        }
-                    }
+                    ExpectReadable(what, rows);
                 }
             }
         }
