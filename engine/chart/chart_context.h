@@ -32,6 +32,7 @@ struct ChartContext {
     double legendEntryWidth = 0.0;
     double legendEntryHeight = 0.0;
     double legendTextWidth = 0.0;
+    double legendFontSizeFactor = 0.8;
 };
 
 }  // namespace quenvar

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,10 @@
 
 namespace quenvar {
 namespace {
+
+// Labels smaller than this share of their font would not be read: past it category labels
+// are drawn only every n-th.
+constexpr double kSmallestLabelFactor = 0.6;
 
 std::uint32_t TwipsOf(double size) {
     const double rounded = Floor(size + 0.5);
@@ -160,11 +165,11 @@ std::uint32_t LegendFont(const ChartState& s, double scale) {
     return TwipsOf(s.legendFontSizeFactor * s.frameFontSize * s.unitSize * scale);
 }
 
-// A legend keeps to its share of the chart: a left or right one to a third of the width, a
-// top or bottom one to the width; longer labels break between words, never inside a word
-// unless the word alone is wider than the chart can give.
-void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                  double scale) {
+// Measures the legend labels at the legend font and places the entries with their texts at
+// most `share` (units) wide, less the margins and the swatch; a word alone may take more, up to
+// what leaves the plot a fifth of the width. Returns the legend's size.
+std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
+                                    ChartTextMeasure& measure, double scale, double share) {
     const std::uint32_t legendFont = LegendFont(s, scale);
     Measured m;
     const std::vector<LegendLabel> measured =
@@ -185,18 +190,45 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
     s.legendGap = s.legendEntryHeight * s.legendGapFactor;
     const double frame = 2.0 * s.legendMargin + s.legendEntryHeight * s.legendElementExtraFactor;
-    const double share = sideways ? inner / 3.0 : inner;
-    // A word alone may take more, up to what leaves the plot a fifth of the width.
     const double most = sideways ? 0.8 * inner : inner;
     s.legendTextWidth =
         std::min(widest, std::max({share - frame, std::min(word, most - frame), 0.0})) +
         LegendSlack(legendFont, scale);
-    const auto [lw, lh] =
-        PlaceLegendEntries(s, labels, measured, measure, legendFont, inner, scale);
+    const auto size = PlaceLegendEntries(s, labels, measured, measure, legendFont, inner, scale);
     s.legendEntryWidth = sideways
-                             ? lw - 2.0 * s.legendMargin
-                             : lw - 2.0 * s.legendMargin -
+                             ? size.first - 2.0 * s.legendMargin
+                             : size.first - 2.0 * s.legendMargin -
                                    (static_cast<double>(labels.legend.size()) - 1.0) * s.legendGap;
+    return size;
+}
+
+// A legend keeps to its share of the chart: a left or right one to a third of the width and
+// the height inside the borders, a top or bottom one to the width and a third of that height.
+// Longer labels break between words; a legend still too tall, or a side one wider than half
+// the width, takes half the width at the side, then a smaller font, down to the share of the
+// category labels' smallest.
+void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                  double scale) {
+    const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+    const double inner = std::max(s.width - 2.0 * s.borderX, 0.0);
+    const double innerHeight = std::max(s.height - 2.0 * s.borderY, 0.0);
+    const double fontFactor = s.legendFontSizeFactor;
+    double lw = 0.0, lh = 0.0;
+    std::tie(lw, lh) = TryLegend(s, labels, measure, scale, sideways ? inner / 3.0 : inner);
+    // One row of entries at the top or bottom is never too tall.
+    const double tallest =
+        sideways ? innerHeight
+                 : std::max(innerHeight / 3.0, s.legendEntryHeight + 2.0 * s.legendMargin);
+    // Words too wide for half the width make a side legend too wide.
+    const auto tooLarge = [&] { return lh > tallest || (sideways && lw > inner / 2.0); };
+    if (sideways && tooLarge()) {
+        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, inner / 2.0);
+    }
+    for (double smaller = 0.9; tooLarge() && smaller >= kSmallestLabelFactor - 1e-9;
+         smaller -= 0.1) {
+        s.legendFontSizeFactor = fontFactor * smaller;
+        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, sideways ? inner / 2.0 : inner);
+    }
     if (sideways) {
         if ((s.legend & kLegendRight) != 0) {
             s.legendBox.right = s.frame.right;
@@ -270,10 +302,6 @@ double IndepSpacing(const ChartState& s, double scale) {
     }
     return std::min(std::max(length / IndepCount(s), 1.0 / scale) * scale, 65535.0 * 20.0);
 }
-
-// Labels smaller than this share of the axis font would not be read: past it only every n-th
-// label is drawn.
-constexpr double kSmallestLabelFactor = 0.6;
 
 // How far apart along an axis two equal labels `width` x `height` must stand not to touch when
 // their lines run at `degrees` to the axis: side by side, or one beyond the other's end.
@@ -599,6 +627,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
         s.legendGap = s.legendEntryHeight * s.legendGapFactor;
         s.legendTextWidth = context.legendTextWidth;
+        s.legendFontSizeFactor = context.legendFontSizeFactor;
         if (s.LegendLaidOut()) {
             const std::uint32_t font = LegendFont(s, scale);
             Measured unused;
@@ -622,6 +651,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legendEntryWidth = s.legendEntryWidth;
         context.legendEntryHeight = s.legendEntryHeight;
         context.legendTextWidth = s.legendTextWidth;
+        context.legendFontSizeFactor = s.legendFontSizeFactor;
     }
     if (s.IsPie()) {
         PieGeometry(s);

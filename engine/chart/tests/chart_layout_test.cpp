@@ -90,13 +90,14 @@ TEST(ChartLayout, LegendCasesAndGuards) {
         EXPECT_DOUBLE_EQ(s.frame.right, 380);
         EXPECT_DOUBLE_EQ(s.frame.bottom, 280);
     }
-    {  // a word wider than the chart: the legend keeps to four fifths of the room inside the
-       // borders, the frame beside it
+    {  // a word wider than the chart: the legend takes the smallest font and keeps to four
+       // fifths of the room inside the borders, the frame beside it
         ChartState s = Bars(kLegendLeft);
         FixedMeasure wide(1000, 12);
         LayoutChart(s, {{u"a"}, {}}, context, wide, 20.0);
-        // and the slack of 0.3 of the 9.6-unit legend font
-        EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 0.8 * 360 + 2.88, 1e-9);
+        EXPECT_NEAR(s.legendFontSizeFactor, 0.8 * 0.6, 1e-9);
+        // and the slack of 0.3 of the legend font (115 whole twips)
+        EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 0.8 * 360 + 0.3 * 115 / 20, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.left, s.legendBox.right + 20);
     }
     {  // value labels wider than 95 % of the chart: five borders to one
@@ -222,11 +223,12 @@ TEST(ChartLayout, ValueLabelsSkipMarksThatWouldTouch) {
 }
 
 // A long series name wraps within a third of the room inside the borders; entries below it
-// move down by its lines. At the bottom, entries that do not fit one row go on to another.
+// move down by its lines. A legend too tall takes a smaller font. At the bottom, entries that
+// do not fit one row go on to another.
 TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
     FixedMeasure measure(10, 12);
     std::u16string longName;
-    for (int i = 0; i < 30; ++i) longName += u"aaaa ";  // 150 characters, 1500 units
+    for (int i = 0; i < 10; ++i) longName += u"aaaa ";  // 50 characters, 500 units
     {
         ChartState s = Bars(kLegendRight);
         ChartContext context;
@@ -235,11 +237,19 @@ TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
         // of the 9.6-unit legend font.
         EXPECT_NEAR(s.legendTextWidth, 78 + 2.88, 1e-9);
         EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 120 + 2.88, 1e-9);
-        const double lines = std::ceil(1500 / s.legendTextWidth);
+        const double lines = std::ceil(500 / s.legendTextWidth);
         ASSERT_EQ(s.legendSpots.size(), 2u);
         EXPECT_NEAR(s.legendSpots[1].y - s.legendSpots[0].y, 12 * lines + 12, 1e-9);
         EXPECT_NEAR(s.legendBox.bottom - s.legendBox.top, 24 + 12 * lines + 12 + 12, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.right, s.legendBox.left - 20);
+    }
+    {  // thirty entries, too tall for the chart: a smaller font, down to 0.6 of the legend's
+        ChartState s = Bars(kLegendRight);
+        ChartContext context;
+        ChartLabels labels;
+        labels.legend.assign(30, u"b");
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_NEAR(s.legendFontSizeFactor, 0.8 * 0.6, 1e-9);
     }
     {
         ChartState s = Bars(kLegendBottom);
