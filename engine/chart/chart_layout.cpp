@@ -21,6 +21,9 @@ namespace {
 // are drawn only every n-th.
 constexpr double kSmallestLabelFactor = 0.6;
 
+// The most of the frame's extent across the axis that turned category labels take.
+constexpr double kTurnedLabelShare = 0.4;
+
 std::uint32_t TwipsOf(double size) {
     const double rounded = Floor(size + 0.5);
     if (!(rounded > 0.0)) return 0;
@@ -52,11 +55,13 @@ int Measure(ChartTextMeasure& measure, const ChartState& state, std::u16string_v
     return measure.MeasureText(state.fontName, state.fontStyle, text, height, out);
 }
 
-// The widest blank-separated word of `text` (twips), the words a line never breaks inside;
-// `whole` is the text's own width, which a text of one word is.
+// The room (twips) the widest blank-separated word of `text` takes on a line, the words a
+// line never breaks inside: its measured width, which `whole` is for a text of one word, and
+// the side bearings its glyphs' advances add.
 double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
                   std::uint32_t font, double whole) {
-    if (std::ranges::none_of(text, IsTextBlank)) return whole;
+    const double bearings = 0.1 * font;
+    if (std::ranges::none_of(text, IsTextBlank)) return whole + bearings;
     double widest = 0.0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -68,7 +73,7 @@ double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string
             widest = std::max<double>(widest, r.xmax - r.xmin);
         }
     }
-    return widest;
+    return widest + bearings;
 }
 
 // How much taller (twips) the label grows when set in a column `width` twips wide than on one
@@ -104,18 +109,20 @@ struct LegendLabel {
 };
 
 // Places the legend entries, each text in the column s.legendTextWidth wide (its lines broken
-// between words there): one under the other in a left or right legend; side by side in a top
-// or bottom one, in as many rows as the room `across` (units) needs. Returns the size the
-// entries take, margins included.
+// between words there): in a left or right legend one under the other, in as many columns as
+// the height `down` (units) needs; in a top or bottom one side by side, in as many rows as the
+// width `across` needs. Returns the legend's size, margins included.
 std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& labels,
                                              std::span<const LegendLabel> measured,
                                              ChartTextMeasure& measure, std::uint32_t font,
-                                             double across, double scale) {
+                                             double across, double down, double scale) {
     const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
     const double swatch = s.legendEntryHeight * s.legendElementExtraFactor;
     const double fits = s.legendTextWidth - LegendSlack(font, scale);
+    const double margin = s.legendMargin;
     s.legendSpots.assign(labels.legend.size(), {});
-    double x = s.legendMargin, y = s.legendMargin, rowHeight = 0.0, widest = 0.0;
+    // The line (a row, or a column at the side) being filled, and the ones before it.
+    double x = margin, y = margin, line = 0.0, right = 0.0, bottom = 0.0;
     for (std::size_t k = 0; k < labels.legend.size(); ++k) {
         const LegendLabel& label = measured[k];
         double height = s.legendEntryHeight;
@@ -127,24 +134,31 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
         LegendSpot& spot = s.legendSpots[k];
         spot.width = swatch + std::min(label.width, s.legendTextWidth);
         if (sideways) {
-            spot.x = s.legendMargin, spot.y = y;
+            if (y > margin && y + height + margin > down) {
+                x += line + s.legendGap;
+                y = margin;
+                line = 0.0;
+            }
+            spot.x = x, spot.y = y;
             y += height + s.legendGap;
-            widest = std::max(widest, spot.width);
+            line = std::max(line, spot.width);
+            right = std::max(right, x + line);
+            bottom = std::max(bottom, y - s.legendGap);
             continue;
         }
-        if (x > s.legendMargin && x + spot.width + s.legendMargin > across) {
-            x = s.legendMargin;
-            y += rowHeight + s.legendMargin;
-            rowHeight = 0.0;
+        if (x > margin && x + spot.width + margin > across) {
+            x = margin;
+            y += line + margin;
+            line = 0.0;
         }
         spot.x = x, spot.y = y;
         x += spot.width + s.legendGap;
-        rowHeight = std::max(rowHeight, height);
-        widest = std::max(widest, x - s.legendGap);
+        line = std::max(line, height);
+        right = std::max(right, x - s.legendGap);
+        bottom = std::max(bottom, y + line);
     }
-    if (labels.legend.empty()) return {2.0 * s.legendMargin, 2.0 * s.legendMargin};
-    if (sideways) return {widest + 2.0 * s.legendMargin, y - s.legendGap + s.legendMargin};
-    return {widest + s.legendMargin, y + rowHeight + s.legendMargin};
+    if (labels.legend.empty()) return {2.0 * margin, 2.0 * margin};
+    return {right + margin, bottom + margin};
 }
 
 std::vector<LegendLabel> MeasureLegend(const ChartState& s, const ChartLabels& labels,
@@ -169,7 +183,8 @@ std::uint32_t LegendFont(const ChartState& s, double scale) {
 // most `share` (units) wide, less the margins and the swatch; a word alone may take more, up to
 // what leaves the plot a fifth of the width. Returns the legend's size.
 std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
-                                    ChartTextMeasure& measure, double scale, double share) {
+                                    ChartTextMeasure& measure, double scale, double share,
+                                    double down) {
     const std::uint32_t legendFont = LegendFont(s, scale);
     Measured m;
     const std::vector<LegendLabel> measured =
@@ -194,7 +209,8 @@ std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
     s.legendTextWidth =
         std::min(widest, std::max({share - frame, std::min(word, most - frame), 0.0})) +
         LegendSlack(legendFont, scale);
-    const auto size = PlaceLegendEntries(s, labels, measured, measure, legendFont, inner, scale);
+    const auto size =
+        PlaceLegendEntries(s, labels, measured, measure, legendFont, inner, down, scale);
     s.legendEntryWidth = sideways
                              ? size.first - 2.0 * s.legendMargin
                              : size.first - 2.0 * s.legendMargin -
@@ -213,21 +229,30 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     const double inner = std::max(s.width - 2.0 * s.borderX, 0.0);
     const double innerHeight = std::max(s.height - 2.0 * s.borderY, 0.0);
     const double fontFactor = s.legendFontSizeFactor;
+    // A side legend is one column until nothing else is left.
+    const double oneColumn = std::numeric_limits<double>::infinity();
     double lw = 0.0, lh = 0.0;
-    std::tie(lw, lh) = TryLegend(s, labels, measure, scale, sideways ? inner / 3.0 : inner);
+    std::tie(lw, lh) =
+        TryLegend(s, labels, measure, scale, sideways ? inner / 3.0 : inner, oneColumn);
     // One row of entries at the top or bottom is never too tall.
     const double tallest =
         sideways ? innerHeight
                  : std::max(innerHeight / 3.0, s.legendEntryHeight + 2.0 * s.legendMargin);
     // Words too wide for half the width make a side legend too wide.
     const auto tooLarge = [&] { return lh > tallest || (sideways && lw > inner / 2.0); };
+    const double share = sideways ? inner / 2.0 : inner;
     if (sideways && tooLarge()) {
-        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, inner / 2.0);
+        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
     }
     for (double smaller = 0.9; tooLarge() && smaller >= kSmallestLabelFactor - 1e-9;
          smaller -= 0.1) {
         s.legendFontSizeFactor = fontFactor * smaller;
-        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, sideways ? inner / 2.0 : inner);
+        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
+    }
+    if (sideways && lh > tallest) {
+        // Still too tall: the entries go on in further columns, each with its share.
+        const double columns = std::ceil(lh / tallest);
+        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share / columns, tallest);
     }
     if (sideways) {
         if ((s.legend & kLegendRight) != 0) {
@@ -344,10 +369,11 @@ struct IndepLabel {
 // labels beside a vertical axis in a column of at most a third of the chart; turned labels keep
 // one line. Returns the room the drawn labels take, each grown as the value labels'.
 Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                           double scale, std::uint32_t axisFont, IndepFit& fit) {
+                           double scale, std::uint32_t axisFont, IndepFit& fit,
+                           const ChartBox* limits) {
     const bool vertical = s.Vertical();
     const bool upright = !vertical && s.indepAngle == 0.0;
-    const double spacing = IndepSpacing(s, scale);
+    double spacing = IndepSpacing(s, scale);
     fit.pad = 0.25 * axisFont;
     std::vector<IndepLabel> measured(labels.indep.size());
     double widest = 0.0, word = 0.0, tallest = 0.0;
@@ -391,19 +417,71 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     } else {
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
     }
-    if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
-        fit.factor = std::max(kSmallestLabelFactor, (spacing - fit.pad) / fit.need);
+    std::uint32_t font = axisFont;
+    const auto fitLabels = [&] {
+        fit.factor = 1.0;
+        if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
+            fit.factor = std::max(kSmallestLabelFactor, (spacing - fit.pad) / fit.need);
+        }
+        if (s.indepAngle != 0.0 && limits != nullptr) {
+            // A turned label keeps one line: one longer than a share of the frame across the axis
+            // gets smaller still, so that the plot keeps its room.
+            const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+            const double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
+            const double room =
+                vertical ? widest * cosine + tallest * sine : widest * sine + tallest * cosine;
+            const double most =
+                kTurnedLabelShare * scale *
+                (vertical ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top);
+            if (room * fit.factor > most && room > 0.0) fit.factor = std::max(most, 0.0) / room;
+            // Beside a vertical axis the first label reaches down past its tick by its turned
+            // length: at most half the frame's height.
+            const double reach = widest * sine + tallest * cosine / 2.0;
+            const double below = 0.5 * scale * (s.frame.bottom - s.frame.top);
+            if (vertical && reach * fit.factor > below && reach > 0.0) {
+                fit.factor = std::max(below, 0.0) / reach;
+            }
+        }
+        // Whole twips, rounded down so that the labels still fit.
+        font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
+        fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
+        fit.step = StepFor(fit.need * fit.factor + fit.pad, spacing, s.rowCount);
+        const bool fitted = fit.factor < 1.0 || fit.step > 1;
+        if (upright) column = fit.step * spacing - (fitted ? fit.pad : 0.0);
+    };
+    fitLabels();
+    if (upright && s.area && limits != nullptr && !measured.empty()) {
+        // The first and last labels stand centred on the frame's edges: the frame keeps in by
+        // half the first and the last drawn label's widest line, so that they stay within
+        // `limits`; then the labels are fitted to the narrower positions.
+        const auto reach = [&](std::size_t i) {
+            const IndepLabel& label = measured[i];
+            const double w = label.any ? (label.r.xmax - label.r.xmin) * fit.factor : 0.0;
+            return std::min(w + 0.1 * font, column) / 2.0 / scale;
+        };
+        const std::size_t step = static_cast<std::size_t>(fit.step);
+        const std::size_t last = (measured.size() - 1) / step * step;
+        s.frame.left = std::max(s.frame.left, limits->left + reach(0));
+        const double share = static_cast<double>(last) / IndepCount(s);
+        const double right = limits->right - reach(last);
+        if (share > 0.0 && s.frame.left + share * (s.frame.right - s.frame.left) > right) {
+            s.frame.right = s.frame.left + (right - s.frame.left) / share;
+        }
+        spacing = IndepSpacing(s, scale);
+        fitLabels();
     }
-    // Whole twips, rounded down so that the labels still fit.
-    const auto font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
-    fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
-    fit.step = StepFor(fit.need * fit.factor + fit.pad, spacing, s.rowCount);
-    const bool fitted = fit.factor < 1.0 || fit.step > 1;
-    if (upright) column = fit.step * spacing - (fitted ? fit.pad : 0.0);
     if (vertical) column *= fit.factor;
     s.indepFontSize = font / scale;
     s.indepTextWidth = column / scale;
     s.indepLabelStep = fit.step;
+    s.indepLift.clear();
+    if (vertical && s.indepAngle == 0.0) {
+        // Wrapped labels grow upwards from their tick, away from the value labels below.
+        s.indepLift.resize(measured.size());
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            s.indepLift[i] = measured[i].extra * fit.factor / scale;
+        }
+    }
 
     Measured all;
     for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
@@ -464,6 +542,10 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     const bool vertical = s.Vertical();
     const double leftLimit = s.frame.left;
     const double bottomLimit = s.frame.bottom;
+    // A label may reach into half the gap before a right legend, or half the border.
+    const double rightLimit =
+        s.frame.right +
+        ((s.legend & kLegendRight) != 0 && s.LegendLaidOut() ? s.legendBorder : s.borderX) / 2.0;
     if ((s.show & kShowValueAxis) != 0) {
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum
@@ -483,7 +565,8 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     IndepFit fit;
     if ((s.show & kShowIndepAxis) != 0) {
         double w = 0.0, h = 0.0;
-        LabelRoom(LayoutIndepLabels(s, labels, measure, scale, axisFont, fit),
+        const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
+        LabelRoom(LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits),
                   TwipsOf(s.indepFontSize * scale), scale, w, h);
         if (vertical) {
             RotatePoint(-s.indepAngle, w, h);
@@ -525,7 +608,7 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
     if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 2) return;
     const std::uint32_t font = TwipsOf(s.frameFontSize * s.unitSize * scale);
     const std::u16string suffix = s.AxisSuffix();
-    double widest = 0.0, tallest = 0.0;
+    double widest = 0.0, tallest = 0.0, first = 0.0;
     double value = s.axisMinimum;
     for (std::uint32_t i = 0; i < s.axisMarks; ++i, value += s.axisInterval) {
         Rect r;
@@ -537,10 +620,18 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
         }
         widest = std::max<double>(widest, r.xmax - r.xmin);
         tallest = std::max<double>(tallest, r.ymax - r.ymin);
+        if (i == 0) first = r.xmax - r.xmin;
     }
+    const double pad = 0.3 * font;
+    const double spacing = std::fabs(s.valueSize) * scale;
     const double along = s.Vertical() ? s.valueAngle : 90.0 - s.valueAngle;
-    s.valueLabelStep = StepFor(AlongAxis(widest, tallest, along) + 0.3 * font,
-                               std::fabs(s.valueSize) * scale, s.axisMarks);
+    s.valueLabelStep = StepFor(AlongAxis(widest, tallest, along) + pad, spacing, s.axisMarks);
+    if (s.Vertical() && s.valueAngle == 0.0) {
+        // Under a horizontal axis the first label starts at its tick, clear of the category
+        // labels beside the axis, and so reaches its whole width towards the next one.
+        s.valueLabelStep =
+            std::max(s.valueLabelStep, StepFor(first + widest / 2.0 + pad, spacing, s.axisMarks));
+    }
 }
 
 void Guard(ChartState& s) {
@@ -632,13 +723,14 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
             const std::uint32_t font = LegendFont(s, scale);
             Measured unused;
             PlaceLegendEntries(s, labels, MeasureLegend(s, labels, measure, font, scale, unused),
-                               measure, font, s.legendBox.right - s.legendBox.left, scale);
+                               measure, font, s.legendBox.right - s.legendBox.left,
+                               s.legendBox.bottom - s.legendBox.top, scale);
         }
         // The frame stays; the category labels are fitted to it.
         if (!s.IsPie() && (s.show & kShowIndepAxis) != 0) {
             IndepFit fit;
             LayoutIndepLabels(s, labels, measure, scale,
-                              TwipsOf(s.frameFontSize * s.unitSize * scale), fit);
+                              TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr);
         }
     } else {
         s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};

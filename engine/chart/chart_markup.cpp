@@ -131,6 +131,9 @@ bool ChartExpander::WriteIndepAxis() {
         Set(u"__chart.indep.text",
             i % step == 0 ? XmlEscaped(labels_.indep[static_cast<std::size_t>(i)]) : u"");
         SetInteger(u"__chart.indep.index", i);
+        if (!s.indepLift.empty()) {
+            SetNumber(u"__chart.indep.lift", s.indepLift[static_cast<std::size_t>(i)]);
+        }
         if (s.Vertical()) {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.indepSize));
         } else {

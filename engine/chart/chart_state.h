@@ -150,6 +150,9 @@ struct ChartState {
     double indepFontSize = 0.0;
     double indepTextWidth = 0.0;
     std::int32_t indepLabelStep = 1;
+    // Beside a vertical axis, how far each wrapped label is raised so that its last line, not
+    // its first, stands at its tick (units; empty elsewhere).
+    std::vector<double> indepLift;
     // Every how many value marks one is labelled.
     std::int32_t valueLabelStep = 1;
     double valueLength = 0.0;

@@ -412,6 +412,8 @@ struct ChartKind {
     const char* element;
     const char* orientation;
     const char* metatype;
+    const char* frame;
+    bool pie;
 };
 
 // The region of each row, with its row number past twelve rows.
@@ -422,18 +424,19 @@ std::string RegionName(int row, int rows) {
 }
 
 // The category labels are turned by `angle`.
-std::string LongTextsProject(const ChartKind& kind, const char* legend, int angle, int rows) {
+std::string LongTextsProject(const ChartKind& kind, const char* legend, int angle, int rows,
+                             int width, int height) {
     const std::string turned = std::to_string(angle);
+    const std::string size = std::to_string(width) + "," + std::to_string(height);
     const bool vertical = std::string(kind.orientation) == "v";
     std::string project =
-        "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
-        "frame=\"base,background,grid,axis,\" legend=\"" +
-        std::string(legend) +
-        "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"800,600\" "
-        "horizontalAngle=\"" +
-        (vertical ? "0" : turned) + "\" verticalAngle=\"" + (vertical ? turned : "0") +
-        "\" fontSize=\"20\" fontStyle=\"0\" indepColumn=\"_labels\" width=\"800\" height=\"600\" "
-        "orientation=\"" +
+        "<chart version=\"1\" frameSrc=\"" + std::string(kind.frame) +
+        "\" pluginSrc=\"none.cml\" frame=\"base,background,grid,axis,\" legend=\"" + legend +
+        "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"" + size +
+        "\" horizontalAngle=\"" + (vertical ? "0" : turned) + "\" verticalAngle=\"" +
+        (vertical ? turned : "0") +
+        "\" fontSize=\"20\" fontStyle=\"0\" indepColumn=\"_labels\" width=\"" +
+        std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" orientation=\"" +
         kind.orientation + "\" metatype=\"" + kind.metatype +
         "\">\n<dataset>\n<_labels,s0,s1,s2,s3>\n";
     const double values[] = {1234.56, 842.1, 612.75, 1500.2};
@@ -469,14 +472,16 @@ std::vector<std::u16string> DrawnLines(const Placed& p) {
 }
 
 // Whether the drawn lines are the source's words in order, each line ending where a word
-// ends.
+// ends or after a hyphen.
 bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view source) {
     std::u16string bare;
     std::vector<std::size_t> ends;
     for (std::size_t i = 0; i < source.size(); ++i) {
         if (source[i] == u' ') continue;
         bare += source[i];
-        if (i + 1 == source.size() || source[i + 1] == u' ') ends.push_back(bare.size());
+        if (i + 1 == source.size() || source[i + 1] == u' ' || source[i] == u'-') {
+            ends.push_back(bare.size());
+        }
     }
     std::size_t at = 0;
     for (const std::u16string& line : lines) {
@@ -525,16 +530,30 @@ bool Inside(const std::array<double, 4>& inner, const std::array<double, 4>& out
 
 class LongTexts : public ChartPlacement {
 protected:
-    // Compiles the loaded long-texts project of `rows` rows and checks what it draws.
-    void ExpectReadable(const std::string& what, int rows) {
+    // Compiles the loaded long-texts project of `rows` rows and checks what it draws. The
+    // legend names the series, or for pie the regions.
+    void ExpectReadable(const std::string& what, int rows, double width, double height, bool pie) {
         const std::vector<Placed> placed = Compile();
-        const std::array<double, 4> chart{0.0, 0.0, 800.0, 600.0};
-        const std::array<double, 4> frame{
-            Number(u"__chart.frame.left"), Number(u"__chart.frame.top"),
-            Number(u"__chart.frame.right"), Number(u"__chart.frame.bottom")};
-        const std::array<double, 4> legend{
-            Number(u"__chart.legend.left"), Number(u"__chart.legend.top"),
-            Number(u"__chart.legend.right"), Number(u"__chart.legend.bottom")};
+        // The chart's base, as large as the chart, places the chart in the movie.
+        const auto base = std::ranges::find_if(placed, [&](const Placed& p) {
+            return p.character->Kind() == quenvar::BinKind::kShape && p.bounds.xmin == 0 &&
+                   p.bounds.ymin == 0 && p.bounds.xmax == width * 20 &&
+                   p.bounds.ymax == height * 20;
+        });
+        ASSERT_NE(base, placed.end()) << what;
+        const std::array<double, 4> chart = base->Box();
+        const auto inMovie = [&](const char16_t* left, const char16_t* top, const char16_t* right,
+                                 const char16_t* bottom) {
+            const auto [x0, y0] = base->At(Number(left) * 20, Number(top) * 20);
+            const auto [x1, y1] = base->At(Number(right) * 20, Number(bottom) * 20);
+            return std::array<double, 4>{x0, y0, x1, y1};
+        };
+        const std::array<double, 4> frame =
+            inMovie(u"__chart.frame.left", u"__chart.frame.top", u"__chart.frame.right",
+                    u"__chart.frame.bottom");
+        const std::array<double, 4> legend =
+            inMovie(u"__chart.legend.left", u"__chart.legend.top", u"__chart.legend.right",
+                    u"__chart.legend.bottom");
         EXPECT_TRUE(Inside(legend, chart)) << what;
         EXPECT_FALSE(Overlap(legend, frame)) << what;
         // The sources by their text without blanks, as Placed::Text() gives it.
@@ -546,11 +565,15 @@ protected:
         std::vector<std::array<double, 4>> swatches, legendTexts;
         std::vector<Quad> texts;
         int outside = 0;
+        std::string firstOutside;
         std::string broken;
         bool firstRegion = false;
         for (const Placed& p : placed) {
             const std::array<double, 4> box = p.Box();
-            if (!Inside(box, chart)) ++outside;
+            if (!Inside(box, chart) && outside++ == 0) {
+                firstOutside = std::to_string(box[0]) + "," + std::to_string(box[1]) + " to " +
+                               std::to_string(box[2]) + "," + std::to_string(box[3]);
+            }
             if (p.character->Kind() == quenvar::BinKind::kShape) {
                 const double w = box[2] - box[0], h = box[3] - box[1];
                 if (Inside(box, legend) && w < 40.0 && std::fabs(w - h) < 1.0) {
@@ -567,7 +590,8 @@ protected:
                 continue;
             }
             if (source->second == Wide(RegionName(0, rows))) firstRegion = true;
-            if (std::ranges::find(kSeriesNames, Utf8(source->second)) != std::end(kSeriesNames)) {
+            if (pie ||
+                std::ranges::find(kSeriesNames, Utf8(source->second)) != std::end(kSeriesNames)) {
                 EXPECT_TRUE(Inside(box, legend)) << what << " " << Utf8(source->second);
                 legendTexts.push_back(box);
             }
@@ -575,10 +599,10 @@ protected:
                 broken = Utf8(source->second) + " in " + std::to_string(lines.size()) + " lines";
             }
         }
-        EXPECT_EQ(outside, 0) << what;
+        EXPECT_EQ(outside, 0) << what << ", first " << firstOutside;
         EXPECT_EQ(broken, "") << what;
-        EXPECT_TRUE(firstRegion) << what;
-        EXPECT_EQ(legendTexts.size(), std::size(kSeriesNames)) << what;
+        EXPECT_TRUE(firstRegion || pie) << what;
+        EXPECT_EQ(legendTexts.size(), pie ? 12u : std::size(kSeriesNames)) << what;
         for (const std::array<double, 4>& text : legendTexts) {
             // Its swatch stands before it, level with its first line.
             EXPECT_TRUE(std::ranges::any_of(swatches, [&](const std::array<double, 4>& swatch) {
@@ -602,28 +626,38 @@ protected:
     }
 };
 
-// Long category and series names, at both row counts, on every axis chart kind, both legend
-// sides and the three text angles: the chart keeps every text readable. No two texts lie on
-// each other, everything drawn lies inside the chart (its base covers it all), the legend
-// keeps off the plot with a swatch at every entry, the first category is labelled, and every
-// drawn line holds whole words of its source (a word is never cut).
+// Long category and series names on every chart kind and both frames, with the legend at the
+// right and at the bottom, the category labels at the three angles, twelve rows at three sizes
+// and 1,000 rows at two: the chart keeps every text readable. No two texts lie on each other,
+// everything drawn lies inside the chart (its base covers it all), the legend keeps off the
+// plot with a swatch at every entry, the first category is labelled, and every drawn line
+// holds whole words of its source (a word is never cut).
 TEST_F(LongTexts, StayInsideTheChartWholeAndApart) {
     UseInstallation();
-    const ChartKind kinds[] = {{"column", "bar.cml", "h", "cluster"},
-                               {"hbar", "hbar.cml", "v", "stacked"},
-                               {"line", "line.cml", "h", "cluster"},
-                               {"area", "area.cml", "h", "stacked"},
-                               {"3D column", "bar3d.cml", "h", "cluster"}};
+    const ChartKind kinds[] = {{"column", "bar.cml", "h", "cluster", "standard.cml", false},
+                               {"hbar", "hbar.cml", "v", "stacked", "standard.cml", false},
+                               {"line", "line.cml", "h", "cluster", "light.cml", false},
+                               {"area", "area.cml", "h", "stacked", "light.cml", false},
+                               {"3D column", "bar3d.cml", "h", "cluster", "standard.cml", false},
+                               {"pie", "pie.cml", "h", "pie", "standard.cml", true},
+                               {"doughnut", "doughnut.cml", "h", "pie", "light.cml", true}};
+    const std::pair<int, int> sizes[] = {{800, 600}, {400, 300}, {1600, 1200}};
     for (const ChartKind& kind : kinds) {
         for (const char* legend : {"right", "bottom"}) {
             for (const int angle : {0, 45, 90}) {
                 for (const int rows : {12, 1000}) {
-                    const std::string what = std::string(kind.name) + " " + legend + " " +
-                                             std::to_string(angle) + " " + std::to_string(rows);
-                    ASSERT_TRUE(document_->LoadProjectText(
-                        LongTextsProject(kind, legend, angle, rows).c_str()))
-                        << what;
-                    ExpectReadable(what, rows);
+                    for (const auto& [width, height] : sizes) {
+                        // A pie has no axes, and its legend names every row.
+                        if (kind.pie && (angle != 0 || rows != 12)) continue;
+                        if (rows > 12 && width > 800) continue;
+                        const std::string what = std::string(kind.name) + " " + legend + " " +
+                                                 std::to_string(angle) + " " +
+                                                 std::to_string(rows) + " " + std::to_string(width);
+                        ASSERT_TRUE(document_->LoadProjectText(
+                            LongTextsProject(kind, legend, angle, rows, width, height).c_str()))
+                            << what;
+                        ExpectReadable(what, rows, width, height, kind.pie);
+                    }
                 }
             }
         }
