@@ -118,10 +118,10 @@ TEST(ChartLayout, LegendCasesAndGuards) {
 }
 
 TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
-    // Labels 200 x 12 units (with the growth of 0.4 and 0.2 of the 12-unit axis font, 204.8 x
-    // 14.4) under four positions 90 units wide.
+    // Labels 100 x 12 units (with the growth of 0.4 and 0.2 of the 12-unit axis font, 104.8 x
+    // 14.4) under four positions 90 units wide, in a frame 260 units high.
     ChartContext context;
-    FixedMeasure measure(200, 12);
+    FixedMeasure measure(100, 12);
     const ChartLabels labels{{}, {u"a", u"b", u"c", u"d"}};
     {  // upright: words of 40 units set in the 90-unit column take three lines
         ChartState s = Bars(0, kShowIndepAxis);
@@ -136,7 +136,7 @@ TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
         ChartState s = Bars(0, kShowIndepAxis);
         s.indepAngle = 90;
         LayoutChart(s, labels, context, measure, 20.0);
-        EXPECT_NEAR(s.frame.bottom, 280 - 204.8, 1e-9);
+        EXPECT_NEAR(s.frame.bottom, 280 - 104.8, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.left, 20);
     }
     {  // at 45 degrees the first label reaches left of the border: the frame moves right until
@@ -144,16 +144,17 @@ TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
         ChartState s = Bars(0, kShowIndepAxis);
         s.indepAngle = 45;
         LayoutChart(s, labels, context, measure, 20.0);
-        const double reach = (204.8 + 14.4 / 2) * std::sqrt(0.5);
+        const double reach = (104.8 + 14.4 / 2) * std::sqrt(0.5);
         const double tick = s.frame.left + (s.frame.right - s.frame.left) / 8;
         EXPECT_NEAR(tick - reach, 20, 1e-9);
-        EXPECT_NEAR(s.frame.bottom, 280 - (204.8 + 14.4) * std::sqrt(0.5), 1e-9);
+        EXPECT_NEAR(s.frame.bottom, 280 - (104.8 + 14.4) * std::sqrt(0.5), 1e-9);
     }
 }
 
 // Category labels that do not fit their room get smaller, down to 0.6 of the 12-unit axis font,
 // then only every n-th is drawn; upright ones are set in the room of n positions less a gap
-// of a quarter of the font. Labels that fit keep their size, one per row.
+// of a quarter of the font. Turned labels longer than 0.4 of the frame get smaller still.
+// Labels that fit keep their size, one per row.
 TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
     struct Case {
         const char* what;
@@ -168,10 +169,13 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
     // Under the axis the positions are 360 / rows wide; beside it 260 / rows high.
     const Case cases[] = {
         {"fits", 60, 4, 0, false, 12, 1, 90},
-        {"smaller", 120, 4, 0, false, 8.7, 1, 87},  // (90 - 3) / 120 of the font
+        // (90 - 3) / (120 + 1.2) of the font, the word's side bearings counted
+        {"smaller", 120, 4, 0, false, 8.6, 1, 87},
         {"every second", 200, 4, 0, false, 7.2, 2, 177},
-        {"turned, 40 rows", 200, 40, 90, false, 7.2, 2, 0},  // 9 apart: 7.2 + 3 needs two
-        {"turned, fits", 200, 10, 45, false, 12, 1, 0},      // 36 apart, 12 / sin 45 + 3 needed
+        {"turned, 40 rows", 80, 40, 90, false, 7.2, 2, 0},  // 9 apart: 7.2 + 3 needs two
+        {"turned, fits", 80, 10, 45, false, 12, 1, 0},      // 36 apart, 12 / sin 45 + 3 needed
+        // turned, longer than 0.4 of the 260-unit frame: 104 / 200 of the font
+        {"turned, too long", 200, 10, 90, false, 6.2, 1, 0},
         {"beside a vertical axis", 50, 40, 0, true, 7.2, 2, 53 * 0.6},
         {"beside, fits", 50, 10, 0, true, 12, 1, 53},
     };
