@@ -220,9 +220,9 @@ std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
 
 // A legend keeps to its share of the chart: a left or right one to a third of the width and
 // the height inside the borders, a top or bottom one to the width and a third of that height.
-// Longer labels break between words; a legend still too tall, or a side one wider than half
-// the width, takes half the width at the side, then a smaller font, down to the share of the
-// category labels' smallest.
+// Longer labels break between words; a legend still too tall takes half the width at the side,
+// then a smaller font, down to the share of the category labels' smallest, and at the side
+// last further columns.
 void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                   double scale) {
     const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
@@ -238,8 +238,7 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     const double tallest =
         sideways ? innerHeight
                  : std::max(innerHeight / 3.0, s.legendEntryHeight + 2.0 * s.legendMargin);
-    // Words too wide for half the width make a side legend too wide.
-    const auto tooLarge = [&] { return lh > tallest || (sideways && lw > inner / 2.0); };
+    const auto tooLarge = [&] { return lh > tallest; };
     const double share = sideways ? inner / 2.0 : inner;
     if (sideways && tooLarge()) {
         std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
@@ -542,10 +541,10 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     const bool vertical = s.Vertical();
     const double leftLimit = s.frame.left;
     const double bottomLimit = s.frame.bottom;
-    // A label may reach into half the gap before a right legend, or half the border.
+    // A label may reach into the gap before a right legend, or the border, but for two units.
     const double rightLimit =
-        s.frame.right +
-        ((s.legend & kLegendRight) != 0 && s.LegendLaidOut() ? s.legendBorder : s.borderX) / 2.0;
+        s.frame.right - 2.0 +
+        ((s.legend & kLegendRight) != 0 && s.LegendLaidOut() ? s.legendBorder : s.borderX);
     if ((s.show & kShowValueAxis) != 0) {
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum

@@ -90,14 +90,13 @@ TEST(ChartLayout, LegendCasesAndGuards) {
         EXPECT_DOUBLE_EQ(s.frame.right, 380);
         EXPECT_DOUBLE_EQ(s.frame.bottom, 280);
     }
-    {  // a word wider than the chart: the legend takes the smallest font and keeps to four
-       // fifths of the room inside the borders, the frame beside it
+    {  // a word wider than the chart: the legend keeps to four fifths of the room inside the
+       // borders, the frame beside it
         ChartState s = Bars(kLegendLeft);
         FixedMeasure wide(1000, 12);
         LayoutChart(s, {{u"a"}, {}}, context, wide, 20.0);
-        EXPECT_NEAR(s.legendFontSizeFactor, 0.8 * 0.6, 1e-9);
-        // and the slack of 0.3 of the legend font (115 whole twips)
-        EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 0.8 * 360 + 0.3 * 115 / 20, 1e-9);
+        // and the slack of 0.3 of the 9.6-unit legend font
+        EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 0.8 * 360 + 2.88, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.left, s.legendBox.right + 20);
     }
     {  // value labels wider than 95 % of the chart: five borders to one
