@@ -77,18 +77,16 @@ double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string
 }
 
 // How much taller (twips) the label grows when set in a column `width` twips wide than on one
-// line: the room of the lines it wraps into.
+// line, whose glyphs reach down to `bottom` (its measured ymax): the room of the lines it wraps
+// into. Both lay out from the same first baseline.
 double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
-                    std::uint32_t font, std::int32_t width) {
-    Rect wrapped, single;
+                    std::uint32_t font, std::int32_t width, double bottom) {
+    Rect wrapped;
     if (font == 0 ||
-        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, width, wrapped) ||
-        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, kUnboundedLineWidth,
-                                    single)) {
+        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, width, wrapped)) {
         return 0.0;
     }
-    return std::max(0.0, static_cast<double>(wrapped.ymax - wrapped.ymin) -
-                             static_cast<double>(single.ymax - single.ymin));
+    return std::max(0.0, wrapped.ymax - bottom);
 }
 
 // What the text column of a legend entry has beyond its widest line (units), so that the text
@@ -106,6 +104,7 @@ std::int32_t TwipsWidth(double twips) {
 struct LegendLabel {
     double width = 10.0;
     double word = 10.0;
+    double bottom = 0.0;  // twips, how far its glyphs reach down
 };
 
 // Places the legend entries, each text in the column s.legendTextWidth wide (its lines broken
@@ -128,7 +127,7 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
         double height = s.legendEntryHeight;
         if (label.width > fits) {
             height += WrappedExtra(measure, s, labels.legend[k], font,
-                                   TwipsWidth(s.legendTextWidth * scale)) /
+                                   TwipsWidth(s.legendTextWidth * scale), label.bottom) /
                       scale;
         }
         LegendSpot& spot = s.legendSpots[k];
@@ -170,6 +169,7 @@ std::vector<LegendLabel> MeasureLegend(const ChartState& s, const ChartLabels& l
         if (!Measure(measure, s, labels.legend[k], font, r)) continue;
         all.Add(r);
         measured[k].width = (r.xmax - r.xmin) / scale;
+        measured[k].bottom = r.ymax;
         measured[k].word = WidestWord(measure, s, labels.legend[k], font, r.xmax - r.xmin) / scale;
     }
     return measured;
@@ -407,8 +407,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             if (!label.any) continue;
             const double w = label.r.xmax - label.r.xmin;
             if (w + fit.pad > column) {
-                label.extra =
-                    WrappedExtra(measure, s, labels.indep[i], axisFont, TwipsWidth(column));
+                label.extra = WrappedExtra(measure, s, labels.indep[i], axisFont,
+                                           TwipsWidth(column), label.r.ymax);
             }
             const double h = label.r.ymax - label.r.ymin + label.extra;
             fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
@@ -496,8 +496,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                 r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
             r.ymax += static_cast<std::int32_t>(label.extra * fit.factor);
         } else if (upright && (label.r.xmax - label.r.xmin) * fit.factor + fit.pad > column) {
-            r.ymax += static_cast<std::int32_t>(
-                WrappedExtra(measure, s, labels.indep[i], font, TwipsWidth(column)));
+            r.ymax += static_cast<std::int32_t>(WrappedExtra(
+                measure, s, labels.indep[i], font, TwipsWidth(column), label.r.ymax * fit.factor));
         }
         all.Add(r);
     }

@@ -125,11 +125,11 @@ bool ChartExpander::WriteIndepAxis() {
     if (!s.sections.indep || (s.show & (kShowIndepAxis | kShowGrid)) == 0) return true;
     std::u16string& out = markup_;
     Append(out, u"<movieclip pos='%.9g,%.9g' instance='indepAxis'>", s.frame.left, s.frame.bottom);
+    // Only every step-th row is labelled, so that no two labels touch; the rows between get
+    // nothing of the section.
     const std::int32_t step = std::max(s.indepLabelStep, 1);
-    for (std::int32_t i = 0; i < s.rowCount; ++i) {
-        // Only every step-th row is labelled, so that no two labels touch.
-        Set(u"__chart.indep.text",
-            i % step == 0 ? XmlEscaped(labels_.indep[static_cast<std::size_t>(i)]) : u"");
+    for (std::int32_t i = 0; i < s.rowCount; i += step) {
+        Set(u"__chart.indep.text", XmlEscaped(labels_.indep[static_cast<std::size_t>(i)]));
         SetInteger(u"__chart.indep.index", i);
         if (!s.indepLift.empty()) {
             SetNumber(u"__chart.indep.lift", s.indepLift[static_cast<std::size_t>(i)]);
