@@ -13,6 +13,13 @@ struct ChartBox {
     double bottom = 0.0;
 };
 
+// Where a legend entry stands inside the legend rectangle, and its width (units).
+struct LegendSpot {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+};
+
 struct ChartContext {
     std::int32_t seriesCount = 0;  // non-zero: a context is saved
     double axisMinimum = 0.0;
@@ -24,6 +31,8 @@ struct ChartContext {
     ChartBox legend;
     double legendEntryWidth = 0.0;
     double legendEntryHeight = 0.0;
+    double legendTextWidth = 0.0;
+    double legendFontSizeFactor = 0.8;
 };
 
 }  // namespace quenvar

@@ -545,6 +545,10 @@ void ChartExpander::PublishFrameVariables() {
     if (!pie) {
         SetNumber(u"__chart.indep.size", s.indepSize);
         SetNumber(u"__chart.value.size", s.valueSize);
+        // The category labels as fitted to their room.
+        SetNumber(u"__chart.indep.fontsize",
+                  s.indepFontSize > 0.0 ? s.indepFontSize : s.frameFontSize * s.unitSize);
+        SetNumber(u"__chart.indep.textwidth", s.indepTextWidth);
     }
     SetInteger(u"__chart.flags", s.show);
     SetNumber(u"__chart.bounds.width", s.width);
@@ -563,6 +567,7 @@ void ChartExpander::PublishFrameVariables() {
         SetNumber(u"__chart.legend.element.height", s.legendEntryHeight);
         SetNumber(u"__chart.legend.element.textoffset",
                   s.legendEntryHeight * s.legendElementExtraFactor);
+        SetNumber(u"__chart.legend.element.textwidth", s.legendTextWidth);
     }
     SetNumber(u"__chart.legend.left", s.legendBox.left);
     SetNumber(u"__chart.legend.top", s.legendBox.top);

@@ -114,9 +114,13 @@ bool ChartExpander::WriteValueAxis() {
         } else {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.valueSize));
         }
-        std::u16string label = XmlEscaped(FormatAxisNumber(
-            value, s.precision, s.prefix, suffix, s.decimalSeparator, s.thousandSeparator));
-        if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
+        // Marks between the labelled ones keep their grid line and go without a label.
+        std::u16string label;
+        if (i % static_cast<std::uint32_t>(std::max(s.valueLabelStep, 1)) == 0) {
+            label = XmlEscaped(FormatAxisNumber(value, s.precision, s.prefix, suffix,
+                                                s.decimalSeparator, s.thousandSeparator));
+            if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
+        }
         Set(u"__chart.value.text", label);
         SetNumber(u"__chart.value", value);
         if (!Expand(s.sections.value, out, kMsgOutOfMemoryChartValue)) return false;
@@ -132,9 +136,15 @@ bool ChartExpander::WriteIndepAxis() {
     if (!s.sections.indep || (s.show & (kShowIndepAxis | kShowGrid)) == 0) return true;
     std::u16string& out = markup_;
     Append(out, u"<movieclip pos='%.9g,%.9g' instance='indepAxis'>", s.frame.left, s.frame.bottom);
-    for (std::int32_t i = 0; i < s.rowCount; ++i) {
+    // Only every step-th row is labelled, so that no two labels touch; the rows between get
+    // nothing of the section.
+    const std::int32_t step = std::max(s.indepLabelStep, 1);
+    for (std::int32_t i = 0; i < s.rowCount; i += step) {
         Set(u"__chart.indep.text", XmlEscaped(labels_.indep[static_cast<std::size_t>(i)]));
         SetInteger(u"__chart.indep.index", i);
+        if (!s.indepLift.empty()) {
+            SetNumber(u"__chart.indep.lift", s.indepLift[static_cast<std::size_t>(i)]);
+        }
         if (s.Vertical()) {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.indepSize));
         } else {
@@ -544,33 +554,13 @@ bool ChartExpander::WriteLegend() {
     if (!Expand(s.sections.legendBackground, out, kMsgExpandingLegendBackground)) return false;
     if (s.sections.legendElement) {
         const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
-        const double scale = input_.UnitScale() > 0.0 ? input_.UnitScale() : 20.0;
-        const double font =
-            Floor(s.legendFontSizeFactor * s.frameFontSize * s.unitSize * scale + 0.5);
-        double cursor = s.legendMargin;
-        for (std::size_t k = 0; k < labels_.legend.size(); ++k) {
-            const std::u16string& label = labels_.legend[k];
+        for (std::size_t k = 0; k < labels_.legend.size() && k < s.legendSpots.size(); ++k) {
+            const LegendSpot& spot = s.legendSpots[k];
             SetInteger(u"__chart.legend.element.index", static_cast<std::int32_t>(k));
             SetColor(u"__chart.legend.element.baseColor", s.colors[k % s.colors.size()]);
-            double entryWidth = 0.0;
-            if (!sideways) {
-                Rect r;
-                const double measured =
-                    font > 0.0 && input_.MeasureText(s.fontName, s.fontStyle, label,
-                                                     static_cast<std::uint32_t>(font), r)
-                        ? (r.xmax - r.xmin) / scale
-                        : 10.0;
-                entryWidth = measured + s.legendEntryHeight * s.legendElementExtraFactor;
-                SetNumber(u"__chart.legend.element.width", entryWidth);
-            }
-            Set(u"__chart.legend.element.text", XmlEscaped(label));
-            if (sideways) {
-                Append(out, u"<origin pos='%.9g,%.9g')>", s.legendMargin, cursor);
-                cursor += s.legendGap + s.legendEntryHeight;
-            } else {
-                Append(out, u"<origin pos='%.9g,%.9g')>", cursor, s.legendMargin);
-                cursor += s.legendGap + entryWidth;
-            }
+            if (!sideways) SetNumber(u"__chart.legend.element.width", spot.width);
+            Set(u"__chart.legend.element.text", XmlEscaped(labels_.legend[k]));
+            Append(out, u"<origin pos='%.9g,%.9g')>", spot.x, spot.y);
             if (!Expand(s.sections.legendElement, out, kMsgExpandingLegendElement)) return false;
             out += u"</origin>";
         }

@@ -145,6 +145,19 @@ struct ChartState {
     double legendEntryHeight = 0.0;
     double legendMargin = 0.0;
     double legendGap = 0.0;
+    // The column legend texts are set in, and each entry's place.
+    double legendTextWidth = 0.0;
+    std::vector<LegendSpot> legendSpots;
+    // Category labels: their font size and column width (units), and every how many rows
+    // one is drawn, so that no two touch.
+    double indepFontSize = 0.0;
+    double indepTextWidth = 0.0;
+    std::int32_t indepLabelStep = 1;
+    // Beside a vertical axis, how far each wrapped label is raised so that its last line, not
+    // its first, stands at its tick (units; empty elsewhere).
+    std::vector<double> indepLift;
+    // Every how many value marks one is labelled.
+    std::int32_t valueLabelStep = 1;
     double valueLength = 0.0;
     double zeroFraction = 0.0;
     double positiveSize = 0.0;

@@ -27,10 +27,6 @@ std::int32_t ClampHeight(std::int64_t height) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(height, 0, INT32_MAX));
 }
 
-bool IsBlank(char16_t unit) {
-    return unit <= 32;
-}
-
 bool IsLineEnd(char16_t unit) {
     return unit == u'\r' || unit == u'\n';
 }
@@ -118,11 +114,11 @@ private:
             return;
         }
         std::size_t i = 0;
-        if (!text.empty() && IsBlank(text.front())) AddRun(RichTextRunKind::kSpace);
+        if (!text.empty() && IsTextBlank(text.front())) AddRun(RichTextRunKind::kSpace);
         while (i < text.size()) {
-            while (i < text.size() && IsBlank(text[i])) ++i;
+            while (i < text.size() && IsTextBlank(text[i])) ++i;
             const std::size_t start = i;
-            while (i < text.size() && !IsBlank(text[i])) ++i;
+            while (i < text.size() && !IsTextBlank(text[i])) ++i;
             if (i == start) break;
             AddWord(text.substr(start, i - start));
             if (i < text.size()) AddRun(RichTextRunKind::kSpace);
@@ -287,6 +283,10 @@ int ParseRichTextRuns(std::vector<RichTextRun>& runs, MarkupReader& reader,
                       double scale, MovieDictionary& dictionary, CompileState& state) {
     RunParser(runs, reader, initial, htmlSizes, scale, dictionary, state).Run(endTag);
     return 1;
+}
+
+bool IsTextBlank(char16_t unit) {
+    return unit <= 32;
 }
 
 }  // namespace quenvar

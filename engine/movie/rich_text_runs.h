@@ -67,4 +67,7 @@ int ParseRichTextRuns(std::vector<RichTextRun>& runs, MarkupReader& reader,
                       std::u16string_view endTag, const TextStyle& initial, int htmlSizes,
                       double scale, MovieDictionary& dictionary, CompileState& state);
 
+// The units that part words: lines break only at them.
+bool IsTextBlank(char16_t unit);
+
 }  // namespace quenvar

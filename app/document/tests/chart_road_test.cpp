@@ -304,6 +304,281 @@ TEST_F(ChartPlacement, CategoryLabelsEndAtTheirTicksClearOfTheLegend) {
     }
 }
 
+// Real texts: region names of several words, one with a hyphen, a series name of 86
+// characters, values with decimals.
+const char* const kRegions[] = {"North-East Region 2025",
+                                "Central Highlands District",
+                                "South Coast",
+                                "Western Plains Territory",
+                                "Lakeside",
+                                "Northern Uplands Area",
+                                "Eastern Seaboard Zone",
+                                "Capital District",
+                                "Far North Remote Region",
+                                "Southern Islands",
+                                "River Valley Municipality",
+                                "Metropolitan Core"};
+const char* const kSeriesNames[] = {
+    "Revenue from long-running wholesale contracts with regional distributors and retailers",
+    "Costs", "Net margin after tax", "Other"};
+
+struct ChartKind {
+    const char* name;
+    const char* element;
+    const char* orientation;
+    const char* metatype;
+    const char* frame;
+    bool pie;
+};
+
+// The region of each row, with its row number past twelve rows.
+std::string RegionName(int row, int rows) {
+    std::string name = kRegions[row % 12];
+    if (rows > 12) name += " " + std::to_string(row);
+    return name;
+}
+
+// The category labels are turned by `angle`.
+std::string LongTextsProject(const ChartKind& kind, const char* legend, int angle, int rows,
+                             int width, int height) {
+    const std::string turned = std::to_string(angle);
+    const std::string size = std::to_string(width) + "," + std::to_string(height);
+    const bool vertical = std::string(kind.orientation) == "v";
+    std::string project =
+        "<chart version=\"1\" frameSrc=\"" + std::string(kind.frame) +
+        "\" pluginSrc=\"none.cml\" frame=\"base,background,grid,axis,\" legend=\"" + legend +
+        "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"" + size +
+        "\" horizontalAngle=\"" + (vertical ? "0" : turned) + "\" verticalAngle=\"" +
+        (vertical ? turned : "0") +
+        "\" fontSize=\"20\" fontStyle=\"0\" indepColumn=\"_labels\" width=\"" +
+        std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" orientation=\"" +
+        kind.orientation + "\" metatype=\"" + kind.metatype +
+        "\">\n<dataset>\n<_labels,s0,s1,s2,s3>\n";
+    const double values[] = {1234.56, 842.1, 612.75, 1500.2};
+    for (int row = 0; row < rows; ++row) {
+        project += RegionName(row, rows);
+        for (int j = 0; j < 4; ++j) {
+            project += "," + std::to_string(values[j] * (1.0 + 0.37 * ((row * 7 + j * 3) % 5)));
+        }
+        project += "\n";
+    }
+    project += "</dataset>\n<series>\n";
+    for (int j = 0; j < 4; ++j) {
+        project += "<singleseries valueTitle=\"" + std::string(kSeriesNames[j]) +
+                   "\" elementSrc=\"" + kind.element + "\" element=\"element,\" valueColumn=\"s" +
+                   std::to_string(j) + "\" detach=\"0\" />\n";
+    }
+    return project + "</series>\n</chart>\n";
+}
+
+// The lines of a placed text as drawn (their glyphs: blanks are not drawn).
+std::vector<std::u16string> DrawnLines(const Placed& p) {
+    std::vector<std::u16string> lines;
+    for (const quenvar::TextRecord& record :
+         static_cast<const quenvar::TextBin*>(p.character)->Records()) {
+        if (record.type == quenvar::TextRecordType::kMove || lines.empty()) lines.emplace_back();
+        if (record.type != quenvar::TextRecordType::kText) continue;
+        for (const char16_t code : record.codes) {
+            if (code != u' ') lines.back() += code;
+        }
+    }
+    std::erase_if(lines, [](const std::u16string& line) { return line.empty(); });
+    return lines;
+}
+
+// Whether the drawn lines are the source's words in order, each line ending where a word
+// ends or after a hyphen.
+bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view source) {
+    std::u16string bare;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == u' ') continue;
+        bare += source[i];
+        if (i + 1 == source.size() || source[i + 1] == u' ' || source[i] == u'-') {
+            ends.push_back(bare.size());
+        }
+    }
+    std::size_t at = 0;
+    for (const std::u16string& line : lines) {
+        if (bare.compare(at, line.size(), line) != 0) return false;
+        at += line.size();
+        if (std::ranges::find(ends, at) == ends.end()) return false;
+    }
+    return at == bare.size();
+}
+
+using Quad = std::array<std::pair<double, double>, 4>;
+
+// The corners of a placed character's bounds in movie pixels, turned as it is drawn.
+Quad Corners(const Placed& p) {
+    return {p.At(p.bounds.xmin, p.bounds.ymin), p.At(p.bounds.xmax, p.bounds.ymin),
+            p.At(p.bounds.xmax, p.bounds.ymax), p.At(p.bounds.xmin, p.bounds.ymax)};
+}
+
+// Whether two turned rectangles overlap by more than half a pixel: no edge of either
+// separates them.
+bool QuadsOverlap(const Quad& one, const Quad& other) {
+    for (const Quad* quad : {&one, &other}) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto [x0, y0] = (*quad)[i];
+            const auto [x1, y1] = (*quad)[(i + 1) % 4];
+            const double length = std::hypot(x1 - x0, y1 - y0);
+            if (length < 1e-9) continue;
+            const double nx = (y0 - y1) / length, ny = (x1 - x0) / length;
+            double min1 = 1e18, max1 = -1e18, min2 = 1e18, max2 = -1e18;
+            for (const auto& [x, y] : one) {
+                min1 = std::min(min1, x * nx + y * ny), max1 = std::max(max1, x * nx + y * ny);
+            }
+            for (const auto& [x, y] : other) {
+                min2 = std::min(min2, x * nx + y * ny), max2 = std::max(max2, x * nx + y * ny);
+            }
+            if (max1 < min2 + 0.5 || max2 < min1 + 0.5) return false;
+        }
+    }
+    return true;
+}
+
+bool Inside(const std::array<double, 4>& inner, const std::array<double, 4>& outer) {
+    return inner[0] >= outer[0] - 1.0 && inner[1] >= outer[1] - 1.0 && inner[2] <= outer[2] + 1.0 &&
+           inner[3] <= outer[3] + 1.0;
+}
+
+class LongTexts : public ChartPlacement {
+protected:
+    // Compiles the loaded long-texts project of `rows` rows and checks what it draws. The
+    // legend names the series, or for pie the regions.
+    void ExpectReadable(const std::string& what, int rows, double width, double height, bool pie) {
+        const std::vector<Placed> placed = Compile();
+        // The chart's base, as large as the chart, places the chart in the movie.
+        const auto base = std::ranges::find_if(placed, [&](const Placed& p) {
+            return p.character->Kind() == quenvar::BinKind::kShape && p.bounds.xmin == 0 &&
+                   p.bounds.ymin == 0 && p.bounds.xmax == width * 20 &&
+                   p.bounds.ymax == height * 20;
+        });
+        ASSERT_NE(base, placed.end()) << what;
+        const std::array<double, 4> chart = base->Box();
+        const auto inMovie = [&](const char16_t* left, const char16_t* top, const char16_t* right,
+                                 const char16_t* bottom) {
+            const auto [x0, y0] = base->At(Number(left) * 20, Number(top) * 20);
+            const auto [x1, y1] = base->At(Number(right) * 20, Number(bottom) * 20);
+            return std::array<double, 4>{x0, y0, x1, y1};
+        };
+        const std::array<double, 4> frame =
+            inMovie(u"__chart.frame.left", u"__chart.frame.top", u"__chart.frame.right",
+                    u"__chart.frame.bottom");
+        const std::array<double, 4> legend =
+            inMovie(u"__chart.legend.left", u"__chart.legend.top", u"__chart.legend.right",
+                    u"__chart.legend.bottom");
+        EXPECT_TRUE(Inside(legend, chart)) << what;
+        EXPECT_FALSE(Overlap(legend, frame)) << what;
+        // The sources by their text without blanks, as Placed::Text() gives it.
+        std::map<std::u16string, std::u16string> sources;
+        for (int row = 0; row < rows; ++row)
+            sources[Bare(RegionName(row, rows))] = Wide(RegionName(row, rows));
+        for (const char* name : kSeriesNames) sources[Bare(name)] = Wide(name);
+
+        std::vector<std::array<double, 4>> swatches, legendTexts;
+        std::vector<Quad> texts;
+        int outside = 0;
+        std::string firstOutside;
+        std::string broken;
+        bool firstRegion = false;
+        for (const Placed& p : placed) {
+            const std::array<double, 4> box = p.Box();
+            if (!Inside(box, chart) && outside++ == 0) {
+                firstOutside = std::to_string(box[0]) + "," + std::to_string(box[1]) + " to " +
+                               std::to_string(box[2]) + "," + std::to_string(box[3]);
+            }
+            if (p.character->Kind() == quenvar::BinKind::kShape) {
+                const double w = box[2] - box[0], h = box[3] - box[1];
+                if (Inside(box, legend) && w < 40.0 && std::fabs(w - h) < 1.0) {
+                    swatches.push_back(box);
+                }
+                continue;
+            }
+            if (p.character->Kind() != quenvar::BinKind::kText) continue;
+            texts.push_back(Corners(p));
+            const auto source = sources.find(p.Text());
+            const std::vector<std::u16string> lines = DrawnLines(p);
+            if (source == sources.end()) {  // a value label
+                EXPECT_EQ(lines.size(), 1u) << what << " " << Utf8(p.Text());
+                continue;
+            }
+            if (source->second == Wide(RegionName(0, rows))) firstRegion = true;
+            if (pie ||
+                std::ranges::find(kSeriesNames, Utf8(source->second)) != std::end(kSeriesNames)) {
+                EXPECT_TRUE(Inside(box, legend)) << what << " " << Utf8(source->second);
+                legendTexts.push_back(box);
+            }
+            if (broken.empty() && !WholeWords(lines, source->second)) {
+                broken = Utf8(source->second) + " in " + std::to_string(lines.size()) + " lines";
+            }
+        }
+        EXPECT_EQ(outside, 0) << what << ", first " << firstOutside;
+        EXPECT_EQ(broken, "") << what;
+        EXPECT_TRUE(firstRegion || pie) << what;
+        EXPECT_EQ(legendTexts.size(), pie ? 12u : std::size(kSeriesNames)) << what;
+        for (const std::array<double, 4>& text : legendTexts) {
+            // Its swatch stands before it, level with its first line.
+            EXPECT_TRUE(std::ranges::any_of(swatches, [&](const std::array<double, 4>& swatch) {
+                return swatch[2] <= text[0] + 1.0 && swatch[1] < text[1] + 12.0 &&
+                       swatch[3] > text[1];
+            })) << what;
+        }
+        int overlaps = 0;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                if (QuadsOverlap(texts[i], texts[j])) ++overlaps;
+            }
+        }
+        EXPECT_EQ(overlaps, 0) << what;
+    }
+
+    static std::u16string Bare(const std::string& text) {
+        std::u16string bare = Wide(text);
+        std::erase(bare, u' ');
+        return bare;
+    }
+};
+
+// Long category and series names on every chart kind and both frames, with the legend at the
+// right and at the bottom, the category labels at the three angles, twelve rows at three sizes
+// and 1,000 rows at two: the chart keeps every text readable. No two texts lie on each other,
+// everything drawn lies inside the chart (its base covers it all), the legend keeps off the
+// plot with a swatch at every entry, the first category is labelled, and every drawn line
+// holds whole words of its source (a word is never cut).
+TEST_F(LongTexts, StayInsideTheChartWholeAndApart) {
+    UseInstallation();
+    const ChartKind kinds[] = {{"column", "bar.cml", "h", "cluster", "standard.cml", false},
+                               {"hbar", "hbar.cml", "v", "stacked", "standard.cml", false},
+                               {"line", "line.cml", "h", "cluster", "light.cml", false},
+                               {"area", "area.cml", "h", "stacked", "light.cml", false},
+                               {"3D column", "bar3d.cml", "h", "cluster", "standard.cml", false},
+                               {"pie", "pie.cml", "h", "pie", "standard.cml", true},
+                               {"doughnut", "doughnut.cml", "h", "pie", "light.cml", true}};
+    const std::pair<int, int> sizes[] = {{800, 600}, {400, 300}, {1600, 1200}};
+    for (const ChartKind& kind : kinds) {
+        for (const char* legend : {"right", "bottom"}) {
+            for (const int angle : {0, 45, 90}) {
+                for (const int rows : {12, 1000}) {
+                    for (const auto& [width, height] : sizes) {
+                        // A pie has no axes, and its legend names every row.
+                        if (kind.pie && (angle != 0 || rows != 12)) continue;
+                        if (rows > 12 && width > 800) continue;
+                        const std::string what = std::string(kind.name) + " " + legend + " " +
+                                                 std::to_string(angle) + " " +
+                                                 std::to_string(rows) + " " + std::to_string(width);
+                        ASSERT_TRUE(document_->LoadProjectText(
+                            LongTextsProject(kind, legend, angle, rows, width, height).c_str()))
+                            << what;
+                        ExpectReadable(what, rows, width, height, kind.pie);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideTheChart) {
     UseInstallation();
     for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {

@@ -8,23 +8,23 @@
 namespace quenvar {
 namespace {
 
-// Every text measures `width` x `height` units at a scale of 20, or nothing at all.
+// A text of one character measures `width` x `height` units at a scale of 20, a longer one as
+// many times that width as it has characters; or nothing at all.
 class FixedMeasure : public ChartTextMeasure {
 public:
     FixedMeasure(double width, double height, bool works = true)
         : width_(width), height_(height), works_(works) {}
-    int MeasureText(std::u16string_view, std::uint32_t, std::u16string_view, std::uint32_t,
+    int MeasureText(std::u16string_view, std::uint32_t, std::u16string_view text, std::uint32_t,
                     Rect& out) override {
         if (!works_) return 0;
-        out = Rect{0, static_cast<std::int32_t>(width_ * 20), 0,
-                   static_cast<std::int32_t>(height_ * 20)};
+        out = Rect{0, Width(text), 0, static_cast<std::int32_t>(height_ * 20)};
         return 1;
     }
     // Lines of the full height, as many as the column needs for the width.
-    int MeasureWrappedText(std::u16string_view, std::uint32_t, std::u16string_view, std::uint32_t,
-                           std::int32_t column, Rect& out) override {
+    int MeasureWrappedText(std::u16string_view, std::uint32_t, std::u16string_view text,
+                           std::uint32_t, std::int32_t column, Rect& out) override {
         if (!works_) return 0;
-        const auto width = static_cast<std::int32_t>(width_ * 20);
+        const std::int32_t width = Width(text);
         const auto lines = static_cast<std::int32_t>(
             column > 0 ? std::max<std::int64_t>(1, (std::int64_t{width} + column - 1) / column)
                        : 1);
@@ -33,6 +33,10 @@ public:
     }
 
 private:
+    std::int32_t Width(std::u16string_view text) const {
+        return static_cast<std::int32_t>(width_ * 20 * std::max<std::size_t>(text.size(), 1));
+    }
+
     double width_, height_;
     bool works_;
 };
@@ -86,11 +90,14 @@ TEST(ChartLayout, LegendCasesAndGuards) {
         EXPECT_DOUBLE_EQ(s.frame.right, 380);
         EXPECT_DOUBLE_EQ(s.frame.bottom, 280);
     }
-    {  // a legend wider than the chart: the frame left goes back to the border
+    {  // a word wider than the chart: the legend keeps to four fifths of the room inside the
+       // borders, the frame beside it
         ChartState s = Bars(kLegendLeft);
         FixedMeasure wide(1000, 12);
         LayoutChart(s, {{u"a"}, {}}, context, wide, 20.0);
-        EXPECT_DOUBLE_EQ(s.frame.left, 20);
+        // and the slack of 0.3 of the 9.6-unit legend font
+        EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 0.8 * 360 + 2.88, 1e-9);
+        EXPECT_DOUBLE_EQ(s.frame.left, s.legendBox.right + 20);
     }
     {  // value labels wider than 95 % of the chart: five borders to one
         ChartState s = Bars(0, kShowValueAxis);
@@ -110,22 +117,25 @@ TEST(ChartLayout, LegendCasesAndGuards) {
 }
 
 TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
-    // Labels 200 x 12 units (with the growth of 0.4 and 0.2 of the 12-unit axis font, 204.8 x
-    // 14.4) under four positions 90 units wide.
+    // Labels 100 x 12 units (with the growth of 0.4 and 0.2 of the 12-unit axis font, 104.8 x
+    // 14.4) under four positions 90 units wide, in a frame 260 units high.
     ChartContext context;
-    FixedMeasure measure(200, 12);
+    FixedMeasure measure(100, 12);
     const ChartLabels labels{{}, {u"a", u"b", u"c", u"d"}};
-    {  // upright: set in the 90-unit column the label takes three lines
+    {  // upright: words of 40 units set in the 90-unit column take three lines
         ChartState s = Bars(0, kShowIndepAxis);
-        LayoutChart(s, labels, context, measure, 20.0);
+        FixedMeasure words(20, 12);
+        const std::u16string label = u"aa aa aa aa";  // 220 units
+        LayoutChart(s, {{}, {label, label, label, label}}, context, words, 20.0);
         EXPECT_DOUBLE_EQ(s.frame.bottom, 280 - 14.4 - 2 * 12);
         EXPECT_DOUBLE_EQ(s.frame.left, 20);
+        EXPECT_DOUBLE_EQ(s.indepTextWidth, 90);
     }
     {  // turned upright: one line as long as the room is deep, no wrapping
         ChartState s = Bars(0, kShowIndepAxis);
         s.indepAngle = 90;
         LayoutChart(s, labels, context, measure, 20.0);
-        EXPECT_NEAR(s.frame.bottom, 280 - 204.8, 1e-9);
+        EXPECT_NEAR(s.frame.bottom, 280 - 104.8, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.left, 20);
     }
     {  // at 45 degrees the first label reaches left of the border: the frame moves right until
@@ -133,10 +143,129 @@ TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
         ChartState s = Bars(0, kShowIndepAxis);
         s.indepAngle = 45;
         LayoutChart(s, labels, context, measure, 20.0);
-        const double reach = (204.8 + 14.4 / 2) * std::sqrt(0.5);
+        const double reach = (104.8 + 14.4 / 2) * std::sqrt(0.5);
         const double tick = s.frame.left + (s.frame.right - s.frame.left) / 8;
         EXPECT_NEAR(tick - reach, 20, 1e-9);
-        EXPECT_NEAR(s.frame.bottom, 280 - (204.8 + 14.4) * std::sqrt(0.5), 1e-9);
+        EXPECT_NEAR(s.frame.bottom, 280 - (104.8 + 14.4) * std::sqrt(0.5), 1e-9);
+    }
+}
+
+// Category labels that do not fit their room get smaller, down to 0.6 of the 12-unit axis font,
+// then only every n-th is drawn; upright ones are set in the room of n positions less a gap
+// of a quarter of the font. Turned labels longer than 0.4 of the frame get smaller still.
+// Labels that fit keep their size, one per row.
+TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
+    struct Case {
+        const char* what;
+        double width;  // of the one-word labels
+        std::int32_t rows;
+        double angle;
+        bool vertical;
+        double font;
+        std::int32_t step;
+        double textWidth;
+    };
+    // Under the axis the positions are 360 / rows wide; beside it 260 / rows high.
+    const Case cases[] = {
+        {"fits", 60, 4, 0, false, 12, 1, 90},
+        // (90 - 3) / (120 + 1.2) of the font, the word's side bearings counted
+        {"smaller", 120, 4, 0, false, 8.6, 1, 87},
+        {"every second", 200, 4, 0, false, 7.2, 2, 177},
+        {"turned, 40 rows", 80, 40, 90, false, 7.2, 2, 0},  // 9 apart: 7.2 + 3 needs two
+        {"turned, fits", 80, 10, 45, false, 12, 1, 0},      // 36 apart, 12 / sin 45 + 3 needed
+        // turned, longer than 0.4 of the 260-unit frame: 104 / 200 of the font
+        {"turned, too long", 200, 10, 90, false, 6.2, 1, 0},
+        {"beside a vertical axis", 50, 40, 0, true, 7.2, 2, 53 * 0.6},
+        {"beside, fits", 50, 10, 0, true, 12, 1, 53},
+    };
+    for (const Case& c : cases) {
+        ChartState s = Bars(0, kShowIndepAxis);
+        if (c.vertical) s.kind |= kChartVertical;
+        s.rowCount = c.rows;
+        s.indepAngle = c.angle;
+        FixedMeasure measure(c.width, 12);
+        ChartLabels labels;
+        labels.indep.assign(static_cast<std::size_t>(c.rows), u"a");
+        ChartContext context;
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_NEAR(s.indepFontSize, c.font, 1e-9) << c.what;
+        EXPECT_EQ(s.indepLabelStep, c.step) << c.what;
+        if (c.textWidth != 0) {
+            EXPECT_NEAR(s.indepTextWidth, c.textWidth, 1e-9) << c.what;
+        }
+    }
+}
+
+// Value labels stand apart by their height (a vertical axis) or width (a horizontal one) and a
+// gap of 0.3 of the font; marks closer than that are labelled every n-th.
+TEST(ChartLayout, ValueLabelsSkipMarksThatWouldTouch) {
+    struct Case {
+        const char* what;
+        bool vertical;
+        std::uint32_t marks;
+        double charWidth;
+        std::int32_t step;
+    };
+    const Case cases[] = {
+        {"five marks", false, 5, 10, 1},          // 65 apart
+        {"41 marks", false, 41, 10, 3},           // 6.5 apart, 15.6 needed
+        {"beside, 11 marks", true, 11, 10, 1},    // 36 apart, "100" 30 wide
+        {"beside, wide digits", true, 11, 20, 2}  // 60 wide
+    };
+    for (const Case& c : cases) {
+        ChartState s = Bars(0, kShowValueAxis);
+        if (c.vertical) s.kind |= kChartVertical;
+        s.axisMarks = c.marks;
+        s.axisInterval = 100.0 / (c.marks - 1);
+        s.precision = 0;
+        FixedMeasure measure(c.charWidth, 12);
+        ChartContext context;
+        LayoutChart(s, {{}, {}}, context, measure, 20.0);
+        EXPECT_EQ(s.valueLabelStep, c.step) << c.what;
+    }
+}
+
+// A long series name wraps within a third of the room inside the borders; entries below it
+// move down by its lines. A legend too tall takes a smaller font. At the bottom, entries that
+// do not fit one row go on to another.
+TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
+    FixedMeasure measure(10, 12);
+    std::u16string longName;
+    for (int i = 0; i < 10; ++i) longName += u"aaaa ";  // 50 characters, 500 units
+    {
+        ChartState s = Bars(kLegendRight);
+        ChartContext context;
+        LayoutChart(s, {{longName, u"b"}, {}}, context, measure, 20.0);
+        // 120 units less the margins and the swatch: 120 - 24 - 18 = 78, and the slack of 0.3
+        // of the 9.6-unit legend font.
+        EXPECT_NEAR(s.legendTextWidth, 78 + 2.88, 1e-9);
+        EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 120 + 2.88, 1e-9);
+        const double lines = std::ceil(500 / s.legendTextWidth);
+        ASSERT_EQ(s.legendSpots.size(), 2u);
+        EXPECT_NEAR(s.legendSpots[1].y - s.legendSpots[0].y, 12 * lines + 12, 1e-9);
+        EXPECT_NEAR(s.legendBox.bottom - s.legendBox.top, 24 + 12 * lines + 12 + 12, 1e-9);
+        EXPECT_DOUBLE_EQ(s.frame.right, s.legendBox.left - 20);
+    }
+    {  // thirty entries, too tall for the chart: a smaller font, down to 0.6 of the legend's
+        ChartState s = Bars(kLegendRight);
+        ChartContext context;
+        ChartLabels labels;
+        labels.legend.assign(30, u"b");
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_NEAR(s.legendFontSizeFactor, 0.8 * 0.6, 1e-9);
+    }
+    {
+        ChartState s = Bars(kLegendBottom);
+        ChartContext context;
+        const std::u16string name(10, u'a');  // 100 units and its swatch: two to a row
+        LayoutChart(s, {{name, name, name}, {}}, context, measure, 20.0);
+        ASSERT_EQ(s.legendSpots.size(), 3u);
+        EXPECT_DOUBLE_EQ(s.legendSpots[1].y, s.legendSpots[0].y);
+        EXPECT_GT(s.legendSpots[1].x, s.legendSpots[0].x);
+        EXPECT_DOUBLE_EQ(s.legendSpots[2].x, s.legendSpots[0].x);
+        EXPECT_DOUBLE_EQ(s.legendSpots[2].y, s.legendSpots[0].y + 12 + 12);
+        EXPECT_GE(s.legendBox.left, 20);
+        EXPECT_LE(s.legendBox.right, 380);
     }
 }
 
