@@ -13,11 +13,13 @@ struct ChartBox {
     double bottom = 0.0;
 };
 
-// Where a legend entry stands inside the legend rectangle, and its width (units).
+// Where a legend entry stands inside the legend rectangle, and its width (units); an entry
+// past the legend's room is not shown.
 struct LegendSpot {
     double x = 0.0;
     double y = 0.0;
     double width = 0.0;
+    bool shown = true;
 };
 
 struct ChartContext {

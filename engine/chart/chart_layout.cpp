@@ -110,7 +110,9 @@ struct LegendLabel {
 // Places the legend entries, each text in the column s.legendTextWidth wide (its lines broken
 // between words there): in a left or right legend one under the other, in as many columns as
 // the height `down` (units) needs; in a top or bottom one side by side, in as many rows as the
-// width `across` needs. Returns the legend's size, margins included.
+// width `across` needs. Entries from the first column past `across` (at the side) or the first
+// row past `down` (at the top or bottom) on are left out. Returns the legend's size, margins
+// included.
 std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& labels,
                                              std::span<const LegendLabel> measured,
                                              ChartTextMeasure& measure, std::uint32_t font,
@@ -122,7 +124,13 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
     s.legendSpots.assign(labels.legend.size(), {});
     // The line (a row, or a column at the side) being filled, and the ones before it.
     double x = margin, y = margin, line = 0.0, right = 0.0, bottom = 0.0;
+    bool full = false;
     for (std::size_t k = 0; k < labels.legend.size(); ++k) {
+        LegendSpot& spot = s.legendSpots[k];
+        if (full) {
+            spot.shown = false;
+            continue;
+        }
         const LegendLabel& label = measured[k];
         double height = s.legendEntryHeight;
         if (label.width > fits) {
@@ -130,13 +138,17 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
                                    TwipsWidth(s.legendTextWidth * scale), label.bottom) /
                       scale;
         }
-        LegendSpot& spot = s.legendSpots[k];
         spot.width = swatch + std::min(label.width, s.legendTextWidth);
         if (sideways) {
             if (y > margin && y + height + margin > down) {
                 x += line + s.legendGap;
                 y = margin;
                 line = 0.0;
+            }
+            if (x > margin && x + spot.width + margin > across) {
+                full = true;
+                spot.shown = false;
+                continue;
             }
             spot.x = x, spot.y = y;
             y += height + s.legendGap;
@@ -149,6 +161,11 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
             x = margin;
             y += line + margin;
             line = 0.0;
+        }
+        if (y > margin && y + height + margin > down) {
+            full = true;
+            spot.shown = false;
+            continue;
         }
         spot.x = x, spot.y = y;
         x += spot.width + s.legendGap;
@@ -209,8 +226,9 @@ std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
     s.legendTextWidth =
         std::min(widest, std::max({share - frame, std::min(word, most - frame), 0.0})) +
         LegendSlack(legendFont, scale);
+    const double across = sideways ? most : inner;
     const auto size =
-        PlaceLegendEntries(s, labels, measured, measure, legendFont, inner, down, scale);
+        PlaceLegendEntries(s, labels, measured, measure, legendFont, across, down, scale);
     s.legendEntryWidth = sideways
                              ? size.first - 2.0 * s.legendMargin
                              : size.first - 2.0 * s.legendMargin -
@@ -249,9 +267,13 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
         std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
     }
     if (sideways && lh > tallest) {
-        // Still too tall: the entries go on in further columns, each with its share.
+        // Still too tall: the entries go on in further columns, each with its share; those that
+        // find no room even then are left out.
         const double columns = std::ceil(lh / tallest);
         std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share / columns, tallest);
+    } else if (!sideways && lh > 0.6 * innerHeight) {
+        // The rows that 0.6 of the height cannot hold are left out, so the plot keeps its room.
+        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, 0.6 * innerHeight);
     }
     if (sideways) {
         if ((s.legend & kLegendRight) != 0) {

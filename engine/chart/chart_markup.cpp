@@ -556,6 +556,7 @@ bool ChartExpander::WriteLegend() {
         const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
         for (std::size_t k = 0; k < labels_.legend.size() && k < s.legendSpots.size(); ++k) {
             const LegendSpot& spot = s.legendSpots[k];
+            if (!spot.shown) continue;
             SetInteger(u"__chart.legend.element.index", static_cast<std::int32_t>(k));
             SetColor(u"__chart.legend.element.baseColor", s.colors[k % s.colors.size()]);
             if (!sideways) SetNumber(u"__chart.legend.element.width", spot.width);

@@ -517,7 +517,12 @@ protected:
         EXPECT_EQ(outside, 0) << what << ", first " << firstOutside;
         EXPECT_EQ(broken, "") << what;
         EXPECT_TRUE(firstRegion || pie) << what;
-        EXPECT_EQ(legendTexts.size(), pie ? 12u : std::size(kSeriesNames)) << what;
+        // A small pie leaves out the entries that its legend has no room for, never the first.
+        if (pie && width < 800) {
+            EXPECT_GE(legendTexts.size(), 6u) << what;
+        } else {
+            EXPECT_EQ(legendTexts.size(), pie ? 12u : std::size(kSeriesNames)) << what;
+        }
         for (const std::array<double, 4>& text : legendTexts) {
             // Its swatch stands before it, level with its first line.
             EXPECT_TRUE(std::ranges::any_of(swatches, [&](const std::array<double, 4>& swatch) {
