@@ -158,6 +158,24 @@ int RunMovie(const Options& options) {
     return imported ? kExitCompiled : kExitFailed;
 }
 
+// The markup of the input file; null after a message when it cannot be read or is not text
+// (a program or a picture given by mistake would compile to an empty movie).
+std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem::path& path,
+                                                          const std::string& shown) {
+    std::size_t size = 0;
+    const std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
+        quenvar::ReadWholeFileW(Wide(path.string()).c_str(), &size));
+    if (bytes && !quenvar::IsTextBytes({bytes.get(), size})) {
+        std::fprintf(stderr, "mmlc: '%s' is not text (it holds a zero byte), so not markup\n",
+                     shown.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
+        bytes ? quenvar::DecodeTextBytes({bytes.get(), size}, nullptr) : nullptr);
+    if (!markup) std::fprintf(stderr, "mmlc: cannot read '%s'\n", shown.c_str());
+    return markup;
+}
+
 int Run(const Options& options, int kind) {
     if (IsMovieFile(options.input)) {
         if (kind != static_cast<int>(quenvar::OutputKind::kSwf)) return kExitUsage;
@@ -165,13 +183,10 @@ int Run(const Options& options, int kind) {
     }
     std::error_code error;
     const std::filesystem::path input = std::filesystem::absolute(options.input, error);
-    std::size_t length = 0;
-    std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
-        error ? nullptr : quenvar::LoadTextFileW(Wide(input.string()).c_str(), &length));
-    if (!markup) {
-        std::fprintf(stderr, "mmlc: cannot read '%s'\n", options.input.c_str());
-        return kExitUsage;
-    }
+    // An unknown working folder leaves no path to read.
+    std::unique_ptr<char16_t, quenvar::MemDeleter> markup =
+        ReadMarkup(error ? std::filesystem::path() : input, options.input);
+    if (!markup) return kExitUsage;
 
     const std::u16string base = Wide(options.base.empty() ? ProgramDirectory() : options.base);
     auto owned = std::make_unique<EngineSession>(base.c_str(), options.host);
