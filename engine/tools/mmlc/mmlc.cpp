@@ -12,7 +12,6 @@
 // unreadable input.
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -41,6 +40,7 @@
 namespace {
 
 using quenvar::EngineSession;
+using quenvar::tools::AnyErrorReported;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
 using quenvar::tools::Wide;
@@ -107,13 +107,6 @@ std::optional<int> OutputKindOf(const std::string& path) {
     if (extension == ".pdf") return static_cast<int>(quenvar::OutputKind::kPdf);
     if (extension == ".txt") return static_cast<int>(quenvar::OutputKind::kListing);
     return std::nullopt;
-}
-
-bool AnyErrorReported(EngineSession& session) {
-    const auto messages = session.GetCompileState().Messages();
-    return std::any_of(messages.begin(), messages.end(), [](const quenvar::MessageRecord& m) {
-        return (m.kind & quenvar::kMessageError) != 0;
-    });
 }
 
 bool IsMovieFile(const std::string& path) {
@@ -211,8 +204,9 @@ int Run(const Options& options, int kind) {
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(kind, &bytes, &size);
     PrintMessages(session.GetCompileState());
-    int status =
-        compiled && produced == 1 && !AnyErrorReported(session) ? kExitCompiled : kExitFailed;
+    int status = compiled && produced == 1 && !AnyErrorReported(session.GetCompileState())
+                     ? kExitCompiled
+                     : kExitFailed;
     if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
     } else if (const int error =
