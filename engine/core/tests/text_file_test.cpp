@@ -90,12 +90,10 @@ TEST(TextFile, BytesWithANulAreNotTextUnlessUtf16) {
         {"", true},
         {"plain \x7F\x01 text\xE9", true},
         {"a\0b"s, false},
-        {"\x7F"
-         "ELF\x02\x01\x01\0"s,
-         false},
+        {"\x7F\x45LF\x02\x01\x01\0"s, false},
         {"\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"s, false},
-        {"\xEF\xBB\xBF" "a\0"s, false},  // a UTF-8 mark does not allow one
-        {"\xFF\xFE" "A\0"s, true},
+        {"\xEF\xBB\xBF\x61\0"s, false},  // a UTF-8 mark does not allow one
+        {"\xFF\xFE\x41\0"s, true},
         {"\xFE\xFF\0A"s, true},
         {"\xFF", true},
     };
