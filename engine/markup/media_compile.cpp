@@ -134,7 +134,7 @@ int IncludeMarkupFile(const char16_t* path, bool isMovie, IncludeFlags flags,
         return IncludeMovie(path, {}, flags, parent, path, startFrame, target, dictionary, state);
     }
     std::size_t size = 0;
-    const std::unique_ptr<std::uint8_t, MemDeleter> bytes(ReadWholeFileW(path, &size));
+    std::unique_ptr<std::uint8_t, MemDeleter> bytes(ReadWholeFileW(path, &size));
     if (bytes != nullptr && !IsTextBytes({bytes.get(), size})) {
         Report(state, kMsgIncludeNotText, path);
         return 0;
@@ -144,9 +144,13 @@ int IncludeMarkupFile(const char16_t* path, bool isMovie, IncludeFlags flags,
     if (clip == nullptr) return 0;
     Attach(*input, flags, parent, scale, path, target, dictionary, state);
     std::size_t length = 0;
-    const std::unique_ptr<char16_t, MemDeleter> text(
+    std::unique_ptr<char16_t, MemDeleter> text(
         bytes != nullptr ? DecodeTextBytes({bytes.get(), size}, &length) : nullptr);
-    if (text == nullptr || !input->Reset() || !input->OpenMemory(text.get(), length)) {
+    bytes.reset();
+    // The input keeps its own copy of the text.
+    const bool opened = text != nullptr && input->Reset() && input->OpenMemory(text.get(), length);
+    text.reset();
+    if (!opened) {
         Report(state, kMsgErrorOpeningMedia);
         return 0;
     }
