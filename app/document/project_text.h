@@ -1,6 +1,6 @@
 // The 8-bit forms of a project file's values. Every value is written XML-escaped and every unit
 // from 0x80 on as a character reference, so the file is ASCII and reads the same whether it is
-// taken as Latin-1 (from a file) or as Windows-1252 (an undo text).
+// taken as UTF-8 or Windows-1252 (from a file) or as Windows-1252 (an undo text).
 #pragma once
 
 #include <string>

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/core/code_pages.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/text_file.h"
@@ -133,34 +132,13 @@ std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTabl
 
 ImportText DecodeImportText(std::span<const std::uint8_t> bytes) {
     using Status = ImportText::Status;
-    const bool utf16 = bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
-                                             (bytes[0] == 0xFE && bytes[1] == 0xFF));
-    const bool marked =
-        utf16 || (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF);
-    // Checked on the bytes as well: the text loader ends UTF-8 text at a 0 byte.
-    if (!utf16 && std::ranges::find(bytes, std::uint8_t{0}) != bytes.end())
-        return {Status::kNotText};
-    ImportText result{Status::kText};
-    std::u16string& text = result.text;
-    // Text that is well-formed UTF-8 beyond ASCII is read as UTF-8: Windows-1252 text beyond
-    // ASCII practically never passes (a letter would have to be followed by the right number of
-    // bytes from 0x80 to 0xBF).
-    const bool beyondAscii =
-        std::ranges::any_of(bytes, [](std::uint8_t byte) { return byte >= 0x80; });
-    if (!marked && beyondAscii && quenvar::IsWellFormedUTF8(bytes)) {
-        text.resize(quenvar::UTF8ToWideLength(bytes));
-        text.resize(quenvar::UTF8DecodeUnits(bytes, text));
-    } else if (!marked) {
-        text.resize(bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            text[i] = quenvar::CP1252ToUnicodeChar(static_cast<char>(bytes[i]), u'?');
-    } else {
-        std::size_t length = 0;
-        const std::unique_ptr<char16_t, quenvar::MemDeleter> decoded(
-            quenvar::DecodeTextBytes(bytes, &length));
-        if (!decoded) return {Status::kUnreadable};
-        text.assign(decoded.get(), length);
-    }
+    if (!quenvar::IsTextBytes(bytes)) return {Status::kNotText};
+    std::size_t length = 0;
+    const std::unique_ptr<char16_t, quenvar::MemDeleter> decoded(
+        quenvar::DecodeTextBytes(bytes, &length));
+    if (!decoded) return {Status::kUnreadable};
+    ImportText result{Status::kText, std::u16string(decoded.get(), length)};
+    const std::u16string& text = result.text;
     const bool control = std::ranges::any_of(text, [](char16_t unit) {
         return unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\f' && unit != u'\r';
     });

@@ -53,11 +53,11 @@ struct ImportText {
     std::u16string text = {};  // with kText
 };
 
-// The bytes of an import file as text: a byte-order mark selects UTF-8 or UTF-16 (the engine's
-// text loader); without one, bytes that are well-formed UTF-8 beyond ASCII are UTF-8 (what
-// spreadsheets and editors save today) and any others Windows-1252. Bytes whose text holds a
-// NUL or another control character than tab, line feed, form feed and carriage return are not
-// text (a program or a picture chosen by mistake): kNotText. kUnreadable when memory runs out.
+// The bytes of an import file as text, as the engine reads every text file (byte-order marks,
+// else UTF-8 when the bytes are well-formed UTF-8, else Windows-1252). Bytes that the engine
+// does not take for text, and text that holds another control character than tab, line feed,
+// form feed and carriage return, are not text (a program or a picture chosen by mistake):
+// kNotText. kUnreadable when memory runs out.
 ImportText DecodeImportText(std::span<const std::uint8_t> bytes);
 
 // The largest import file read, in bytes.

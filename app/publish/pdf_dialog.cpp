@@ -5,6 +5,8 @@
 #include <wx/statbox.h>
 #include <wx/statline.h>
 
+#include <optional>
+
 #include "engine/tools/common/tool_support.h"
 
 namespace plotvane {
@@ -158,6 +160,18 @@ void publishToPDFDialog::OnSave(wxCommandEvent&) {
                      _("Password Needed"), wxOK | wxICON_EXCLAMATION, this);
         m_openPassword->SetFocus();
         return;
+    }
+    // Refused here, before a file is chosen, rather than by a failed save.
+    for (wxTextCtrl* field : {m_openPassword, m_encryptionPassword}) {
+        const auto problem =
+            GetEncrypt() ? PdfPasswordProblem(quenvar::tools::Wide(field->GetValue().utf8_string()))
+                         : std::nullopt;
+        if (problem) {
+            wxMessageBox(wxString::FromUTF8(*problem), _("Password Not Possible"),
+                         wxOK | wxICON_EXCLAMATION, this);
+            field->SetFocus();
+            return;
+        }
     }
     ChooseFile("Plotvane.pdf", _("Save PDF File"), "PDF Files(*.pdf)|*.pdf");
 }

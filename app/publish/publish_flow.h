@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quenvar {
 class EngineSession;
@@ -70,9 +72,15 @@ struct PowerpointChoice {
     bool autoPlay = false;  // "Click to Display Chart" off
 };
 
+// Why a PDF password cannot be used, or nothing. The document's security holds a password as
+// bytes, which PDF readers make of the password typed into them as Latin-1: a character outside
+// Latin-1 could never be typed back. The reason names the characters refused and those allowed.
+std::optional<std::string> PdfPasswordProblem(std::u16string_view password);
+
 PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice);
 PublishReport PublishImage(PublishContext& context, const ImageChoice& choice);
-// The vector or the raster way, after the engine setting "Plotvane.PDF.SaveAsVectorial".
+// The vector or the raster way, after the engine setting "Plotvane.PDF.SaveAsVectorial". A
+// password that cannot be used is refused before anything is compiled or written.
 PublishReport PublishPdf(PublishContext& context, const PdfChoice& choice);
 PublishReport PublishPowerpoint(PublishContext& context, const PowerpointChoice& choice);
 

@@ -1,7 +1,9 @@
 // Publishing to PDF: the chart movie handed to the engine's PDF writer (vector), or rendshot's
 // picture of it added to the movie as a bitmap (raster, the default).
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/document/chart_document.h"
 #include "app/publish/publish_flow.h"
@@ -69,9 +71,42 @@ PublishReport PublishPdfRaster(PublishContext& context, const PdfChoice& choice)
     return Written();
 }
 
+// Latin-1 without its control characters.
+bool TypableInPdfPassword(char16_t unit) {
+    return (unit >= 0x20 && unit < 0x7F) || (unit >= 0xA0 && unit <= 0xFF);
+}
+
 }  // namespace
 
+std::optional<std::string> PdfPasswordProblem(std::u16string_view password) {
+    std::u16string refused;
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        if (TypableInPdfPassword(password[i])) continue;
+        // A character beyond U+FFFF is named whole.
+        const bool pair = i + 1 < password.size() && password[i] >= 0xD800 &&
+                          password[i] < 0xDC00 && password[i + 1] >= 0xDC00 &&
+                          password[i + 1] < 0xE000;
+        const std::u16string_view character = password.substr(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+        const std::u16string quoted = u"\u201C" + std::u16string(character) + u"\u201D";
+        if (refused.find(quoted) != std::u16string::npos) continue;
+        if (!refused.empty()) refused += u", ";
+        refused += quoted;
+    }
+    if (refused.empty()) return std::nullopt;
+    return "A PDF password can hold only Latin-1 characters: the letters A to Z and a to z, "
+           "digits, spaces, signs and the letters of Western European languages such as "
+           "\u00E9, \u00F1 and \u00DF. These characters cannot be used: " +
+           quenvar::tools::Narrow(refused) + ".";
+}
+
 PublishReport PublishPdf(PublishContext& context, const PdfChoice& choice) {
+    if (choice.encrypt) {
+        for (const std::u16string& password : {choice.openPassword, choice.encryptionPassword}) {
+            if (const auto problem = PdfPasswordProblem(password))
+                return Failure(kFailed, kCaption, *problem);
+        }
+    }
     ChartDocument& document = context.document;
     document.SetMediaWidth(choice.width);
     document.SetMediaHeight(choice.height);

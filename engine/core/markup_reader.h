@@ -67,7 +67,7 @@ public:
     int LoadTextInPlace(std::u16string_view text);
     // 8-bit text widened as Windows-1252 (unassigned bytes become ' ').
     int LoadText8(std::string_view text);
-    // A text file honouring its byte-order mark; 0 when it cannot be read.
+    // A text file, decoded as every text file is (LoadTextFileW); 0 when it cannot be read.
     int LoadFile(const char16_t* path);
     void FreeText();
 

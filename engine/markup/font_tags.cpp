@@ -7,8 +7,6 @@
 #include <string>
 
 #include "engine/core/compile_state.h"
-#include "engine/core/files.h"
-#include "engine/core/memory.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
 #include "engine/core/variable_store.h"
@@ -87,17 +85,14 @@ std::int32_t DefaultCharset(MmlMediaInput& input) {
     return kAnyCharset;
 }
 
-// The whole font definition file, widened as Windows-1252; 0 after error 19 or 20.
+// The whole font definition file, read as every text file is; 0 after error 19 or 20.
 int LoadFontFile(MmlMediaInput& input, const std::u16string& src, MarkupReader& file) {
     std::u16string path;
     if (!input.State()->ResolvePath(src.c_str(), path, nullptr)) {
         input.ReportMessage(kMsgCouldNotAccess, src.c_str());
         return 0;
     }
-    std::size_t size = 0;
-    std::unique_ptr<std::uint8_t, MemDeleter> bytes(ReadWholeFileW(path.c_str(), &size));
-    if (!bytes ||
-        !file.LoadText8(std::string_view(reinterpret_cast<const char*>(bytes.get()), size))) {
+    if (!file.LoadFile(path.c_str())) {
         input.ReportMessage(kMsgErrorOpeningFontFile, path.c_str());
         return 0;
     }

@@ -28,6 +28,9 @@ inline constexpr MarkupMessage kMsgErrorOpeningReader{1003, kMessageError, u"Err
 // Generated sources that keep including themselves.
 inline constexpr MarkupMessage kMsgIncludeTooDeep{
     1011, kMessageError, u"Includes nested deeper than %i levels at '%ls'"};
+// A program, a picture or other bytes that are no text where markup was expected.
+inline constexpr MarkupMessage kMsgIncludeNotText{
+    1012, kMessageError, u"'%ls' is not text (it holds a zero byte) and cannot be read as markup"};
 // A tag that stops the compile without a word of its own.
 inline constexpr MarkupMessage kMsgTagFailed{1008, kMessageError,
                                              u"The <%ls> tag failed; the compile stops here"};

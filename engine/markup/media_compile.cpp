@@ -133,11 +133,24 @@ int IncludeMarkupFile(const char16_t* path, bool isMovie, IncludeFlags flags,
     if (isMovie) {
         return IncludeMovie(path, {}, flags, parent, path, startFrame, target, dictionary, state);
     }
+    std::size_t size = 0;
+    std::unique_ptr<std::uint8_t, MemDeleter> bytes(ReadWholeFileW(path, &size));
+    if (bytes != nullptr && !IsTextBytes({bytes.get(), size})) {
+        Report(state, kMsgIncludeNotText, path);
+        return 0;
+    }
     std::unique_ptr<MmlMediaInput> input = NewMarkupInput(flags);
     MovieClipBin* clip = TargetClipOf(target, dictionary, state);
     if (clip == nullptr) return 0;
     Attach(*input, flags, parent, scale, path, target, dictionary, state);
-    if (!input->Reset() || !input->OpenFile(path)) {
+    std::size_t length = 0;
+    std::unique_ptr<char16_t, MemDeleter> text(
+        bytes != nullptr ? DecodeTextBytes({bytes.get(), size}, &length) : nullptr);
+    bytes.reset();
+    // The input keeps its own copy of the text.
+    const bool opened = text != nullptr && input->Reset() && input->OpenMemory(text.get(), length);
+    text.reset();
+    if (!opened) {
         Report(state, kMsgErrorOpeningMedia);
         return 0;
     }
@@ -224,11 +237,15 @@ int IncludeMediaData(std::span<const std::uint8_t> data, const char16_t* name, I
         return IncludeMovie(nullptr, data, flags, parent, SourceNameOf(name), startFrame, target,
                             dictionary, state);
     }
+    if (!IsTextBytes(data)) {
+        Report(state, kMsgIncludeNotText, SourceNameOf(name).data());
+        return 0;
+    }
     std::unique_ptr<MmlMediaInput> input = NewMarkupInput(flags);
     MovieClipBin* clip = TargetClipOf(target, dictionary, state);
     if (clip == nullptr) return 0;
     Attach(*input, flags, parent, scale, SourceNameOf(name), target, dictionary, state);
-    // Markup in memory is 8-bit text unless it carries a byte-order mark.
+    // Markup in memory is text as a file's would be.
     std::size_t length = 0;
     char16_t* text = DecodeTextBytes(data, &length);
     const int opened = text != nullptr && input->Reset() && input->OpenMemory(text, length);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/document/tests/document_fixture.h"
@@ -71,6 +72,29 @@ TEST_F(Pvpc, MarkupOfAFittedChart) {
     EXPECT_NE(ReadFile(markup).find("<Place id=\"__chart\" pos=\"0.000000,50.000000\" "
                                     "size=\"400.000000,300.000000\"/>"),
               std::string::npos);
+}
+
+// A chart whose values are all below zero has no value axis (message 413): the compile reports
+// it, exits 1 and writes what it made, as mmlc does.
+TEST_F(Pvpc, AReportedErrorExitsOneWithTheOutputWritten) {
+    std::string project = ReadFile(Data("chart/template/columns.pvp"));
+    for (const char* value : {"10", "20", "25", "30", "35"}) {
+        const std::string cell = std::string("\x1F") + value + "\x1F";
+        for (std::size_t at = project.find(cell); at != std::string::npos;
+             at = project.find(cell, at + 1)) {
+            project.insert(at + 1, "-");
+        }
+    }
+    WriteFile("negative.pvp", project);
+    for (const char* name : {"out.swf", "out.pdf"}) {
+        const std::string out = (dir_ / name).string();
+        const PvpcRun run = Invoke("-o " + out + " " + (dir_ / "negative.pvp").string());
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_NE(run.errors.find("The maximum value for the value axis must be positive"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_GT(std::filesystem::file_size(out), 0u) << name;
+    }
 }
 
 TEST_F(Pvpc, CatalogueLinesAreTabSeparated) {

@@ -73,6 +73,8 @@ TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
          {u"Sales", u"Costs"},
          {u"Jan"}},
         {"title row only", u"Sales;Costs\n", GridTableOptions{u';', true, false}, {}, {}},
+        // Commas separate nothing: a comma-separated file is one column.
+        {"commas", u"Region,Q1\nNorth,5", kSemicolon, {{u"Region,Q1"}, {u"North,5"}}},
         {"empty text", u"", kSemicolon, {}},
         {"only line ends", u"\r\n\r\n", kSemicolon, {}},
     };
@@ -85,6 +87,8 @@ TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
         EXPECT_EQ(table->rowTitles, c.rowTitles);
         EXPECT_EQ(table->Empty(), c.cells.empty());
     }
+    // ... and nothing at all once its first column is taken for the row titles.
+    EXPECT_TRUE(ParseGridTable(u"Region,Q1\nNorth,5", {u';', false, true})->Empty());
 }
 
 TEST(GridTable, RefusesTablesBeyondTheLimits) {

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "app/document/chart_registry.h"
 #include "app/publish/tests/publish_fixture.h"
@@ -169,6 +172,39 @@ TEST_F(PdfTest, EncryptionHoldsForOneDocumentOnly) {
         Output("qpdf --show-encryption " + Quoted(out_ / "open.pdf")).find("File is not encrypted"),
         std::string::npos);
     EXPECT_EQ(session_->GetVariable(u"media.pdf.userPassword"), nullptr);
+}
+
+// A password with a character outside Latin-1 could never be typed into a reader: it is refused
+// with its characters named, before anything is written.
+TEST_F(PdfTest, PasswordsOutsideLatin1AreRefusedBeforeWriting) {
+    for (const char16_t* password : {u"", u"open", u"Gr\u00FC\u00DFe 1-2_3!\u00A0\u00FF"})
+        EXPECT_EQ(PdfPasswordProblem(password), std::nullopt);
+    const std::pair<const char16_t*, const char*> refused[] = {
+        {u"\u043F\u0430\u0440\u043E\u043B\u044C",
+         "\u201C\u043F\u201D, \u201C\u0430\u201D, \u201C\u0440\u201D, \u201C\u043E\u201D, "
+         "\u201C\u043B\u201D, \u201C\u044C\u201D."},
+        {u"5\u20AC5\u20AC", "\u201C\u20AC\u201D."},  // Windows-1252 alone is not enough
+        {u"a\U0001F600b", "\u201C\U0001F600\u201D."},
+        {u"tab\there", "\u201C\t\u201D."},
+    };
+    for (const auto& [password, named] : refused) {
+        const std::optional<std::string> problem = PdfPasswordProblem(password);
+        ASSERT_TRUE(problem.has_value()) << named;
+        EXPECT_EQ(problem->rfind("A PDF password can hold only Latin-1 characters", 0), 0u);
+        EXPECT_TRUE(problem->ends_with(std::string("cannot be used: ") + named)) << *problem;
+    }
+
+    PdfChoice choice = Choice(out_ / "locked.pdf");
+    choice.encrypt = true;
+    choice.encryptionPassword = u"\u043F\u0430\u0440\u043E\u043B\u044C";
+    const PublishReport report = PublishPdf(*context_, choice);
+    EXPECT_FALSE(report.published);
+    EXPECT_EQ(report.status, "Could not save the PDF file");
+    EXPECT_NE(report.boxMessage.find("Latin-1"), std::string::npos) << report.boxMessage;
+    EXPECT_FALSE(fs::exists(out_ / "locked.pdf"));
+    // Without "Encrypt" the password fields are not used.
+    choice.encrypt = false;
+    EXPECT_TRUE(PublishPdf(*context_, choice).published);
 }
 
 // A failing rendshot gives the PDF failure report and no document.

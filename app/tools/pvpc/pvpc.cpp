@@ -8,7 +8,8 @@
 // the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file, or,
 // for a name ending in ".pdf", publishes the vector PDF that Publish to PDF writes.
 // --catalogue prints one tab-separated line per catalogue entry. Exit status: 0 done, 1 the
-// compile failed, 2 usage, a refused project or a failed save.
+// compile failed or reported an error (what it made is written all the same) or the PDF was not
+// written, 2 usage, a refused project or a failed save.
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ namespace {
 
 using plotvane::ChartDocument;
 using quenvar::EngineSession;
+using quenvar::tools::AnyErrorReported;
 using quenvar::tools::Narrow;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
@@ -157,7 +159,7 @@ int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std:
         std::fprintf(stderr, "pvpc: %s\n", report.boxMessage.c_str());
         return kExitFailed;
     }
-    return kExitDone;
+    return AnyErrorReported(session.GetCompileState()) ? kExitFailed : kExitDone;
 }
 
 int Run(const Options& options) {
@@ -238,7 +240,8 @@ int Run(const Options& options) {
         std::fprintf(stderr, "pvpc: cannot write '%s'\n", options.output.c_str());
         return kExitUsage;
     }
-    return compiled && produced == 1 ? kExitDone : kExitFailed;
+    return compiled && produced == 1 && !AnyErrorReported(session.GetCompileState()) ? kExitDone
+                                                                                     : kExitFailed;
 }
 
 }  // namespace

@@ -235,6 +235,43 @@ TEST_F(PublishWindowTest, EncryptsOnlyWhenAskedAndWithAPassword) {
     EXPECT_EQ(Shell("qpdf --check '" + open.string() + "'"), 0);
 }
 
+// PDF: a password that could never be typed into a reader is refused by the dialog, which
+// stays open: no file is asked for and none is written.
+TEST_F(PublishWindowTest, RefusesAPasswordOutsideLatin1) {
+    std::chrono::steady_clock::time_point asked;
+    bool fileAskedFor = false;
+    DialogDriver driver(
+        {[&] {
+             auto* dialog = ShownDialog<publishToPDFDialog>();
+             if (dialog == nullptr) return false;
+             Check(dialog, publishToPDFDialog::kEncryptId, true);
+             static_cast<wxTextCtrl*>(dialog->FindWindow(publishToPDFDialog::kOpenPasswordId))
+                 ->SetValue(wxString::FromUTF8("\u043F\u0430\u0440\u043E\u043B\u044C"));
+             TypeInto("Password Not Possible", "", "Return");
+             asked = std::chrono::steady_clock::now();
+             Press(dialog, kPublishSaveId);
+             return true;
+         },
+         [&] {
+             // Where the password is taken, the file dialog comes instead: it is closed.
+             const std::string fileDialog = "xdotool search --onlyvisible --name '^Save PDF File$'";
+             if (Shell(fileDialog) == 0) {
+                 fileAskedFor = true;
+                 Shell(fileDialog + " windowfocus --sync; xdotool key Escape");
+                 return false;
+             }
+             if (std::chrono::steady_clock::now() - asked < std::chrono::seconds(4)) return false;
+             auto* dialog = ShownDialog<publishToPDFDialog>();
+             if (dialog == nullptr) return false;
+             dialog->EndModal(wxID_CANCEL);
+             return true;
+         }});
+    EXPECT_EQ(window_->PublishToPdf(), 0);
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_FALSE(fileAskedFor);
+    EXPECT_TRUE(fs::is_empty(out_));
+}
+
 // PowerPoint: a ".pptx" name is written by pptwrap directly.
 TEST_F(PublishWindowTest, PublishesAPresentation) {
     const fs::path presentation = out_ / "chart.pptx";

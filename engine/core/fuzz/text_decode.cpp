@@ -1,10 +1,13 @@
 // Decodes arbitrary bytes as a text file and through every code page, and checks the round
 // trips that must hold: UTF-8 decoding is stable once malformed bytes became U+FFFD, and
-// escaped text decodes back to itself.
+// escaped text decodes back to itself. Text without a mark is UTF-8 exactly when its bytes are
+// well-formed UTF-8, and otherwise has one unit a byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t length = 0;
     TextW loaded(quenvar::DecodeTextBytes({data, size}, &length));
     Require(loaded != nullptr && loaded.get()[length] == 0);
+    const std::span<const std::uint8_t> input(data, size);
+    const bool marked = (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) ||
+                        (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) ||
+                                       (data[0] == 0xFE && data[1] == 0xFF)));
+    if (!marked) {
+        Require(length ==
+                (quenvar::IsWellFormedUTF8(input) ? quenvar::UTF8ToWideLength(input) : size));
+    }
+    Require(quenvar::IsTextBytes(input) ==
+            (std::find(data, data + size, 0) == data + size || (marked && data[0] != 0xEF)));
 
     const std::string bytes(reinterpret_cast<const char*>(data), size);  // terminated copy
     TextW wide(quenvar::UTF8ToWideDup(bytes.c_str()));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/memory.h"
 
@@ -42,8 +43,19 @@ TEST(TextFile, ByteOrderMarksSelectTheEncoding) {
     };
     const Case cases[] = {
         {"", u""},
-        {"\xE9", u"\u00E9"},  // no mark: Latin-1, not Windows-1252
-        {"\x80\xFF", u"\u0080\u00FF"},
+        // No mark: well-formed UTF-8 is UTF-8 ...
+        {"Z\xC3\xBCrich Gen\xC3\xA8ve \xE2\x82\xAC\xF0\x9F\x98\x80",
+         u"Z\u00FCrich Gen\u00E8ve \u20AC\U0001F600"},
+        // ... and anything else Windows-1252, whose five unassigned bytes keep their values.
+        {"\xE9", u"\u00E9"},
+        {"\x80\xFF", u"\u20AC\u00FF"},
+        {"Caf\xE9 \x93q\x94 \x81\x8D\x8F\x90\x9D",
+         u"Caf\u00E9 \u201Cq\u201D \u0081\u008D\u008F\u0090\u009D"},
+        {"\xC3\xBC \xE9", u"\u00C3\u00BC \u00E9"},          // one stray byte: none of it is UTF-8
+        {"\xC3\xBC\xE2\x82", u"\u00C3\u00BC\u00E2\u201A"},  // cut at the end
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},            // an encoded surrogate
+        {"a\0\xC3\xBC"s, u"a\0\u00C3\u00BC"s},              // a 0 byte is kept, never UTF-8
+        {"a\0b"s, u"a\0b"s},
         {"\xEF\xBB\xBF", u""},
         {"\xEF\xBB\xBF\x61\xE2\x82\xAC", u"a\u20AC"},
         {"\xEF\xBB\xBF\xF0\x9F\x98\x80!", u"\U0001F600!"},  // length counts both units
@@ -55,17 +67,39 @@ TEST(TextFile, ByteOrderMarksSelectTheEncoding) {
         {"\xFE\xFF\0A\x20\xAC"s, u"A\u20AC"},
         {"\xFF\xFE\0\0"s, std::u16string(1, u'\0')},
         {"\xFF", u"\u00FF"},
-        // Past whole blocks of sixteen bytes, high bytes stay their own units.
+        // Whole blocks of sixteen bytes and what follows them.
         {"0123456789abcdef\xE9\x80"
          "0123456789abcde\xFF!",
-         u"0123456789abcdef\u00E9\u0080"
+         u"0123456789abcdef\u00E9\u20AC"
          u"0123456789abcde\u00FF!"},
+        {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xA0\x9F",
+         u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"
+         u"\u00E9\u00A0\u0178"},
+        {"0123456789abcdef0123456789abcdef\xC3\xA9", u"0123456789abcdef0123456789abcdef\u00E9"},
     };
     for (const Case& c : cases) {
         const Loaded loaded = LoadBytes(c.bytes);
         ASSERT_TRUE(loaded.ok);
         EXPECT_EQ(loaded.text, c.expected) << c.bytes;
         EXPECT_EQ(loaded.length, c.expected.size()) << c.bytes;
+    }
+}
+
+TEST(TextFile, BytesWithANulAreNotTextUnlessUtf16) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain \x7F\x01 text\xE9", true},
+        {"a\0b"s, false},
+        {"\x7F\x45LF\x02\x01\x01\0"s, false},
+        {"\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"s, false},
+        {"\xEF\xBB\xBF\x61\0"s, false},  // a UTF-8 mark does not allow one
+        {"\xFF\xFE\x41\0"s, true},
+        {"\xFE\xFF\0A"s, true},
+        {"\xFF", true},
+    };
+    for (const auto& [bytes, text] : cases) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        EXPECT_EQ(IsTextBytes({data, bytes.size()}), text) << bytes;
     }
 }
 

@@ -454,6 +454,17 @@ TEST_F(MarkupCompile, IncludeFunctionsCheckTheirTarget) {
                          u"Quenvar Window", 0, nullptr, 20.0, 0, nullptr, dictionary_, state_),
         1);
     EXPECT_EQ(RootLabels(), std::vector<std::string>{"mem"});
+
+    // Bytes that are no text are refused with their name, never read as markup.
+    const std::string picture("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR<Label name='no'/>", 34);
+    EXPECT_EQ(
+        IncludeMediaData({reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()},
+                         u"picture.png", 0, nullptr, 20.0, 0, nullptr, dictionary_, state_),
+        0);
+    EXPECT_EQ(LastText(),
+              "'picture.png' is not text (it holds a zero byte) and cannot be read as "
+              "markup");
+    EXPECT_EQ(RootLabels(), std::vector<std::string>{"mem"});
 }
 
 }  // namespace

@@ -149,16 +149,23 @@ TEST_F(TextTags, FontOfTheSameKeyKeepsTheFirst) {
 }
 
 TEST_F(TextTags, FontFromFile) {
-    const std::string good =
-        TempFile("qv_font.xml", "<font font='FromFile'><glyph char='\xE9' advance='300'/></font>");
-    ASSERT_EQ(Compile(u"<mml><font src='" + Widen(good) +
+    // Read as every text file: Windows-1252 unless the bytes are UTF-8.
+    const std::string good = TempFile(
+        "qv_font.xml",
+        "<font font='FromFile'><glyph char='\xE9' advance='300'/><glyph char='\x80'/></font>");
+    const std::string utf8 =
+        TempFile("qv_font8.xml", "<font font='Utf8File'><glyph char='\xC3\xBC'/></font>");
+    ASSERT_EQ(Compile(u"<mml><font src='" + Widen(good) + u"'/><font src='" + Widen(utf8) +
                       u"'/><font src='/nonexistent/dir/f.xml'/></mml>"),
               1);
     const auto fonts = Bins<FontBin>(BinKind::kFont);
-    ASSERT_EQ(fonts.size(), 1u);
+    ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(std::u16string(fonts[0]->Descriptor().requestedName), u"FromFile");
-    ASSERT_EQ(fonts[0]->Glyphs().Count(), 1u);
-    EXPECT_EQ(fonts[0]->Glyphs().At(0)->code, 0xE9);  // Windows-1252 widened
+    ASSERT_EQ(fonts[0]->Glyphs().Count(), 2u);
+    EXPECT_EQ(fonts[0]->Glyphs().At(0)->code, 0xE9);
+    EXPECT_EQ(fonts[0]->Glyphs().At(1)->code, 0x20AC);
+    ASSERT_EQ(fonts[1]->Glyphs().Count(), 1u);
+    EXPECT_EQ(fonts[1]->Glyphs().At(0)->code, 0xFC);
     EXPECT_EQ(Codes(), std::vector<std::int32_t>{20});
     EXPECT_EQ(MessageText(0).substr(0, 15), u"Error opening '");
 }

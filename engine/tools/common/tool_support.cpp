@@ -1,5 +1,6 @@
 #include "engine/tools/common/tool_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,12 @@ void PrintMessages(CompileState& state) {
     state.WriteLogLines(lines, kAllMessageKinds);
     if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
     std::fputs(Narrow(reinterpret_cast<const char16_t*>(lines.Data())).c_str(), stderr);
+}
+
+bool AnyErrorReported(const CompileState& state) {
+    return std::ranges::any_of(state.Messages(), [](const MessageRecord& message) {
+        return (message.kind & kMessageError) != 0;
+    });
 }
 
 }  // namespace quenvar::tools

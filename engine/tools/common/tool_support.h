@@ -17,5 +17,7 @@ std::u16string Wide(const std::string& text);
 std::string Narrow(std::u16string_view text);
 // Every message of the state, as log lines on stderr.
 void PrintMessages(CompileState& state);
+// Whether the state holds an error: a compile that reported one exits 1 even with its output.
+bool AnyErrorReported(const CompileState& state);
 
 }  // namespace quenvar::tools

@@ -12,7 +12,6 @@
 // unreadable input.
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -41,6 +40,7 @@
 namespace {
 
 using quenvar::EngineSession;
+using quenvar::tools::AnyErrorReported;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
 using quenvar::tools::Wide;
@@ -109,13 +109,6 @@ std::optional<int> OutputKindOf(const std::string& path) {
     return std::nullopt;
 }
 
-bool AnyErrorReported(EngineSession& session) {
-    const auto messages = session.GetCompileState().Messages();
-    return std::any_of(messages.begin(), messages.end(), [](const quenvar::MessageRecord& m) {
-        return (m.kind & quenvar::kMessageError) != 0;
-    });
-}
-
 bool IsMovieFile(const std::string& path) {
     std::FILE* file = quenvar::FileOpenA(path.c_str(), "rb");
     if (file == nullptr) return false;
@@ -158,6 +151,24 @@ int RunMovie(const Options& options) {
     return imported ? kExitCompiled : kExitFailed;
 }
 
+// The markup of the input file; null after a message when it cannot be read or is not text
+// (a program or a picture given by mistake would compile to an empty movie).
+std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem::path& path,
+                                                          const std::string& shown) {
+    std::size_t size = 0;
+    const std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
+        quenvar::ReadWholeFileW(Wide(path.string()).c_str(), &size));
+    if (bytes && !quenvar::IsTextBytes({bytes.get(), size})) {
+        std::fprintf(stderr, "mmlc: '%s' is not text (it holds a zero byte), so not markup\n",
+                     shown.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
+        bytes ? quenvar::DecodeTextBytes({bytes.get(), size}, nullptr) : nullptr);
+    if (!markup) std::fprintf(stderr, "mmlc: cannot read '%s'\n", shown.c_str());
+    return markup;
+}
+
 int Run(const Options& options, int kind) {
     if (IsMovieFile(options.input)) {
         if (kind != static_cast<int>(quenvar::OutputKind::kSwf)) return kExitUsage;
@@ -165,13 +176,10 @@ int Run(const Options& options, int kind) {
     }
     std::error_code error;
     const std::filesystem::path input = std::filesystem::absolute(options.input, error);
-    std::size_t length = 0;
-    std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
-        error ? nullptr : quenvar::LoadTextFileW(Wide(input.string()).c_str(), &length));
-    if (!markup) {
-        std::fprintf(stderr, "mmlc: cannot read '%s'\n", options.input.c_str());
-        return kExitUsage;
-    }
+    // An unknown working folder leaves no path to read.
+    std::unique_ptr<char16_t, quenvar::MemDeleter> markup =
+        ReadMarkup(error ? std::filesystem::path() : input, options.input);
+    if (!markup) return kExitUsage;
 
     const std::u16string base = Wide(options.base.empty() ? ProgramDirectory() : options.base);
     auto owned = std::make_unique<EngineSession>(base.c_str(), options.host);
@@ -196,8 +204,9 @@ int Run(const Options& options, int kind) {
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(kind, &bytes, &size);
     PrintMessages(session.GetCompileState());
-    int status =
-        compiled && produced == 1 && !AnyErrorReported(session) ? kExitCompiled : kExitFailed;
+    int status = compiled && produced == 1 && !AnyErrorReported(session.GetCompileState())
+                     ? kExitCompiled
+                     : kExitFailed;
     if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
     } else if (const int error =

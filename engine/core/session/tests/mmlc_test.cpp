@@ -77,6 +77,45 @@ TEST_F(Mmlc, ReportedErrorsExitOneWithTheMovieWritten) {
     EXPECT_GT(std::filesystem::file_size(out), 0u);
 }
 
+// Each text file is read by its own bytes: UTF-8 when they are UTF-8 (what editors save here),
+// else Windows-1252 as files from the formats' first platform hold.
+TEST_F(Mmlc, ReadsUtf8AndWindows1252TextWithoutAMark) {
+    std::ofstream(dir_ / "in.mml") << "<mml><Var src='vars.txt'/><TextField name='a'>Z\xC3\xBCrich "
+                                      "{city}</TextField><MovieClip name='m' src='old.mml'/></mml>";
+    std::ofstream(dir_ / "vars.txt") << "city = Gen\xC3\xA8ve\n";
+    std::ofstream(dir_ / "old.mml") << "<mml><TextField name='b'>Caf\xE9 \x80</TextField></mml>";
+    const std::string out = (dir_ / "out.swf").string();
+    const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // The movie's texts are UTF-8.
+    const std::string movie = ReadFile(out);
+    EXPECT_NE(movie.find("Z\xC3\xBCrich Gen\xC3\xA8ve"), std::string::npos);
+    EXPECT_NE(movie.find("Caf\xC3\xA9 \xE2\x82\xAC"), std::string::npos);
+    EXPECT_EQ(movie.find("\xC3\x83"), std::string::npos);  // no "Ã"
+}
+
+// A program or a picture given as markup is refused before anything is written; included, it
+// is an error that names it.
+TEST_F(Mmlc, RefusesInputThatIsNotText) {
+    std::filesystem::copy_file("/bin/true", dir_ / "program.mml");
+    const std::string png = "\x89PNG\r\n\x1A\n" + std::string("\0\0\0\x0DIHDR\0\0\0\x01", 12);
+    std::ofstream(dir_ / "picture.mml", std::ios::binary) << png;
+    const std::string out = (dir_ / "out.swf").string();
+    for (const char* name : {"program.mml", "picture.mml"}) {
+        const std::string in = (dir_ / name).string();
+        const MmlcRun run = Invoke("--base " + base_ + " " + in + " -o " + out);
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_NE(run.errors.find("'" + in + "' is not text"), std::string::npos) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(out)) << name;
+    }
+
+    std::ofstream(dir_ / "in.mml") << "<mml><Include src='picture.mml'/><Text>t</Text></mml>";
+    const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("picture.mml' is not text"), std::string::npos) << run.errors;
+    EXPECT_GT(std::filesystem::file_size(out), 0u);
+}
+
 // A movie cut in half is written again as far as it was read, with a warning naming it; a
 // warning alone keeps exit status 0.
 TEST_F(Mmlc, AMovieCutShortIsKeptWithAWarning) {
