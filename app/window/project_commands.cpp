@@ -240,6 +240,7 @@ void MainWindowClass::LoadWindowSettings() {
         SetSize(690, 680);
         Centre(wxBOTH);
     }
+    m_placedSize = GetSize();
 }
 
 }  // namespace plotvane
