@@ -21,7 +21,7 @@ using DialogMaker = std::function<wxDialog*()>;
 class DialogsShown : public testing::GuiTest {};
 
 TEST_F(DialogsShown, EveryDialogShowsWithoutComplaintAndWithItsTitleWhole) {
-    const long box = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+    static constexpr long box = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
     const DialogMaker makers[] = {
         [] { return new axesValuesDialog(nullptr, wxID_ANY, "Set Axes Values"); },
         [] { return new formatValueAxisDialog(nullptr, wxID_ANY, "Value Axis Number Format"); },
@@ -29,19 +29,19 @@ TEST_F(DialogsShown, EveryDialogShowsWithoutComplaintAndWithItsTitleWhole) {
             return new chartOptionsDialog(nullptr, wxID_ANY, "Resize Chart", wxDefaultPosition,
                                           wxSize(400, 300));
         },
-        [box] {
+        [] {
             return new importOptionsDialog(nullptr, wxID_ANY, "Import Options", wxDefaultPosition,
                                            wxSize(400, 300), box);
         },
-        [box] {
+        [] {
             return new kvTextEntryDialog(nullptr, wxID_ANY, "Change Series Name", wxDefaultPosition,
                                          wxSize(400, 150), box);
         },
-        [box] {
+        [] {
             return new newDialog(nullptr, nullptr, wxID_ANY, "Create New Project",
                                  wxDefaultPosition, wxDefaultSize, kDialogCaption | box);
         },
-        [box] {
+        [] {
             return new openTemplateDialog(nullptr, nullptr, wxID_ANY, "Open Chart Template",
                                           wxDefaultPosition, wxDefaultSize, box);
         },
