@@ -49,7 +49,7 @@ enum {
 };
 
 // The steps every dialog here shares: events kept inside, the window named "dialog", the
-// controls, the sizer's size and hints, centred.
+// controls, the sizer's size and hints, as wide as the title needs, centred.
 bool CreateDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxString& caption,
                   const wxPoint& pos, const wxSize& size, long style,
                   void (*createControls)(wxDialog&)) {
@@ -61,6 +61,7 @@ bool CreateDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxStr
         sizer->Fit(&dialog);
         sizer->SetSizeHints(&dialog);
     }
+    FitTitle(dialog);
     dialog.Centre(wxBOTH);
     return true;
 }
@@ -550,6 +551,22 @@ void kvTextEntryDialog::OnOK(wxCommandEvent&) {
 }
 void kvTextEntryDialog::OnCancel(wxCommandEvent&) {
     EndDialogWith(*this, wxID_CANCEL);
+}
+
+int TitleWidth(const wxWindow& window, const wxString& title) {
+    // Title bars draw their text in bold; the window manager's icon and buttons take the rest.
+    constexpr int kTitleBarControls = 100;
+    const wxFont bold = window.GetFont().Bold();
+    int width = 0, height = 0;
+    window.GetTextExtent(title, &width, &height, nullptr, nullptr, &bold);
+    return width + kTitleBarControls;
+}
+
+void FitTitle(wxTopLevelWindow& window) {
+    const int least = TitleWidth(window, window.GetTitle());
+    if (window.GetSize().x >= least) return;
+    window.SetMinSize(wxSize(least, window.GetMinSize().y));
+    window.SetSize(wxSize(least, window.GetSize().y));
 }
 
 }  // namespace plotvane

@@ -9,6 +9,7 @@
 #include <functional>
 
 class wxBitmapButton;
+class wxTopLevelWindow;
 class wxCheckBox;
 class wxChoice;
 class wxComboBox;
@@ -18,6 +19,11 @@ class wxStaticText;
 class wxTextCtrl;
 
 namespace plotvane {
+
+// The width a window needs for its title bar to show `title` whole.
+int TitleWidth(const wxWindow& window, const wxString& title);
+// Widens a dialog that is narrower than its title needs.
+void FitTitle(wxTopLevelWindow& window);
 
 // Shows an error message in a box (tests replace it to see the text).
 using ErrorBoxFunction = std::function<void(const wxString& message)>;

@@ -109,7 +109,11 @@ wxStaticBoxSizer* TemplateGroup(wxWindow* parent, wxWindowID radioId, wxRadioBut
     radio = Radio(parent, radioId, _("Choose a Template to Start With:"), false, wxRB_GROUP);
     group->Add(radio, 0, wxALL, 5);
     list = TemplateListControl(parent);
-    group->Add(list, 0, wxLEFT, 25);
+    // Indented under the choice, and clear of the box's right edge.
+    auto* indent = new wxBoxSizer(wxHORIZONTAL);
+    indent->AddSpacer(25);
+    indent->Add(list, 0, wxRIGHT, 5);
+    group->Add(indent);
     sample = SampleDataBox(parent);
     group->Add(sample, 0, wxALIGN_RIGHT | wxALL, 5);
     return group;
@@ -130,6 +134,7 @@ void FitAndCentre(wxDialog& dialog) {
         sizer->Fit(&dialog);
         sizer->SetSizeHints(&dialog);
     }
+    FitTitle(dialog);
     dialog.Centre(wxBOTH);
 }
 

@@ -1,11 +1,12 @@
 #include "app/publish/publish_dialog.h"
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include "app/dialogs/save_file_dialog.h"
 
 namespace plotvane {
 
@@ -35,10 +36,9 @@ bool publishDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
 void publishDialogBase::ChooseFile(const wxString& defaultName, const wxString& message,
                                    const wxString& wildcard) {
     if (m_fileName.empty()) m_fileName = defaultName;
-    wxFileDialog dialog(this, message, m_directory, m_fileName, wildcard,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
-    m_path = dialog.GetPath();
+    const wxString path = AskSavePath(this, message, m_directory, m_fileName, wildcard);
+    if (path.empty()) return;
+    m_path = path;
     // The folder and name of the chosen path (GTK's own folder answer can lag behind a typed
     // path).
     const wxFileName chosen(m_path);

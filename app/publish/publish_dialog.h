@@ -63,8 +63,9 @@ public:
 protected:
     virtual void CreateControls() = 0;
 
-    // The save dialog of "Save...": on a chosen file the path, name and folder are taken
-    // over, the settings saved and the dialog ended with wxID_SAVE; otherwise it stays open.
+    // The save dialog of "Save...": on a chosen file (the filter's extension added to a name
+    // typed without one) the path, name and folder are taken over, the settings saved and the
+    // dialog ended with wxID_SAVE; otherwise it stays open.
     void ChooseFile(const wxString& defaultName, const wxString& message, const wxString& wildcard);
 
     // "Width:" and "Height:" with their spin controls (0 to 1024, 640 × 480 at first) in a

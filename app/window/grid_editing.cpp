@@ -128,6 +128,9 @@ bool MainWindowClass::SetRowLabel(int row, const wxString& text) {
 }
 
 bool MainWindowClass::LoadGridFromDocument() {
+    // Drawn once when filled: a grid not yet on the screen (a project opened at start) would
+    // otherwise redraw columns beyond its width, areas of negative size.
+    const wxGridUpdateLocker drawnOnce(m_grid);
     const int rows = std::max(0, m_document->GetRowCount());
     const int series = static_cast<int>(m_document->GetSeriesCount());
     m_grid->ClearGrid();

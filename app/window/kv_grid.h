@@ -1,6 +1,7 @@
 // The Data tab's grid: the toolkit's grid with whole rows or columns coloured in the chart's
 // element colours (alternate cells a shade darker, text black or white for contrast) and one
-// label call that takes the orientation.
+// label call that takes the orientation. Row and column labels take the width their text needs
+// up to kMaxLabelWidth; a longer label ends in "…".
 #pragma once
 
 #include <wx/grid.h>
@@ -12,6 +13,18 @@ public:
     kvGrid() = default;
     kvGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
            const wxSize& size = wxDefaultSize, long style = wxWANTS_CHARS);
+
+    static constexpr int kMaxLabelWidth = 200;
+    // Makes the grid's table, whose labels widen their column or the row labels to fit.
+    void CreateFittingGrid(int rows, int columns, wxGridSelectionModes selection);
+    // The width a label's text needs, margins included, up to kMaxLabelWidth.
+    int LabelWidth(const wxString& text) const;
+    // Widens column `column`, or the row labels, to what `text` needs; never narrows.
+    void FitColumnLabel(int column, const wxString& text);
+    void FitRowLabel(const wxString& text);
+    // `text` whole when it fits `width` pixels of `dc`'s font, else its longest start that fits
+    // with "…" after it.
+    static wxString LabelShown(const wxString& text, const wxDC& dc, int width);
 
     void ColourRow(int row, const wxColour& colour);
     void ColourColumn(int column, const wxColour& colour);

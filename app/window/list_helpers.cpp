@@ -4,8 +4,11 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 namespace plotvane {
 
@@ -14,6 +17,34 @@ std::int32_t ItemId(const wxListCtrl* list, const wxListEvent& event) {
     return item >= 0 && item < list->GetItemCount()
                ? static_cast<std::int32_t>(list->GetItemData(item))
                : -1;
+}
+
+void FitListToLabels(wxListCtrl* list, int width, int rows) {
+    // The room the list leaves around an item's label in each mode, and its border.
+    constexpr int kIconMargin = 16, kBorder = 2;
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+    int needed = 0;
+    if (list->InReportView()) {
+        needed = list->GetColumnWidth(0);
+    } else {
+        int picture = 0, pictureHeight = 0;
+        if (wxImageList* images = list->GetImageList(wxIMAGE_LIST_NORMAL)) {
+            images->GetSize(0, picture, pictureHeight);
+        }
+        for (long item = 0; item < list->GetItemCount(); ++item) {
+            needed = std::max(needed, list->GetTextExtent(list->GetItemText(item)).x);
+        }
+        needed = std::max(needed, picture) + 2 * kIconMargin;
+    }
+    wxSize size = list->GetMinSize();
+    size.x = std::max(width, needed + scrollBar + 2 * kBorder);
+    if (rows > 0 && list->GetItemCount() > 0) {
+        wxRect first;
+        list->GetItemRect(0, first);
+        const int rowHeight = std::max(first.height, list->GetCharHeight() + 4);
+        size.y = rows * rowHeight + 2 * kBorder;
+    }
+    list->SetMinSize(size);
 }
 
 // A list's image list at the size of its first picture; an empty picture gets 16 x 16.

@@ -1,5 +1,6 @@
 // Helpers of the window's lists and links: list labels made from file and entry names, list
-// pictures with a fallback, and opening an address in the user's browser.
+// pictures with a fallback, list sizes that show their labels, and opening an address in the
+// user's browser.
 #pragma once
 
 #include <wx/image.h>
@@ -25,6 +26,10 @@ wxImageList* MakeImageList(const wxImage& first, int room);
 // Adds a picture to an image list (scaled to its size), a blank one when the picture is empty,
 // so that item indices and picture indices stay equal; the picture's index.
 int AddPicture(wxImageList* list, const wxImage& image);
+
+// Gives a filled list the room to show every label whole: at least `width` wide (-1: the
+// widest label), and `rows` items high (0: as it is), with margins, border and scroll bar.
+void FitListToLabels(wxListCtrl* list, int width, int rows = 0);
 
 // The item data of the item a list event names (read from the list: events that selecting
 // an item from code sends may not carry it).

@@ -152,6 +152,19 @@ bool MainWindowClass::Create(wxWindow* parent, wxWindowID id, const wxString& ti
 
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxFrame::Create(parent, id, title, pos, size, style, "frame");
+    // Shown at once: a show put off until the window manager tells the frame's size passes
+    // the window through a two-pixel allocation first, far below what the menu bar needs.
+    m_deferShow = false;
+    // The manager's frame, once known, is then added to the window's size; the size the
+    // settings gave is the whole window's, so it is given again.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        if (IsShown() && m_placedSize != wxSize() && event.GetSize() != m_placedSize) {
+            const wxSize placed = m_placedSize;
+            m_placedSize = wxSize();
+            CallAfter([this, placed] { SetSize(placed); });
+        }
+        event.Skip();
+    });
     BuildInterface();
     Centre(wxBOTH);
     return true;

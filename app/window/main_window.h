@@ -56,6 +56,8 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                 const wxSize& size, long style);
     void BuildInterface();
+    // Sizes the lists, pages and window to what their content needs at the toolkit's font.
+    void FitControlsToContent(wxWindow* editingPanel);
     bool ChooseInterfaceFont();
     static bool ShowToolTips() { return true; }
 
@@ -324,6 +326,9 @@ public:
     wxString m_projectPath;
     wxString m_lastProject;
     wxString m_workingDir;
+    // The size the settings gave the window, applied again once the window manager has framed
+    // it (until then the frame's border is not known); empty after that.
+    wxSize m_placedSize;
     bool m_applyLayoutDefaults = true;
     bool m_modified = false;
     wxHtmlHelpController m_help;

@@ -88,6 +88,9 @@ void MainWindowClass::BuildInterface() {
     m_statusBar = new wxStatusBar(this, kIdStatusBar, wxSTB_SIZEGRIP | wxNO_BORDER);
     m_statusBar->SetFieldsCount(1);
     SetStatusBar(m_statusBar);
+    // The toolkit sizes the bar once the window shows; a text set before that (a project opened
+    // at start) would otherwise redraw a field of negative width.
+    m_statusBar->SetSize(m_statusBar->GetBestSize());
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     SetSizer(frameSizer);
@@ -120,7 +123,7 @@ void MainWindowClass::BuildInterface() {
     m_grid->SetDefaultRowSize(20);
     m_grid->SetColLabelSize(20);
     m_grid->SetRowLabelSize(100);
-    m_grid->CreateGrid(5, 2, wxGrid::wxGridSelectCells);
+    m_grid->CreateFittingGrid(5, 2, wxGrid::wxGridSelectCells);
     // Ahead of the grid's own key handling (bound handlers come before its event table).
     m_grid->Bind(wxEVT_KEY_DOWN, &MainWindowClass::OnGridKeyDown, this);
     dataSizer->Add(m_grid, 1, wxEXPAND | wxALL, 10);
@@ -252,7 +255,7 @@ void MainWindowClass::BuildInterface() {
     auto* colorSizer = new wxBoxSizer(wxHORIZONTAL);
     colorPanel->SetSizer(colorSizer);
     m_axesColorButton = new wxBitmapButton(colorPanel, kIdAxesColorButton, wxNullBitmap,
-                                           wxDefaultPosition, wxSize(-1, 20));
+                                           wxDefaultPosition, wxDefaultSize);
     m_axesColorButton->SetBackgroundColour(*wxBLACK);
     if (ShowToolTips()) m_axesColorButton->SetToolTip(_("Click here to change axis color"));
     colorSizer->Add(m_axesColorButton, 1, wxEXPAND | wxALL, 2);
@@ -364,7 +367,7 @@ void MainWindowClass::BuildInterface() {
     m_propertyValueSizer = new wxBoxSizer(wxHORIZONTAL);
     layoutColumn3->Add(m_propertyValueSizer, 0, wxEXPAND);
     m_propertyColorButton = new wxBitmapButton(m_layoutPage, kIdPropertyColorButton, wxNullBitmap,
-                                               wxDefaultPosition, wxSize(-1, 20));
+                                               wxDefaultPosition, wxDefaultSize);
     m_propertyColorButton->SetBackgroundColour(*wxBLACK);
     m_propertyValueSizer->Add(m_propertyColorButton, 1, wxEXPAND | wxALL, 2);
     m_propertyText = new wxTextCtrl(m_layoutPage, kIdPropertyText, wxString());
@@ -511,6 +514,8 @@ void MainWindowClass::BuildInterface() {
     m_grid->SetLabelValue(wxHORIZONTAL, "Tooltip", 0);
     m_grid->SetLabelValue(wxHORIZONTAL, "Link", 1);
     m_grid->SetColLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+    // Row labels read from their start, as the column labels do.
+    m_grid->SetRowLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
     m_grid->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
 
     m_propertyTree->AddRoot("Root");
@@ -651,7 +656,7 @@ void MainWindowClass::BuildInterface() {
     m_angleSlider->SetTickFreq(10);
     m_angleSlider->SetPageSize(10);
 
-    SetMinSize(wxSize(600, 550));
+    FitControlsToContent(editingPanel);
 
     wxIconBundle icons;
     icons.AddIcon(IconFromPng(kWindowIcon32, sizeof kWindowIcon32));
@@ -660,6 +665,31 @@ void MainWindowClass::BuildInterface() {
 
     m_angleTimer.SetOwner(this, kIdAngleTimer);
     m_speedTimer.SetOwner(this, kIdSpeedTimer);
+}
+
+void MainWindowClass::FitControlsToContent(wxWindow* editingPanel) {
+    // The property editors show once a property is chosen.
+    ClearPropertyEditor();
+    // Lists show their labels whole at the toolkit's font, and the series types a few at once.
+    FitListToLabels(m_seriesTypeList, -1, 4);
+    FitListToLabels(m_axesTypeList, 120);
+    FitListToLabels(m_layoutList, 140);
+
+    // Each page is laid out at the size its controls need before the toolkit first places them,
+    // so that none is given less room than its content; the tabs are as high as their tallest
+    // page needs and the window never smaller than all of it.
+    for (std::size_t page = 0; page < m_notebook->GetPageCount(); ++page) {
+        wxWindow* panel = m_notebook->GetPage(page);
+        panel->InvalidateBestSize();
+        panel->SetSize(panel->GetBestSize());
+        panel->Layout();
+    }
+    m_notebook->InvalidateBestSize();
+    editingPanel->SetMinSize(
+        wxSize(300, std::max(260, editingPanel->GetSizer()->CalcMin().GetHeight())));
+    SetMinClientSize(GetSizer()->CalcMin());
+    const wxSize least = GetMinSize();
+    SetMinSize(wxSize(std::max(least.x, 600), std::max(least.y, 550)));
 }
 
 }  // namespace plotvane

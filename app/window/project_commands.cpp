@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <wx/config.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/msgdlg.h>
@@ -12,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "app/audio/audio_recorder.h"
+#include "app/dialogs/save_file_dialog.h"
 #include "app/document/chart_document.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
@@ -157,12 +157,10 @@ bool MainWindowClass::SaveProject() {
 }
 
 bool MainWindowClass::SaveProjectAs() {
-    wxFileDialog dialog(this, _("Save Project As"), m_workingDir, wxEmptyString,
-                        _("Plotvane Project Files (*.pvp)|*.pvp"),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    m_workingDir = dialog.GetDirectory();
-    const wxString path = dialog.GetPath();
+    const wxString path = AskSavePath(this, _("Save Project As"), m_workingDir, wxEmptyString,
+                                      _("Plotvane Project Files (*.pvp)|*.pvp"));
+    if (path.empty()) return false;
+    m_workingDir = wxFileName(path).GetPath();
     if (!CopyRecordedAudio(path) || m_document->WriteProject(ToU16(path).c_str()) == nullptr) {
         ReportSaveFailure(*this);
         return false;
@@ -242,6 +240,7 @@ void MainWindowClass::LoadWindowSettings() {
         SetSize(690, 680);
         Centre(wxBOTH);
     }
+    m_placedSize = GetSize();
 }
 
 }  // namespace plotvane

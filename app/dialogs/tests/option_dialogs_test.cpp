@@ -109,6 +109,19 @@ TEST(OptionDialogs, ValueAxisFormatReadsNoneAndAutoAsEmpty) {
     EXPECT_EQ(dialog.GetDecimalSeparator(), wxChar(','));
 }
 
+// At the toolkit's font the controls need less room than the title: the dialog is as wide as a
+// title bar needs to show the title whole (bold text, an icon and three buttons).
+TEST(OptionDialogs, ValueAxisFormatIsAsWideAsItsTitle) {
+    REQUIRE_TOOLKIT();
+    const wxString title = wxS("Value Axis Number Format");
+    formatValueAxisDialog dialog(nullptr, wxID_ANY, title);
+    const wxFont bold = dialog.GetFont().Bold();
+    int width = 0, height = 0;
+    dialog.GetTextExtent(title, &width, &height, nullptr, nullptr, &bold);
+    EXPECT_GE(dialog.GetSize().x, width + 4 * height) << width;
+    EXPECT_GE(dialog.GetMinSize().x, width + 4 * height);
+}
+
 TEST(OptionDialogs, TextEntrySelectsTheWholeValue) {
     REQUIRE_TOOLKIT();
     kvTextEntryDialog dialog(nullptr, wxID_ANY, wxS("Change Row Name"));

@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 
 #include <string>
 #include <vector>
@@ -85,6 +86,24 @@ TEST(StartDialog, LastProjectLabelReadsTheFileName) {
     Click(dialog, 10001);
     EXPECT_EQ(host.calls, Calls{"open /home/user/charts/sales.pvp checked"});
     EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+}
+
+// The template strip lies inside its group's box, clear of its right edge.
+TEST(StartDialog, TheTemplateStripStaysInsideItsBox) {
+    REQUIRE_TOOLKIT();
+    FakeHost host;
+    startDialog dialog(&host, nullptr);
+    const wxRect strip = dialog.TemplateList()->GetRect();
+    const wxWindow* box = nullptr;
+    for (const wxWindow* child : dialog.GetChildren()) {
+        if (child->IsKindOf(wxCLASSINFO(wxStaticBox)) && child->GetRect().Intersects(strip)) {
+            box = child;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    // The box's line and a margin on the right; the whole strip within the dialog.
+    EXPECT_LE(strip.GetRight() + 4, box->GetRect().GetRight()) << box->GetRect().GetRight();
+    EXPECT_LE(box->GetRect().GetRight(), dialog.GetClientSize().x);
 }
 
 TEST(StartDialog, PickedTemplateLoadsAtOnceAndStartCloses) {

@@ -6,6 +6,7 @@
 #include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/dataobj.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -16,6 +17,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
@@ -99,7 +101,9 @@ TEST_F(MainWindowTest, UndoAndRedoAreGreyedWithoutASnapshot) {
 
 TEST_F(MainWindowTest, InterfaceStartsAsSpecified) {
     EXPECT_EQ(window_->m_paletteList->GetItemCount(), 16);
-    EXPECT_EQ(window_->GetMinSize(), wxSize(600, 550));
+    // At least 600 x 550, more where the controls need it at the toolkit's font.
+    EXPECT_GE(window_->GetMinSize().x, 600);
+    EXPECT_GE(window_->GetMinSize().y, 550);
     EXPECT_EQ(window_->m_valueLabelsChoice->GetStringSelection(), "Display Labels");
     EXPECT_EQ(window_->m_precisionChoice->GetCount(), 11u);
     EXPECT_EQ(window_->m_applyStyleChoice->GetStringSelection(), "All Series");
@@ -507,6 +511,89 @@ TEST_F(MainWindowTest, EscapeLeavesTheStartDialogWithABlankProject) {
     EXPECT_TRUE(pressed);
     EXPECT_FALSE(stuck);
     EXPECT_EQ(Status(), "Project successfully opened");
+}
+
+// With a project open, the window shrunk to its least size, maximised and back, and every tab
+// shown at each size: the toolkit has no complaint (its complaints fail the test), since no
+// control is given less room than its content needs.
+TEST_F(MainWindowTest, ResizingAndEveryTabLeaveTheToolkitNothingToComplainOf) {
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    const wxSize least = window_->GetMinSize();
+    for (const wxSize size : {least, wxSize(), wxSize(690, 680)}) {
+        if (size == wxSize()) {
+            window_->Maximize();
+        } else {
+            window_->Maximize(false);
+            window_->SetSize(size);
+        }
+        for (std::size_t page = 0; page < window_->m_notebook->GetPageCount(); ++page) {
+            window_->m_notebook->SetSelection(page);
+            testing::Pump(60);
+        }
+    }
+    EXPECT_GE(window_->GetSize().x, least.x);
+}
+
+// The window keeps the size it was given once the window manager has framed it (the frame's
+// border is not known before).
+TEST_F(MainWindowTest, TheWindowKeepsTheSizeItWasGiven) {
+    // Without stored settings: one pixel more each way than it was made with.
+    ASSERT_FALSE(wxConfigBase::Get()->HasEntry("/main/width"));
+    const wxSize given(691, 681);
+    EXPECT_TRUE(testing::PumpUntil([&] { return window_->GetSize() == given; }))
+        << window_->GetSize().x << "x" << window_->GetSize().y;
+    testing::Pump(300);
+    EXPECT_EQ(window_->GetSize(), given);
+}
+
+// At the toolkit's font the lists show their labels whole and several series types at once,
+// and the grid's labels take the width of their text up to a limit.
+TEST_F(MainWindowTest, ControlsTakeTheRoomTheirTextNeeds) {
+    // Every label lies whole inside the list, none cut at its right edge.
+    for (wxListCtrl* list : {window_->m_layoutList, window_->m_axesTypeList}) {
+        ASSERT_GT(list->GetItemCount(), 0);
+        window_->m_notebook->SetSelection(list == window_->m_layoutList ? 4 : 2);
+        testing::Pump(100);
+        for (long item = 0; item < list->GetItemCount(); ++item) {
+            wxRect label;
+            ASSERT_TRUE(list->GetItemRect(item, label, wxLIST_RECT_LABEL));
+            EXPECT_GE(label.width, list->GetTextExtent(list->GetItemText(item)).x);
+            EXPECT_GE(label.x, 0);
+            EXPECT_LE(label.GetRight(), list->GetClientSize().x) << list->GetItemText(item);
+        }
+    }
+    window_->m_notebook->SetSelection(1);
+    testing::Pump(100);
+    EXPECT_GT(window_->m_seriesTypeList->GetCountPerPage(), 2);
+
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    ASSERT_GE(window_->SeriesColumnCount(), 2);
+    kvGrid& grid = *window_->m_grid;
+    const auto extent = [&grid](const wxString& text) {
+        int width = 0, height = 0;
+        const wxFont font = grid.GetLabelFont();
+        grid.GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+        return width;
+    };
+    window_->SetRowLabel(0, "North-East Region");
+    window_->SetSeriesLabel(0, "Sales 2025 (in thousands)");
+    EXPECT_GE(grid.GetRowLabelSize(), extent("North-East Region") + 4);
+    EXPECT_GE(grid.GetColSize(0), extent("Sales 2025 (in thousands)") + 4);
+    int horizontal = 0, vertical = 0;
+    grid.GetRowLabelAlignment(&horizontal, &vertical);
+    EXPECT_EQ(horizontal, wxALIGN_LEFT) << "read from their start";
+    // A label longer than the limit ends in "…" at the limit.
+    const wxString longLabel(wxS('W'), 80);
+    window_->SetSeriesLabel(1, longLabel);
+    EXPECT_EQ(grid.GetColSize(1), kvGrid::kMaxLabelWidth);
+    EXPECT_EQ(grid.GetColLabelValue(1), longLabel);
+    wxMemoryDC dc;
+    dc.SetFont(grid.GetLabelFont());
+    const int room = dc.GetTextExtent("Sales 2025").x;
+    EXPECT_EQ(kvGrid::LabelShown("Sales 2025", dc, room), "Sales 2025");
+    const wxString cut = kvGrid::LabelShown("Sales 2025 (in thousands)", dc, room);
+    EXPECT_TRUE(cut.StartsWith("Sales") && cut.EndsWith(wxString(wxUniChar(0x2026)))) << cut;
+    EXPECT_LE(dc.GetTextExtent(cut).x, room);
 }
 
 }  // namespace

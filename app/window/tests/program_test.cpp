@@ -1,7 +1,9 @@
 // The PlotvaneBuilder program as started from the shell: a project named on the command line is
 // shown (a project that cannot be opened leaves the blank one), the private folder lives as long
 // as the program, without an argument the start movie plays, and under a window manager the
-// window and the start dialog have title bars with the dialog in front.
+// window and the start dialog have title bars with the dialog in front. Whatever it does, it
+// prints no complaint of the toolkit's libraries.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 
 #include "app/window/tests/window_test_support.h"
 #include "tests/support/swf_tools.h"
+#include "tests/support/toolkit_complaints.h"
 
 namespace plotvane {
 namespace {
@@ -89,12 +92,23 @@ protected:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        for (const fs::path& file : errorFiles_) {
+            std::ifstream errors(file);
+            for (std::string line; std::getline(errors, line);) {
+                EXPECT_FALSE(testing::IsToolkitComplaint(line)) << line;
+            }
+        }
     }
 
+    // Starts the program; what it prints on standard error is kept for the checks at the end.
     void Start(const std::vector<std::string>& arguments) {
+        const fs::path errors = runtime_ / "stderr.txt";
+        errorFiles_.push_back(errors);
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(126);
             setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
             if (chdir(QV_BIN_DIR "/..") != 0) _exit(126);
             std::vector<const char*> argv{QV_BIN_DIR "/PlotvaneBuilder"};
@@ -161,11 +175,28 @@ protected:
 
     fs::path runtime_;
     pid_t pid_ = 0;
+    std::vector<fs::path> errorFiles_;
 };
 
 TEST_F(ProgramTest, AProjectOnTheCommandLineIsShownAndTheScratchFolderLeavesWithTheProgram) {
+    // A series title and a row title wider than their places, laid out before the window shows.
+    const fs::path project = SampleProject();
+    std::string text;
+    {
+        std::ifstream in(project, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t title = text.find("valueTitle=\"");
+    ASSERT_NE(title, std::string::npos);
+    text.insert(title + 12, "Sales of the whole year in thousands, ");
+    const std::size_t row = text.find(
+        "\x1f"
+        "2022\x1f");
+    ASSERT_NE(row, std::string::npos);
+    text.insert(row + 1, "North-East Region and the Islands, ");
+    std::ofstream(project, std::ios::binary) << text;
     // A name relative to the directory the program starts in.
-    const fs::path relative = fs::relative(SampleProject(), QV_BIN_DIR "/..");
+    const fs::path relative = fs::relative(project, QV_BIN_DIR "/..");
     Start({relative.string(), "ignored-second-argument.pvp"});
     ASSERT_TRUE(WaitFor([this] {
         const auto folder = PrivateFolder();

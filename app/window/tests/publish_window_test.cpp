@@ -1,6 +1,7 @@
-// The publishing commands driven through their real dialogs: the publish dialog's controls
-// are set and its "Save..." button pressed, GTK's save dialog is given a full path by typing
-// (xdotool), the real child programs run, and the files are checked with independent tools.
+// The publishing commands and "Save Project As" driven through their real dialogs: the publish
+// dialog's controls are set and its "Save..." button pressed, GTK's save dialog is given a full
+// path by typing (xdotool), the real child programs run, and the files are checked with
+// independent tools.
 #include <sys/wait.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -49,14 +50,30 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Types into the X window titled `title` once it shows, in the background (the event loop of
-// this process must go on to show it): the keys are xdotool key names, `text` is typed first.
-void TypeInto(const std::string& title, const std::string& text, const std::string& keys) {
-    std::string script = "(xdotool search --sync --onlyvisible --name '^" + title +
-                         "$' windowfocus --sync; sleep 0.5";
-    if (!text.empty()) script += "; xdotool key ctrl+a; xdotool type --delay 10 '" + text + "'";
-    script += "; sleep 0.3; xdotool key " + keys + ") >/dev/null 2>&1 &";
+// One step of typing: into the X window titled `title` once it shows, `text` typed first, then
+// the keys (xdotool key names).
+struct Typing {
+    std::string title, text, keys;
+};
+
+// Types the steps one after another in the background (the event loop of this process must go
+// on to show the windows).
+void TypeInto(const std::vector<Typing>& steps) {
+    std::string script = "(true";
+    for (const Typing& step : steps) {
+        script += "; xdotool search --sync --onlyvisible --name '^" + step.title +
+                  "$' windowfocus --sync; sleep 0.5";
+        if (!step.text.empty()) {
+            script += "; xdotool key ctrl+a; xdotool type --delay 10 '" + step.text + "'";
+        }
+        script += "; sleep 0.3; xdotool key " + step.keys;
+    }
+    script += ") >/dev/null 2>&1 &";
     std::system(script.c_str());
+}
+
+void TypeInto(const std::string& title, const std::string& text, const std::string& keys) {
+    TypeInto({{title, text, keys}});
 }
 
 // Runs steps from a timer while a command shows its modal dialogs: each step is tried on every
@@ -285,6 +302,43 @@ TEST_F(PublishWindowTest, PublishesAPresentation) {
     ASSERT_EQ(window_->PublishToPowerpoint(), 1);
     EXPECT_EQ(Status(), "PowerPoint file successfully published");
     EXPECT_EQ(Shell("unzip -tq '" + presentation.string() + "'"), 0);
+}
+
+// A name typed without an extension gets the chosen filter's, in the project's save dialog as
+// in the publish dialogs; that final name is the one asked about when it exists, and the
+// recorded sound beside the project follows it.
+TEST_F(PublishWindowTest, SaveDialogsAddTheFiltersExtension) {
+    const fs::path recording = out_ / "take.wav";
+    std::ofstream(recording) << "RIFF";
+    window_->m_document->SetAudioFile(recording.u16string().c_str());
+    window_->m_workingDir = out_.string();
+    std::ofstream(out_ / "sales 2025.pvp") << "older";
+    const std::string typed = (out_ / "sales 2025").string();
+    // Asked whether to replace "sales 2025.pvp": "No" goes back to the save dialog, "Yes" writes.
+    TypeInto({{"Save Project As", typed, "Return"},
+              {"Confirm Save As", "", "alt+n"},
+              {"Save Project As", typed, "Return"},
+              {"Confirm Save As", "", "alt+y"}});
+    ASSERT_TRUE(window_->SaveProjectAs());
+    EXPECT_FALSE(fs::exists(typed));
+    EXPECT_EQ(window_->m_projectPath.utf8_string(), (out_ / "sales 2025.pvp").string());
+    EXPECT_NE(Output("head -c 200 '" + typed + ".pvp'").find("<"), std::string::npos);
+    EXPECT_EQ(Output("cat '" + typed + ".pvp.wav'"), "RIFF");
+
+    // Publish to Image with PNG chosen.
+    const fs::path image = out_ / "chart";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToImageDialog>();
+        if (dialog == nullptr) return false;
+        static_cast<wxChoice*>(dialog->FindWindow(publishToImageDialog::kFormatId))
+            ->SetSelection(2);
+        TypeInto("Save Image File", image.string(), "Return");
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    ASSERT_EQ(window_->PublishToImage(), 1);
+    EXPECT_FALSE(fs::exists(image));
+    EXPECT_EQ(Output("identify -format '%m' '" + image.string() + ".png'"), "PNG");
 }
 
 // A failing rendshot gives the image failure box and no success text.

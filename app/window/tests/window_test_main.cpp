@@ -1,6 +1,7 @@
 // The window tests' entry: a private home folder, the toolkit started on the display of the
 // test run (GUI tests skip without one), the installation data of the build as application
-// folder, and a private temporary folder.
+// folder, and a private temporary folder. Any complaint of the toolkit's libraries fails the test
+// that caused it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/image.h>
@@ -14,6 +15,7 @@
 #include "app/window/tests/window_test_support.h"
 #include "app/window/wx_text.h"
 #include "engine/core/session/engine_session.h"
+#include "tests/support/toolkit_complaints.h"
 
 wxIMPLEMENT_APP_NO_MAIN(plotvane::MainApp);
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     wxSetAssertHandler(FailOnAssert);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    plotvane::testing::FailOnToolkitComplaints();
 
     // The independent SWF tools stay where the real home keeps them.
     if (std::getenv("SWF_TOOLS_CACHE") == nullptr && std::getenv("HOME") != nullptr) {
@@ -74,6 +77,9 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
+    // The toolkit's own settings (the file chooser's) stay in this process too: a test run has
+    // no session bus to store them through.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
 
     const char* display = std::getenv("DISPLAY");
     if (display != nullptr && *display != '\0' && wxEntryStart(argc, argv)) {
