@@ -814,7 +814,8 @@ void LayoutTitle::ExpectFadesLeaveTheTitleAlone(
     const std::function<void(const std::string&, const std::string&, int)>& play) {
     const std::string what = Utf8(layout) + " features " + std::to_string(features);
     UseLayout(layout, 800, 600, kTitle110, u"fade.cml");
-    const Placed* title = Title(Compile(), kTitle110);
+    const std::vector<Placed> placed = Compile();
+    const Placed* title = Title(placed, kTitle110);
     ASSERT_NE(title, nullptr) << what;
     const std::array<double, 4> edges = title->Box();
     const std::array<int, 4> box{static_cast<int>(edges[0]) - 1, static_cast<int>(edges[1]) - 1,

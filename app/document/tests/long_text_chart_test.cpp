@@ -248,10 +248,10 @@ void CheckOverlaps(const DrawnChart& chart, Violations& violations) {
         for (std::size_t j = i + 1; j < order.size() && order[j]->extent[0] < one.extent[2]; ++j) {
             const Text& other = *order[j];
             if (other.extent[1] >= one.extent[3] || one.extent[1] >= other.extent[3]) continue;
-            const bool echo = one.Content() == other.Content() &&
-                              std::ranges::all_of(std::views::iota(0, 4), [&](int k) {
-                                  return std::abs(one.extent[k] - other.extent[k]) <= kEchoDistance;
-                              });
+            bool echo = one.Content() == other.Content();
+            for (std::size_t k = 0; echo && k < one.extent.size(); ++k) {
+                echo = std::abs(one.extent[k] - other.extent[k]) <= kEchoDistance;
+            }
             if (!echo && TextsOverlap(one, other)) {
                 violations.Add("texts lie on each other", one.Name() + " and " + other.Name());
             }
