@@ -1,0 +1,66 @@
+#include "engine/chart/chart_text_fit.h"
+
+#include <algorithm>
+
+#include "engine/core/math_util.h"
+#include "engine/movie/rich_text_layout.h"
+
+namespace quenvar::chart_text {
+
+std::uint32_t TwipsOf(double size) {
+    const double rounded = Floor(size + 0.5);
+    if (!(rounded > 0.0)) return 0;
+    return rounded > 65535.0 ? 65535u : static_cast<std::uint32_t>(rounded);
+}
+
+void Measured::Add(const Rect& r) {
+    if (!any) {
+        xmin = r.xmin, xmax = r.xmax, ymin = r.ymin, ymax = r.ymax;
+    } else {
+        xmin = std::min<double>(xmin, r.xmin), xmax = std::max<double>(xmax, r.xmax);
+        ymin = std::min<double>(ymin, r.ymin), ymax = std::max<double>(ymax, r.ymax);
+    }
+    any = true;
+    widthSum += r.xmax - r.xmin;
+    heightMax = std::max<double>(heightMax, r.ymax - r.ymin);
+}
+
+int Measure(ChartTextMeasure& measure, const ChartState& state, std::u16string_view text,
+            std::uint32_t height, Rect& out) {
+    if (height == 0) return 0;
+    return measure.MeasureText(state.fontName, state.fontStyle, text, height, out);
+}
+
+double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                  std::uint32_t font, double whole) {
+    const double bearings = 0.1 * font;
+    if (std::ranges::none_of(text, IsTextBlank)) return whole + bearings;
+    double widest = 0.0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsTextBlank(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsTextBlank(text[i])) ++i;
+        Rect r;
+        if (i > start && Measure(measure, s, text.substr(start, i - start), font, r)) {
+            widest = std::max<double>(widest, r.xmax - r.xmin);
+        }
+    }
+    return widest + bearings;
+}
+
+double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                    std::uint32_t font, std::int32_t width, double bottom) {
+    Rect wrapped;
+    if (font == 0 ||
+        !measure.MeasureWrappedText(s.fontName, s.fontStyle, text, font, width, wrapped)) {
+        return 0.0;
+    }
+    return std::max(0.0, wrapped.ymax - bottom);
+}
+
+std::int32_t TwipsWidth(double twips) {
+    return static_cast<std::int32_t>(std::clamp(Floor(twips + 0.5), 1.0, 65535.0 * 20.0));
+}
+
+}  // namespace quenvar::chart_text

@@ -1,0 +1,49 @@
+// What the chart layout's steps share to measure their labels: sizes in twips, the union of
+// measured rectangles, the widest word of a label and the room a wrapped label takes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/chart/chart_state.h"
+#include "engine/chart/text_measure.h"
+#include "engine/core/rect.h"
+
+namespace quenvar::chart_text {
+
+// Labels smaller than this share of their font would not be read: past it category labels
+// are drawn only every n-th.
+constexpr double kSmallestLabelFactor = 0.6;
+
+// A size in twips rounded to a whole one, 0 when not positive, at most 65,535.
+std::uint32_t TwipsOf(double size);
+
+// A column width in twips rounded to a whole one, at least 1.
+std::int32_t TwipsWidth(double twips);
+
+// The union of the measured rectangles, or nothing when none could be measured.
+struct Measured {
+    bool any = false;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    double widthSum = 0, heightMax = 0;
+
+    void Add(const Rect& r);
+};
+
+// Measures `text` in the chart's font at `height` twips; 0 when it cannot be measured.
+int Measure(ChartTextMeasure& measure, const ChartState& state, std::u16string_view text,
+            std::uint32_t height, Rect& out);
+
+// The room (twips) the widest blank-separated word of `text` takes on a line, the words a
+// line never breaks inside: its measured width, which `whole` is for a text of one word, and
+// the side bearings its glyphs' advances add.
+double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                  std::uint32_t font, double whole);
+
+// How much taller (twips) the label grows when set in a column `width` twips wide than on one
+// line, whose glyphs reach down to `bottom` (its measured ymax): the room of the lines it wraps
+// into. Both lay out from the same first baseline.
+double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                    std::uint32_t font, std::int32_t width, double bottom);
+
+}  // namespace quenvar::chart_text
