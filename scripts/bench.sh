@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Measures how fast mmlc compiles five kinds of movie, all at compression level 9: one rectangle
+# Measures how fast mmlc compiles six kinds of movie, all at compression level 9: one rectangle
 # (start-up), 2,000 shapes with 200 texts in 20 frames, 10,000 shapes on one frame, 20 pictures
-# of 320x240 (10 PNG, 10 JPEG) and 2,132 lines of frame script in 10 frames. For each it prints
-# the median wall time, CPU time and page faults of several runs, the peak memory, and the
-# instruction count under callgrind, which stays steady on a busy machine. Then it checks that
-# the cost per shape stays flat from 1k to 64k shapes. Not part of the test run.
+# of 320x240 (10 PNG, 10 JPEG), 2,132 lines of frame script in 10 frames and a 12 x 100 chart
+# with value labels. For each it prints the median wall time, CPU time and page faults of
+# several runs, the peak memory, and the instruction count under callgrind, which stays steady
+# on a busy machine. Then it checks that the cost per shape stays flat from 1k to 64k shapes.
+# Not part of the test run.
 #
 # Usage: scripts/bench.sh [MMLC] [RUNS] [MOVIE...]   (defaults: build/release/bin/mmlc, 7 runs,
 # every movie and the growth check; naming movies measures only those)
@@ -89,6 +90,27 @@ script_movie() {
     print "</mml>" }'
 }
 
+# The chart of every edit at its largest: 12 series of 100 rows as clustered columns with value
+# labels (1,200 of them to fit), legend and axes, 400 x 300, with uneven values.
+labels_movie() {
+  awk -v media="$media" 'BEGIN {
+    print "<mml>"; print media
+    print "<DataSet dataset=\"d\">"
+    head = "<d:x"; for (s = 0; s < 12; s++) head = head ",v" s; print head ">"
+    for (r = 0; r < 100; r++) {
+      line = "Region " r
+      for (s = 0; s < 12; s++) line = line "," sprintf("%.2f", (r * 37 + s * 11) % 97 * 12.34 - 42.7)
+      print line
+    }
+    print "</DataSet>"
+    columns = "v0"; titles = "Series 0"
+    for (s = 1; s < 12; s++) { columns = columns ",v" s; titles = titles ",Series " s }
+    common = "elementSrc=\"bar.cml\" frameSrc=\"standard.cml\" metatype=\"cluster(h)\" dataSet=\"d\" bounds=\"400,300\" fontSize=\"10\" indepColumn=\"x\" valueColumn=\"" columns "\" valueTitle=\"" titles "\""
+    print "<_Chart " common " frame=\"base,background,grid,axis,,right\" element=\"\"/>"
+    print "<_Chart " common " frame=\"lastContext\" element=\"element,valuelabel\"/>"
+    print "</mml>" }'
+}
+
 # Median of the numbers on stdin.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -120,10 +142,11 @@ shapes_movie 10000 > "$work/shapes10k.mml"
 make_pictures
 pictures_movie > "$work/pictures.mml"
 script_movie > "$work/script.mml"
+labels_movie > "$work/labels.mml"
 
 echo "mmlc: $mmlc, median of $runs runs"
 printf '%-12s %9s %9s %9s %7s %14s %10s\n' movie wall_s cpu_s peak_MB faults instructions swf_bytes
-[ ${#movies[@]} -gt 0 ] || movies=(rectangle texts shapes10k pictures script)
+[ ${#movies[@]} -gt 0 ] || movies=(rectangle texts shapes10k pictures script labels)
 for movie in "${movies[@]}"; do measure "$movie"; done
 [ $# -eq 0 ] || exit 0
 
