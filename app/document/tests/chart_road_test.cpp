@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/document/chart_registry.h"
+#include "app/document/tests/drawn_text.h"
 #include "app/document/tests/installation_fixture.h"
 #include "engine/core/movie_dictionary.h"
 #include "tests/support/swf_tools.h"
@@ -371,18 +372,14 @@ std::string LongTextsProject(const ChartKind& kind, const char* legend, int angl
     return project + "</series>\n</chart>\n";
 }
 
-// The lines of a placed text as drawn (their glyphs: blanks are not drawn).
-std::vector<std::u16string> DrawnLines(const Placed& p) {
+// The lines of a placed text as drawn, without their blanks.
+std::vector<std::u16string> BareLines(const Placed& p) {
     std::vector<std::u16string> lines;
-    for (const quenvar::TextRecord& record :
-         static_cast<const quenvar::TextBin*>(p.character)->Records()) {
-        if (record.type == quenvar::TextRecordType::kMove || lines.empty()) lines.emplace_back();
-        if (record.type != quenvar::TextRecordType::kText) continue;
-        for (const char16_t code : record.codes) {
-            if (code != u' ') lines.back() += code;
-        }
+    for (const DrawnLine& line : DrawnLines(p)) {
+        std::u16string bare = line.text;
+        std::erase(bare, u' ');
+        if (!bare.empty()) lines.push_back(std::move(bare));
     }
-    std::erase_if(lines, [](const std::u16string& line) { return line.empty(); });
     return lines;
 }
 
@@ -405,37 +402,6 @@ bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view so
         if (std::ranges::find(ends, at) == ends.end()) return false;
     }
     return at == bare.size();
-}
-
-using Quad = std::array<std::pair<double, double>, 4>;
-
-// The corners of a placed character's bounds in movie pixels, turned as it is drawn.
-Quad Corners(const Placed& p) {
-    return {p.At(p.bounds.xmin, p.bounds.ymin), p.At(p.bounds.xmax, p.bounds.ymin),
-            p.At(p.bounds.xmax, p.bounds.ymax), p.At(p.bounds.xmin, p.bounds.ymax)};
-}
-
-// Whether two turned rectangles overlap by more than half a pixel: no edge of either
-// separates them.
-bool QuadsOverlap(const Quad& one, const Quad& other) {
-    for (const Quad* quad : {&one, &other}) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            const auto [x0, y0] = (*quad)[i];
-            const auto [x1, y1] = (*quad)[(i + 1) % 4];
-            const double length = std::hypot(x1 - x0, y1 - y0);
-            if (length < 1e-9) continue;
-            const double nx = (y0 - y1) / length, ny = (x1 - x0) / length;
-            double min1 = 1e18, max1 = -1e18, min2 = 1e18, max2 = -1e18;
-            for (const auto& [x, y] : one) {
-                min1 = std::min(min1, x * nx + y * ny), max1 = std::max(max1, x * nx + y * ny);
-            }
-            for (const auto& [x, y] : other) {
-                min2 = std::min(min2, x * nx + y * ny), max2 = std::max(max2, x * nx + y * ny);
-            }
-            if (max1 < min2 + 0.5 || max2 < min1 + 0.5) return false;
-        }
-    }
-    return true;
 }
 
 bool Inside(const std::array<double, 4>& inner, const std::array<double, 4>& outer) {
@@ -497,9 +463,9 @@ protected:
                 continue;
             }
             if (p.character->Kind() != quenvar::BinKind::kText) continue;
-            texts.push_back(Corners(p));
+            texts.push_back(BoundsQuad(p));
             const auto source = sources.find(p.Text());
-            const std::vector<std::u16string> lines = DrawnLines(p);
+            const std::vector<std::u16string> lines = BareLines(p);
             if (source == sources.end()) {  // a value label
                 EXPECT_EQ(lines.size(), 1u) << what << " " << Utf8(p.Text());
                 continue;
@@ -533,7 +499,7 @@ protected:
         int overlaps = 0;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
-                if (QuadsOverlap(texts[i], texts[j])) ++overlaps;
+                if (QuadsOverlap(texts[i], texts[j], 0.5)) ++overlaps;
             }
         }
         EXPECT_EQ(overlaps, 0) << what;
@@ -645,31 +611,6 @@ const char16_t kVeryLongTitle[] =
     u"figures of the previous five years, the forecasts of the harbour authorities and the "
     u"notes of the regional planning office on the works that are to begin next spring";
 
-std::vector<std::u16string> Words(std::u16string_view text) {
-    std::vector<std::u16string> words;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t space = std::min(text.find(u' ', at), text.size());
-        if (space > at) words.emplace_back(text.substr(at, space - at));
-        at = space + 1;
-    }
-    return words;
-}
-
-// The words of a text's lines, from the top, as the movie sets them: one text record a word.
-std::vector<std::vector<std::u16string>> Lines(const quenvar::TextBin& text) {
-    std::vector<std::vector<std::u16string>> lines;
-    std::optional<std::int32_t> baseline;
-    for (const quenvar::TextRecord& record : text.Records()) {
-        if (record.type == quenvar::TextRecordType::kMove && record.y != baseline) {
-            baseline = record.y;
-            lines.emplace_back();
-        }
-        if (record.type == quenvar::TextRecordType::kText && !lines.empty())
-            lines.back().emplace_back(record.codes.begin(), record.codes.end());
-    }
-    return lines;
-}
-
 class LayoutTitle : public ChartPlacement {
 protected:
     // The column template in the layout at a chart size, with a title and a plug-in.
@@ -744,7 +685,7 @@ TEST_F(LayoutTitle, LongTitlesWrapAboveTheChart) {
                 const std::array<double, 4> chart = ChartBox(placed);
                 const Placed* text = Title(placed, title);
                 ASSERT_NE(text, nullptr) << what;
-                const std::vector<std::vector<std::u16string>> lines = Lines(TextOf(*text));
+                const std::vector<std::vector<std::u16string>> lines = DrawnWords(*text);
                 EXPECT_GE(lines.size(), 1u) << what;
                 EXPECT_LE(lines.size(), 3u) << what;
                 std::vector<std::u16string> words;
@@ -889,7 +830,7 @@ TEST_F(LayoutTitle, VectorPdfShowsTheMoviesTitleLines) {
             const Placed* text = Title(placed, title);
             ASSERT_NE(text, nullptr) << what;
             std::vector<std::vector<std::string>> shown;
-            for (const auto& line : Lines(TextOf(*text))) {
+            for (const auto& line : DrawnWords(*text)) {
                 shown.emplace_back();
                 for (const std::u16string& w : line) shown.back().push_back(Utf8(w));
             }

@@ -1,12 +1,13 @@
 // A placed static text as the movie draws it: its lines, each with its characters and the ink
-// box of every glyph in movie pixels (a rotated text gives turned boxes), and whether two such
-// boxes overlap.
+// box of every glyph in movie pixels (a rotated text gives turned boxes), whether two such
+// boxes overlap, and the words of a text.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/document/tests/placed_items.h"
@@ -57,6 +58,28 @@ inline bool QuadsOverlap(const Quad& one, const Quad& other, double tolerance) {
         }
     }
     return true;
+}
+
+// The turned box in movie pixels of a placed character's whole bounds.
+inline Quad BoundsQuad(const Placed& placed) {
+    const auto corner = [&](double x, double y) {
+        const auto [mx, my] = placed.At(x, y);
+        return std::array<double, 2>{mx, my};
+    };
+    const quenvar::Rect& b = placed.bounds;
+    return {{corner(b.xmin, b.ymin), corner(b.xmax, b.ymin), corner(b.xmax, b.ymax),
+             corner(b.xmin, b.ymax)}};
+}
+
+// The blank-separated words of a text.
+inline std::vector<std::u16string> Words(std::u16string_view text) {
+    std::vector<std::u16string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t space = std::min(text.find(u' ', at), text.size());
+        if (space > at) words.emplace_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    return words;
 }
 
 struct DrawnGlyph {
@@ -136,6 +159,13 @@ inline std::vector<DrawnLine> DrawnLines(const Placed& placed) {
         }
     }
     return lines;
+}
+
+// The words of each drawn line of a placed static text, from the top.
+inline std::vector<std::vector<std::u16string>> DrawnWords(const Placed& placed) {
+    std::vector<std::vector<std::u16string>> words;
+    for (const DrawnLine& line : DrawnLines(placed)) words.push_back(Words(line.text));
+    return words;
 }
 
 }  // namespace plotvane

@@ -145,17 +145,6 @@ std::u16string WithoutBlanks(std::u16string_view text) {
     return bare;
 }
 
-std::vector<std::u16string> Words(std::u16string_view text) {
-    std::vector<std::u16string> words;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find(u' ', start), text.size());
-        if (end > start) words.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
-
 std::string Quoted(std::u16string_view text) {
     std::string shown = Utf8(text);
     if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
