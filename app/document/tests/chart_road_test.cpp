@@ -582,11 +582,6 @@ TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideA4To3Chart) {
 
 // --- Long titles in the shipped layouts ------------------------------------------------------
 
-const char16_t kShortTitle[] = u"Harbour Freight Volumes";
-// 110 characters.
-const char16_t kTitle110[] =
-    u"Quarterly freight volumes at the North-East Region 2025 harbours compared with the "
-    u"Central Highlands Districts";
 // More than three lines at the layouts' sizes and widths.
 const char16_t kVeryLongTitle[] =
     u"Annual report of freight volumes, passenger numbers and berth occupancy for every "
@@ -610,12 +605,10 @@ TEST_F(LayoutTitle, LongTitlesWrapAboveTheChart) {
         for (const auto& [width, height] : {std::pair{800, 600}, {400, 300}, {1600, 1200}}) {
             std::uint32_t shortSize = 0;
             for (const char16_t* title : {kShortTitle, kTitle110, kVeryLongTitle}) {
-                const std::string what = Utf8(layout) + " " + std::to_string(width) + "x" +
-                                         std::to_string(height) + " " + Utf8(title).substr(0, 20);
-                UseLayout(layout, width, height, title);
-                const std::vector<Placed> placed = Compile();
-                const std::array<double, 4> chart = ChartBox(placed);
-                const Placed* text = Title(placed, title);
+                const std::string what = CaseName(layout, width, height, title);
+                CompileLayout(layout, width, height, title);
+                const std::array<double, 4>& chart = chart_;
+                const Placed* text = title_;
                 ASSERT_NE(text, nullptr) << what;
                 const std::vector<std::vector<std::u16string>> lines = DrawnWords(*text);
                 EXPECT_GE(lines.size(), 1u) << what;

@@ -15,12 +15,6 @@ namespace {
 
 const char16_t* const kLayouts[] = {u"plain.settings", u"presentation.settings"};
 
-const char16_t kShortTitle[] = u"Harbour Freight Volumes";
-// Two or three lines in both layouts.
-const char16_t kLongTitle[] =
-    u"Quarterly freight volumes at the North-East Region 2025 harbours compared with the "
-    u"Central Highlands Districts";
-
 // The chart's em scale in the movie: the placed matrix's, rotation left out.
 double Scale(const Placed& placed) {
     return std::sqrt(std::abs(placed.a * placed.d - placed.b * placed.c));
@@ -53,13 +47,11 @@ TEST_F(LayoutFit, ChartFillsTheRoomUnderTheTitle) {
     for (const char16_t* layout : kLayouts) {
         for (const auto& [width, height] :
              {std::pair{300, 600}, {1024, 300}, {800, 600}, {200, 150}, {1000, 300}}) {
-            for (const char16_t* title : {kShortTitle, kLongTitle}) {
-                const std::string what = Utf8(layout) + " " + std::to_string(width) + "x" +
-                                         std::to_string(height) + " " + Utf8(title).substr(0, 12);
-                UseLayout(layout, width, height, title);
-                const std::vector<Placed> placed = Compile();
-                const std::array<double, 4> chart = ChartBox(placed);
-                const Placed* text = Title(placed, title);
+            for (const char16_t* title : {kShortTitle, kTitle110}) {
+                const std::string what = CaseName(layout, width, height, title);
+                CompileLayout(layout, width, height, title);
+                const std::array<double, 4>& chart = chart_;
+                const Placed* text = title_;
                 ASSERT_NE(text, nullptr) << what;
                 const std::array<double, 4> heading = text->Box();
                 const double w = chart[2] - chart[0], h = chart[3] - chart[1];

@@ -14,8 +14,20 @@
 
 namespace plotvane {
 
+inline constexpr char16_t kShortTitle[] = u"Harbour Freight Volumes";
+// 110 characters: two or three lines in both layouts.
+inline constexpr char16_t kTitle110[] =
+    u"Quarterly freight volumes at the North-East Region 2025 harbours compared with the "
+    u"Central Highlands Districts";
+
 class LayoutTest : public InstallationTest {
 protected:
+    // A case's name: the layout, the chart's size and the title's start.
+    static std::string CaseName(std::u16string_view layout, int width, int height,
+                                std::u16string_view title) {
+        return Utf8(layout) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+               Utf8(title).substr(0, 20);
+    }
     // The column template in the layout at a chart size, with a title and a plug-in.
     void UseLayout(const char16_t* settings, int width, int height, std::u16string_view title,
                    const char16_t* plugin = u"none.cml") {
@@ -30,6 +42,14 @@ protected:
         document_->SetMediaWidth(movieWidth_);
         document_->SetMediaHeight(movieHeight_);
         document_->SetFeatureFlags(0);
+    }
+    // The column template in the layout compiled: what its last frame places, the chart's box
+    // and the title (null when it is not drawn whole).
+    void CompileLayout(const char16_t* settings, int width, int height, std::u16string_view title) {
+        UseLayout(settings, width, height, title);
+        placed_ = Compile();
+        chart_ = ChartBox(placed_);
+        title_ = Title(placed_, title);
     }
     // The chart's box in movie pixels: its base, the last shape as large as the chart.
     std::array<double, 4> ChartBox(const std::vector<Placed>& placed) const {
@@ -66,6 +86,9 @@ protected:
     }
 
     std::uint32_t movieWidth_ = 0, movieHeight_ = 0;
+    std::vector<Placed> placed_;
+    std::array<double, 4> chart_{};
+    const Placed* title_ = nullptr;
 };
 
 }  // namespace plotvane
