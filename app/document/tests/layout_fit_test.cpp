@@ -76,7 +76,7 @@ TEST_F(LayoutFit, ChartFillsTheRoomUnderTheTitle) {
     }
 }
 
-// The two shapes in the presentation page: a tall chart takes the page's height below
+// In the presentation page a tall chart takes the page's height below
 // the title down to its 24 px margin, a wide one the page's width between its margins.
 TEST_F(LayoutFit, PresentationPageTakesTallAndWideCharts) {
     UseInstallation();
