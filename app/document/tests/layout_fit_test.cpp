@@ -76,8 +76,8 @@ TEST_F(LayoutFit, ChartFillsTheRoomUnderTheTitle) {
     }
 }
 
-// In the presentation page a tall chart takes the page's height below
-// the title down to its 24 px margin, a wide one the page's width between its margins.
+// In the presentation page a tall chart takes the page's height below the title down to its
+// 24 px margin, a wide one the page's width between its margins.
 TEST_F(LayoutFit, PresentationPageTakesTallAndWideCharts) {
     UseInstallation();
     UseLayout(u"presentation.settings", 300, 600, kShortTitle);
