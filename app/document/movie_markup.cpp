@@ -1,7 +1,8 @@
 // The movie markup of a chart: the "__chart" clip with one _Chart tag for the frame and one per
 // group of series, the layout or a placement that fits the chart into the movie, and the sound
-// block. The engine expands references in the whole text before reading it, so every value
-// from the document is XML-escaped and its '{' written as "\{".
+// block; and "chart.textscale", the scale at which the movie draws the chart's texts. The engine
+// expands references in the whole text before reading it, so every value from the document is
+// XML-escaped and its '{' written as "\{".
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/core/path_text.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/text_escape.h"
+#include "engine/core/text_file.h"
 
 namespace plotvane {
 
@@ -71,6 +73,15 @@ std::optional<Fit> FitInto(std::uint64_t width, std::uint64_t height, std::uint6
     return Fit{static_cast<double>(mediaWidth / 2) - static_cast<double>(w) / 2.0,
                static_cast<double>(mediaHeight / 2) - static_cast<double>(h) / 2.0,
                static_cast<double>(w), static_cast<double>(h)};
+}
+
+// The scale at which the movie draws a content `width` units wide that `fit` places; 1 when it
+// is placed unscaled.
+std::u16string ScaleText(const std::optional<Fit>& fit, std::uint32_t width) {
+    char16_t text[32];
+    quenvar::SNPrintfW(text, std::size(text), u"%.9g",
+                       fit && width != 0 ? fit->w / static_cast<double>(width) : 1.0);
+    return text;
 }
 
 // "name=\"value\" " with an escaped value.
@@ -285,14 +296,31 @@ void ChartDocument::WriteLayoutPart() {
         source += layoutSrc_;
     }
     source = CutText(source, kPathUnits);
-    markup_ += u"<MovieClip id='__layout' src='" + MarkupValue(source) + u"' flags='define'/>";
+    // A layout's markup stands inside the movie's own, so that the values it names are named
+    // before the chart is expanded: the chart takes the scale of its texts from them. Any other
+    // file, or one that cannot be read, is left to the engine, which reports it.
+    const bool markupFile =
+        source.size() >= 4 &&
+        EqualNoCase(std::u16string_view(source).substr(source.size() - 4), u".mml");
+    std::size_t length = 0;
+    const std::unique_ptr<char16_t, quenvar::MemDeleter> text(
+        markupFile ? quenvar::LoadTextFileW(source.c_str(), &length) : nullptr);
+    if (text != nullptr) {
+        markup_ += u"<MovieClip id='__layout' flags='define'>";
+        markup_.append(text.get(), length);
+        markup_ += u"</MovieClip>";
+    } else {
+        markup_ += u"<MovieClip id='__layout' src='" + MarkupValue(source) + u"' flags='define'/>";
+    }
     const bool animated = (featureFlags_ & kFeatureStartAnimation) != 0;
     engine_->SetVariableInt(u"layout.animation", animated ? 1 : 0);
     const bool hidden = layoutStartInvisible_ && animated;
     // A layout is drawn for its own size, or for the chart's size in a dimension it leaves
-    // open, and scaled into the movie like a chart without one.
+    // open, and scaled into the movie like a chart without one. The layout scales the chart's
+    // texts further by its own scale of the chart.
     const std::optional<Fit> fit =
         FitInto(GetLayoutWidth(), GetLayoutHeight(), GetMediaWidth(), GetMediaHeight());
+    engine_->SetVariable(u"chart.textscale", ScaleText(fit, GetLayoutWidth()).c_str());
     markup_ += u"<place id='__layout'";
     if (fit) {
         markup_ += u" pos='" + Fixed(fit->x) + u"," + Fixed(fit->y) + u"' size='" + Fixed(fit->w) +
@@ -304,6 +332,7 @@ void ChartDocument::WriteLayoutPart() {
 void ChartDocument::WriteChartPlacement() {
     const std::optional<Fit> fit =
         FitInto(chartWidth_, chartHeight_, GetMediaWidth(), GetMediaHeight());
+    engine_->SetVariable(u"chart.textscale", ScaleText(fit, chartWidth_).c_str());
     if (!fit) {
         // A chart without an area is placed unscaled.
         markup_ += u"<Place id=\"__chart\"/>\n";

@@ -195,8 +195,12 @@ int ParseMMLMedia(int expand, const char16_t* markup, const char16_t* name, cons
     ByteBuffer expansion;
     MarkupReader reader;
     const std::u16string_view text(markup);
+    // Markup that names values is expanded by its input after the pre-pass, so that references
+    // to those names see the values it gives them, never ones set before the compile.
+    const bool namesValues = expand && (flags & kIncludeNoPreScan) == 0 && NamesValues(text);
+    if (namesValues) flags |= kIncludeExpandAfterPreScan;
     // Markup without a '{' holds no reference: it expands to itself.
-    if (expand && text.find(u'{') != std::u16string_view::npos) {
+    if (expand && !namesValues && text.find(u'{') != std::u16string_view::npos) {
         if (!state.ExpandText(text, expansion, 0)) return 0;
         const std::u16string_view expanded(reinterpret_cast<const char16_t*>(expansion.Data()),
                                            expansion.Position() / 2);

@@ -64,7 +64,14 @@ bool MayHoldPreScanTags(std::u16string_view text) {
     return false;
 }
 
-// Whether `text` holds a <Let> or <MeasureText> tag.
+std::u16string TakeText(char16_t* text, std::size_t length) {
+    std::u16string result(text, length);
+    MemFree(text);
+    return result;
+}
+
+}  // namespace
+
 bool NamesValues(std::u16string_view text) {
     for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
          lt = FindUnit(text, u'<', lt + 1)) {
@@ -78,14 +85,6 @@ bool NamesValues(std::u16string_view text) {
     }
     return false;
 }
-
-std::u16string TakeText(char16_t* text, std::size_t length) {
-    std::u16string result(text, length);
-    MemFree(text);
-    return result;
-}
-
-}  // namespace
 
 MmlMediaInput::MmlMediaInput() = default;
 MmlMediaInput::~MmlMediaInput() {
@@ -210,7 +209,7 @@ int MmlMediaInput::OpenText(std::u16string_view text) {
 
 int MmlMediaInput::OpenReader(MarkupReader& reader) {
     ownedReader_.reset();
-    expandAfterPreScan_ = false;
+    expandAfterPreScan_ = (includeFlags_ & kIncludeExpandAfterPreScan) != 0;
     reader_ = &reader;
     PreScan();
     return 1;
@@ -302,7 +301,8 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
         if (result == kTagStop) break;
         if (result == kTagUnknown && warnUnknownTags_) ReportMessage(kMsgUnknownTag, name.c_str());
         if (!skipToLabel_.empty()) continue;
-        if (!stopTag_.empty() && EqualsNoCase(name, stopTag_)) return 0;
+        // A clip skipped by a false condition ends where it was skipped, not the one it is in.
+        if (skipLevel_ < 0 && !stopTag_.empty() && EqualsNoCase(name, stopTag_)) return 0;
         if (name.size() >= 2 && name[0] == u'/' && (name[1] == u'f' || name[1] == u'F') &&
             targetClip_->CurrentFrame() - startFrame >= frameLimit)
             break;

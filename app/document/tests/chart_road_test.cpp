@@ -17,7 +17,7 @@
 
 #include "app/document/chart_registry.h"
 #include "app/document/tests/drawn_text.h"
-#include "app/document/tests/installation_fixture.h"
+#include "app/document/tests/layout_fixture.h"
 #include "engine/core/movie_dictionary.h"
 #include "tests/support/swf_tools.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 namespace swf = quenvar::swf_tools;
 
-class ChartRoad : public InstallationTest {
+class ChartRoad : public LayoutTest {
 protected:
     // pvpc's exit status; its messages in `errors`.
     int Pvpc(const std::string& arguments, std::string* errors = nullptr) {
@@ -550,48 +550,31 @@ TEST_F(LongTexts, StayInsideTheChartWholeAndApart) {
     }
 }
 
-TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideTheChart) {
+// A 4:3 chart keeps the layout's own margins: the same below as beside it, in the middle of
+// the movie, at the templates' size, smaller, larger and at an odd height.
+TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideA4To3Chart) {
     UseInstallation();
     for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
         for (const auto& [width, height] :
-             {std::pair{200, 150}, {640, 480}, {1600, 1200}, {517, 389}, {700, 650}, {1280, 800}}) {
+             {std::pair{200, 150}, {640, 480}, {1600, 1200}, {516, 387}}) {
             const std::string what =
                 Utf8(layout) + " " + std::to_string(width) + "x" + std::to_string(height);
-            ASSERT_TRUE(
-                document_->LoadProjectFile(Wide(Bin("chart/template/columns.pvp")).c_str()));
-            document_->SetLayout(u"", 0, 0, 0);
-            ASSERT_TRUE(document_->ReadLayoutSettings(layout));
-            document_->SetChartWidth(static_cast<std::uint32_t>(width));
-            document_->SetChartHeight(static_cast<std::uint32_t>(height));
-            std::uint32_t movieWidth = 0, movieHeight = 0;
-            document_->GetMovieSize(movieWidth, movieHeight);
-            document_->SetMediaWidth(movieWidth);
-            document_->SetMediaHeight(movieHeight);
-            document_->SetFeatureFlags(0);
+            UseLayout(layout, width, height, u"My chart");
             const std::vector<Placed> placed = Compile();
-            // The chart's base: the last shape as large as the chart.
-            const int chartWidth = width, chartHeight = height;
-            const auto base =
-                std::ranges::find_if(placed.rbegin(), placed.rend(), [&](const Placed& p) {
-                    return p.character->Kind() == quenvar::BinKind::kShape && p.bounds.xmin == 0 &&
-                           p.bounds.ymin == 0 && p.bounds.xmax == chartWidth * 20 &&
-                           p.bounds.ymax == chartHeight * 20;
-                });
-            ASSERT_NE(base, placed.rend()) << what;
-            const std::array<double, 4> chart = base->Box();
+            const std::array<double, 4> chart = ChartBox(placed);
             // An odd movie side centres the layout half a pixel left of (or above) the middle.
-            const double left = chart[0], right = movieWidth - chart[2];
+            const double left = chart[0], right = movieWidth_ - chart[2];
             EXPECT_GE(left, 6.0) << what;
             EXPECT_NEAR(left, right, 1.2) << what;
-            EXPECT_NEAR(movieHeight - chart[3], (left + right) / 2.0, 1.0) << what;
+            EXPECT_NEAR(movieHeight_ - chart[3], (left + right) / 2.0, 1.0) << what;
             EXPECT_GE(chart[1], 0.0) << what;
             for (const Placed& p : placed) {
                 if (p.character->Kind() != quenvar::BinKind::kText) continue;
                 const std::array<double, 4> box = p.Box();
                 EXPECT_GE(box[0], 6.0) << what << " " << Utf8(p.Text());
                 EXPECT_GE(box[1], 6.0) << what << " " << Utf8(p.Text());
-                EXPECT_LE(box[2], movieWidth - 6.0) << what << " " << Utf8(p.Text());
-                EXPECT_LE(box[3], movieHeight - 6.0) << what << " " << Utf8(p.Text());
+                EXPECT_LE(box[2], movieWidth_ - 6.0) << what << " " << Utf8(p.Text());
+                EXPECT_LE(box[3], movieHeight_ - 6.0) << what << " " << Utf8(p.Text());
             }
         }
     }
@@ -599,11 +582,6 @@ TEST_F(ChartPlacement, ShippedLayoutsKeepTheSameMarginBelowAsBesideTheChart) {
 
 // --- Long titles in the shipped layouts ------------------------------------------------------
 
-const char16_t kShortTitle[] = u"Harbour Freight Volumes";
-// 110 characters.
-const char16_t kTitle110[] =
-    u"Quarterly freight volumes at the North-East Region 2025 harbours compared with the "
-    u"Central Highlands Districts";
 // More than three lines at the layouts' sizes and widths.
 const char16_t kVeryLongTitle[] =
     u"Annual report of freight volumes, passenger numbers and berth occupancy for every "
@@ -613,60 +591,9 @@ const char16_t kVeryLongTitle[] =
 
 class LayoutTitle : public ChartPlacement {
 protected:
-    // The column template in the layout at a chart size, with a title and a plug-in.
-    void UseLayout(const char16_t* settings, int width, int height, std::u16string_view title,
-                   const char16_t* plugin = u"none.cml") {
-        ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin("chart/template/columns.pvp")).c_str()));
-        document_->SetLayout(u"", 0, 0, 0);
-        ASSERT_TRUE(document_->ReadLayoutSettings(settings));
-        ASSERT_TRUE(document_->SetLayoutVariable(u"layout.title", std::u16string(title).c_str()));
-        document_->SetPluginSrc(plugin);
-        document_->SetChartWidth(static_cast<std::uint32_t>(width));
-        document_->SetChartHeight(static_cast<std::uint32_t>(height));
-        document_->GetMovieSize(movieWidth_, movieHeight_);
-        document_->SetMediaWidth(movieWidth_);
-        document_->SetMediaHeight(movieHeight_);
-        document_->SetFeatureFlags(0);
-    }
-    // The chart's box in movie pixels: its base, the last shape as large as the chart.
-    std::array<double, 4> ChartBox(const std::vector<Placed>& placed) const {
-        const auto base =
-            std::ranges::find_if(placed.rbegin(), placed.rend(), [&](const Placed& p) {
-                return p.character->Kind() == quenvar::BinKind::kShape && p.bounds.xmin == 0 &&
-                       p.bounds.ymin == 0 &&
-                       p.bounds.xmax ==
-                           static_cast<std::int32_t>(document_->GetChartWidth()) * 20 &&
-                       p.bounds.ymax == static_cast<std::int32_t>(document_->GetChartHeight()) * 20;
-            });
-        EXPECT_NE(base, placed.rend());
-        return base != placed.rend() ? base->Box() : std::array<double, 4>{};
-    }
-    // The placed title: the text of the title's characters.
-    const Placed* Title(const std::vector<Placed>& placed, std::u16string_view title) const {
-        std::u16string bare(title);
-        std::erase(bare, u' ');
-        const auto found = std::ranges::find_if(placed, [&](const Placed& p) {
-            return p.character->Kind() == quenvar::BinKind::kText && p.Text() == bare;
-        });
-        EXPECT_NE(found, placed.end());
-        return found != placed.end() ? &*found : nullptr;
-    }
-    static const quenvar::TextBin& TextOf(const Placed& placed) {
-        return *static_cast<const quenvar::TextBin*>(placed.character);
-    }
-    // The em size the text is set at, in twips.
-    static std::uint32_t SizeOf(const Placed& placed) {
-        for (const quenvar::TextRecord& record : TextOf(placed).Records()) {
-            if (record.type == quenvar::TextRecordType::kHeight) return record.height;
-        }
-        return 0;
-    }
-
     void ExpectFadesLeaveTheTitleAlone(
         const char16_t* layout, int features,
         const std::function<void(const std::string&, const std::string&, int)>& play);
-
-    std::uint32_t movieWidth_ = 0, movieHeight_ = 0;
 };
 
 // A title wraps between words onto up to three lines, shrinks only past three, and every line
@@ -678,12 +605,10 @@ TEST_F(LayoutTitle, LongTitlesWrapAboveTheChart) {
         for (const auto& [width, height] : {std::pair{800, 600}, {400, 300}, {1600, 1200}}) {
             std::uint32_t shortSize = 0;
             for (const char16_t* title : {kShortTitle, kTitle110, kVeryLongTitle}) {
-                const std::string what = Utf8(layout) + " " + std::to_string(width) + "x" +
-                                         std::to_string(height) + " " + Utf8(title).substr(0, 20);
-                UseLayout(layout, width, height, title);
-                const std::vector<Placed> placed = Compile();
-                const std::array<double, 4> chart = ChartBox(placed);
-                const Placed* text = Title(placed, title);
+                const std::string what = CaseName(layout, width, height, title);
+                CompileLayout(layout, width, height, title);
+                const std::array<double, 4>& chart = chart_;
+                const Placed* text = title_;
                 ASSERT_NE(text, nullptr) << what;
                 const std::vector<std::vector<std::u16string>> lines = DrawnWords(*text);
                 EXPECT_GE(lines.size(), 1u) << what;

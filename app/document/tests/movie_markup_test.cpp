@@ -54,6 +54,7 @@ TEST_F(MovieMarkup, FreshDocument) {
                   std::string(kSoundBlock));
     EXPECT_EQ(Variable(u"media.width"), "16000");
     EXPECT_EQ(Variable(u"audio.src"), "(unset)");
+    EXPECT_EQ(std::stod(Variable(u"chart.textscale")), 1.0);
 }
 
 TEST_F(MovieMarkup, TypicalDocument) {
@@ -99,6 +100,8 @@ TEST_F(MovieMarkup, TypicalDocument) {
         "</Frame>\n</MovieClip>\n"
         "<Place id=\"__chart\" pos=\"0.000000,50.000000\" size=\"400.000000,300.000000\"/>\n" +
             std::string(kSoundBlock));
+    // The movie draws the chart's texts at half their size.
+    EXPECT_EQ(std::stod(Variable(u"chart.textscale")), 0.5);
 }
 
 TEST_F(MovieMarkup, GroupsRunFromTheLastSeriesDown) {
@@ -261,6 +264,23 @@ TEST_F(MovieMarkup, LayoutPlacement) {
     EXPECT_NE(markup.find("src='/abs/frame.mml' flags='define'/><place id='__layout'/>\n"),
               std::string::npos)
         << markup;
+}
+
+// A layout's markup stands inside the movie's own, so that the values it names are named
+// before the chart is expanded; the chart's text scale starts at the movie's scale of the
+// layout, for the layout to multiply by its own scale of the chart.
+TEST_F(MovieMarkup, LayoutMarkupStandsInline) {
+    WriteFile("chart/layout/page.mml", "<mml><Let name=\"page.s\" value=\"2\"/></mml>");
+    document_->SetLayout(u"page.mml", 400, 300, 0);
+    document_->SetMediaWidth(1000);
+    document_->SetMediaHeight(600);
+    const std::string markup = Markup();
+    EXPECT_NE(markup.find("</MovieClip>\n<MovieClip id='__layout' flags='define'><mml><Let "
+                          "name=\"page.s\" value=\"2\"/></mml></MovieClip><place id='__layout' "
+                          "pos='100.000000,0.000000' size='800.000000,600.000000'/>\n<if def"),
+              std::string::npos)
+        << markup;
+    EXPECT_EQ(std::stod(Variable(u"chart.textscale")), 2.0);
 }
 
 TEST_F(MovieMarkup, ZeroSizedChartIsPlacedUnscaled) {

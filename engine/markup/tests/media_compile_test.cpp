@@ -116,6 +116,14 @@ TEST_F(MarkupCompile, ConditionalsChooseWhatIsCompiled) {
     }
 }
 
+// A text that names values is expanded once, after its pre-pass: its references see the values
+// it names, never ones set before the compile, and an escaped brace stays a brace.
+TEST_F(MarkupCompile, TextThatNamesValuesIsExpandedOnceAfterItsPrePass) {
+    ASSERT_TRUE(state_.Variables().SetText(u"v", u"old"));
+    ASSERT_EQ(Compile(u"<Let name='v' value='new'/><Label name='{v}'/><Label name='\\{v}'/>"), 1);
+    EXPECT_EQ(RootLabels(), (std::vector<std::string>{"new", "{v}"}));
+}
+
 TEST_F(MarkupCompile, ConditionalWarnings) {
     ASSERT_EQ(Compile(u"<If/><If test='1 +'></If><Else/></If>\n</If>"), 1);
     EXPECT_EQ(Codes(), (std::vector<std::int32_t>{53, 54, 56, 55, 55}));
@@ -319,10 +327,19 @@ TEST_F(MarkupCompile, InlineMovieClipsCompileIntoTheirOwnClip) {
     EXPECT_EQ(state_.Messages()[0].includeChain,
               u"Create scripting command - Inside <MovieClip> tag (line 1)");
 
+    // An inline clip skipped by a false condition does not end the one around it.
+    ASSERT_EQ(Compile(u"<MovieClip><If test='0'><MovieClip></MovieClip><Label name='no'/></If>"
+                      u"<Label name='inside'/></MovieClip><Label name='after'/>"),
+              1);
+    EXPECT_EQ(Labels(*static_cast<MovieClipBin*>(dictionary_.EntryAt(before + 2)->bin)),
+              std::vector<std::string>{"inside"});
+    EXPECT_EQ(RootLabels(), (std::vector<std::string>{"out", "after"}));
+    EXPECT_EQ(dictionary_.EntryCount(), before + 3);
+
     // Merged content lands in the current clip.
     ASSERT_EQ(Compile(u"<MovieClip flags='merge'><Label name='merged'/></MovieClip>"), 1);
-    EXPECT_EQ(RootLabels(), (std::vector<std::string>{"out", "merged"}));
-    EXPECT_EQ(dictionary_.EntryCount(), before + 2);
+    EXPECT_EQ(RootLabels(), (std::vector<std::string>{"out", "after", "merged"}));
+    EXPECT_EQ(dictionary_.EntryCount(), before + 3);
 }
 
 TEST_F(MarkupCompile, InlineClipsPastTheNestingLimitReportOnceAndAreSkipped) {
