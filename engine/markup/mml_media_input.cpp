@@ -300,7 +300,9 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
             return -1;
         }
         if (result == kTagStop) break;
-        if (result == kTagUnknown && warnUnknownTags_) ReportMessage(kMsgUnknownTag, name.c_str());
+        // An unknown element was reported at its start tag; its end tag says nothing new.
+        if (result == kTagUnknown && warnUnknownTags_ && !name.starts_with(u'/'))
+            ReportMessage(kMsgUnknownTag, name.c_str());
         if (!skipToLabel_.empty()) continue;
         if (!stopTag_.empty() && EqualsNoCase(name, stopTag_)) return 0;
         if (name.size() >= 2 && name[0] == u'/' && (name[1] == u'f' || name[1] == u'F') &&

@@ -39,6 +39,13 @@ TEST_F(Pvpc, UsageAndRefusedProjects) {
     EXPECT_EQ(Invoke("--features 99 x.pvp").status, 2);
     EXPECT_EQ(Invoke("--size 0,5 x.pvp").status, 2);
     EXPECT_EQ(Invoke("--catalogue x.pvp").status, 2);
+    // Only an SWF or a PDF name is an output, in lower case as mmlc takes it; nothing is
+    // written under any other.
+    for (const char* name : {"chart.png", "chart.txt", "chart", "chart.SWF"}) {
+        const std::filesystem::path output = dir_ / name;
+        EXPECT_EQ(Invoke("-o " + output.string() + " " + Data("Sample.np")).status, 2) << name;
+        EXPECT_FALSE(std::filesystem::exists(output)) << name;
+    }
     WriteFile("v2.pvp", "<chart version=\"2\"></chart>");
     const PvpcRun run = Invoke((dir_ / "v2.pvp").string());
     EXPECT_EQ(run.status, 2);
