@@ -14,6 +14,7 @@
 #include "engine/core/path_text.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/text_escape.h"
+#include "engine/markup/markup_messages.h"
 
 namespace plotvane {
 
@@ -97,6 +98,12 @@ const char16_t* ChartDocument::BuildMovieMarkup(int reset) {
     markup_ += u"</Frame>\n";
     if (first) {
         markup_ += u"</MovieClip>\n";
+        // The chart is drawn without the layout it cannot find, and says so.
+        if (!unreadLayoutSrc_.empty()) {
+            const quenvar::MarkupMessage& message = quenvar::kMsgCouldNotAccess;
+            engine_->GetCompileState().ReportError(message.kind, -1, message.code, message.text,
+                                                   unreadLayoutSrc_.c_str());
+        }
         if (!layoutSrc_.empty()) {
             WriteLayoutPart();
         } else {

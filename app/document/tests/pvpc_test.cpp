@@ -104,6 +104,21 @@ TEST_F(Pvpc, AReportedErrorExitsOneWithTheOutputWritten) {
     }
 }
 
+// A layout whose settings cannot be found is drawn without, reported as an error naming it, as
+// the window reports it, and saved again as the project named it.
+TEST_F(Pvpc, AMissingLayoutIsReportedAndKept) {
+    std::string project = ReadFile(Data("Sample.np"));
+    const std::string layout = "layoutSrc=\"presentation.mml\"";
+    project.replace(project.find(layout), layout.size(), "layoutSrc=\"nothere.mml\"");
+    WriteFile("layout.pvp", project);
+    const std::string saved = (dir_ / "saved.pvp").string();
+    const PvpcRun run = Invoke("--save " + saved + " -o " + (dir_ / "out.swf").string() + " " +
+                               (dir_ / "layout.pvp").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Could not access 'nothere.mml'"), std::string::npos) << run.errors;
+    EXPECT_NE(ReadFile(saved).find("layoutSrc=\"nothere.mml\""), std::string::npos);
+}
+
 TEST_F(Pvpc, CatalogueLinesAreTabSeparated) {
     WriteFile("chart/element/b.cml",
               "<RegistryType metatype=\"cluster,stacked\" category=\"column\" name=\"Columns\" "

@@ -220,9 +220,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     const std::optional<Options> options = ParseArguments(argc, argv);
     const std::optional<quenvar::OutputKind> kind =
-        options ? OutputKindOfName(options->output, {quenvar::OutputKind::kSwf,
-                                                     quenvar::OutputKind::kPdf,
-                                                     quenvar::OutputKind::kListing})
+        options ? OutputKindOfName(options->output,
+                                   {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf,
+                                    quenvar::OutputKind::kListing})
                 : std::nullopt;
     if (!options || !kind) {
         PrintUsage();
