@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@ struct ParseCase {
 };
 
 constexpr GridTableOptions kSemicolon{u';', false, false};
+
+// Each case's text split as it expects.
+void ExpectTables(std::span<const ParseCase> cases) {
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto table = ParseGridTable(c.text, c.options);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(table->cells, c.cells);
+        EXPECT_EQ(table->columnTitles, c.columnTitles);
+        EXPECT_EQ(table->rowTitles, c.rowTitles);
+        EXPECT_EQ(table->Empty(), c.cells.empty());
+    }
+}
 
 // The decoded text, or a mark when the bytes were not taken as text.
 std::u16string Decoded(const std::vector<std::uint8_t>& bytes) {
@@ -72,15 +86,7 @@ TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
         {"empty text", u"", kSemicolon, {}},
         {"only line ends", u"\r\n\r\n", kSemicolon, {}},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto table = ParseGridTable(c.text, c.options);
-        ASSERT_TRUE(table.has_value());
-        EXPECT_EQ(table->cells, c.cells);
-        EXPECT_EQ(table->columnTitles, c.columnTitles);
-        EXPECT_EQ(table->rowTitles, c.rowTitles);
-        EXPECT_EQ(table->Empty(), c.cells.empty());
-    }
+    ExpectTables(cases);
     // ... and nothing at all once its first column is taken for the row titles.
     EXPECT_TRUE(ParseGridTable(u"Region,Q1\nNorth,5", {u';', false, true})->Empty());
 }
@@ -137,14 +143,7 @@ TEST(GridTable, EveryTitleStaysOverItsOwnValues) {
          {u"", u"B"},
          {u"r"}},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto table = ParseGridTable(c.text, c.options);
-        ASSERT_TRUE(table.has_value());
-        EXPECT_EQ(table->cells, c.cells);
-        EXPECT_EQ(table->columnTitles, c.columnTitles);
-        EXPECT_EQ(table->rowTitles, c.rowTitles);
-    }
+    ExpectTables(cases);
 }
 
 TEST(GridTable, RefusesTablesBeyondTheLimits) {
