@@ -71,6 +71,7 @@ void ChartDocument::ClearSettings() {
     frameSrc_.clear();
     pluginSrc_.clear();
     layoutSrc_.clear();
+    unreadLayoutSrc_.clear();
     audioSrc_.clear();
     frameBaseColor_.clear();
     font_.clear();
@@ -487,6 +488,7 @@ void ChartDocument::GetMovieSize(std::uint32_t& width, std::uint32_t& height) co
 void ChartDocument::SetLayout(const char16_t* file, std::uint32_t width, std::uint32_t height,
                               std::uint32_t startInvisible) {
     layoutSrc_ = CutText(file, kPathUnits);
+    unreadLayoutSrc_.clear();
     layoutWidth_ = width;
     layoutHeight_ = height;
     layoutStartInvisible_ = startInvisible ? 1 : 0;

@@ -333,6 +333,9 @@ private:
     std::u16string legend_ = u"right";
     std::u16string metatype_ = u"cluster";
     std::u16string layoutSrc_;
+    // A layout the project names whose settings cannot be read: not drawn, but reported with
+    // every movie and saved again until the user chooses a layout.
+    std::u16string unreadLayoutSrc_;
     std::uint32_t layoutWidth_ = 0, layoutHeight_ = 0, layoutStartInvisible_ = 0;
     bool precisionSet_ = false;
     std::uint16_t precision_ = 0;

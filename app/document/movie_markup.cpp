@@ -16,6 +16,7 @@
 #include "engine/core/session/engine_session.h"
 #include "engine/core/text_escape.h"
 #include "engine/core/text_file.h"
+#include "engine/markup/markup_messages.h"
 
 namespace plotvane {
 
@@ -108,6 +109,12 @@ const char16_t* ChartDocument::BuildMovieMarkup(int reset) {
     markup_ += u"</Frame>\n";
     if (first) {
         markup_ += u"</MovieClip>\n";
+        // The chart is drawn without the layout it cannot find, and says so.
+        if (!unreadLayoutSrc_.empty()) {
+            const quenvar::MarkupMessage& message = quenvar::kMsgCouldNotAccess;
+            engine_->GetCompileState().ReportError(message.kind, -1, message.code, message.text,
+                                                   unreadLayoutSrc_.c_str());
+        }
         if (!layoutSrc_.empty()) {
             WriteLayoutPart();
         } else {

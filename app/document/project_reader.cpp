@@ -128,6 +128,7 @@ bool ChartDocument::ReadProject(quenvar::MarkupReader& reader) {
     audioSrc_.clear();
     audioAutostart_ = 0;
     layoutSrc_.clear();
+    unreadLayoutSrc_.clear();
     layoutWidth_ = layoutHeight_ = layoutStartInvisible_ = 0;
     std::size_t nextSeries = 0;
     bool fontsReset = false;
@@ -171,8 +172,9 @@ void ChartDocument::ApplyChartAttributes(quenvar::MarkupReader& reader) {
               [&](std::u16string v) { pluginSrc_ = InstalledName(u"chart/plugin/", v); });
     TextValue(reader, u"frameBaseColor", kColorTextUnits,
               [&](std::u16string v) { frameBaseColor_ = std::move(v); });
-    TextValue(reader, u"layoutSrc", kPathUnits,
-              [&](const std::u16string& v) { ReadLayoutSettings(v.c_str()); });
+    TextValue(reader, u"layoutSrc", kPathUnits, [&](const std::u16string& v) {
+        if (!ReadLayoutSettings(v.c_str())) unreadLayoutSrc_ = v;
+    });
     TextValue(reader, u"frame", SIZE_MAX,
               [&](const std::u16string& v) { frameFlags_ = ParseFrameFlags(v); });
     TextValue(reader, u"legend", SIZE_MAX, [&](std::u16string v) { legend_ = std::move(v); });

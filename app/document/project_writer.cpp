@@ -37,7 +37,11 @@ bool ChartDocument::WriteChartAttributes(std::string& out) {
     Number(out, "version", kProjectVersion);
     if (!frameSrc_.empty()) Text(out, "frameSrc", frameSrc_);
     if (!pluginSrc_.empty()) Text(out, "pluginSrc", pluginSrc_);
-    if (!layoutSrc_.empty()) Text(out, "layoutSrc", layoutSrc_);
+    if (!layoutSrc_.empty()) {
+        Text(out, "layoutSrc", layoutSrc_);
+    } else if (!unreadLayoutSrc_.empty()) {
+        Text(out, "layoutSrc", unreadLayoutSrc_);
+    }
     Text(out, "frame", FrameFlagsText(frameFlags_));
     Text(out, "legend", legend_);
     if (!frameBaseColor_.empty()) Text(out, "frameBaseColor", frameBaseColor_);

@@ -113,19 +113,34 @@ std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTabl
         rows.push_back(std::move(*fields));
     }
 
-    GridTable table;
+    // With row titles the first field of every line, the title line's too, belongs to the
+    // row-title column: the other fields name and fill the value columns in their order.
     const std::size_t skip = options.firstColumnTitles ? 1 : 0;
-    table.columns = widest > skip ? widest - skip : 0;
+    const auto valueFields = [skip](std::size_t fields) {
+        return fields > skip ? fields - skip : 0;
+    };
+    GridTable table;
+    // Titles alone are no table.
+    if (rows.empty()) return table;
+    table.columns = std::max(valueFields(widest), valueFields(titleFields.size()));
+    // Lines that end in a separator leave columns with neither a title nor a value: no series.
+    const auto unused = [&](std::size_t column) {
+        const std::size_t field = column + skip;
+        if (field < titleFields.size() && !titleFields[field].empty()) return false;
+        return std::ranges::none_of(rows, [field](const std::vector<std::u16string>& fields) {
+            return field < fields.size() && !fields[field].empty();
+        });
+    };
+    while (table.columns > 0 && unused(table.columns - 1)) --table.columns;
     table.cells.reserve(rows.size());
     for (auto& fields : rows) {
         if (options.firstColumnTitles) table.rowTitles.push_back(std::move(fields.front()));
         std::vector<std::u16string> row(table.columns);
-        for (std::size_t i = skip; i < fields.size(); ++i) row[i - skip] = std::move(fields[i]);
+        for (std::size_t i = skip; i < fields.size() && i - skip < table.columns; ++i)
+            row[i - skip] = std::move(fields[i]);
         table.cells.push_back(std::move(row));
     }
-    // A title line as wide as the data starts with the corner above the row titles.
-    const std::size_t corner = options.firstColumnTitles && titleFields.size() + 1 > widest ? 1 : 0;
-    for (std::size_t i = corner; i < titleFields.size() && i - corner < table.columns; ++i)
+    for (std::size_t i = skip; i < titleFields.size() && i - skip < table.columns; ++i)
         table.columnTitles.push_back(std::move(titleFields[i]));
     return table;
 }

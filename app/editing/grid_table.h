@@ -3,7 +3,9 @@
 // to the clipboard as.
 //
 // A table keeps its shape: every line is one row, every field one cell, an empty field an empty
-// cell; the table is as wide as its widest line and shorter lines are padded with empty cells.
+// cell; the table is as wide as its widest line (title line included) and shorter lines are
+// padded with empty cells. Columns at the right end with no title and no value (lines that end
+// in a separator) are left out.
 // A field that begins with '"' is quoted as spreadsheets write it (separators and line breaks
 // inside, '""' for a quote); any other field is taken as written.
 #pragma once
@@ -42,7 +44,8 @@ struct GridTableOptions {
 };
 
 // The text split into a table. Lines end at any run of CR and LF (empty lines are dropped).
-// With column titles, a title line one field shorter than the widest line has no corner field.
+// With row titles, the first field of the title line stands over the row titles (it names no
+// column), so that every column title stays over its own values.
 // Nothing when the table would be larger than kMaxImportRows x kMaxImportColumns.
 std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options);
 

@@ -60,7 +60,7 @@ PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice) {
 
     PublishReport report;
     report.published = true;
-    report.status = "Flash file successfully published";
+    report.status = PublishedStatus(context, "Flash");
     if (choice.saveHtml && WriteFlashPage(context, choice) == PageResult::kFailed) {
         report.status = "Flash file published, but the HTML page could not be written";
     }

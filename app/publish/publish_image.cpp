@@ -56,7 +56,7 @@ PublishReport PublishImage(PublishContext& context, const ImageChoice& choice) {
     }
     PublishReport report;
     report.published = true;
-    report.status = "Image file successfully published";
+    report.status = PublishedStatus(context, "Image");
     return report;
 }
 

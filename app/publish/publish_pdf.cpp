@@ -39,10 +39,10 @@ std::u16string MarkupPathValue(const std::string& path) {
     return out;
 }
 
-PublishReport Written() {
+PublishReport Written(const PublishContext& context) {
     PublishReport report;
     report.published = true;
-    report.status = "PDF file successfully published";
+    report.status = PublishedStatus(context, "PDF");
     return report;
 }
 
@@ -54,7 +54,7 @@ PublishReport PublishPdfVector(PublishContext& context, const PdfChoice& choice)
     std::string reason;
     if (!CompileChart(context, 0, reason)) return Failure(kFailed, kCaption, reason);
     if (!WriteEngineOutput(context, 1, choice.path)) return Failure(kFailed, kCaption);
-    return Written();
+    return Written(context);
 }
 
 PublishReport PublishPdfRaster(PublishContext& context, const PdfChoice& choice) {
@@ -68,7 +68,7 @@ PublishReport PublishPdfRaster(PublishContext& context, const PdfChoice& choice)
     CompileMarkup(context, u"<image src=\"" + MarkupPathValue(RenderBitmapPath(context)) +
                                u"\" encoding=\"zlib\"/>");
     if (!WriteEngineOutput(context, 1, choice.path)) return Failure(kFailed, kCaption);
-    return Written();
+    return Written(context);
 }
 
 // Latin-1 without its control characters.

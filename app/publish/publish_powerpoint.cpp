@@ -55,7 +55,7 @@ PublishReport PublishPowerpoint(PublishContext& context, const PowerpointChoice&
     }
     PublishReport report;
     report.published = true;
-    report.status = "PowerPoint file successfully published";
+    report.status = PublishedStatus(context, "PowerPoint");
     return report;
 }
 

@@ -1,11 +1,13 @@
 #include "app/publish/publish_steps.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "app/document/chart_document.h"
 #include "app/publish/child_program.h"
+#include "app/publish/compile_messages.h"
 #include "app/snapshot/guard_numbers.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/session/engine_session.h"
@@ -44,6 +46,12 @@ bool CompileChart(PublishContext& context, int features, std::string& reason) {
 void CompileMarkup(PublishContext& context, std::u16string_view markup) {
     const std::u16string text(markup);
     context.engine.CompileMarkup(text.c_str(), nullptr);
+}
+
+std::string PublishedStatus(const PublishContext& context, std::string_view kind) {
+    const std::optional<std::string> error = FirstCompileError(context.engine.GetCompileState());
+    if (!error) return std::string(kind) + " file successfully published";
+    return std::string(kind) + " file published with errors: " + *error;
 }
 
 bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path) {

@@ -24,6 +24,10 @@ bool CompileChart(PublishContext& context, int features, std::string& reason);
 // what was compiled.
 void CompileMarkup(PublishContext& context, std::u16string_view markup);
 
+// The status of a file published from the compiled chart: "<kind> file successfully published",
+// or, when the compile reported an error, that it was published with the first of them.
+std::string PublishedStatus(const PublishContext& context, std::string_view kind);
+
 // Produces the engine's output of `kind` (0 SWF, 1 PDF) and writes it whole to `path` (UTF-8).
 bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path);
 

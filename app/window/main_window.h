@@ -64,6 +64,13 @@ public:
     // Live preview.
     int LoadPreview(const wxString& path);
     int RefreshPreview();
+    // Keeps what the last compile reported for Chart Messages. With `showFirstError` its first
+    // error takes the status bar (in place of a success text); a compile without errors then
+    // clears that text again.
+    void NoteChartMessages(bool showFirstError);
+    // Open Audio's file: decoded first, and refused with the reason in the status bar when it
+    // cannot go into the movie. Whether it was added.
+    bool AddAudioFile(const wxString& path);
     // The file every regeneration writes ("out.swf" in the private temporary folder).
     wxString PreviewFilePath() const;
     // Replaces the preview player (tests use a fake); the window does not own it.
@@ -203,6 +210,7 @@ public:
     void OnPublishToImage(wxCommandEvent& event);
     void OnPublishToPowerpoint(wxCommandEvent& event);
     void OnPreview(wxCommandEvent& event);
+    void OnChartMessages(wxCommandEvent& event);
     void OnHelpContents(wxCommandEvent& event);
     void OnCheckForNewVersion(wxCommandEvent& event);
     void OnOnlineSupport(wxCommandEvent& event);
@@ -334,6 +342,9 @@ public:
     wxHtmlHelpController m_help;
     wxTimer m_angleTimer;
     wxTimer m_speedTimer;
+    // What the last compile of the chart reported, and the status text its first error left.
+    std::vector<std::string> m_chartMessages;
+    wxString m_chartErrorStatus;
     // Project texts of the one undo and one redo step.
     std::optional<std::string> m_undoText;
     std::optional<std::string> m_redoText;

@@ -476,6 +476,7 @@ void MainWindowClass::BuildInterface() {
     publishMenu->Append(kIdPublishToPowerpoint, _("Publish to Po&werPoint...\tCtrl+W"), wxString());
     publishMenu->AppendSeparator();
     publishMenu->Append(kIdPreview, _("Pre&view\tCtrl+R"), wxString());
+    publishMenu->Append(kIdChartMessages, _("Chart &Messages..."), wxString());
     auto* helpMenu = new wxMenu;
     helpMenu->Append(kIdHelpContents, _("&Help Contents...\tF1"), wxString());
     helpMenu->AppendSeparator();

@@ -1,8 +1,14 @@
 // The live preview: after every change the chart's movie is generated, compiled, written to
-// the private temporary folder and loaded into the player again.
+// the private temporary folder and loaded into the player again; what the compile reported is
+// kept for Chart Messages, and its first error shown.
+#include <wx/statusbr.h>
+
+#include <optional>
 #include <span>
 
 #include "app/document/chart_document.h"
+#include "app/publish/compile_messages.h"
+#include "app/window/chart_messages_dialog.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/preview_player.h"
@@ -37,14 +43,13 @@ int MainWindowClass::RefreshPreview() {
     m_document->PrepareMovie();
     const char16_t* markup = m_document->BuildMovieMarkup(0);
     if (markup == nullptr) return 0;
-    // A failed compile still shows what the engine made of the markup; the messages went to
-    // the engine's log.
+    // A failed compile still shows what the engine made of the markup, and says what failed.
     m_engine->CompileMarkup(markup, nullptr);
     const std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
-    if (m_engine->ProduceOutput(0, &bytes, &length) != 1 || bytes == nullptr || length == 0) {
-        return 0;
-    }
+    const int produced = m_engine->ProduceOutput(0, &bytes, &length);
+    NoteChartMessages(true);
+    if (produced != 1 || bytes == nullptr || length == 0) return 0;
     const wxString path = PreviewFilePath();
     if (wxGetApp().TempDirectory().empty() ||
         quenvar::ReplaceFileContents(path.utf8_str(), std::span(bytes, length)) != 0) {
@@ -52,6 +57,25 @@ int MainWindowClass::RefreshPreview() {
     }
     LoadPreview(path);
     return 1;
+}
+
+void MainWindowClass::NoteChartMessages(bool showFirstError) {
+    const quenvar::CompileState& state = m_engine->GetCompileState();
+    m_chartMessages = CompileMessageLines(state);
+    if (!showFirstError) return;
+    if (const std::optional<std::string> error = FirstCompileError(state)) {
+        m_chartErrorStatus = _("Chart error: ") + wxString::FromUTF8(*error);
+        SetStatus(m_chartErrorStatus);
+    } else if (!m_chartErrorStatus.empty()) {
+        if (m_statusBar != nullptr && m_statusBar->GetStatusText(0) == m_chartErrorStatus)
+            SetStatus(wxString());
+        m_chartErrorStatus.clear();
+    }
+}
+
+void MainWindowClass::OnChartMessages(wxCommandEvent&) {
+    ChartMessagesDialog dialog(this, m_chartMessages);
+    dialog.ShowModal();
 }
 
 }  // namespace plotvane

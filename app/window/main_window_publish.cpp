@@ -37,6 +37,12 @@ std::uint16_t LayoutHeight(const ChartDocument& document) {
     return static_cast<std::uint16_t>(document.GetLayoutHeight());
 }
 
+// What the flow's compile reported is kept for Chart Messages; the report has the status bar.
+int ShowReport(MainWindowClass& window, const PublishReport& report) {
+    window.NoteChartMessages(false);
+    return ShowPublishReport(report, [&window](const wxString& text) { window.SetStatus(text); });
+}
+
 }  // namespace
 
 int MainWindowClass::PublishToFlash() {
@@ -47,8 +53,7 @@ int MainWindowClass::PublishToFlash() {
     if (dialog.ShowModal() != wxID_SAVE) return 0;
     const wxBusyCursor busy;
     PublishContext context = MakeContext(*this);
-    return ShowPublishReport(PublishFlash(context, dialog.Choice()),
-                             [this](const wxString& text) { SetStatus(text); });
+    return ShowReport(*this, PublishFlash(context, dialog.Choice()));
 }
 
 int MainWindowClass::PublishToImage() {
@@ -59,8 +64,7 @@ int MainWindowClass::PublishToImage() {
     if (dialog.ShowModal() != wxID_SAVE) return 0;
     const wxBusyCursor busy;
     PublishContext context = MakeContext(*this);
-    return ShowPublishReport(PublishImage(context, dialog.Choice()),
-                             [this](const wxString& text) { SetStatus(text); });
+    return ShowReport(*this, PublishImage(context, dialog.Choice()));
 }
 
 int MainWindowClass::PublishToPdf() {
@@ -71,8 +75,7 @@ int MainWindowClass::PublishToPdf() {
     if (dialog.ShowModal() != wxID_SAVE) return 0;
     const wxBusyCursor busy;
     PublishContext context = MakeContext(*this);
-    return ShowPublishReport(PublishPdf(context, dialog.Choice()),
-                             [this](const wxString& text) { SetStatus(text); });
+    return ShowReport(*this, PublishPdf(context, dialog.Choice()));
 }
 
 int MainWindowClass::PublishToPowerpoint() {
@@ -81,8 +84,7 @@ int MainWindowClass::PublishToPowerpoint() {
     if (dialog.ShowModal() != wxID_SAVE) return 0;
     const wxBusyCursor busy;
     PublishContext context = MakeContext(*this);
-    return ShowPublishReport(PublishPowerpoint(context, dialog.Choice()),
-                             [this](const wxString& text) { SetStatus(text); });
+    return ShowReport(*this, PublishPowerpoint(context, dialog.Choice()));
 }
 
 }  // namespace plotvane

@@ -8,9 +8,12 @@
 #include <wx/slider.h>
 #include <wx/utils.h>
 
+#include <optional>
+
 #include "app/audio/audio_recorder.h"
 #include "app/document/animation_speed.h"
 #include "app/document/chart_document.h"
+#include "app/editing/sound_file_check.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
@@ -101,14 +104,25 @@ void MainWindowClass::OnOpenAudio(wxCommandEvent&) {
         _("Audio Files (*.mp3)|*.mp3|Audio Files (*.wav)|*.wav|All Files (*.*)|*.*"), wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK) return;
     m_workingDir = dialog.GetDirectory();
-    TakeUndoSnapshot();
     wxString path = dialog.GetPath();
     path.Replace("\\", "/");
+    AddAudioFile(path);
+}
+
+bool MainWindowClass::AddAudioFile(const wxString& path) {
+    // Read whole first: a file that is not sound would leave the movie silent without a word.
+    if (const std::optional<std::u16string> problem = SoundFileProblem(ToU16(path))) {
+        SetStatus(_("The audio file was not added: ") + FromU16(problem->c_str()));
+        wxBell();
+        return false;
+    }
+    TakeUndoSnapshot();
     m_document->SetAudioFile(ToU16(path).c_str());
     SetStatus(_("Audio added to chart"));
     m_modified = true;
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();
+    return true;
 }
 
 void MainWindowClass::OnRemoveAudio(wxCommandEvent&) {

@@ -64,6 +64,7 @@ enum WindowId : int {
     kIdPublishToImage = 10092,
     kIdPublishToPowerpoint = 10075,
     kIdPreview = 10070,
+    kIdChartMessages = 10150,
     // Help menu.
     kIdHelpContents = 10047,
     kIdCheckForNewVersion = 10082,

@@ -169,7 +169,9 @@ bool ChartExpander::ReadKind() {
         }
         return true;
     }
-    Report(kMsgUnknownMetatype);
+    // Named as the user wrote it, without the orientation the chart builder appends.
+    const std::u16string written = metatype->substr(0, metatype->find(u'('));
+    Report(kMsgUnknownMetatype, written.c_str());
     return false;
 }
 

@@ -57,10 +57,8 @@ std::u16string Wide(const std::string& text) {
     return wide ? std::u16string(wide.get()) : std::u16string();
 }
 
-}  // namespace
-
-int AppendLogEntry(const std::string& path, std::string_view bytes) {
-    if (bytes.empty()) return 0;
+// Appends one piece of at most kMaxLogFileBytes, moving a log it would overfill aside first.
+int AppendPiece(const std::string& path, std::string_view bytes) {
     // Another process may move the log away between our open and our lock: then the entry goes
     // to the new file, found by opening again.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -83,6 +81,21 @@ int AppendLogEntry(const std::string& path, std::string_view bytes) {
         return WriteWhole(log.get(), bytes) ? 1 : 0;
     }
     return 0;
+}
+
+}  // namespace
+
+int AppendLogEntry(const std::string& path, std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    // A run's messages may pass the cap on their own: they go in pieces that each fit, cut
+    // after a line end where there is one, so that the log keeps to its cap during the run.
+    while (bytes.size() > kMaxLogFileBytes) {
+        const std::size_t lineEnd = bytes.rfind('\n', kMaxLogFileBytes - 1);
+        const std::size_t cut = lineEnd == std::string_view::npos ? kMaxLogFileBytes : lineEnd + 1;
+        if (!AppendPiece(path, bytes.substr(0, cut))) return 0;
+        bytes.remove_prefix(cut);
+    }
+    return AppendPiece(path, bytes);
 }
 
 std::u16string LogFolderFor(const std::u16string& baseDirectory) {

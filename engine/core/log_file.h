@@ -13,7 +13,8 @@ inline constexpr std::uint64_t kMaxLogFileBytes = 4u << 20;
 
 // Appends `bytes` to the log file at `path` (UTF-8) as one entry: the file is opened without
 // following a symbolic link and only when it is a regular file, and the entry is written under
-// an exclusive lock, whole, so that entries of several processes never mix. 1, or 0 when nothing
+// an exclusive lock, whole, so that entries of several processes never mix. An entry larger than
+// the cap is written as pieces that each fit, cut after line ends. 1, or 0 when not all of it
 // was written.
 int AppendLogEntry(const std::string& path, std::string_view bytes);
 

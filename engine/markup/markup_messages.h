@@ -408,8 +408,7 @@ inline constexpr MarkupMessage kMsgAutoMediaCompile{1000, kMessageError,
                                                     u"Error doing ParseMMLMedia"};
 inline constexpr MarkupMessage kMsgChartCompile{1004, kMessageError,
                                                 u"Error doing ParseMMLMedia\n"};
-inline constexpr MarkupMessage kMsgUnknownMetatype{401, kMessageError,
-                                                   u"Unknown metatype attribute"};
+inline constexpr MarkupMessage kMsgUnknownMetatype{401, kMessageError, u"Unknown metatype '%ls'"};
 inline constexpr MarkupMessage kMsgMetatypeRequired{402, kMessageError,
                                                     u"Metatype attribute must be defined"};
 inline constexpr MarkupMessage kMsgElementSrcNotFound{

@@ -299,7 +299,9 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
             return -1;
         }
         if (result == kTagStop) break;
-        if (result == kTagUnknown && warnUnknownTags_) ReportMessage(kMsgUnknownTag, name.c_str());
+        // An unknown element was reported at its start tag; its end tag says nothing new.
+        if (result == kTagUnknown && warnUnknownTags_ && !name.starts_with(u'/'))
+            ReportMessage(kMsgUnknownTag, name.c_str());
         if (!skipToLabel_.empty()) continue;
         // A clip skipped by a false condition ends where it was skipped, not the one it is in.
         if (skipLevel_ < 0 && !stopTag_.empty() && EqualsNoCase(name, stopTag_)) return 0;

@@ -80,25 +80,9 @@ AudioBin* LoadSound(MmlMediaInput& input, const std::u16string& src, bool& creat
         failed = true;
         return nullptr;
     }
-    switch (sound->LoadFile(path.c_str())) {
-        case kAudioUnsupported:
-            input.ReportMessage(kMsgUnknownAudio, path.c_str());
-            return nullptr;
-        case kAudioMalformed:
-            input.ReportMessage(kMsgBrokenAudio, path.c_str());
-            return nullptr;
-        case kAudioCannotOpen:
-            input.ReportMessage(kMsgCouldNotAccess, path.c_str());
-            return nullptr;
-        case kAudioFlvWithoutAudio:
-            // An FLV file without sound is a warning, as <Video> gives it.
-            input.ReportMessage(kMsgAudioTrackNotAvailable, path.c_str());
-            return nullptr;
-        case kAudioOutOfMemory:
-            input.ReportMessage(kMsgOutOfMemoryAudio1);
-            return nullptr;
-        default:
-            break;
+    if (const MarkupMessage* failure = SoundLoadFailure(sound->LoadFile(path.c_str()))) {
+        input.ReportMessage(*failure, path.c_str());
+        return nullptr;
     }
     // The samples before the cut are kept, with a word that the file was cut.
     if (sound->CutShort()) input.ReportMessage(kMsgMediaCutShort, path.c_str());
@@ -224,6 +208,24 @@ int AddSoundStream(MmlMediaInput& input, MovieClipBin& clip, std::int32_t soundI
         }
     }
     return clip.GotoFrameCreating(first, 1) < 0 ? 0 : 1;
+}
+
+const MarkupMessage* SoundLoadFailure(int loadResult) {
+    switch (loadResult) {
+        case kAudioUnsupported:
+            return &kMsgUnknownAudio;
+        case kAudioMalformed:
+            return &kMsgBrokenAudio;
+        case kAudioCannotOpen:
+            return &kMsgCouldNotAccess;
+        case kAudioFlvWithoutAudio:
+            // An FLV file without sound is a warning, as <Video> gives it.
+            return &kMsgAudioTrackNotAvailable;
+        case kAudioOutOfMemory:
+            return &kMsgOutOfMemoryAudio1;
+        default:
+            return loadResult < 0 ? &kMsgUnknownAudio : nullptr;
+    }
 }
 
 int ParseAudio(MmlMediaInput& input) {

@@ -33,6 +33,10 @@ double MovieFrameDurationMs(MmlMediaInput& input);
 int AddSoundStream(MmlMediaInput& input, MovieClipBin& clip, std::int32_t soundId,
                    const AudioBin& sound, std::int32_t loopCount);
 
+// The message of a sound file that did not load (AudioBin::LoadFile's result; its argument is
+// the file's path), or null when it loaded.
+const MarkupMessage* SoundLoadFailure(int loadResult);
+
 // <Audio> and <Sound>: 1, or 0 when the sound cannot be allocated (the compile stops).
 int ParseAudio(MmlMediaInput& input);
 

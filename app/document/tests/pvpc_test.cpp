@@ -39,6 +39,13 @@ TEST_F(Pvpc, UsageAndRefusedProjects) {
     EXPECT_EQ(Invoke("--features 99 x.pvp").status, 2);
     EXPECT_EQ(Invoke("--size 0,5 x.pvp").status, 2);
     EXPECT_EQ(Invoke("--catalogue x.pvp").status, 2);
+    // Only an SWF or a PDF name is an output, in lower case as mmlc takes it; nothing is
+    // written under any other.
+    for (const char* name : {"chart.png", "chart.txt", "chart", "chart.SWF"}) {
+        const std::filesystem::path output = dir_ / name;
+        EXPECT_EQ(Invoke("-o " + output.string() + " " + Data("Sample.np")).status, 2) << name;
+        EXPECT_FALSE(std::filesystem::exists(output)) << name;
+    }
     WriteFile("v2.pvp", "<chart version=\"2\"></chart>");
     const PvpcRun run = Invoke((dir_ / "v2.pvp").string());
     EXPECT_EQ(run.status, 2);
@@ -95,6 +102,21 @@ TEST_F(Pvpc, AReportedErrorExitsOneWithTheOutputWritten) {
             << run.errors;
         EXPECT_GT(std::filesystem::file_size(out), 0u) << name;
     }
+}
+
+// A layout whose settings cannot be found is drawn without, reported as an error naming it, as
+// the window reports it, and saved again as the project named it.
+TEST_F(Pvpc, AMissingLayoutIsReportedAndKept) {
+    std::string project = ReadFile(Data("Sample.np"));
+    const std::string layout = "layoutSrc=\"presentation.mml\"";
+    project.replace(project.find(layout), layout.size(), "layoutSrc=\"nothere.mml\"");
+    WriteFile("layout.pvp", project);
+    const std::string saved = (dir_ / "saved.pvp").string();
+    const PvpcRun run = Invoke("--save " + saved + " -o " + (dir_ / "out.swf").string() + " " +
+                               (dir_ / "layout.pvp").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Could not access 'nothere.mml'"), std::string::npos) << run.errors;
+    EXPECT_NE(ReadFile(saved).find("layoutSrc=\"nothere.mml\""), std::string::npos);
 }
 
 TEST_F(Pvpc, CatalogueLinesAreTabSeparated) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@ struct ParseCase {
 };
 
 constexpr GridTableOptions kSemicolon{u';', false, false};
+
+// Each case's text split as it expects.
+void ExpectTables(std::span<const ParseCase> cases) {
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto table = ParseGridTable(c.text, c.options);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(table->cells, c.cells);
+        EXPECT_EQ(table->columnTitles, c.columnTitles);
+        EXPECT_EQ(table->rowTitles, c.rowTitles);
+        EXPECT_EQ(table->Empty(), c.cells.empty());
+    }
+}
 
 // The decoded text, or a mark when the bytes were not taken as text.
 std::u16string Decoded(const std::vector<std::uint8_t>& bytes) {
@@ -66,29 +80,70 @@ TEST(GridTable, SplitsLinesAndFieldsKeepingTheShape) {
          {{u"1", u"2"}, {u"", u"4"}},
          {u"Sales", u"Costs"},
          {u"Jan", u"Feb"}},
-        {"title row without a corner",
-         u"Sales;Costs\nJan;1;2",
-         kTitles,
-         {{u"1", u"2"}},
-         {u"Sales", u"Costs"},
-         {u"Jan"}},
         {"title row only", u"Sales;Costs\n", GridTableOptions{u';', true, false}, {}, {}},
         // Commas separate nothing: a comma-separated file is one column.
         {"commas", u"Region,Q1\nNorth,5", kSemicolon, {{u"Region,Q1"}, {u"North,5"}}},
         {"empty text", u"", kSemicolon, {}},
         {"only line ends", u"\r\n\r\n", kSemicolon, {}},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto table = ParseGridTable(c.text, c.options);
-        ASSERT_TRUE(table.has_value());
-        EXPECT_EQ(table->cells, c.cells);
-        EXPECT_EQ(table->columnTitles, c.columnTitles);
-        EXPECT_EQ(table->rowTitles, c.rowTitles);
-        EXPECT_EQ(table->Empty(), c.cells.empty());
-    }
+    ExpectTables(cases);
     // ... and nothing at all once its first column is taken for the row titles.
     EXPECT_TRUE(ParseGridTable(u"Region,Q1\nNorth,5", {u';', false, true})->Empty());
+}
+
+// Every title stays over its own values, at every combination of the options and whatever the
+// lengths of the lines; with row titles the title line's first field heads the row titles.
+TEST(GridTable, EveryTitleStaysOverItsOwnValues) {
+    constexpr GridTableOptions kRowTitles{u';', false, true}, kColumnTitles{u';', true, false};
+    const std::u16string trailing = u"Year;North;South\n2024;1;2;\n2025;3;4";
+    const ParseCase cases[] = {
+        {"a line ending in a separator, both titles",
+         trailing,
+         kTitles,
+         {{u"1", u"2"}, {u"3", u"4"}},
+         {u"North", u"South"},
+         {u"2024", u"2025"}},
+        {"column titles only",
+         trailing,
+         kColumnTitles,
+         {{u"2024", u"1", u"2"}, {u"2025", u"3", u"4"}},
+         {u"Year", u"North", u"South"}},
+        {"row titles only",
+         trailing,
+         kRowTitles,
+         {{u"North", u"South"}, {u"1", u"2"}, {u"3", u"4"}},
+         {},
+         {u"Year", u"2024", u"2025"}},
+        {"no titles",
+         trailing,
+         kSemicolon,
+         {{u"Year", u"North", u"South"}, {u"2024", u"1", u"2"}, {u"2025", u"3", u"4"}}},
+        {"a title line wider than the data: its column stays, empty",
+         u"Year;North;South;West\n2024;1;2\n2025;3",
+         kTitles,
+         {{u"1", u"2", u""}, {u"3", u"", u""}},
+         {u"North", u"South", u"West"},
+         {u"2024", u"2025"}},
+        {"a data line wider than the titles: its column has none",
+         u"Year;North\n2024;1;2\n2025;3;4;5;;",
+         kTitles,
+         {{u"1", u"2", u""}, {u"3", u"4", u"5"}},
+         {u"North"},
+         {u"2024", u"2025"}},
+        {"a title line without its first field",
+         u"Sales;Costs\nJan;1;2",
+         kTitles,
+         {{u"1", u"2"}},
+         {u"Costs"},
+         {u"Jan"}},
+        {"empty titles keep their places; trailing separators everywhere",
+         u";;B;\nr;1;2;;\n",
+         kTitles,
+         {{u"1", u"2"}},
+         {u"", u"B"},
+         {u"r"}},
+    };
+    ExpectTables(cases);
 }
 
 TEST(GridTable, RefusesTablesBeyondTheLimits) {

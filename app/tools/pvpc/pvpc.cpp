@@ -6,7 +6,8 @@
 //
 // --snapshot takes the project through the undo text (written, reset, read back); --save writes
 // the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file, or,
-// for a name ending in ".pdf", publishes the vector PDF that Publish to PDF writes.
+// for a name ending in ".pdf", publishes the vector PDF that Publish to PDF writes (any other
+// name is a usage error, as in mmlc).
 // --catalogue prints one tab-separated line per catalogue entry. Exit status: 0 done, 1 the
 // compile failed or reported an error (what it made is written all the same) or the PDF was not
 // written, 2 usage, a refused project or a failed save.
@@ -41,6 +42,7 @@ using plotvane::ChartDocument;
 using quenvar::EngineSession;
 using quenvar::tools::AnyErrorReported;
 using quenvar::tools::Narrow;
+using quenvar::tools::OutputKindOfName;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
 using quenvar::tools::Wide;
@@ -58,6 +60,7 @@ struct Options {
     std::string markup;
     std::string save;
     std::string output;
+    quenvar::OutputKind outputKind = quenvar::OutputKind::kSwf;
     std::string project;
 };
 
@@ -113,6 +116,12 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
         }
     }
     if (options.catalogue != options.project.empty()) return std::nullopt;
+    if (!options.output.empty()) {
+        const std::optional<quenvar::OutputKind> kind = OutputKindOfName(
+            options.output, {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf});
+        if (!kind) return std::nullopt;
+        options.outputKind = *kind;
+    }
     return options;
 }
 
@@ -137,10 +146,6 @@ void PrintCatalogue(const plotvane::ChartRegistry& registry) {
                         Narrow(entry->name.value_or(u"")).c_str());
         }
     }
-}
-
-bool IsPdfName(const std::string& path) {
-    return std::filesystem::path(path).extension() == ".pdf";
 }
 
 // The document published as Publish to PDF does with the vector setting, at the movie's size.
@@ -226,7 +231,7 @@ int Run(const Options& options) {
         }
     }
     if (options.output.empty()) return kExitDone;
-    if (IsPdfName(options.output)) {
+    if (options.outputKind == quenvar::OutputKind::kPdf) {
         return PublishVectorPdf(session, document, folder, options.output, width, height);
     }
     const int compiled = session.CompileMarkup(markup, nullptr);

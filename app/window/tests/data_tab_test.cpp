@@ -247,6 +247,38 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
     EXPECT_EQ(window_->m_statusBar->GetStatusText(0), "Nothing to import");
 }
 
+// A spreadsheet's line that ends in a separator, at every combination of the import options:
+// each series is named by the title above its own numbers, never by the row titles' heading.
+TEST_F(DataTab, ImportedSeriesAreNamedByTheTitlesAboveTheirNumbers) {
+    const wxString text = "Year;North;South\n2024;1;2;\n2025;3;4\n";
+    const struct {
+        bool rowTitles, columnTitles;
+        std::vector<std::string> series;  // labels of the series columns
+        const char* firstCell;            // row 0, column 0
+        const char* firstRowLabel;
+    } cases[] = {
+        {true, true, {"North", "South"}, "1", "2024"},
+        {false, true, {"Year", "North", "South"}, "2024", "Row 1"},
+        {true, false, {"Series 1", "Series 2"}, "North", "Year"},
+        {false, false, {"Series 1", "Series 2", "Series 3"}, "Year", "Row 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rowTitles ? "row titles" : "no row titles") + ", " +
+                     (c.columnTitles ? "column titles" : "no column titles"));
+        ASSERT_TRUE(window_->LoadGridTable(text, ';', true, c.columnTitles, c.rowTitles));
+        ASSERT_EQ(window_->SeriesColumnCount(), static_cast<int>(c.series.size()));
+        for (std::size_t i = 0; i < c.series.size(); ++i) {
+            EXPECT_EQ(window_->m_grid->GetColLabelValue(static_cast<int>(i)).utf8_string(),
+                      c.series[i]);
+            EXPECT_EQ(FromU16(window_->m_document->GetSeriesTitle(static_cast<std::uint16_t>(i)))
+                          .utf8_string(),
+                      c.series[i]);
+        }
+        EXPECT_EQ(window_->m_grid->GetCellValue(0, 0).utf8_string(), c.firstCell);
+        EXPECT_EQ(window_->m_grid->GetRowLabelValue(0).utf8_string(), c.firstRowLabel);
+    }
+}
+
 // A template brings its look and keeps the user's data; its undo step holds the template as read.
 TEST_F(DataTab, TemplateKeepsTheDataAndTakesTheLook) {
     EditCell(1, 2, "77");

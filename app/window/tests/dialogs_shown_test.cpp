@@ -11,6 +11,7 @@
 #include "app/publish/image_dialog.h"
 #include "app/publish/pdf_dialog.h"
 #include "app/publish/powerpoint_dialog.h"
+#include "app/window/chart_messages_dialog.h"
 #include "app/window/tests/window_test_support.h"
 
 namespace plotvane {
@@ -49,6 +50,9 @@ TEST_F(DialogsShown, EveryDialogShowsWithoutComplaintAndWithItsTitleWhole) {
         [] { return new publishToImageDialog(nullptr, wxID_ANY, "Publish to Image"); },
         [] { return new publishToPDFDialog(nullptr, wxID_ANY, "Publish to PDF"); },
         [] { return new publishToPowerpointDialog(nullptr, wxID_ANY, "Publish to PowerPoint"); },
+        [] {
+            return new ChartMessagesDialog(nullptr, {"Error: Unknown metatype 'spiral' at line 3"});
+        },
     };
     for (const DialogMaker& make : makers) {
         std::unique_ptr<wxDialog, void (*)(wxDialog*)> dialog(make(),

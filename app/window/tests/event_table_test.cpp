@@ -79,7 +79,7 @@ TEST_F(EventTableTest, EveryIdIsAControlMenuItemOrTimerOfTheRightKind) {
             EXPECT_TRUE(Sends(control, type)) << control->GetClassInfo()->GetClassName();
         }
     }
-    EXPECT_EQ(entries, 93);
+    EXPECT_EQ(entries, 94);
 
     // Each command of the menus (not the submenus themselves) has a handler.
     for (size_t m = 0; m < bar->GetMenuCount(); ++m) {

@@ -180,6 +180,28 @@ TEST_F(PublishWindowTest, PublishesTheMovieAndItsPage) {
     EXPECT_EQ(Shell("xmllint --html --noout '" + (out_ / "sales chart.html").string() + "'"), 0);
 }
 
+// A sound that cannot go into the movie is told as the compile's errors are, in place of the
+// success text; the movie is written all the same.
+TEST_F(PublishWindowTest, ASoundLeftOutOfTheMovieIsReported) {
+    const fs::path notSound = out_ / "notes.wav";
+    std::ofstream(notSound) << "These are words, not sound.\n";
+    window_->m_document->SetAudioFile(notSound.u16string().c_str());
+    const fs::path movie = out_ / "chart.swf";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        Check(dialog, publishToFlashDialog::kHtmlId, false);
+        TypeInto("Save Flash File", movie.string(), "Return");
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    ASSERT_EQ(window_->PublishToFlash(), 1);
+    EXPECT_TRUE(driver.Finished());
+    EXPECT_TRUE(Status().StartsWith("Flash file published with errors: ")) << Status();
+    EXPECT_NE(Status().Find("notes.wav'"), wxNOT_FOUND) << Status();
+    EXPECT_TRUE(fs::exists(movie));
+}
+
 // Image: PNG at the dialog's size, through the real rendshot.
 TEST_F(PublishWindowTest, PublishesAnImage) {
     const fs::path image = out_ / "chart.png";

@@ -246,9 +246,10 @@ TEST_F(ChartExpansionTest, ErrorsEndTheTagAndTheCompileGoesOn) {
         const char* attributes;
         std::int32_t code;
         const char* rows = nullptr;
+        const char* text = nullptr;  // the message's start
     } cases[] = {
         {"valueColumn='a'", 402},
-        {"metatype='line' valueColumn='a'", 401},
+        {"metatype='spiral(h)' valueColumn='a'", 401, nullptr, "Unknown metatype 'spiral'"},
         {"metatype='cluster' valueColumn='a,nope'", 409},
         {"metatype='cluster' valueColumn=''", 408},
         {"metatype='cluster' dataSet='zz' valueColumn='a'", 407},
@@ -264,6 +265,10 @@ TEST_F(ChartExpansionTest, ErrorsEndTheTagAndTheCompileGoesOn) {
         EXPECT_EQ(c.rows != nullptr ? Chart(c.attributes, c.rows) : Chart(c.attributes), 1);
         if (c.code != 0) {
             EXPECT_EQ(Codes(), std::vector<std::int32_t>{c.code}) << c.attributes;
+        }
+        if (c.text != nullptr && !state_.Messages().empty()) {
+            EXPECT_TRUE(Narrow(state_.Messages()[0].text).starts_with(c.text))
+                << Narrow(state_.Messages()[0].text);
         }
     }
 }

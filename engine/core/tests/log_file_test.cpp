@@ -56,6 +56,26 @@ TEST_F(LogFile, AFullLogIsMovedAsideAndBegunAgain) {
     EXPECT_EQ(fs::file_size(log_ + ".1"), kMaxLogFileBytes - 4);
 }
 
+TEST_F(LogFile, AnEntryOverTheCapIsWrittenInPiecesThatKeepToIt) {
+    // One run's messages: 3.5 caps of 100-byte lines.
+    const std::string line = std::string(98, 'x') + "\r\n";
+    std::string entry;
+    while (entry.size() < kMaxLogFileBytes * 7 / 2) entry += line;
+    EXPECT_EQ(AppendLogEntry(log_, entry), 1);
+    EXPECT_LE(fs::file_size(log_), kMaxLogFileBytes);
+    EXPECT_LE(fs::file_size(log_ + ".1"), kMaxLogFileBytes);
+    // Cut after line ends: each file holds whole lines, and the newest holds the entry's end.
+    const std::string newest = ReadBytes(log_);
+    EXPECT_EQ(newest.size() % line.size(), 0u);
+    EXPECT_EQ(ReadBytes(log_ + ".1").size() % line.size(), 0u);
+    EXPECT_EQ(newest, entry.substr(entry.size() - newest.size()));
+    // A line longer than the cap is cut where the cap falls.
+    const std::string longLine(kMaxLogFileBytes + 5, 'y');
+    EXPECT_EQ(AppendLogEntry(log_, longLine), 1);
+    EXPECT_EQ(ReadBytes(log_), "yyyyy");
+    EXPECT_EQ(fs::file_size(log_ + ".1"), kMaxLogFileBytes);
+}
+
 TEST_F(LogFile, LargeEntriesOfSeveralProcessesNeverMix) {
     // Entries far over a pipe's or a stream buffer's size, from four processes at once.
     constexpr int kProcesses = 4;

@@ -130,6 +130,12 @@ TEST_F(MarkupCompile, ConditionalWarnings) {
     EXPECT_EQ(LastText(), "Mistmatched </If> tag at line 2");
 }
 
+TEST_F(MarkupCompile, AnUnknownElementIsReportedOnceAtItsStartTag) {
+    ASSERT_EQ(Compile(u"<mml>\n<a href='x'>\n<b>link</b></a>\n</mml>"), 1);
+    ASSERT_EQ(Codes(), (std::vector<std::int32_t>{30, 30}));
+    EXPECT_EQ(LastText(), "Unknown tag 'b' at line 3");
+}
+
 TEST_F(MarkupCompile, MessagesCarryTheLineAndTheGeneratingSource) {
     ASSERT_EQ(Compile(u"<mml>\n<Bogus/>\n</mml>"), 1);
     ASSERT_EQ(Codes(), std::vector<std::int32_t>{30});

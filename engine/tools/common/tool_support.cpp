@@ -29,6 +29,17 @@ std::string Narrow(std::u16string_view text) {
     return narrow ? std::string(narrow.get()) : std::string();
 }
 
+std::optional<OutputKind> OutputKindOfName(const std::string& path,
+                                           std::initializer_list<OutputKind> accepted) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    std::optional<OutputKind> kind;
+    if (extension == ".swf") kind = OutputKind::kSwf;
+    if (extension == ".pdf") kind = OutputKind::kPdf;
+    if (extension == ".txt") kind = OutputKind::kListing;
+    if (!kind || std::ranges::find(accepted, *kind) == accepted.end()) return std::nullopt;
+    return kind;
+}
+
 void PrintMessages(CompileState& state) {
     ByteBuffer lines;
     state.WriteLogLines(lines, kAllMessageKinds);

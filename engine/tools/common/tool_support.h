@@ -1,9 +1,14 @@
 // What the command-line tools (mmlc, pvpc, swfrender) share: the folder they lie in, text
-// between the shell's UTF-8 and the engine's UTF-16, and compile messages printed as log lines.
+// between the shell's UTF-8 and the engine's UTF-16, the kind of output a file name asks for,
+// and compile messages printed as log lines.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/core/movie_writer.h"
 
 namespace quenvar {
 class CompileState;
@@ -15,6 +20,11 @@ namespace quenvar::tools {
 std::string ProgramDirectory();
 std::u16string Wide(const std::string& text);
 std::string Narrow(std::u16string_view text);
+// The output kind an output file's extension names (".swf", ".pdf", ".txt", in lower case)
+// when it is one of `accepted`; nothing for any other name, which the tools refuse as a usage
+// error rather than write a movie under a name that says otherwise.
+std::optional<OutputKind> OutputKindOfName(const std::string& path,
+                                           std::initializer_list<OutputKind> accepted);
 // Every message of the state, as log lines on stderr.
 void PrintMessages(CompileState& state);
 // Whether the state holds an error: a compile that reported one exits 1 even with its output.

@@ -41,6 +41,7 @@ namespace {
 
 using quenvar::EngineSession;
 using quenvar::tools::AnyErrorReported;
+using quenvar::tools::OutputKindOfName;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
 using quenvar::tools::Wide;
@@ -98,15 +99,6 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     }
     if (options.input.empty() || options.output.empty()) return std::nullopt;
     return options;
-}
-
-// The output kind from the output file's extension, or nothing.
-std::optional<int> OutputKindOf(const std::string& path) {
-    const std::string extension = std::filesystem::path(path).extension().string();
-    if (extension == ".swf") return static_cast<int>(quenvar::OutputKind::kSwf);
-    if (extension == ".pdf") return static_cast<int>(quenvar::OutputKind::kPdf);
-    if (extension == ".txt") return static_cast<int>(quenvar::OutputKind::kListing);
-    return std::nullopt;
 }
 
 bool IsMovieFile(const std::string& path) {
@@ -227,12 +219,16 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write fails (and is reported) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::optional<Options> options = ParseArguments(argc, argv);
-    const std::optional<int> kind = options ? OutputKindOf(options->output) : std::nullopt;
+    const std::optional<quenvar::OutputKind> kind =
+        options ? OutputKindOfName(options->output,
+                                   {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf,
+                                    quenvar::OutputKind::kListing})
+                : std::nullopt;
     if (!options || !kind) {
         PrintUsage();
         return kExitUsage;
     }
-    const int status = Run(*options, *kind);
+    const int status = Run(*options, static_cast<int>(*kind));
     quenvar::EngineGlobals::Shutdown();
     return status;
 }
