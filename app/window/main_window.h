@@ -5,7 +5,6 @@
 #pragma once
 
 #include <wx/frame.h>
-#include <wx/html/helpctrl.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/window/help_controller.h"
 
 class wxBitmapButton;
 class wxBookCtrlEvent;
@@ -153,7 +154,7 @@ public:
     bool StopPreview();
 
     // Help and links.
-    wxHtmlHelpController& Help() { return m_help; }
+    HelpController& Help() { return m_help; }
     void OpenHelpLink(const wxString& key, const wxString& query);
 
     // Moves a small dialog to the mouse pointer, keeping it on the screen.
@@ -331,7 +332,7 @@ public:
     wxSize m_placedSize;
     bool m_applyLayoutDefaults = true;
     bool m_modified = false;
-    wxHtmlHelpController m_help;
+    HelpController m_help;
     wxTimer m_angleTimer;
     wxTimer m_speedTimer;
     // Project texts of the one undo and one redo step.

@@ -437,27 +437,23 @@ TEST_F(LinkTest, WithoutALauncherTheUserIsTold) {
     EXPECT_FALSE(fs::exists(record_));
 }
 
+// F1 shows the installed help book's contents, and the viewer, filled with the book's contents
+// and index, leaves the toolkit nothing to complain of.
 TEST_F(MainWindowTest, F1OpensTheHelpBook) {
-    const fs::path book = testing::ScratchFolder("help") / "book.hhp";
-    std::ofstream(book) << "[OPTIONS]\nContents file=toc.hhc\nIndex file=index.hhk\n"
-                           "Title=Test Help\nDefault topic=home.html\n\n[FILES]\nhome.html\n";
-    std::ofstream(book.parent_path() / "home.html")
-        << "<html><head><title>Home</title></head><body>Welcome</body></html>";
-    std::ofstream(book.parent_path() / "toc.hhc")
-        << "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" "
-           "value=\"Home\"><param name=\"Local\" value=\"home.html\"></object></ul></body></html>";
-    std::ofstream(book.parent_path() / "index.hhk") << "<html><body><ul></ul></body></html>";
-    ASSERT_TRUE(window_->Help().AddBook(wxFileName(book.string())));
-
+    ASSERT_TRUE(window_->Help().AddBook(wxFileName(QV_BIN_DIR "/help/plotvanebuilder.hhp")));
     const wxMenuItem* item = window_->GetMenuBar()->FindItem(kIdHelpContents);
     std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
     ASSERT_TRUE(accel);
     EXPECT_EQ(accel->GetKeyCode(), WXK_F1);
+    // As the user presses it: in the window the window manager has framed and focused.
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
     Command(kIdHelpContents);
     wxHtmlHelpFrame* frame = window_->Help().GetFrame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(testing::PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    testing::Pump(300);
     frame->Close(true);
+    testing::Pump(100);
 }
 
 TEST_F(MainWindowTest, DialogsPlacedAtTheMouseStayOnTheScreen) {
