@@ -27,6 +27,7 @@
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
+#include "app/window/menu_shortcuts.h"
 #include "app/window/swf_preview_panel.h"
 #include "app/window/window_icons.h"
 #include "app/window/window_ids.h"
@@ -494,6 +495,7 @@ void MainWindowClass::BuildInterface() {
     menuBar->Append(publishMenu, _("&Publish"));
     menuBar->Append(helpMenu, _("&Help"));
     SetMenuBar(menuBar);
+    RouteMenuShortcuts(*this);
 
     // The grid's popup menus are parts of the menu bar.
     menuBar->FindItem(kIdSeriesMenu, &m_cellMenu);

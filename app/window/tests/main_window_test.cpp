@@ -21,6 +21,7 @@
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
 #include <array>
@@ -454,6 +455,50 @@ TEST_F(MainWindowTest, F1OpensTheHelpBook) {
     testing::Pump(300);
     frame->Close(true);
     testing::Pump(100);
+}
+
+// A menu shortcut typed with the focus in any list of the window, or in the grid or the
+// property tree, runs its menu command: Ctrl+I, which lists otherwise take as Tab, publishes
+// to an image from each.
+TEST_F(MainWindowTest, MenuShortcutsWorkFromEveryList) {
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    int published = 0;
+    window_->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++published; }, kIdPublishToImage);
+    const std::pair<int, wxWindow*> controls[] = {
+        {0, window_->m_grid},
+        {1, window_->m_seriesTypeList},
+        {1, window_->m_seriesStyleList},
+        {1, window_->m_paletteList},
+        {2, window_->m_axesTypeList},
+        {2, window_->m_axesStyleList},
+        {3, window_->m_animationList},
+        {4, window_->m_layoutList},
+        {4, window_->m_propertyTree},
+    };
+    wxUIActionSimulator sim;
+    for (const auto& [page, control] : controls) {
+        SCOPED_TRACE(control->GetClassInfo()->GetClassName() +
+                     wxString::Format(" on tab %d", page));
+        window_->m_notebook->SetSelection(page);
+        testing::Pump(50);
+        // As the user types it: the pointer over the control, the control focused.
+        sim.MouseMove(control->GetScreenRect().GetBottomRight() - wxPoint(5, 5));
+        control->SetFocus();
+        const auto focused = [control] {
+            for (const wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
+                if (w == control) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(testing::PumpUntil(focused));
+        const int before = published;
+        sim.Char('i', wxMOD_CONTROL);
+        EXPECT_TRUE(testing::PumpUntil([&] { return published == before + 1; },
+                                       std::chrono::milliseconds(2000)));
+        EXPECT_TRUE(focused()) << "the key moved the focus";
+    }
 }
 
 TEST_F(MainWindowTest, DialogsPlacedAtTheMouseStayOnTheScreen) {
