@@ -18,6 +18,8 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
@@ -33,6 +35,7 @@
 #include <sstream>
 
 #include "app/dialogs/option_dialogs.h"
+#include "app/dialogs/start_dialogs.h"
 #include "app/document/chart_document.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_app.h"
@@ -635,6 +638,129 @@ TEST_F(MainWindowTest, ControlsTakeTheRoomTheirTextNeeds) {
     const wxString cut = kvGrid::LabelShown("Sales 2025 (in thousands)", dc, room);
     EXPECT_TRUE(cut.StartsWith("Sales") && cut.EndsWith(wxString(wxUniChar(0x2026)))) << cut;
     EXPECT_LE(dc.GetTextExtent(cut).x, room);
+}
+
+// At the window's least and default size, the Series tab's Sub-Type list is as wide as its
+// longest entry needs and the palette list shows each strip whole; on the Data tab each
+// group's button labels stand apart and clear of the group's border.
+TEST_F(MainWindowTest, SeriesAndDataControlsShowTheirContentWholeAtTheLeastAndDefaultSize) {
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    for (const wxSize size : {window_->GetMinSize(), wxSize(690, 680)}) {
+        SCOPED_TRACE(wxString::Format("%d x %d", size.x, size.y));
+        window_->SetSize(size);
+        window_->m_notebook->SetSelection(1);
+        testing::Pump(100);
+        wxChoice& subType = *window_->m_subTypeChoice;
+        ASSERT_GT(subType.GetCount(), 2u);
+        for (unsigned i = 0; i < subType.GetCount(); ++i) {
+            const int text = subType.GetTextExtent(subType.GetString(i)).x;
+            EXPECT_GE(subType.GetSize().x, subType.GetSizeFromTextSize(text).x)
+                << subType.GetString(i);
+        }
+        wxListCtrl& palettes = *window_->m_paletteList;
+        int strip = 0, stripHeight = 0;
+        palettes.GetImageList(wxIMAGE_LIST_SMALL)->GetSize(0, strip, stripHeight);
+        ASSERT_GE(strip, 80);
+        wxRect icon;
+        ASSERT_TRUE(palettes.GetItemRect(0, icon, wxLIST_RECT_ICON));
+        EXPECT_LE(palettes.GetColumnWidth(0), palettes.GetClientSize().x);
+        // On the screen: across the first strip's middle, as many pixels of the strip as its
+        // picture has, up to its right border.
+        const fs::path shot = testing::ScratchFolder("palettes") / "screen.png";
+        int status = 0;
+        quenvar::swf_tools::RunCommand("import -window root '" + shot.string() + "'", &status);
+        wxImage screen;
+        ASSERT_TRUE(status == 0 && screen.LoadFile(shot.string()));
+        const wxColour background = palettes.GetBackgroundColour();
+        const wxPoint row = palettes.ClientToScreen(wxPoint(0, icon.y + icon.height / 2));
+        int shown = 0;
+        for (int x = row.x; x < row.x + palettes.GetClientSize().x; ++x) {
+            const wxColour seen(screen.GetRed(x, row.y), screen.GetGreen(x, row.y),
+                                screen.GetBlue(x, row.y));
+            if (seen != background) ++shown;
+        }
+        EXPECT_GE(shown, strip);
+
+        window_->m_notebook->SetSelection(0);
+        testing::Pump(100);
+        std::vector<wxStaticBox*> groups;
+        for (wxWindow* child : window_->m_grid->GetParent()->GetChildren()) {
+            if (auto* box = dynamic_cast<wxStaticBox*>(child)) groups.push_back(box);
+        }
+        ASSERT_EQ(groups.size(), 3u);
+        for (wxStaticBox* box : groups) {
+            std::vector<wxRect> labels;
+            for (wxWindow* child : box->GetChildren()) {
+                if (dynamic_cast<wxStaticText*>(child) != nullptr) {
+                    labels.push_back(child->GetScreenRect());
+                }
+            }
+            ASSERT_EQ(labels.size(), 2u) << box->GetLabel();
+            const wxRect inside = box->GetScreenRect().Deflate(4, 0);
+            EXPECT_GE(labels[1].GetLeft() - labels[0].GetRight(), 8) << box->GetLabel();
+            for (const wxRect& label : labels) {
+                EXPECT_GE(label.GetLeft(), inside.GetLeft()) << box->GetLabel();
+                EXPECT_LE(label.GetRight(), inside.GetRight()) << box->GetLabel();
+            }
+        }
+    }
+}
+
+// The start dialog's template strip shows every template whole, and a picked template framed
+// in the selection colour: looked at on the screen.
+TEST_F(MainWindowTest, TheTemplateStripShowsEveryTemplateWholeAndThePickedOneFramed) {
+    const fs::path shot = testing::ScratchFolder("template_strip") / "screen.png";
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    bool looked = false;
+    int waits = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* dialog = dynamic_cast<startDialog*>(wxWindow::FindWindowById(10114, window_));
+        if (dialog == nullptr || !dialog->IsModal()) return;
+        if (!looked && dialog->IsShownOnScreen() && ++waits > 10) {
+            looked = true;
+            wxListCtrl& list = *dialog->TemplateList();
+            ASSERT_GE(list.GetItemCount(), 4);
+            // Every template with its name, inside the strip.
+            for (long item = 0; item < list.GetItemCount(); ++item) {
+                wxRect bounds;
+                ASSERT_TRUE(list.GetItemRect(item, bounds));
+                EXPECT_GE(bounds.x, 0) << item;
+                EXPECT_LE(bounds.GetRight(), list.GetClientSize().x) << item;
+                EXPECT_LE(bounds.GetBottom(), list.GetClientSize().y) << item;
+            }
+            list.SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            testing::Pump(300);
+            int status = 0;
+            quenvar::swf_tools::RunCommand("import -window root '" + shot.string() + "'", &status);
+            wxImage screen;
+            if (status != 0 || !screen.LoadFile(shot.string())) {
+                ADD_FAILURE() << "no screenshot";
+                return;
+            }
+            const wxColour background = list.GetBackgroundColour();
+            const wxColour picked = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+            for (long item = 0; item < list.GetItemCount(); ++item) {
+                // Across the middle of the picture from the item's left: the first pixel that
+                // is not the strip's colour is the frame of the picked template, else the
+                // picture itself.
+                wxRect bounds;
+                list.GetItemRect(item, bounds);
+                const wxPoint from = list.ClientToScreen(bounds.GetLeftTop() + wxPoint(0, 70));
+                wxColour seen = background;
+                for (int x = from.x; x < from.x + bounds.width && seen == background; ++x) {
+                    seen.Set(screen.GetRed(x, from.y), screen.GetGreen(x, from.y),
+                             screen.GetBlue(x, from.y));
+                }
+                EXPECT_EQ(seen == picked, item == 2) << item << " " << seen.GetAsString();
+            }
+        }
+        if (looked || waits > 200) dialog->EndModal(wxID_ABORT);
+    });
+    timer.Start(50);
+    window_->ShowStartDialog();
+    timer.Stop();
+    EXPECT_TRUE(looked);
 }
 
 }  // namespace
