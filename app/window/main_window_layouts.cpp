@@ -175,6 +175,7 @@ void MainWindowClass::BuildPropertyEditor(const LayoutPropertyItem& item) {
     } else {
         m_propertyText->ChangeValue(value);
     }
+    m_propertyDescription->ChangeValue(FromU16(item.description));
 }
 
 void MainWindowClass::ShowLayoutValues() {
@@ -296,7 +297,6 @@ void MainWindowClass::OnPropertySelected(wxTreeEvent& event) {
                              : nullptr;
     if (data == nullptr) return;
     BuildPropertyEditor(data->item);
-    m_propertyDescription->ChangeValue(FromU16(data->item.description));
 }
 
 void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {
