@@ -32,6 +32,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/dialogs/option_dialogs.h"
@@ -502,6 +505,33 @@ TEST_F(MainWindowTest, MenuShortcutsWorkFromEveryList) {
                                        std::chrono::milliseconds(2000)));
         EXPECT_TRUE(focused()) << "the key moved the focus";
     }
+}
+
+// The help book's table of shortcuts lists the menu's shortcuts, all and only them.
+TEST_F(MainWindowTest, TheHelpBooksShortcutsAreTheMenus) {
+    std::ifstream page(QV_BIN_DIR "/help/keys.html");
+    const std::string text((std::istreambuf_iterator<char>(page)),
+                           std::istreambuf_iterator<char>());
+    const std::regex row(R"(<tr><td>([^<]+)</td><td>)");
+    std::set<std::pair<int, int>> listed, menu;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        wxAcceleratorEntry key;
+        ASSERT_TRUE(key.FromString((*it)[1].str())) << (*it)[1].str();
+        listed.emplace(key.GetFlags(), key.GetKeyCode());
+    }
+    std::function<void(const wxMenu&)> collect = [&](const wxMenu& items) {
+        for (const wxMenuItem* item : items.GetMenuItems()) {
+            if (item->GetSubMenu() != nullptr) collect(*item->GetSubMenu());
+            if (const std::unique_ptr<wxAcceleratorEntry> key{item->GetAccel()}) {
+                menu.emplace(key->GetFlags(), key->GetKeyCode());
+            }
+        }
+    };
+    const wxMenuBar& bar = *window_->GetMenuBar();
+    for (std::size_t i = 0; i < bar.GetMenuCount(); ++i) collect(*bar.GetMenu(i));
+    EXPECT_GE(menu.size(), 15u);
+    EXPECT_EQ(listed, menu);
 }
 
 TEST_F(MainWindowTest, DialogsPlacedAtTheMouseStayOnTheScreen) {
