@@ -47,10 +47,11 @@ std::filesystem::path PathOf(const wxString& text) {
 // Templates' pictures, and the frame around each that shows the picked one.
 const wxSize kTemplatePicture(178, 134);
 constexpr int kTemplateFrame = 4;
+const wxSize kFramedTemplate(kTemplatePicture.x + 2 * kTemplateFrame,
+                             kTemplatePicture.y + 2 * kTemplateFrame);
 
 wxImage FramedPicture(const wxImage& picture, const wxColour& frame) {
-    wxImage framed(kTemplatePicture.x + 2 * kTemplateFrame,
-                   kTemplatePicture.y + 2 * kTemplateFrame);
+    wxImage framed(kFramedTemplate);
     framed.SetRGB(wxRect(framed.GetSize()), frame.Red(), frame.Green(), frame.Blue());
     if (picture.IsOk()) {
         wxImage inner = picture.GetSize() == kTemplatePicture
@@ -230,9 +231,8 @@ bool MainWindowClass::UseLayoutFile(const wxString& path) {
 
 bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
     const wxString pictures = wxGetApp().AppDirectory() + "/imgs/templates/";
-    const wxSize framed(kTemplatePicture.x + 2 * kTemplateFrame,
-                        kTemplatePicture.y + 2 * kTemplateFrame);
-    list->AssignImageList(new wxImageList(framed.x, framed.y, false, 2), wxIMAGE_LIST_NORMAL);
+    list->AssignImageList(new wxImageList(kFramedTemplate.x, kFramedTemplate.y, false, 2),
+                          wxIMAGE_LIST_NORMAL);
     // Each template has two pictures: item i shows 2 i, or 2 i + 1 while it is picked.
     const auto addItem = [&](const wxString& label, const wxString& picture, long data) {
         wxImage image;
