@@ -66,12 +66,6 @@ wxListCtrl* TemplateListControl(wxWindow* parent) {
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
 }
 
-// The list coloured and filled by the main window.
-void FillList(ProjectDialogHost* host, wxListCtrl* list, std::vector<wxString>& paths) {
-    list->SetBackgroundColour(kListColour);
-    if (host != nullptr) host->FillTemplateList(list, paths);
-}
-
 ProjectFileChooser StandardChooser(wxWindow* parent) {
     return [parent](const wxString& message, const wxString& folder) {
         wxFileDialog dialog(parent, message, folder, wxEmptyString,
@@ -136,6 +130,15 @@ void FitAndCentre(wxDialog& dialog) {
     }
     FitTitle(dialog);
     dialog.Centre(wxBOTH);
+}
+
+// The list coloured and filled by the main window, and its dialog fitted again to the room the
+// filled strip asks for.
+void FillList(ProjectDialogHost* host, wxListCtrl* list, std::vector<wxString>& paths) {
+    list->SetBackgroundColour(kListColour);
+    if (host == nullptr) return;
+    host->FillTemplateList(list, paths);
+    if (auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(list))) FitAndCentre(*dialog);
 }
 
 }  // namespace

@@ -29,19 +29,19 @@ void publishToPowerpointDialog::CreateControls() {
     m_clickToDisplay = new wxCheckBox(box, kClickId, _("Click to Display Chart"));
     m_clickToDisplay->SetValue(false);
     options->Add(m_clickToDisplay, 0, wxALIGN_LEFT | wxALL, 5);
+    // The slide holds pptwrap's still picture of the finished chart: the note promises no
+    // animation.
     const wxString note =
-        _("Please note, if this option is checked, a \n"
-          "click is required for the chart and its \n"
-          "animation to display. \n"
+        _("Please note, if this option is checked, the \n"
+          "chart appears on the first click of the \n"
+          "slide show. \n"
           "\n"
-          "If this option is unchecked and the chart \n"
-          "is inserted in a slide show, the animation \n"
-          "might not display when the respective \n"
-          "slide is displayed. \n"
+          "If this option is unchecked, the chart \n"
+          "shows as soon as the slide is displayed. \n"
           "\n"
-          "In both cases you can click anytime in the \n"
-          "chart background area to play the \n"
-          "animation sequence.");
+          "The slide holds a still picture of the \n"
+          "finished chart, at the chart's size; its \n"
+          "animation is not played.");
     options->Add(new wxStaticText(box, wxID_STATIC, note), 1, wxGROW | wxALL, 5);
     top->Add(options, 1, wxGROW | wxALL, 5);
     AddButtonRow(top, kSaveId, kCancelId);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <wx/frame.h>
-#include <wx/html/helpctrl.h>
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -13,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/window/help_controller.h"
 
 class wxBitmapButton;
 class wxBookCtrlEvent;
@@ -160,7 +161,7 @@ public:
     bool StopPreview();
 
     // Help and links.
-    wxHtmlHelpController& Help() { return m_help; }
+    HelpController& Help() { return m_help; }
     void OpenHelpLink(const wxString& key, const wxString& query);
 
     // Moves a small dialog to the mouse pointer, keeping it on the screen.
@@ -339,7 +340,7 @@ public:
     wxSize m_placedSize;
     bool m_applyLayoutDefaults = true;
     bool m_modified = false;
-    wxHtmlHelpController m_help;
+    HelpController m_help;
     wxTimer m_angleTimer;
     wxTimer m_speedTimer;
     // What the last compile of the chart reported, and the status text its first error left.

@@ -20,6 +20,8 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
+
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
 #include "app/window/image_button.h"
@@ -27,6 +29,7 @@
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
+#include "app/window/menu_shortcuts.h"
 #include "app/window/swf_preview_panel.h"
 #include "app/window/window_icons.h"
 #include "app/window/window_ids.h"
@@ -152,10 +155,11 @@ void MainWindowClass::BuildInterface() {
         auto* boxSizer = new wxStaticBoxSizer(box, wxVERTICAL);
         groupsSizer->Add(boxSizer, 0, wxEXPAND | wxRIGHT | (firstGroup ? wxTOP : 0), 5);
         firstGroup = false;
-        auto* cells = new wxFlexGridSizer(2, 2, 0, 0);
+        // Labels stand apart from each other and clear of the group's border.
+        auto* cells = new wxFlexGridSizer(2, 2, 0, 10);
         cells->AddGrowableCol(0);
         cells->AddGrowableCol(1);
-        boxSizer->Add(cells, 0, wxEXPAND, 0);
+        boxSizer->Add(cells, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
         *group.first = MakeImageButton(box, group.firstId, 32);
         *group.second = MakeImageButton(box, group.secondId, 32);
         cells->Add(*group.first, 0, wxALIGN_CENTER, 0);
@@ -495,6 +499,7 @@ void MainWindowClass::BuildInterface() {
     menuBar->Append(publishMenu, _("&Publish"));
     menuBar->Append(helpMenu, _("&Help"));
     SetMenuBar(menuBar);
+    RouteMenuShortcuts(*this);
 
     // The grid's popup menus are parts of the menu bar.
     menuBar->FindItem(kIdSeriesMenu, &m_cellMenu);
@@ -539,6 +544,10 @@ void MainWindowClass::BuildInterface() {
                                 reinterpret_cast<void*>(static_cast<std::intptr_t>(subTypeIds[i])));
     }
     if (!m_subTypeChoice->IsEmpty()) m_subTypeChoice->SetSelection(0);
+    // At least as wide as its longest sub-type needs ("Stacked 100%").
+    m_subTypeChoice->InvalidateBestSize();
+    m_subTypeChoice->SetMinSize(
+        wxSize(std::max(113, m_subTypeChoice->GetBestSize().x), m_subTypeChoice->GetMinSize().y));
 
     // Series types.
     m_seriesTypeList->InsertColumn(0, "col 0");
@@ -637,6 +646,7 @@ void MainWindowClass::BuildInterface() {
         m_paletteList->SetItemData(i, i);
     }
     m_paletteList->SetBackgroundColour(kPanelColour);
+    m_paletteList->SetColumnWidth(0, wxLIST_AUTOSIZE);
 
     // Tab pictures: the plain ones 0 to 5, the highlighted ones 6 to 11.
     const char* const tabs[] = {"data", "seriestype", "axis", "animation", "layout", "publish"};
@@ -671,10 +681,12 @@ void MainWindowClass::BuildInterface() {
 void MainWindowClass::FitControlsToContent(wxWindow* editingPanel) {
     // The property editors show once a property is chosen.
     ClearPropertyEditor();
-    // Lists show their labels whole at the toolkit's font, and the series types a few at once.
+    // Lists show their labels and palette strips whole at the toolkit's font, and the series
+    // types a few at once.
     FitListToLabels(m_seriesTypeList, -1, 4);
     FitListToLabels(m_axesTypeList, 120);
     FitListToLabels(m_layoutList, 140);
+    FitListToLabels(m_paletteList, 97);
 
     // Each page is laid out at the size its controls need before the toolkit first places them,
     // so that none is given less room than its content; the tabs are as high as their tallest

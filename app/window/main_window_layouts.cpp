@@ -4,14 +4,17 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/colordlg.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/document/chart_document.h"
@@ -39,6 +42,30 @@ std::filesystem::path PathOf(const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.length()));
+}
+
+// Templates' pictures, and the frame around each that shows the picked one.
+const wxSize kTemplatePicture(178, 134);
+constexpr int kTemplateFrame = 4;
+const wxSize kFramedTemplate(kTemplatePicture.x + 2 * kTemplateFrame,
+                             kTemplatePicture.y + 2 * kTemplateFrame);
+
+wxImage FramedPicture(const wxImage& picture, const wxColour& frame) {
+    wxImage framed(kFramedTemplate);
+    framed.SetRGB(wxRect(framed.GetSize()), frame.Red(), frame.Green(), frame.Blue());
+    if (picture.IsOk()) {
+        wxImage inner = picture.GetSize() == kTemplatePicture
+                            ? picture
+                            : picture.Scale(kTemplatePicture.x, kTemplatePicture.y);
+        if (inner.HasAlpha() || inner.HasMask()) {
+            wxImage back(kTemplatePicture);
+            back.SetRGB(wxRect(kTemplatePicture), 255, 255, 255);
+            back.Paste(inner, 0, 0, wxIMAGE_ALPHA_BLEND_COMPOSE);
+            inner = back;
+        }
+        framed.Paste(inner, kTemplateFrame, kTemplateFrame);
+    }
+    return framed;
 }
 
 wxColour ColourOf(std::uint32_t rgb) {
@@ -149,6 +176,7 @@ void MainWindowClass::BuildPropertyEditor(const LayoutPropertyItem& item) {
     } else {
         m_propertyText->ChangeValue(value);
     }
+    m_propertyDescription->ChangeValue(FromU16(item.description));
 }
 
 void MainWindowClass::ShowLayoutValues() {
@@ -203,12 +231,17 @@ bool MainWindowClass::UseLayoutFile(const wxString& path) {
 
 bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
     const wxString pictures = wxGetApp().AppDirectory() + "/imgs/templates/";
-    list->AssignImageList(new wxImageList(178, 134, true, 1), wxIMAGE_LIST_NORMAL);
+    list->AssignImageList(new wxImageList(kFramedTemplate.x, kFramedTemplate.y, false, 2),
+                          wxIMAGE_LIST_NORMAL);
+    // Each template has two pictures: item i shows 2 i, or 2 i + 1 while it is picked.
     const auto addItem = [&](const wxString& label, const wxString& picture, long data) {
         wxImage image;
         wxString path = pictures + picture;
         LoadListImage(image, path);
-        const int index = AddPicture(list->GetImageList(wxIMAGE_LIST_NORMAL), image);
+        wxImageList& images = *list->GetImageList(wxIMAGE_LIST_NORMAL);
+        const int index = images.Add(wxBitmap(FramedPicture(image, list->GetBackgroundColour())));
+        images.Add(
+            wxBitmap(FramedPicture(image, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT))));
         const long item = list->InsertItem(list->GetItemCount(), label, index);
         list->SetItemData(item, data);
     };
@@ -222,6 +255,26 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
     const wxString external = _("Open External Template...");
     names.Add(external);
     addItem(external, "open.png", -1);
+    // The list marks only the label of a picked icon: the picked template is framed instead.
+    const auto frame = [list](wxListEvent& event, int picture) {
+        list->SetItemImage(event.GetIndex(), 2 * static_cast<int>(event.GetIndex()) + picture);
+        event.Skip();
+    };
+    list->Bind(wxEVT_LIST_ITEM_SELECTED, [frame](wxListEvent& event) { frame(event, 1); });
+    list->Bind(wxEVT_LIST_ITEM_DESELECTED, [frame](wxListEvent& event) { frame(event, 0); });
+    // As high as a template with its name, and as wide as the whole strip where the screen
+    // has room for it.
+    wxRect last;
+    if (list->GetItemRect(list->GetItemCount() - 1, last)) {
+        const wxSize border = 2 * list->GetWindowBorderSize();
+        const int room = wxDisplay(0u).GetClientArea().width - 200;
+        // The list keeps a margin around its items; with less it scrolls.
+        constexpr int kMargin = 12;
+        const int strip = last.GetRight() + kMargin + border.x;
+        list->SetMinSize(
+            wxSize(std::max(list->GetMinSize().x, std::min(strip, room)),
+                   std::max(list->GetMinSize().y, last.GetBottom() + kMargin + border.y)));
+    }
     return true;
 }
 
@@ -244,7 +297,6 @@ void MainWindowClass::OnPropertySelected(wxTreeEvent& event) {
                              : nullptr;
     if (data == nullptr) return;
     BuildPropertyEditor(data->item);
-    m_propertyDescription->ChangeValue(FromU16(data->item.description));
 }
 
 void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {

@@ -15,6 +15,7 @@
 #include "engine/core/text_file.h"
 #include "engine/markup/markup_messages.h"
 #include "engine/markup/mml_media_input.h"
+#include "engine/markup/tag_names.h"
 #include "engine/markup/swf_media_input.h"
 #include "engine/movie/movie_clip_bin.h"
 

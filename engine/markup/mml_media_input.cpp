@@ -2,7 +2,6 @@
 #include "engine/markup/mml_media_input.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,6 +21,7 @@
 #include "engine/core/text_file.h"
 #include "engine/core/tokenizer.h"
 #include "engine/core/unit_search.h"
+#include "engine/markup/tag_names.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -43,27 +43,6 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
-// Whether some '<' of `text` may begin a tag that the pre-pass acts on: a conditional ("if",
-// "/if", "else", "#line", "skipto", "skiplabel"), a data tag ("var...", "dataset...",
-// "xmldataset...") or a naming tag ("let", "measuretext"), told apart by their first two units
-// without case. Units beyond ASCII may fold to ASCII letters, so they always count.
-bool MayHoldPreScanTags(std::u16string_view text) {
-    constexpr std::array<std::u16string_view, 10> kStarts = {
-        u"if"sv, u"/i"sv, u"el"sv, u"#l"sv, u"sk"sv, u"va"sv, u"da"sv, u"xm"sv, u"le"sv, u"me"sv};
-    for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
-         lt = FindUnit(text, u'<', lt + 1)) {
-        if (text.size() - lt < 3) return true;
-        const char16_t first = text[lt + 1];
-        const char16_t second = text[lt + 2];
-        if (first >= 0x80 || second >= 0x80) return true;
-        const char16_t start[2] = {CharToLowerW(first), CharToLowerW(second)};
-        for (std::u16string_view known : kStarts) {
-            if (known[0] == start[0] && known[1] == start[1]) return true;
-        }
-    }
-    return false;
-}
-
 std::u16string TakeText(char16_t* text, std::size_t length) {
     std::u16string result(text, length);
     MemFree(text);
@@ -71,20 +50,6 @@ std::u16string TakeText(char16_t* text, std::size_t length) {
 }
 
 }  // namespace
-
-bool NamesValues(std::u16string_view text) {
-    for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
-         lt = FindUnit(text, u'<', lt + 1)) {
-        for (std::u16string_view name : {u"let"sv, u"measuretext"sv}) {
-            const std::size_t end = lt + 1 + name.size();
-            if (end < text.size() && StartsWithNoCase(text.substr(lt + 1), name) &&
-                (text[end] == u'/' || text[end] == u'>' || text[end] <= u' ')) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 MmlMediaInput::MmlMediaInput() = default;
 MmlMediaInput::~MmlMediaInput() {

@@ -24,10 +24,6 @@
 
 namespace quenvar {
 
-// Whether `text` holds a <Let> or <MeasureText> tag: a document that names values, expanded once
-// its pre-pass has named them.
-bool NamesValues(std::u16string_view text);
-
 // Longest stop tag, skip-to label and #line location, in units.
 inline constexpr std::size_t kMaxStopTagUnits = 47;
 inline constexpr std::size_t kMaxSkipLabelUnits = 51;

@@ -3,22 +3,15 @@
 #include <array>
 #include <string_view>
 
-#include "engine/core/char_case.h"
 #include "engine/markup/mml_media_input.h"
 #include "engine/markup/mml_tag_registry.h"
+#include "engine/markup/tag_names.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
 
 using namespace std::string_view_literals;
 namespace {
-
-bool Is(std::u16string_view name, std::u16string_view lower, bool prefix = false) {
-    if (name.size() < lower.size() || (!prefix && name.size() != lower.size())) return false;
-    for (std::size_t i = 0; i < lower.size(); ++i)
-        if (CharToLowerW(name[i]) != lower[i]) return false;
-    return true;
-}
 
 // Tags that belong to handlers of other files; met before those are registered, they are
 // reported as unavailable rather than unknown.
@@ -35,11 +28,12 @@ int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
     if (HandleConditional(name)) return kTagHandled;
     if (pendingFrameEnd_) {
         pendingFrameEnd_ = 0;
-        if (!Is(name, u"/media"sv) && !Is(name, u"/movieclip"sv)) targetClip_->ShowFrame();
+        if (!IsTagName(name, u"/media"sv) && !IsTagName(name, u"/movieclip"sv))
+            targetClip_->ShowFrame();
     }
     if (name.empty()) return kTagUnknown;
     if (name[0] == u'?') return kTagHandled;
-    if (Is(name, u"quit"sv)) {
+    if (IsTagName(name, u"quit"sv)) {
         if (InButton()) ReportMessage(kMsgQuitInButton);
         return kTagStop;
     }
@@ -47,38 +41,39 @@ int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
     // their inline content is not markup.
     for (std::u16string_view kind :
          {u"xmldataset"sv, u"dataset"sv, u"var"sv, u"measuretext"sv, u"let"sv}) {
-        if (!Is(name, kind, kind != u"let"sv && kind != u"measuretext"sv)) continue;
+        if (!IsTagName(name, kind, kind != u"let"sv && kind != u"measuretext"sv)) continue;
         if (reader_->CurrentHasContent() && !reader_->GetAttributeTrimmed(u"src")) {
             std::u16string endName = std::u16string(u"/") + std::u16string(kind);
             std::u16string next;
             while (reader_->SeekTag(&next, nullptr, nullptr, nullptr, 0) != nullptr &&
-                   !Is(next, endName, true)) {
+                   !IsTagName(next, endName, true)) {
             }
         }
         return kTagHandled;
     }
     int result = -2;
-    if (Is(name, u"frame"sv) || Is(name, u"/movieclip"sv) || Is(name, u"mml"sv) ||
-        Is(name, u"/mml"sv) || Is(name, u"/place"sv) || Is(name, u"param"sv) ||
-        Is(name, u"/script"sv) || Is(name, u"skiplabel"sv)) {
+    if (IsTagName(name, u"frame"sv) || IsTagName(name, u"/movieclip"sv) ||
+        IsTagName(name, u"mml"sv) || IsTagName(name, u"/mml"sv) || IsTagName(name, u"/place"sv) ||
+        IsTagName(name, u"param"sv) || IsTagName(name, u"/script"sv) ||
+        IsTagName(name, u"skiplabel"sv)) {
         return kTagHandled;
-    } else if (Is(name, u"/frame"sv)) {
+    } else if (IsTagName(name, u"/frame"sv)) {
         result = ParseEndFrame();
-    } else if (Is(name, u"label"sv)) {
+    } else if (IsTagName(name, u"label"sv)) {
         result = ParseLabel();
-    } else if (Is(name, u"include"sv)) {
+    } else if (IsTagName(name, u"include"sv)) {
         result = ParseInclude();
-    } else if (Is(name, u"movieclip"sv)) {
+    } else if (IsTagName(name, u"movieclip"sv)) {
         result = ParseMovieClip();
-    } else if (Is(name, u"media"sv)) {
+    } else if (IsTagName(name, u"media"sv)) {
         result = ParseMedia();
-    } else if (Is(name, u"/media"sv)) {
+    } else if (IsTagName(name, u"/media"sv)) {
         result = ParseEndMedia();
-    } else if (Is(name, u"origin"sv)) {
+    } else if (IsTagName(name, u"origin"sv)) {
         result = ParseOrigin();
-    } else if (Is(name, u"/origin"sv)) {
+    } else if (IsTagName(name, u"/origin"sv)) {
         result = ParseEndOrigin();
-    } else if (Is(name, u"autolayout"sv)) {
+    } else if (IsTagName(name, u"autolayout"sv)) {
         result = ParseAutoLayout();
     }
     if (result != -2) return result == 0 ? kTagFailed : kTagHandled;
@@ -87,15 +82,15 @@ int MmlMediaInput::DispatchMmlTag(const std::u16string& name) {
 
 int MmlMediaInput::CallHandler(const std::u16string& name) {
     std::u16string_view key = name;
-    if (Is(name, u"textfield"sv, true)) {
+    if (IsTagName(name, u"textfield"sv, true)) {
         key = u"textfield";
-    } else if (Is(name, u"text"sv, true)) {
+    } else if (IsTagName(name, u"text"sv, true)) {
         key = u"text";
     }
     if (const MmlTagHandler handler = FindMmlTagHandler(key); handler != nullptr)
         return handler(*this) == 0 ? kTagFailed : kTagHandled;
     for (std::u16string_view tag : kRegisteredTags) {
-        if (Is(key, tag)) {
+        if (IsTagName(key, tag)) {
             ReportMessage(kMsgNotYetAvailable, name.c_str());
             return kTagHandled;
         }

@@ -114,6 +114,23 @@ TEST(HelpBook, LinkPagesExist) {
         EXPECT_TRUE(fs::is_regular_file(kHelp / page)) << page;
 }
 
+// A setting a page tells of ("<code>name = value</code>") is a line of the installation's
+// settings, with the value it is installed with.
+TEST(HelpBook, TheSettingsItTellsOfAreTheInstallations) {
+    const std::string settings = "\n" + ReadText(fs::path(QV_BIN_DIR) / "system.settings");
+    static const std::regex told(R"re(<code>([A-Za-z.]+ = [^<]*)</code>)re");
+    int count = 0;
+    for (const auto& item : fs::directory_iterator(kHelp)) {
+        if (item.path().extension() != ".html") continue;
+        for (const std::string& line : Matches(ReadText(item.path()), told)) {
+            ++count;
+            EXPECT_NE(settings.find("\n" + line + "\n"), std::string::npos)
+                << item.path().filename() << ": " << line;
+        }
+    }
+    EXPECT_GE(count, 1);
+}
+
 TEST(HelpBook, PagesAreWellFormedAndTheirLocalLinksResolve) {
     static const std::regex href(R"re(href="([^"#?:]*)[#?"])re");
     std::string pages;

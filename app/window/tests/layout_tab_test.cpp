@@ -7,12 +7,14 @@
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "app/document/chart_document.h"
 #include "app/window/main_window.h"
@@ -100,6 +102,41 @@ TEST_F(LayoutTabTest, ListsTheLayoutsAndShowsTheSelectedOnesProperties) {
     // A layout file that cannot be read leaves the tree as it was.
     EXPECT_FALSE(window_->ShowLayoutProperties("missing.settings"));
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), false), 3u);
+}
+
+// A project opened with a layout shows its properties from their start, none cut at the left
+// or the right, and the description of the property that stands selected.
+TEST_F(LayoutTabTest, AnOpenedProjectsPropertiesShowWholeWithTheSelectedOnesDescription) {
+    window_->Show();
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    window_->m_notebook->SetSelection(4);
+    for (const wxSize size : {window_->GetMinSize(), wxSize(690, 680)}) {
+        SCOPED_TRACE(wxString::Format("%d x %d", size.x, size.y));
+        window_->SetSize(size);
+        testing::Pump(200);
+        wxTreeCtrl* tree = window_->m_propertyTree;
+        ASSERT_TRUE(tree->GetSelection().IsOk());
+        EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "Title");
+        EXPECT_EQ(window_->m_propertyDescription->GetValue(), "The heading of the page");
+        std::vector<wxTreeItemId> items;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
+             item = tree->GetNextChild(tree->GetRootItem(), cookie)) {
+            items.push_back(item);
+            wxTreeItemIdValue inner;
+            for (wxTreeItemId child = tree->GetFirstChild(item, inner); child.IsOk();
+                 child = tree->GetNextChild(item, inner)) {
+                items.push_back(child);
+            }
+        }
+        ASSERT_EQ(items.size(), 5u);
+        for (const wxTreeItemId& item : items) {
+            wxRect label;
+            ASSERT_TRUE(tree->GetBoundingRect(item, label, true));
+            EXPECT_GE(label.x, 0) << tree->GetItemText(item);
+            EXPECT_LE(label.GetRight(), tree->GetClientSize().x) << tree->GetItemText(item);
+        }
+    }
 }
 
 TEST_F(LayoutTabTest, EachEditorSetsItsPropertysVariable) {

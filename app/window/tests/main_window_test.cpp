@@ -19,10 +19,13 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
 #include <array>
@@ -32,9 +35,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/dialogs/option_dialogs.h"
+#include "app/dialogs/start_dialogs.h"
 #include "app/document/chart_document.h"
 #include "app/window/chart_messages_dialog.h"
 #include "app/window/kv_grid.h"
@@ -582,27 +588,94 @@ TEST_F(LinkTest, WithoutALauncherTheUserIsTold) {
     EXPECT_FALSE(fs::exists(record_));
 }
 
+// F1 shows the installed help book's contents, and the viewer, filled with the book's contents
+// and index, leaves the toolkit nothing to complain of.
 TEST_F(MainWindowTest, F1OpensTheHelpBook) {
-    const fs::path book = testing::ScratchFolder("help") / "book.hhp";
-    std::ofstream(book) << "[OPTIONS]\nContents file=toc.hhc\nIndex file=index.hhk\n"
-                           "Title=Test Help\nDefault topic=home.html\n\n[FILES]\nhome.html\n";
-    std::ofstream(book.parent_path() / "home.html")
-        << "<html><head><title>Home</title></head><body>Welcome</body></html>";
-    std::ofstream(book.parent_path() / "toc.hhc")
-        << "<html><body><ul><li><object type=\"text/sitemap\"><param name=\"Name\" "
-           "value=\"Home\"><param name=\"Local\" value=\"home.html\"></object></ul></body></html>";
-    std::ofstream(book.parent_path() / "index.hhk") << "<html><body><ul></ul></body></html>";
-    ASSERT_TRUE(window_->Help().AddBook(wxFileName(book.string())));
-
+    ASSERT_TRUE(window_->Help().AddBook(wxFileName(QV_BIN_DIR "/help/plotvanebuilder.hhp")));
     const wxMenuItem* item = window_->GetMenuBar()->FindItem(kIdHelpContents);
     std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
     ASSERT_TRUE(accel);
     EXPECT_EQ(accel->GetKeyCode(), WXK_F1);
+    // As the user presses it: in the window the window manager has framed and focused.
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
     Command(kIdHelpContents);
     wxHtmlHelpFrame* frame = window_->Help().GetFrame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(testing::PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    testing::Pump(300);
     frame->Close(true);
+    testing::Pump(100);
+}
+
+// A menu shortcut typed with the focus in any list of the window, or in the grid or the
+// property tree, runs its menu command: Ctrl+I, which lists otherwise take as Tab, publishes
+// to an image from each.
+TEST_F(MainWindowTest, MenuShortcutsWorkFromEveryList) {
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    int published = 0;
+    window_->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++published; }, kIdPublishToImage);
+    const std::pair<int, wxWindow*> controls[] = {
+        {0, window_->m_grid},
+        {1, window_->m_seriesTypeList},
+        {1, window_->m_seriesStyleList},
+        {1, window_->m_paletteList},
+        {2, window_->m_axesTypeList},
+        {2, window_->m_axesStyleList},
+        {3, window_->m_animationList},
+        {4, window_->m_layoutList},
+        {4, window_->m_propertyTree},
+    };
+    wxUIActionSimulator sim;
+    for (const auto& [page, control] : controls) {
+        SCOPED_TRACE(control->GetClassInfo()->GetClassName() +
+                     wxString::Format(" on tab %d", page));
+        window_->m_notebook->SetSelection(page);
+        testing::Pump(50);
+        // As the user types it: the pointer over the control, the control focused.
+        sim.MouseMove(control->GetScreenRect().GetBottomRight() - wxPoint(5, 5));
+        control->SetFocus();
+        const auto focused = [control] {
+            for (const wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
+                if (w == control) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(testing::PumpUntil(focused));
+        const int before = published;
+        sim.Char('i', wxMOD_CONTROL);
+        EXPECT_TRUE(testing::PumpUntil([&] { return published == before + 1; },
+                                       std::chrono::milliseconds(2000)));
+        EXPECT_TRUE(focused()) << "the key moved the focus";
+    }
+}
+
+// The help book's table of shortcuts lists the menu's shortcuts, all and only them.
+TEST_F(MainWindowTest, TheHelpBooksShortcutsAreTheMenus) {
+    std::ifstream page(QV_BIN_DIR "/help/keys.html");
+    const std::string text((std::istreambuf_iterator<char>(page)),
+                           std::istreambuf_iterator<char>());
+    const std::regex row(R"(<tr><td>([^<]+)</td><td>)");
+    std::set<std::pair<int, int>> listed, menu;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        wxAcceleratorEntry key;
+        ASSERT_TRUE(key.FromString((*it)[1].str())) << (*it)[1].str();
+        listed.emplace(key.GetFlags(), key.GetKeyCode());
+    }
+    std::function<void(const wxMenu&)> collect = [&](const wxMenu& items) {
+        for (const wxMenuItem* item : items.GetMenuItems()) {
+            if (item->GetSubMenu() != nullptr) collect(*item->GetSubMenu());
+            if (const std::unique_ptr<wxAcceleratorEntry> key{item->GetAccel()}) {
+                menu.emplace(key->GetFlags(), key->GetKeyCode());
+            }
+        }
+    };
+    const wxMenuBar& bar = *window_->GetMenuBar();
+    for (std::size_t i = 0; i < bar.GetMenuCount(); ++i) collect(*bar.GetMenu(i));
+    EXPECT_GE(menu.size(), 15u);
+    EXPECT_EQ(listed, menu);
 }
 
 TEST_F(MainWindowTest, DialogsPlacedAtTheMouseStayOnTheScreen) {
@@ -739,6 +812,129 @@ TEST_F(MainWindowTest, ControlsTakeTheRoomTheirTextNeeds) {
     const wxString cut = kvGrid::LabelShown("Sales 2025 (in thousands)", dc, room);
     EXPECT_TRUE(cut.StartsWith("Sales") && cut.EndsWith(wxString(wxUniChar(0x2026)))) << cut;
     EXPECT_LE(dc.GetTextExtent(cut).x, room);
+}
+
+// At the window's least and default size, the Series tab's Sub-Type list is as wide as its
+// longest entry needs and the palette list shows each strip whole; on the Data tab each
+// group's button labels stand apart and clear of the group's border.
+TEST_F(MainWindowTest, SeriesAndDataControlsShowTheirContentWholeAtTheLeastAndDefaultSize) {
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    for (const wxSize size : {window_->GetMinSize(), wxSize(690, 680)}) {
+        SCOPED_TRACE(wxString::Format("%d x %d", size.x, size.y));
+        window_->SetSize(size);
+        window_->m_notebook->SetSelection(1);
+        testing::Pump(100);
+        wxChoice& subType = *window_->m_subTypeChoice;
+        ASSERT_GT(subType.GetCount(), 2u);
+        for (unsigned i = 0; i < subType.GetCount(); ++i) {
+            const int text = subType.GetTextExtent(subType.GetString(i)).x;
+            EXPECT_GE(subType.GetSize().x, subType.GetSizeFromTextSize(text).x)
+                << subType.GetString(i);
+        }
+        wxListCtrl& palettes = *window_->m_paletteList;
+        int strip = 0, stripHeight = 0;
+        palettes.GetImageList(wxIMAGE_LIST_SMALL)->GetSize(0, strip, stripHeight);
+        ASSERT_GE(strip, 80);
+        wxRect icon;
+        ASSERT_TRUE(palettes.GetItemRect(0, icon, wxLIST_RECT_ICON));
+        EXPECT_LE(palettes.GetColumnWidth(0), palettes.GetClientSize().x);
+        // On the screen: across the first strip's middle, as many pixels of the strip as its
+        // picture has, up to its right border.
+        const fs::path shot = testing::ScratchFolder("palettes") / "screen.png";
+        int status = 0;
+        quenvar::swf_tools::RunCommand("import -window root '" + shot.string() + "'", &status);
+        wxImage screen;
+        ASSERT_TRUE(status == 0 && screen.LoadFile(shot.string()));
+        const wxColour background = palettes.GetBackgroundColour();
+        const wxPoint row = palettes.ClientToScreen(wxPoint(0, icon.y + icon.height / 2));
+        int shown = 0;
+        for (int x = row.x; x < row.x + palettes.GetClientSize().x; ++x) {
+            const wxColour seen(screen.GetRed(x, row.y), screen.GetGreen(x, row.y),
+                                screen.GetBlue(x, row.y));
+            if (seen != background) ++shown;
+        }
+        EXPECT_GE(shown, strip);
+
+        window_->m_notebook->SetSelection(0);
+        testing::Pump(100);
+        std::vector<wxStaticBox*> groups;
+        for (wxWindow* child : window_->m_grid->GetParent()->GetChildren()) {
+            if (auto* box = dynamic_cast<wxStaticBox*>(child)) groups.push_back(box);
+        }
+        ASSERT_EQ(groups.size(), 3u);
+        for (wxStaticBox* box : groups) {
+            std::vector<wxRect> labels;
+            for (wxWindow* child : box->GetChildren()) {
+                if (dynamic_cast<wxStaticText*>(child) != nullptr) {
+                    labels.push_back(child->GetScreenRect());
+                }
+            }
+            ASSERT_EQ(labels.size(), 2u) << box->GetLabel();
+            const wxRect inside = box->GetScreenRect().Deflate(4, 0);
+            EXPECT_GE(labels[1].GetLeft() - labels[0].GetRight(), 8) << box->GetLabel();
+            for (const wxRect& label : labels) {
+                EXPECT_GE(label.GetLeft(), inside.GetLeft()) << box->GetLabel();
+                EXPECT_LE(label.GetRight(), inside.GetRight()) << box->GetLabel();
+            }
+        }
+    }
+}
+
+// The start dialog's template strip shows every template whole, and a picked template framed
+// in the selection colour: looked at on the screen.
+TEST_F(MainWindowTest, TheTemplateStripShowsEveryTemplateWholeAndThePickedOneFramed) {
+    const fs::path shot = testing::ScratchFolder("template_strip") / "screen.png";
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    bool looked = false;
+    int waits = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* dialog = dynamic_cast<startDialog*>(wxWindow::FindWindowById(10114, window_));
+        if (dialog == nullptr || !dialog->IsModal()) return;
+        if (!looked && dialog->IsShownOnScreen() && ++waits > 10) {
+            looked = true;
+            wxListCtrl& list = *dialog->TemplateList();
+            ASSERT_GE(list.GetItemCount(), 4);
+            // Every template with its name, inside the strip.
+            for (long item = 0; item < list.GetItemCount(); ++item) {
+                wxRect bounds;
+                ASSERT_TRUE(list.GetItemRect(item, bounds));
+                EXPECT_GE(bounds.x, 0) << item;
+                EXPECT_LE(bounds.GetRight(), list.GetClientSize().x) << item;
+                EXPECT_LE(bounds.GetBottom(), list.GetClientSize().y) << item;
+            }
+            list.SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            testing::Pump(300);
+            int status = 0;
+            quenvar::swf_tools::RunCommand("import -window root '" + shot.string() + "'", &status);
+            wxImage screen;
+            if (status != 0 || !screen.LoadFile(shot.string())) {
+                ADD_FAILURE() << "no screenshot";
+                return;
+            }
+            const wxColour background = list.GetBackgroundColour();
+            const wxColour picked = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+            for (long item = 0; item < list.GetItemCount(); ++item) {
+                // Across the middle of the picture from the item's left: the first pixel that
+                // is not the strip's colour is the frame of the picked template, else the
+                // picture itself.
+                wxRect bounds;
+                list.GetItemRect(item, bounds);
+                const wxPoint from = list.ClientToScreen(bounds.GetLeftTop() + wxPoint(0, 70));
+                wxColour seen = background;
+                for (int x = from.x; x < from.x + bounds.width && seen == background; ++x) {
+                    seen.Set(screen.GetRed(x, from.y), screen.GetGreen(x, from.y),
+                             screen.GetBlue(x, from.y));
+                }
+                EXPECT_EQ(seen == picked, item == 2) << item << " " << seen.GetAsString();
+            }
+        }
+        if (looked || waits > 200) dialog->EndModal(wxID_ABORT);
+    });
+    timer.Start(50);
+    window_->ShowStartDialog();
+    timer.Stop();
+    EXPECT_TRUE(looked);
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/publish/flash_dialog.h"
 #include "app/publish/image_dialog.h"
 #include "app/publish/pdf_dialog.h"
 #include "app/publish/powerpoint_dialog.h"
@@ -17,7 +25,8 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         if (IsSkipped()) return;
-        for (const char* group : {"/publishToImage", "/publishToPDF", "/publishToPPT"}) {
+        for (const char* group :
+             {"/publishToImage", "/publishToPDF", "/publishToPPT", "/publishToFlash"}) {
             wxConfigBase::Get()->DeleteGroup(group);
         }
     }
@@ -73,6 +82,44 @@ TEST_F(PublishDialogsTest, PdfSecurityControlsFollowEncrypt) {
 TEST_F(PublishDialogsTest, PowerpointWaitsForAClickByDefault) {
     publishToPowerpointDialog dialog(nullptr, 10132, "Publish to PowerPoint");
     EXPECT_FALSE(dialog.GetAutoPlay());
+}
+
+// The slide holds a still picture of the chart: neither the dialog's note nor the help book's
+// pages promise that the animation plays.
+TEST_F(PublishDialogsTest, PowerpointTextsTellOfAStillPicture) {
+    publishToPowerpointDialog dialog(nullptr, 10132, "Publish to PowerPoint");
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const wxWindow* box : dialog.GetChildren()) {
+        for (const wxWindow* child : box->GetChildren()) {
+            if (dynamic_cast<const wxStaticText*>(child) != nullptr) {
+                texts.emplace_back("note", child->GetLabel().utf8_string());
+            }
+        }
+    }
+    for (const char* page : {"publish-powerpoint.html", "tab-publish.html"}) {
+        std::ifstream in(std::string(QV_BIN_DIR "/help/") + page);
+        texts.emplace_back(page, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    for (const auto& [where, text] : texts) {
+        std::string flat = std::regex_replace(text, std::regex(R"(\s+)"), " ");
+        EXPECT_NE(flat.find("still picture"), std::string::npos) << where;
+        for (const char* promise : {"animation to display", "animation sequence", "plays"}) {
+            EXPECT_EQ(flat.find(promise), std::string::npos) << where << ": " << promise;
+        }
+    }
+}
+
+// The help book's Flash page gives the movie size the dialog starts with.
+TEST_F(PublishDialogsTest, TheHelpBookGivesTheFlashDialogsStartingSize) {
+    std::ifstream page(QV_BIN_DIR "/help/publish-flash.html");
+    const std::string text((std::istreambuf_iterator<char>(page)),
+                           std::istreambuf_iterator<char>());
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(text, size, std::regex(R"((\d+) by (\d+) to start with)")));
+    publishToFlashDialog dialog(nullptr, 10101, "Publish to Flash");
+    EXPECT_EQ(std::stoi(size[1]), dialog.GetWidth());
+    EXPECT_EQ(std::stoi(size[2]), dialog.GetHeight());
 }
 
 }  // namespace

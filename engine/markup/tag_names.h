@@ -1,0 +1,22 @@
+// Tag names: how a name is matched, and quick looks at a document's text before its tags are
+// read (whether the pre-pass has any tag to act on, whether a tag names values).
+#pragma once
+
+#include <string_view>
+
+namespace quenvar {
+
+// Whether the tag name `name` is `lower` (a lower-case name), or begins with it when `prefix`
+// is set, without case.
+bool IsTagName(std::u16string_view name, std::u16string_view lower, bool prefix = false);
+
+// Whether some tag of `text` is one the pre-pass acts on: a conditional ("if", "/if", "else",
+// "#line", "skipto", "skiplabel"), a data tag ("var...", "dataset...", "xmldataset...") or a
+// naming tag ("let", "measuretext"). Names are read and compared as the pre-pass reads and
+// compares them; a tag inside a comment counts too.
+bool MayHoldPreScanTags(std::u16string_view text);
+
+// Whether `text` holds a <Let> or <MeasureText> tag.
+bool NamesValues(std::u16string_view text);
+
+}  // namespace quenvar
