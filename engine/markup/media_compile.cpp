@@ -15,8 +15,8 @@
 #include "engine/core/text_file.h"
 #include "engine/markup/markup_messages.h"
 #include "engine/markup/mml_media_input.h"
-#include "engine/markup/tag_names.h"
 #include "engine/markup/swf_media_input.h"
+#include "engine/markup/tag_names.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
