@@ -666,6 +666,49 @@ TEST(SwfFontImportTest, DefineFontWithInfoBecomesAFontWithTheMovieGlyphs) {
     EXPECT_EQ(plainFonts[0]->GetGlyph(0x1200, 0), nullptr);
 }
 
+// A version-5 font lists the letters its code page lacks under the replacement code, a space,
+// after the real space (and 0x81, which names no character, decodes to a space as well): each
+// glyph keeps a code of its own, so a static text shows the glyph of every index it names.
+TEST(SwfFontImportTest, GlyphsSharingACodeEachKeepTheirOwn) {
+    struct Case {
+        std::uint8_t flags;
+        std::u16string codes;  // of the glyphs in table order
+    };
+    const Case cases[] = {
+        {0x10, u"\u0020\u1200\u1201a\u1202"},  // ANSI
+        {0x40, u"\u0020\u1200\u1201a\u1202"},  // ShiftJIS
+        {0x00, u"   a "},                      // neither: later glyphs replace earlier ones
+    };
+    for (const Case& c : cases) {
+        Imported imported(
+            Movie(Join({DefineFont2("NoSuchFontQv", c.flags, {' ', ' ', ' ', 'a', 0x81}),
+                        DefineText({2, 0, 3, 1, 4})}),
+                  5));
+        ASSERT_TRUE(imported.ok);
+        const auto fonts = BinsOf<FontBin>(imported.dictionary, BinKind::kFont);
+        const auto texts = BinsOf<TextBin>(imported.dictionary, BinKind::kText);
+        ASSERT_EQ(fonts.size(), 1u);
+        ASSERT_EQ(texts.size(), 1u);
+        std::u16string codes;
+        for (const TextRecord& record : texts[0]->Records()) {
+            if (record.type == TextRecordType::kText) {
+                codes.append(record.codes.begin(), record.codes.end());
+            }
+        }
+        const std::u16string expected = {c.codes[2], c.codes[0], c.codes[3], c.codes[1],
+                                         c.codes[4]};
+        EXPECT_EQ(codes, expected) << int{c.flags};
+        if (c.flags == 0) continue;
+        // Glyph i is a square of side 500 + 100 i.
+        for (std::size_t i = 0; i < c.codes.size(); ++i) {
+            const GlyphRecord* glyph = fonts[0]->GetGlyph(c.codes[i], 0);
+            ASSERT_NE(glyph, nullptr) << i;
+            EXPECT_EQ(glyph->bounds.xmax - glyph->bounds.xmin, 500 + 100 * static_cast<int>(i))
+                << int{c.flags} << " glyph " << i;
+        }
+    }
+}
+
 TEST(SwfFontImportTest, FontInfoWhoseCodeCountDiffersDefinesNoFont) {
     Imported imported(
         Movie(Join({DefineFont({100, 200}), DefineFontInfo("X", 0, {'A'}), DefineText({0})})));
