@@ -379,8 +379,7 @@ void ExpectTextsAgree(const fs::path& ours, const fs::path& theirs,
     cairo_surface_destroy(one);
     cairo_surface_destroy(other);
     ASSERT_GT(pixels, 0) << what << ": no texts";
-    std::cerr << "TEXTS " << what << " " << difference / (3.0 * pixels)
-              << " " EXPECT_LT(difference / (3.0 * pixels), 4.0) << what << ": texts";
+    EXPECT_LT(difference / (3.0 * pixels), 4.0) << what << ": texts";
     EXPECT_LT(static_cast<double>(far) / pixels, 0.02) << what << ": texts";
 }
 
@@ -441,6 +440,54 @@ TEST_P(AgreesWithThePlayer, Movie) {
     ASSERT_EQ(status, 0);
     ExpectPicturesAgree(ours, theirs, width, height, c.name);
     if (c.texts) ExpectTextsAgree(ours, theirs, TextBoxes(swf, width, height), c.name);
+}
+
+// The presentation page fades in over its first frames: a placement parameter hides it and a
+// clip's enterFrame script raises its alpha through _parent. swfrender shows the page partly
+// faded at 100 and 200 ms, and the player's pictures of those moments are frames of the same
+// fade. The player keeps its own clock (its first frames may pass while it starts), so each
+// of its pictures is matched against every frame of the fade.
+TEST(FrameRenderer, PresentationFadeInAgreesWithThePlayer) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    constexpr int kFrameRate = 12;
+    constexpr int kFadeFrames = 12;
+    const PlayerCase fade{"fade", kFixtures + "chart_letters.pvp", "", 0,
+                          "",     {{"#FFFFFF", "#E8E8E0"}}};
+    const fs::path swf = quenvar::swf_tools::ScratchFile("render", "fade.swf");
+    int status = 0;
+    // The page's fade alone: no chart animation.
+    quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/pvpc --features 2 " +
+                                       EditedProject(fade).string() + " -o " + swf.string() +
+                                       " 2>&1",
+                                   &status);
+    ASSERT_EQ(status, 0);
+    std::vector<fs::path> frames;
+    for (int frame = 0; frame <= kFadeFrames; ++frame) {
+        const int ms = (frame * 1000 + kFrameRate - 1) / kFrameRate;
+        frames.push_back(
+            quenvar::swf_tools::ScratchFile("render", "fade-" + std::to_string(frame) + ".png"));
+        quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/swfrender " + swf.string() +
+                                           " " + frames.back().string() + " --ms " +
+                                           std::to_string(ms) + " 2>&1",
+                                       &status);
+        ASSERT_EQ(status, 0) << ms << " ms";
+    }
+    for (const int ms : {100, 200}) {
+        const std::string what = "fade at " + std::to_string(ms) + " ms";
+        const fs::path ours = frames[static_cast<std::size_t>(ms * kFrameRate / 1000)];
+        // Partly faded: far from the page before it shows and from the page at its end.
+        EXPECT_GT(MeanDifference(ours, frames.front()), 4.0) << what;
+        EXPECT_GT(MeanDifference(ours, frames.back()), 4.0) << what;
+        const fs::path theirs =
+            quenvar::swf_tools::ScratchFile("render", "fade-" + std::to_string(ms) + "-player.png");
+        quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --ms " +
+                                          std::to_string(ms) + " --width 800 --height 600",
+                                      &status);
+        ASSERT_EQ(status, 0) << what;
+        const auto closest = std::ranges::min(
+            frames, {}, [&](const fs::path& frame) { return MeanDifference(frame, theirs); });
+        ExpectPicturesAgree(closest, theirs, 800, 600, what);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRenderer, AgreesWithThePlayer, ::testing::ValuesIn(kPlayerCases),
