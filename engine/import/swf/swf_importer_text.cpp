@@ -75,18 +75,20 @@ bool StartGlyphShape(ShapeBin& shape) {
 }
 
 // The codes a font's table has given so far. A code page names every glyph it lacks with
-// one replacement code ('?', or the default glyph code), so an 8-bit table may give one code
-// to many glyphs: each later one gets a private code of its own, so that none replaces
-// another and a static text shows the glyph of each of its indexes, as players do.
+// one replacement code ('?', or the default glyph code, a space), so an 8-bit table may give
+// one code to many glyphs: each later one gets a private code of its own, so that none
+// replaces another and a static text shows the glyph of each of its indexes, as players do.
+// A space draws nothing: a glyph with an outline listed as one is such a letter too, so that
+// a character a text lacks, shown as the space, never shows as another letter.
 class GlyphCodeNames {
 public:
     GlyphCodeNames(int version, bool shiftJis, bool ansi)
         : version_(version), shiftJis_(shiftJis), eightBit_(shiftJis || ansi) {}
 
     // The engine's character code of a glyph code as the movie wrote it.
-    std::uint16_t Name(std::uint16_t raw) {
+    std::uint16_t Name(std::uint16_t raw, bool drawsSomething) {
         std::uint16_t code = Decode(raw);
-        if (given_[code] && eightBit_) code = NextPrivate();
+        if (eightBit_ && (given_[code] || (code == u' ' && drawsSomething))) code = NextPrivate();
         given_[code] = true;
         return code;
     }
@@ -273,8 +275,9 @@ int SwfImporter::ReadDefineFontInfo(Tag& tag, int variant) {
     if ((flags & kInfoSmallText) != 0 && header_.version >= 6) font->flags |= kFontFlagPixelAlign;
     GlyphCodeNames names(static_cast<int>(header_.version), shiftJis, (flags & kInfoAnsi) != 0);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t code = names.Name(wide ? in.U16() : in.U8());
         const std::uint32_t first = pending->edgeOffsets[i];
+        const std::uint16_t code =
+            names.Name(wide ? in.U16() : in.U8(), pending->edgeOffsets[i + 1] > first);
         if (font->AddGlyph(code, kNoAdvance, nullptr, pending->outline.get(), first,
                            pending->edgeOffsets[i + 1] - first) < 0) {
             return 1;
@@ -349,7 +352,7 @@ int SwfImporter::ReadDefineFont2(Tag& tag) {
     pending.codes.assign(count, 0);
     GlyphCodeNames names(static_cast<int>(header_.version), shiftJis, (flags & kFont2Ansi) != 0);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint16_t code = names.Name(rawCodes[i]);
+        const std::uint16_t code = names.Name(rawCodes[i], edgeOffsets[i + 1] > edgeOffsets[i]);
         if (font->AddGlyph(code, advances[i], nullptr, &outline, edgeOffsets[i],
                            edgeOffsets[i + 1] - edgeOffsets[i]) < 0) {
             break;
