@@ -256,7 +256,8 @@ const PlayerCase kPlayerCases[] = {
     // the legend and the title, in the fonts of a movie without scripts (a published picture),
     // whose code tables name every letter outside Windows-1252 alike: on the presentation page,
     // on the plain one and without a layout, with the category labels level and turned, in
-    // installed fonts by name and by family, bold and italic.
+    // installed fonts by name and by family, bold and italic. Drawn larger than the movie, so
+    // that the edges of the glyphs weigh less than their shapes.
     {"letters_page",
      kFixtures + "chart_letters.pvp",
      "--last --size 1200x900",
@@ -348,12 +349,12 @@ std::vector<std::array<int, 4>> TextBoxes(const fs::path& swf, int width, int he
 // below 4, and under 2 % of the pixels off by more than a quarter of the range in a channel.
 void ExpectTextsAgree(const fs::path& ours, const fs::path& theirs,
                       const std::vector<std::array<int, 4>>& boxes, const std::string& what) {
-    cairo_surface_t* one = cairo_image_surface_create_from_png(ours.c_str());
-    cairo_surface_t* other = cairo_image_surface_create_from_png(theirs.c_str());
-    const int width = cairo_image_surface_get_width(one);
-    const int height = cairo_image_surface_get_height(one);
-    ASSERT_EQ(cairo_image_surface_get_width(other), width) << what;
-    ASSERT_EQ(cairo_image_surface_get_height(other), height) << what;
+    const SurfacePtr one(cairo_image_surface_create_from_png(ours.c_str()));
+    const SurfacePtr other(cairo_image_surface_create_from_png(theirs.c_str()));
+    const int width = cairo_image_surface_get_width(one.get());
+    const int height = cairo_image_surface_get_height(one.get());
+    ASSERT_EQ(cairo_image_surface_get_width(other.get()), width) << what;
+    ASSERT_EQ(cairo_image_surface_get_height(other.get()), height) << what;
     std::vector<char> inside(static_cast<std::size_t>(width) * height, 0);
     for (const auto& [left, top, right, bottom] : boxes) {
         for (int y = top; y <= bottom; ++y) {
@@ -365,8 +366,8 @@ void ExpectTextsAgree(const fs::path& ours, const fs::path& theirs,
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if (!inside[static_cast<std::size_t>(y) * width + x]) continue;
-            const auto a = PixelAt(one, x, y);
-            const auto b = PixelAt(other, x, y);
+            const auto a = PixelAt(one.get(), x, y);
+            const auto b = PixelAt(other.get(), x, y);
             int most = 0;
             for (std::size_t i = 0; i < 3; ++i) {
                 difference += std::abs(a[i] - b[i]);
@@ -376,8 +377,6 @@ void ExpectTextsAgree(const fs::path& ours, const fs::path& theirs,
             if (most * 4 > 255) ++far;
         }
     }
-    cairo_surface_destroy(one);
-    cairo_surface_destroy(other);
     ASSERT_GT(pixels, 0) << what << ": no texts";
     EXPECT_LT(difference / (3.0 * pixels), 4.0) << what << ": texts";
     EXPECT_LT(static_cast<double>(far) / pixels, 0.02) << what << ": texts";
