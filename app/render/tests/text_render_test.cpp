@@ -212,7 +212,7 @@ TEST(TextRendering, DebugWindowLinesAgreeWithThePlayer) {
 
 // --- every glyph a text shows is the glyph of its character ---------------------------------
 
-const std::u16string kLetters = u"Łódź Dvůr İstanbul ğış Αθήνα Ωψ Београд Продажи";
+constexpr std::u16string_view kLetters = u"Łódź Dvůr İstanbul ğış Αθήνα Ωψ Београд Продажи";
 
 // One glyph's outline as drawn: its moves, lines and curves.
 using Outline = std::vector<std::array<std::int32_t, 7>>;
@@ -299,9 +299,11 @@ std::string Narrow(std::u16string_view text) {
 // The movie as the engine made it (its texts hold their characters, its fonts the glyphs of
 // those characters) and as the renderer reads it back from its bytes are played alike for
 // `frames` frames, scripts included: each text shows the same glyphs in both, so every glyph
-// the renderer draws is the one of its character.
+// the renderer draws is the one of its character. The characters each text shows, without
+// spaces, go to `shown`.
 void ExpectGlyphsOfTheirCharacters(quenvar::EngineSession& session, const std::string& swf,
-                                   int frames, const std::string& what) {
+                                   int frames, const std::string& what,
+                                   std::vector<std::u16string>& shown) {
     const quenvar::MovieDictionary& made = session.Dictionary();
     quenvar::FramePlayer player;
     player.SetClipMasks(true);
@@ -324,6 +326,8 @@ void ExpectGlyphsOfTheirCharacters(quenvar::EngineSession& session, const std::s
     ASSERT_EQ(drawn.size(), expected.size()) << what;
     std::size_t letters = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
+        shown.push_back(drawn[i].codes);
+        std::erase(shown.back(), u' ');
         const std::string text = what + ": \"" + Narrow(expected[i].codes) + "\"";
         ASSERT_EQ(drawn[i].glyphs.size(), expected[i].glyphs.size()) << text;
         for (std::size_t k = 0; k < drawn[i].glyphs.size(); ++k) {
@@ -359,6 +363,7 @@ TEST(TextRendering, EveryGlyphShownIsTheGlyphOfItsCharacter) {
         const char* name;
         std::string body;
         int frames;
+        std::u16string scripted = u"";  // a text a script puts in a field
     };
     const std::string text = "<text width=\"780\" size=\"20\" ";
     const Case cases[] = {
@@ -382,10 +387,9 @@ TEST(TextRendering, EveryGlyphShownIsTheGlyphOfItsCharacter) {
              "flags=\"html\" size=\"780,30\" pos=\"10,90\">Łódź <b>" +
              letters +
              "</b></textfield><textfield font=\"Sans\" fontsize=\"20\" outlines=\"all\" "
-             "var=\"shown\" size=\"780,30\" pos=\"10,130\"></textfield>"
-             "<Script>shown = \"" +
-             letters + "\";</Script>",
-         2},
+             "variable=\"shown\" size=\"780,30\" pos=\"10,130\">" +
+             letters + "</textfield><Script>shown = \"ПродажиΑθήναŁódź\";</Script>",
+         2, u"ПродажиΑθήναŁódź"},
     };
     for (const Case& c : cases) {
         quenvar::EngineSession session(Wide(base.string() + "/").c_str(), 0);
@@ -396,8 +400,13 @@ TEST(TextRendering, EveryGlyphShownIsTheGlyphOfItsCharacter) {
         const std::uint8_t* bytes = nullptr;
         std::uint32_t length = 0;
         ASSERT_EQ(session.ProduceOutput(0, &bytes, &length), 1) << c.name;
-        ExpectGlyphsOfTheirCharacters(
-            session, std::string(reinterpret_cast<const char*>(bytes), length), c.frames, c.name);
+        std::vector<std::u16string> shown;
+        ExpectGlyphsOfTheirCharacters(session,
+                                      std::string(reinterpret_cast<const char*>(bytes), length),
+                                      c.frames, c.name, shown);
+        if (!c.scripted.empty()) {
+            EXPECT_NE(std::ranges::find(shown, c.scripted), shown.end()) << c.name;
+        }
     }
     // The font folder served its font (it is installed nowhere else).
     {
@@ -450,8 +459,10 @@ TEST(TextRendering, EveryGlyphOfAChartIsTheGlyphOfItsCharacter) {
         const std::uint8_t* bytes = nullptr;
         std::uint32_t length = 0;
         ASSERT_EQ(session.ProduceOutput(0, &bytes, &length), 1) << c.name;
-        ExpectGlyphsOfTheirCharacters(
-            session, std::string(reinterpret_cast<const char*>(bytes), length), c.frames, c.name);
+        std::vector<std::u16string> shown;
+        ExpectGlyphsOfTheirCharacters(session,
+                                      std::string(reinterpret_cast<const char*>(bytes), length),
+                                      c.frames, c.name, shown);
     }
 }
 
