@@ -296,14 +296,17 @@ std::string Narrow(std::u16string_view text) {
     return bytes ? bytes.get() : "";
 }
 
-// The movie as the engine made it (its texts hold their characters, its fonts the glyphs of
-// those characters) and as the renderer reads it back from its bytes are played alike for
-// `frames` frames, scripts included: each text shows the same glyphs in both, so every glyph
-// the renderer draws is the one of its character. The characters each text shows, without
-// spaces, go to `shown`.
-void ExpectGlyphsOfTheirCharacters(quenvar::EngineSession& session, const std::string& swf,
-                                   int frames, const std::string& what,
-                                   std::vector<std::u16string>& shown) {
+// The movie the session compiled, as the engine made it (its texts hold their characters, its
+// fonts the glyphs of those characters) and as the renderer reads it back from its SWF bytes,
+// are played alike for `frames` frames, scripts included: each text shows the same glyphs in
+// both, so every glyph the renderer draws is the one of its character. The characters each
+// text shows, without spaces, go to `shown`.
+void ExpectGlyphsOfTheirCharacters(quenvar::EngineSession& session, int frames,
+                                   const std::string& what, std::vector<std::u16string>& shown) {
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_EQ(session.ProduceOutput(0, &bytes, &length), 1) << what;
+    const std::string swf(reinterpret_cast<const char*>(bytes), length);
     const quenvar::MovieDictionary& made = session.Dictionary();
     quenvar::FramePlayer player;
     player.SetClipMasks(true);
@@ -397,13 +400,8 @@ TEST(TextRendering, EveryGlyphShownIsTheGlyphOfItsCharacter) {
                                  Wide((base / "letters.mml").string()).c_str(), nullptr);
         ASSERT_EQ(session.CompileMarkup(Wide(head + c.body + "</mml>").c_str(), nullptr), 1)
             << c.name;
-        const std::uint8_t* bytes = nullptr;
-        std::uint32_t length = 0;
-        ASSERT_EQ(session.ProduceOutput(0, &bytes, &length), 1) << c.name;
         std::vector<std::u16string> shown;
-        ExpectGlyphsOfTheirCharacters(session,
-                                      std::string(reinterpret_cast<const char*>(bytes), length),
-                                      c.frames, c.name, shown);
+        ExpectGlyphsOfTheirCharacters(session, c.frames, c.name, shown);
         if (!c.scripted.empty()) {
             EXPECT_NE(std::ranges::find(shown, c.scripted), shown.end()) << c.name;
         }
@@ -456,13 +454,8 @@ TEST(TextRendering, EveryGlyphOfAChartIsTheGlyphOfItsCharacter) {
         const char16_t* markup = document.BuildMovieMarkup(0);
         ASSERT_NE(markup, nullptr) << c.name;
         ASSERT_EQ(session.CompileMarkup(markup, nullptr), 1) << c.name;
-        const std::uint8_t* bytes = nullptr;
-        std::uint32_t length = 0;
-        ASSERT_EQ(session.ProduceOutput(0, &bytes, &length), 1) << c.name;
         std::vector<std::u16string> shown;
-        ExpectGlyphsOfTheirCharacters(session,
-                                      std::string(reinterpret_cast<const char*>(bytes), length),
-                                      c.frames, c.name, shown);
+        ExpectGlyphsOfTheirCharacters(session, c.frames, c.name, shown);
     }
 }
 
