@@ -54,7 +54,8 @@ bool MovieScripts::RunFrame(quenvar::FramePlayer& player, int version) {
     // Fields show what the frame's scripts left in their variables.
     UpdateBoundFields(*root, version);
     refusals_ += interpreter.Refusals();
-    return changed || interpreter.Changed();
+    scriptsChangedClips_ = interpreter.Changed();
+    return changed || scriptsChangedClips_;
 }
 
 bool MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root, int version) {
@@ -74,6 +75,8 @@ bool MovieScripts::RunRounds(ActionInterpreter& interpreter, InstanceState& root
                 scope.loaded = true;
                 changed = true;
                 scope.enterFrameTick = tick_;
+                // What a placement sets up (its parameters) comes before the clip's load.
+                RunEvent(interpreter, reference, quenvar::kClipEventInitialize);
                 RunEvent(interpreter, reference, quenvar::kClipEventLoad);
             }
             if (reference.Get() == nullptr) continue;

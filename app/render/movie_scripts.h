@@ -29,6 +29,8 @@ public:
     bool RunFrame(quenvar::FramePlayer& player, int version);
     // Blocks ended early by what the interpreter does not run, over all frames.
     std::uint64_t Refusals() const { return refusals_; }
+    // Whether the scripts of the last frame run changed a clip (a fade still going on).
+    bool ScriptsChangedClips() const { return scriptsChangedClips_; }
     // Drops what a frame entered without running its actions (a jump made for drawing).
     static void ForgetEnteredFrames(quenvar::FramePlayer& player);
 
@@ -39,6 +41,7 @@ private:
     const quenvar::MovieDictionary& dictionary_;
     std::uint64_t tick_ = 0;
     std::uint64_t refusals_ = 0;
+    bool scriptsChangedClips_ = false;
 };
 
 }  // namespace plotvane

@@ -87,7 +87,10 @@ void SettleLastFrame(PlayableMovie& playable) {
         PlayedFrameCount(static_cast<const quenvar::MovieClipBin&>(*root->Character())) - 1;
     GoToFrame(*root, last, false);
     playable.scripts.RunFrame(playable.player, playable.movie.header.version);
-    for (int tick = 0; tick < kMaxSettleTicks && !ClipsSettled(*root); ++tick) {
+    // Scripts still changing clips (a page fading in) have not settled either.
+    for (int tick = 0;
+         tick < kMaxSettleTicks && (!ClipsSettled(*root) || playable.scripts.ScriptsChangedClips());
+         ++tick) {
         root->SetPlaying(false);
         playable.AdvanceFrame();
     }

@@ -54,8 +54,8 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, st
 inline constexpr int kMaxSettleTicks = 600;
 
 // Shows the frame that a movie settles on: the root goes to its last frame and stays there,
-// then nested clips play on until each one is stopped or shows its last frame (at most
-// kMaxSettleTicks frames).
+// then nested clips play on until each one is stopped or shows its last frame and the scripts
+// change no clip any more (at most kMaxSettleTicks frames).
 void SettleLastFrame(PlayableMovie& playable);
 
 }  // namespace plotvane

@@ -1,9 +1,15 @@
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "app/render/playable_movie.h"
 #include "app/render/shape_outline.h"
 #include "app/render/tests/render_support.h"
+#include "engine/movie/visual_bin.h"
 
 namespace plotvane {
 namespace {
@@ -195,6 +201,12 @@ struct PlayerCase {
     std::string source;      // markup, a project or template for pvpc, or a movie
     std::string ourOptions;  // swfrender's frame choice; "compiled": the compiled movie drawn
     int playerMs;
+    // A project: pvpc's options, and attribute texts replaced in a copy of the project.
+    std::string compileOptions = "";
+    std::vector<std::pair<std::string, std::string>> edits = {};
+    // Whether the pictures must agree in the places of the texts as well: a wrong letter
+    // leaves the whole picture within its tolerance.
+    bool texts = false;
 };
 
 // Test lists show the movie's name rather than the case's bytes.
@@ -240,7 +252,149 @@ const PlayerCase kPlayerCases[] = {
     {"chart_hbar", kFixtures + "chart_hbar.pvp", "--last", 6000},
     {"chart_area", kFixtures + "chart_area.pvp", "--last", 6000},
     {"chart_doughnut", kFixtures + "chart_doughnut.pvp", "--last", 6000},
+    // Names in Latin Extended-A, Turkish, Greek and Cyrillic in the category and series names,
+    // the legend and the title, in the fonts of a movie without scripts (a published picture),
+    // whose code tables name every letter outside Windows-1252 alike: on the presentation page,
+    // on the plain one and without a layout, with the category labels level and turned, in
+    // installed fonts by name and by family, bold and italic. Drawn larger than the movie, so
+    // that the edges of the glyphs weigh less than their shapes.
+    {"letters_page",
+     kFixtures + "chart_letters.pvp",
+     "--last --size 1200x900",
+     1500,
+     "--features 0",
+     {},
+     true},
+    {"letters_page_turned",
+     kFixtures + "chart_letters.pvp",
+     "--last --size 1200x900",
+     1500,
+     "--features 0",
+     {{"horizontalAngle=\"0\"", "horizontalAngle=\"45\""},
+      {"fontStyle=\"0\"", "font=\"Serif\" fontStyle=\"1\""}},
+     true},
+    {"letters_plain",
+     kFixtures + "chart_letters.pvp",
+     "--last --size 1200x900",
+     1500,
+     "--features 0",
+     {{"presentation.mml", "plain.mml"}, {"fontStyle=\"0\"", "font=\"Sans\" fontStyle=\"0\""}},
+     true},
+    {"letters_plain_turned",
+     kFixtures + "chart_letters.pvp",
+     "--last --size 1200x900",
+     1500,
+     "--features 0",
+     {{"presentation.mml", "plain.mml"}, {"horizontalAngle=\"0\"", "horizontalAngle=\"90\""}},
+     true},
+    {"letters_alone",
+     kFixtures + "chart_letters.pvp",
+     "--last --size 1200x900",
+     1500,
+     "--features 0",
+     {{" layoutSrc=\"presentation.mml\"", ""},
+      {"fontStyle=\"0\"", "font=\"Monospace\" fontStyle=\"1\""}},
+     true},
+    {"letters_alone_turned",
+     kFixtures + "chart_letters.pvp",
+     "--last --size 1200x900",
+     1500,
+     "--features 0",
+     {{" layoutSrc=\"presentation.mml\"", ""},
+      {"horizontalAngle=\"0\"", "horizontalAngle=\"45\""},
+      {"fontStyle=\"0\"", "font=\"DejaVu Sans\" fontStyle=\"3\""}},
+     true},
 };
+
+// The boxes of the settled frame's texts in pixels of a width x height picture, a few pixels
+// wider on every side for the edges of their glyphs.
+std::vector<std::array<int, 4>> TextBoxes(const fs::path& swf, int width, int height) {
+    constexpr double kRoom = 3.0;
+    std::string error;
+    const auto playable = LoadPlayableMovieFile(swf.string(), error);
+    EXPECT_NE(playable, nullptr) << error;
+    if (playable == nullptr) return {};
+    SettleLastFrame(*playable);
+    playable->player.BuildFrameItems();
+    const cairo_matrix_t toPixels = ShowAllMatrix(playable->Stage(), width, height);
+    std::vector<std::array<int, 4>> boxes;
+    for (const quenvar::FrameItem& item : playable->player.Items()) {
+        const quenvar::BinKind kind = item.character->Kind();
+        if (kind != quenvar::BinKind::kText && kind != quenvar::BinKind::kTextField) continue;
+        const quenvar::Rect bounds = static_cast<quenvar::VisualBin*>(item.character)->GetBounds();
+        const quenvar::Matrix& m = item.matrix;
+        double box[4] = {1e18, 1e18, -1e18, -1e18};
+        for (const std::int32_t x : {bounds.xmin, bounds.xmax}) {
+            for (const std::int32_t y : {bounds.ymin, bounds.ymax}) {
+                double px =
+                    (static_cast<double>(m.a) * x + static_cast<double>(m.c) * y) / 65536.0 + m.tx;
+                double py =
+                    (static_cast<double>(m.b) * x + static_cast<double>(m.d) * y) / 65536.0 + m.ty;
+                cairo_matrix_transform_point(&toPixels, &px, &py);
+                box[0] = std::min(box[0], px);
+                box[1] = std::min(box[1], py);
+                box[2] = std::max(box[2], px);
+                box[3] = std::max(box[3], py);
+            }
+        }
+        boxes.push_back({std::max(0, static_cast<int>(box[0] - kRoom)),
+                         std::max(0, static_cast<int>(box[1] - kRoom)),
+                         std::min(width - 1, static_cast<int>(box[2] + kRoom)),
+                         std::min(height - 1, static_cast<int>(box[3] + kRoom))});
+    }
+    return boxes;
+}
+
+// The pictures agree inside the boxes as whole pictures must: the mean difference per channel
+// below 4, and under 2 % of the pixels off by more than a quarter of the range in a channel.
+void ExpectTextsAgree(const fs::path& ours, const fs::path& theirs,
+                      const std::vector<std::array<int, 4>>& boxes, const std::string& what) {
+    const SurfacePtr one(cairo_image_surface_create_from_png(ours.c_str()));
+    const SurfacePtr other(cairo_image_surface_create_from_png(theirs.c_str()));
+    const int width = cairo_image_surface_get_width(one.get());
+    const int height = cairo_image_surface_get_height(one.get());
+    ASSERT_EQ(cairo_image_surface_get_width(other.get()), width) << what;
+    ASSERT_EQ(cairo_image_surface_get_height(other.get()), height) << what;
+    std::vector<char> inside(static_cast<std::size_t>(width) * height, 0);
+    for (const auto& [left, top, right, bottom] : boxes) {
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) inside[static_cast<std::size_t>(y) * width + x] = 1;
+        }
+    }
+    std::int64_t pixels = 0, far = 0;
+    double difference = 0.0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!inside[static_cast<std::size_t>(y) * width + x]) continue;
+            const auto a = PixelAt(one.get(), x, y);
+            const auto b = PixelAt(other.get(), x, y);
+            int most = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                difference += std::abs(a[i] - b[i]);
+                most = std::max(most, std::abs(a[i] - b[i]));
+            }
+            ++pixels;
+            if (most * 4 > 255) ++far;
+        }
+    }
+    ASSERT_GT(pixels, 0) << what << ": no texts";
+    EXPECT_LT(difference / (3.0 * pixels), 4.0) << what << ": texts";
+    EXPECT_LT(static_cast<double>(far) / pixels, 0.02) << what << ": texts";
+}
+
+// The project `source` with each edit's first text replaced by its second, in a scratch copy.
+fs::path EditedProject(const PlayerCase& c) {
+    std::ifstream in(c.source, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] : c.edits) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << c.name << ": " << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    const fs::path copy = quenvar::swf_tools::ScratchFile("render", c.name + ".pvp");
+    std::ofstream(copy, std::ios::binary) << text;
+    return copy;
+}
 
 class AgreesWithThePlayer : public ::testing::TestWithParam<PlayerCase> {};
 
@@ -251,9 +405,10 @@ TEST_P(AgreesWithThePlayer, Movie) {
     int status = 0;
     const fs::path ours = quenvar::swf_tools::ScratchFile("render", c.name + ".png");
     if (c.source.ends_with(".np") || c.source.ends_with(".pvp")) {
-        quenvar::swf_tools::RunCommand(
-            std::string(QV_BIN_DIR) + "/pvpc " + c.source + " -o " + swf.string() + " 2>&1",
-            &status);
+        const std::string project = c.edits.empty() ? c.source : EditedProject(c).string();
+        quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/pvpc " + c.compileOptions + " " +
+                                           project + " -o " + swf.string() + " 2>&1",
+                                       &status);
         ASSERT_EQ(status, 0);
     } else if (c.source.ends_with(".swf")) {
         fs::copy_file(c.source, swf, fs::copy_options::overwrite_existing);
@@ -283,6 +438,55 @@ TEST_P(AgreesWithThePlayer, Movie) {
                                   &status);
     ASSERT_EQ(status, 0);
     ExpectPicturesAgree(ours, theirs, width, height, c.name);
+    if (c.texts) ExpectTextsAgree(ours, theirs, TextBoxes(swf, width, height), c.name);
+}
+
+// The presentation page fades in over its first frames: a placement parameter hides it and a
+// clip's enterFrame script raises its alpha through _parent. swfrender shows the page partly
+// faded at 100 and 200 ms, and the player's pictures of those moments are frames of the same
+// fade. The player keeps its own clock (its first frames may pass while it starts), so each
+// of its pictures is matched against every frame of the fade.
+TEST(FrameRenderer, PresentationFadeInAgreesWithThePlayer) {
+    if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
+    constexpr int kFrameRate = 12;
+    constexpr int kFadeFrames = 12;
+    const PlayerCase fade{"fade", kFixtures + "chart_letters.pvp", "", 0,
+                          "",     {{"#FFFFFF", "#E8E8E0"}}};
+    const fs::path swf = quenvar::swf_tools::ScratchFile("render", "fade.swf");
+    int status = 0;
+    // The page's fade alone: no chart animation.
+    quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/pvpc --features 2 " +
+                                       EditedProject(fade).string() + " -o " + swf.string() +
+                                       " 2>&1",
+                                   &status);
+    ASSERT_EQ(status, 0);
+    std::vector<fs::path> frames;
+    for (int frame = 0; frame <= kFadeFrames; ++frame) {
+        const int ms = (frame * 1000 + kFrameRate - 1) / kFrameRate;
+        frames.push_back(
+            quenvar::swf_tools::ScratchFile("render", "fade-" + std::to_string(frame) + ".png"));
+        quenvar::swf_tools::RunCommand(std::string(QV_BIN_DIR) + "/swfrender " + swf.string() +
+                                           " " + frames.back().string() + " --ms " +
+                                           std::to_string(ms) + " 2>&1",
+                                       &status);
+        ASSERT_EQ(status, 0) << ms << " ms";
+    }
+    for (const int ms : {100, 200}) {
+        const std::string what = "fade at " + std::to_string(ms) + " ms";
+        const fs::path ours = frames[static_cast<std::size_t>(ms * kFrameRate / 1000)];
+        // Partly faded: far from the page before it shows and from the page at its end.
+        EXPECT_GT(MeanDifference(ours, frames.front()), 4.0) << what;
+        EXPECT_GT(MeanDifference(ours, frames.back()), 4.0) << what;
+        const fs::path theirs =
+            quenvar::swf_tools::ScratchFile("render", "fade-" + std::to_string(ms) + "-player.png");
+        quenvar::swf_tools::RunPlayer(swf.string() + " " + theirs.string() + " --ms " +
+                                          std::to_string(ms) + " --width 800 --height 600",
+                                      &status);
+        ASSERT_EQ(status, 0) << what;
+        const auto closest = std::ranges::min(
+            frames, {}, [&](const fs::path& frame) { return MeanDifference(frame, theirs); });
+        ExpectPicturesAgree(closest, theirs, 800, 600, what);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRenderer, AgreesWithThePlayer, ::testing::ValuesIn(kPlayerCases),

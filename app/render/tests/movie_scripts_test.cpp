@@ -61,7 +61,9 @@ TEST(MovieScripts, FrameActionsAndClipEventsDriveTheTimelines) {
 }
 
 // The settled frame: the root on its last frame; a clip that stops, and one that loops shown
-// on its last frame; a script whose clip its own goto removes ends there.
+// on its last frame; a page that a placement parameter hides and its child's enterFrame script
+// fades in, shown when it no longer changes; a script whose clip its own goto removes ends
+// there.
 TEST(MovieScripts, SettleLastFrameLetsNestedClipsFinish) {
     const std::u16string markup =
         uR"(<mml>
@@ -80,12 +82,17 @@ TEST(MovieScripts, SettleLastFrameLetsNestedClipsFinish) {
 <MovieClip id="rewinder" flags="define">
   <Script>_root.gotoAndStop(1); _root.after = 1;</Script>
 </MovieClip>
+<MovieClip id="empty" flags="define"></MovieClip>
+<MovieClip id="page" flags="define"><place id="red" depth="1"/>
+  <place id="empty" depth="2"><script type="enterFrame">if (_parent._alpha &lt; 100) { _parent._alpha = _parent._alpha + 10; }</script></place>
+</MovieClip>
 </Frame>
 <place id="rewinder" depth="9"/>
 </Frame>
 <remove depth="9"/>
 <place id="lights" pos="10,10"/>
 <place id="once" pos="50,10"/>
+<place id="page" pos="90,10"><param name="_alpha" value="0"/></place>
 </mml>)";
     const CompiledMovie movie = CompileMarkup(markup, kFixtures / "inline.mml");
     const auto playable = Load(movie);
@@ -95,6 +102,7 @@ TEST(MovieScripts, SettleLastFrameLetsNestedClipsFinish) {
     const SurfacePtr surface = Draw(*playable);
     ExpectColour(surface.get(), 20, 20, kBlue, "looping clip on its last frame");
     ExpectColour(surface.get(), 60, 20, kBlue, "stopped clip");
+    ExpectColour(surface.get(), 100, 20, kRed, "page faded in");
 
     // Played frame by frame, the rewinder sends the root back and its script ends with it.
     const auto played = Load(movie);
@@ -164,6 +172,8 @@ TEST(MovieScripts, AFrameThatChangesNothingMarksTheMovieStill) {
         {"a clip that stops on its last frame", u"<place id=\"once\"/>", 3},
         {"a fade in by enterFrame",
          u"<place id=\"page\"><script type=\"load\">_alpha = 0;</script></place>", 11},
+        {"a fade in from a placement parameter",
+         u"<place id=\"page\"><param name=\"_alpha\" value=\"0\"/></place>", 11},
         {"the same values set on every frame",
          u"<place id=\"empty\"><script type=\"enterFrame\">v = 5; w = 0 / 0; _x = 20; stop(); "
          u"gotoAndStop(1);</script></place>",

@@ -99,17 +99,24 @@ inline std::array<int, 3> PixelAt(cairo_surface_t* surface, int x, int y) {
 
 namespace plotvane::testing {
 
+// The mean difference per channel of two pictures of one size, in 0..255; 255 when they
+// cannot be compared.
+inline double MeanDifference(const fs::path& one, const fs::path& other) {
+    int status = 0;
+    const std::string mae = quenvar::swf_tools::RunCommand(
+        "compare -metric MAE " + one.string() + " " + other.string() + " null: 2>&1", &status);
+    double normalised = 1.0;
+    EXPECT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << mae;
+    return normalised * 255.0;
+}
+
 // Two pictures of width × height agree as the renderer must agree with the player: the mean
 // difference per channel stays below 4 and under 2 % of the pixels differ by more than a
 // quarter of the range.
 inline void ExpectPicturesAgree(const fs::path& ours, const fs::path& theirs, int width, int height,
                                 const std::string& what) {
     int status = 0;
-    const std::string mae = quenvar::swf_tools::RunCommand(
-        "compare -metric MAE " + ours.string() + " " + theirs.string() + " null: 2>&1", &status);
-    double normalised = 1.0;
-    ASSERT_EQ(std::sscanf(mae.c_str(), "%*f (%lf)", &normalised), 1) << what << ": " << mae;
-    EXPECT_LT(normalised * 255.0, 4.0) << what;
+    EXPECT_LT(MeanDifference(ours, theirs), 4.0) << what;
     const std::string far = quenvar::swf_tools::RunCommand(
         "compare -metric AE -fuzz 25% " + ours.string() + " " + theirs.string() + " null: 2>&1",
         &status);

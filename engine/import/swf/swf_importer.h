@@ -175,9 +175,6 @@ private:
                               std::uint32_t languageCode);
     // The name of a font from its bytes in the movie's code page.
     std::u16string FontName(std::span<const std::uint8_t> bytes, bool shiftJis) const;
-    // A glyph code as the movie wrote it, turned into the engine's character code.
-    std::uint16_t DecodeGlyphCode(std::uint16_t code, bool shiftJis, bool ansi, bool& questionSeen,
-                                  std::uint16_t& privateCode) const;
     // Text as written by the movie in its 8-bit code page (version 6 on: UTF-8).
     std::u16string DecodeMovieText(std::string_view bytes, bool shiftJis) const;
     // The text with its variables filled in (markup imports only).

@@ -4,6 +4,8 @@
 // properties. Every read is bounded by the tag body: a tag that does not hold together is
 // skipped with a warning.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
@@ -46,8 +48,8 @@ constexpr std::uint8_t kFont2Bold = 0x01;
 constexpr std::int32_t kDeviceAscent = 927;
 constexpr std::int32_t kDeviceDescent = 217;
 constexpr std::int32_t kDeviceLeading = 120;
-// The first code given to the second and later '?' glyphs of an 8-bit font.
-constexpr std::uint16_t kFirstPrivateCode = 0x1200;
+// The first private code of a glyph whose code an earlier glyph of its font already has.
+constexpr std::uint32_t kFirstPrivateCode = 0x1200;
 // Edit-text flags the importer takes over as they are.
 constexpr std::uint32_t kEditCopiedFlags = kEditReadOnly | kEditPassword | kEditMultiLine |
                                            kEditWordWrap | kEditUseOutlines | kEditHTML |
@@ -71,6 +73,57 @@ bool StartGlyphShape(ShapeBin& shape) {
     if (shape.AddSolidFill(0, 0) < 0) return false;
     return shape.SelectFillStyle(0, 1) >= 0;
 }
+
+// The codes a font's table has given so far. A code page names every glyph it lacks with
+// one replacement code ('?', or the default glyph code, a space), so an 8-bit table may give
+// one code to many glyphs: each later one gets a private code of its own, so that none
+// replaces another and a static text shows the glyph of each of its indexes, as players do.
+// A space draws nothing: a glyph with an outline listed as one is such a letter too, so that
+// a character a text lacks, shown as the space, never shows as another letter.
+class GlyphCodeNames {
+public:
+    GlyphCodeNames(int version, bool shiftJis, bool ansi)
+        : version_(version), shiftJis_(shiftJis), eightBit_(shiftJis || ansi) {}
+
+    // The engine's character code of a glyph code as the movie wrote it.
+    std::uint16_t Name(std::uint16_t raw, bool drawsSomething) {
+        std::uint16_t code = Decode(raw);
+        if (eightBit_ && (given_[code] || (code == u' ' && drawsSomething))) code = NextPrivate();
+        given_[code] = true;
+        return code;
+    }
+
+private:
+    std::uint16_t Decode(std::uint16_t raw) const {
+        if (version_ >= 6 || raw == u'?') return raw;
+        if (shiftJis_) {
+            const char bytes[3] = {static_cast<char>(raw < 256 ? raw : raw >> 8),
+                                   static_cast<char>(raw < 256 ? 0 : raw & 0xFF), 0};
+            char16_t unit = u' ';
+            ShiftJISToUnicodeChar(bytes, &unit, u' ');
+            return unit;
+        }
+        if (raw < 256) return CP1252ToUnicodeChar(static_cast<char>(raw), u' ');
+        return raw;
+    }
+
+    // The first code from the private range on that no glyph has (a font has fewer glyphs
+    // than there are codes).
+    std::uint16_t NextPrivate() {
+        for (std::uint32_t tried = 0; tried < kCodes; ++tried, ++nextPrivate_) {
+            const auto code = static_cast<std::uint16_t>(nextPrivate_ % kCodes);
+            if (!given_[code]) return code;
+        }
+        return 0;
+    }
+
+    static constexpr std::uint32_t kCodes = 0x10000;
+    int version_;
+    bool shiftJis_;
+    bool eightBit_;
+    std::vector<bool> given_ = std::vector<bool>(kCodes);
+    std::uint32_t nextPrivate_ = kFirstPrivateCode;
+};
 
 }  // namespace
 
@@ -122,26 +175,6 @@ bool SwfImporter::IsMarkupText(std::u16string_view text) {
     if (at == std::u16string_view::npos || at + 1 >= text.size()) return false;
     const char16_t next = text[at + 1];
     return (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z');
-}
-
-std::uint16_t SwfImporter::DecodeGlyphCode(std::uint16_t code, bool shiftJis, bool ansi,
-                                           bool& questionSeen, std::uint16_t& privateCode) const {
-    if (code == u'?') {
-        // Glyphs the movie's code page could not name all came out as '?': each later one
-        // gets a private code of its own so that none replaces another.
-        if (std::exchange(questionSeen, true) && (shiftJis || ansi)) return privateCode++;
-        return code;
-    }
-    if (header_.version >= 6) return code;
-    if (shiftJis) {
-        const char bytes[3] = {static_cast<char>(code < 256 ? code : code >> 8),
-                               static_cast<char>(code < 256 ? 0 : code & 0xFF), 0};
-        char16_t unit = u' ';
-        ShiftJISToUnicodeChar(bytes, &unit, u' ');
-        return unit;
-    }
-    if (code < 256) return CP1252ToUnicodeChar(static_cast<char>(code), u' ');
-    return code;
 }
 
 FontBin* SwfImporter::BindImportedFont(std::uint32_t movieId, std::int32_t id,
@@ -240,13 +273,11 @@ int SwfImporter::ReadDefineFontInfo(Tag& tag, int variant) {
     const bool shiftJis = (flags & kInfoShiftJis) != 0;
     if (shiftJis) font->flags |= kFontFlagShiftJIS;
     if ((flags & kInfoSmallText) != 0 && header_.version >= 6) font->flags |= kFontFlagPixelAlign;
-    bool questionSeen = false;
-    std::uint16_t privateCode = kFirstPrivateCode;
+    GlyphCodeNames names(static_cast<int>(header_.version), shiftJis, (flags & kInfoAnsi) != 0);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t raw = wide ? in.U16() : in.U8();
-        const std::uint16_t code =
-            DecodeGlyphCode(raw, shiftJis, (flags & kInfoAnsi) != 0, questionSeen, privateCode);
         const std::uint32_t first = pending->edgeOffsets[i];
+        const std::uint16_t code =
+            names.Name(wide ? in.U16() : in.U8(), pending->edgeOffsets[i + 1] > first);
         if (font->AddGlyph(code, kNoAdvance, nullptr, pending->outline.get(), first,
                            pending->edgeOffsets[i + 1] - first) < 0) {
             return 1;
@@ -319,11 +350,9 @@ int SwfImporter::ReadDefineFont2(Tag& tag) {
     PendingFont pending;
     pending.movieId = movieId;
     pending.codes.assign(count, 0);
-    bool questionSeen = false;
-    std::uint16_t privateCode = kFirstPrivateCode;
+    GlyphCodeNames names(static_cast<int>(header_.version), shiftJis, (flags & kFont2Ansi) != 0);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint16_t code = DecodeGlyphCode(rawCodes[i], shiftJis, (flags & kFont2Ansi) != 0,
-                                                   questionSeen, privateCode);
+        const std::uint16_t code = names.Name(rawCodes[i], edgeOffsets[i + 1] > edgeOffsets[i]);
         if (font->AddGlyph(code, advances[i], nullptr, &outline, edgeOffsets[i],
                            edgeOffsets[i + 1] - edgeOffsets[i]) < 0) {
             break;

@@ -506,14 +506,18 @@ Bytes DefineFontInfo(const std::string& name, std::uint8_t flags, const Bytes& c
     return Tag(13, body);
 }
 
-// DefineFont2 of movie id 1 with 8-bit codes; `advances` (when given) make a layout.
+// DefineFont2 of movie id 1 with 8-bit codes; `advances` (when given) make a layout. Glyph i
+// is a square of side 500 + 100 i, the glyph `blank` an empty one.
 Bytes DefineFont2(const std::string& name, std::uint8_t flags, const Bytes& codes,
-                  const std::vector<std::int16_t>& advances = {}) {
+                  const std::vector<std::int16_t>& advances = {},
+                  std::size_t blank = static_cast<std::size_t>(-1)) {
     Bytes shapes;
     std::vector<std::uint32_t> starts;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         starts.push_back(static_cast<std::uint32_t>(shapes.size()));
-        Append(shapes, GlyphSquare(500 + static_cast<int>(i) * 100));
+        // An empty glyph: NumFillBits 1, NumLineBits 0, the end record.
+        Append(shapes,
+               i == blank ? Bytes{0x10, 0x00} : GlyphSquare(500 + static_cast<int>(i) * 100));
     }
     const auto table = static_cast<std::uint32_t>(codes.size() * 2 + 2);
     Bytes body = {1, 0, static_cast<std::uint8_t>(flags | (advances.empty() ? 0 : 0x80)), 0};
@@ -664,6 +668,52 @@ TEST(SwfFontImportTest, DefineFontWithInfoBecomesAFontWithTheMovieGlyphs) {
     ASSERT_EQ(plainFonts.size(), 1u);
     EXPECT_EQ(plainFonts[0]->GetGlyph(u'?', 0)->bounds.xmax, 200);
     EXPECT_EQ(plainFonts[0]->GetGlyph(0x1200, 0), nullptr);
+}
+
+// A version-5 font lists the letters its code page lacks under the replacement code, a space,
+// after the real space (and 0x81, which names no character, decodes to a space as well): each
+// glyph keeps a code of its own, so a static text shows the glyph of every index it names. A
+// glyph that draws something is no space even when it comes first.
+TEST(SwfFontImportTest, GlyphsSharingACodeEachKeepTheirOwn) {
+    struct Case {
+        std::uint8_t flags;
+        std::size_t blank;     // the glyph without an outline
+        std::u16string codes;  // of the glyphs in table order
+    };
+    const Case cases[] = {
+        {0x10, 0, u"\u0020\u1200\u1201a\u1202"},  // ANSI
+        {0x40, 0, u"\u0020\u1200\u1201a\u1202"},  // ShiftJIS
+        {0x10, 3, u"\u1200\u1201\u1202a\u1203"},  // no real space
+        {0x00, 0, u"   a "},                      // neither: later glyphs replace earlier ones
+    };
+    for (const Case& c : cases) {
+        Imported imported(Movie(
+            Join({DefineFont2("NoSuchFontQv", c.flags, {' ', ' ', ' ', 'a', 0x81}, {}, c.blank),
+                  DefineText({2, 0, 3, 1, 4})}),
+            5));
+        ASSERT_TRUE(imported.ok);
+        const auto fonts = BinsOf<FontBin>(imported.dictionary, BinKind::kFont);
+        const auto texts = BinsOf<TextBin>(imported.dictionary, BinKind::kText);
+        ASSERT_EQ(fonts.size(), 1u);
+        ASSERT_EQ(texts.size(), 1u);
+        std::u16string codes;
+        for (const TextRecord& record : texts[0]->Records()) {
+            if (record.type == TextRecordType::kText) {
+                codes.append(record.codes.begin(), record.codes.end());
+            }
+        }
+        const std::u16string expected = {c.codes[2], c.codes[0], c.codes[3], c.codes[1],
+                                         c.codes[4]};
+        EXPECT_EQ(codes, expected) << int{c.flags};
+        if (c.flags == 0) continue;
+        for (std::size_t i = 0; i < c.codes.size(); ++i) {
+            const GlyphRecord* glyph = fonts[0]->GetGlyph(c.codes[i], 0);
+            ASSERT_NE(glyph, nullptr) << i;
+            EXPECT_EQ(glyph->bounds.xmax - glyph->bounds.xmin,
+                      i == c.blank ? 0 : 500 + 100 * static_cast<int>(i))
+                << int{c.flags} << " glyph " << i;
+        }
+    }
 }
 
 TEST(SwfFontImportTest, FontInfoWhoseCodeCountDiffersDefinesNoFont) {
