@@ -126,6 +126,7 @@ bool ChartExpander::Run() {
     state_.threeDDepth *= state_.unitSize;
     if (!ReadAppearance()) return false;
     CollectLabels();
+    ReadTextScale();
     LayoutChart(state_, labels_, input_.Context(), input_, scale);
     PublishFrameVariables();
     if (!WriteMarkup()) return false;
@@ -524,6 +525,14 @@ void ChartExpander::CollectLabels() {
         const char16_t* cell = Cell(state_.indepColumn, r);
         labels_.indep.emplace_back(cell != nullptr ? cell : u"");
     }
+}
+
+void ChartExpander::ReadTextScale() {
+    double scale = 0.0;
+    state_.textScale =
+        store_.GetNumber(u"chart.textscale", scale) != 0 && scale > 0.0 && std::isfinite(scale)
+            ? scale
+            : 1.0;
 }
 
 void ChartExpander::Set(std::u16string_view name, std::u16string_view text) {

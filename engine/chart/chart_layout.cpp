@@ -339,13 +339,32 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     }
 }
 
-// Labels only every n-th value mark when the labels of all marks would touch.
+// The mark of the value 0 when it lies inside the axis, else the first.
+std::uint32_t ZeroMark(const ChartState& s) {
+    if (!(s.axisMinimum < 0.0 && s.axisMaximum > 0.0 && s.axisInterval > 0.0)) return 0;
+    const double at = std::round(-s.axisMinimum / s.axisInterval);
+    if (at >= s.axisMarks ||
+        std::fabs(s.axisMinimum + at * s.axisInterval) > 1e-6 * s.axisInterval) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(at);
+}
+
+bool BoxesMeet(const ChartBox& a, const ChartBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Labels only every n-th value mark when the labels of all marks would touch, counted from the
+// zero line so that it is always labelled. Each label stands centred on its tick; one that
+// would reach out of the chart or onto the legend there is left out.
 void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
     s.valueLabelStep = 1;
-    if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 2) return;
+    s.valueLabelShown.assign(s.axisMarks, true);
+    if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 1) return;
     const std::uint32_t font = TwipsOf(s.frameFontSize * s.unitSize * scale);
     const std::u16string suffix = s.AxisSuffix();
-    double widest = 0.0, tallest = 0.0, first = 0.0;
+    std::vector<double> widths(s.axisMarks, 0.0);
+    double widest = 0.0, tallest = 0.0;
     double value = s.axisMinimum;
     for (std::uint32_t i = 0; i < s.axisMarks; ++i, value += s.axisInterval) {
         Rect r;
@@ -355,19 +374,43 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
                      font, r)) {
             continue;
         }
+        widths[i] = (r.xmax - r.xmin) / scale;
         widest = std::max<double>(widest, r.xmax - r.xmin);
         tallest = std::max<double>(tallest, r.ymax - r.ymin);
-        if (i == 0) first = r.xmax - r.xmin;
     }
     const double pad = 0.3 * font;
     const double spacing = std::fabs(s.valueSize) * scale;
     const double along = s.Vertical() ? s.valueAngle : 90.0 - s.valueAngle;
-    s.valueLabelStep = StepFor(AlongAxis(widest, tallest, along) + pad, spacing, s.axisMarks);
-    if (s.Vertical() && s.valueAngle == 0.0) {
-        // Under a horizontal axis the first label starts at its tick, clear of the category
-        // labels beside the axis, and so reaches its whole width towards the next one.
-        s.valueLabelStep =
-            std::max(s.valueLabelStep, StepFor(first + widest / 2.0 + pad, spacing, s.axisMarks));
+    if (s.axisMarks >= 2) {
+        s.valueLabelStep = StepFor(AlongAxis(widest, tallest, along) + pad, spacing, s.axisMarks);
+    }
+    const std::uint32_t zero = ZeroMark(s);
+    const auto step = static_cast<std::uint32_t>(s.valueLabelStep);
+    const double f = s.frameFontSize * s.unitSize;
+    for (std::uint32_t i = 0; i < s.axisMarks; ++i) {
+        const std::uint32_t apart = i > zero ? i - zero : zero - i;
+        bool shown = apart % step == 0;
+        if (shown && s.valueAngle == 0.0) {
+            // The label's room as the frame draws it: under a horizontal axis centred on its
+            // tick, beside a vertical one ending before it.
+            ChartBox box;
+            if (s.Vertical()) {
+                const double x = s.frame.left + i * s.valueSize;
+                box = {x - widths[i] / 2.0, s.frame.bottom + 4.0, x + widths[i] / 2.0,
+                       s.frame.bottom + 4.0 + f};
+            } else {
+                const double y = s.frame.bottom - i * s.valueSize;
+                box = {s.frame.left - 4.0 - widths[i], y - 0.5 * f, s.frame.left - 4.0,
+                       y + 0.5 * f};
+            }
+            // Turned category labels beside a vertical axis pass left of the value labels.
+            const bool turnedBeside =
+                s.Vertical() && s.indepAngle != 0.0 && (s.show & kShowIndepAxis) != 0;
+            shown = box.left >= (turnedBeside ? s.frame.left - 1.0 : 0.0) && box.right <= s.width &&
+                    box.top >= 0.0 && box.bottom <= s.height &&
+                    !(s.LegendLaidOut() && BoxesMeet(box, s.legendBox));
+        }
+        s.valueLabelShown[i] = shown;
     }
 }
 

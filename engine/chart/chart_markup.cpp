@@ -9,6 +9,7 @@
 #include "engine/chart/auto_media_input.h"
 #include "engine/chart/chart_expander.h"
 #include "engine/chart/chart_number.h"
+#include "engine/chart/chart_text_fit.h"
 #include "engine/chart/value_label_fit.h"
 #include "engine/core/byte_buffer.h"
 #include "engine/core/expression.h"
@@ -21,6 +22,9 @@
 
 namespace quenvar {
 namespace {
+
+// What value labels keep from the chart's edge or a legend past the frame (units).
+constexpr double kBeyondMargin = 2.0;
 
 void Append(std::u16string& out, const char16_t* format, auto... args) {
     std::array<char16_t, 512> buffer{};
@@ -116,7 +120,7 @@ bool ChartExpander::WriteValueAxis() {
         }
         // Marks between the labelled ones keep their grid line and go without a label.
         std::u16string label;
-        if (i % static_cast<std::uint32_t>(std::max(s.valueLabelStep, 1)) == 0) {
+        if (i < s.valueLabelShown.size() && s.valueLabelShown[i]) {
             label = XmlEscaped(FormatAxisNumber(value, s.precision, s.prefix, suffix,
                                                 s.decimalSeparator, s.thousandSeparator));
             if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
@@ -397,6 +401,7 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     settings.stacked = s.IsStacked();
     settings.horizontal = !s.Vertical();
     settings.font = s.elementFontSize * s.unitSize;
+    settings.smallest = chart_text::SmallestLabelFactor(settings.font, s.textScale);
     // A 3D element reaches right and up by its depth.
     const double radians = s.threeDAngle * (std::numbers::pi / 180.0);
     const double depthX = std::fabs(Cos(radians) * s.threeDDepth);
@@ -410,6 +415,14 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     const double bottom = s.originY - s.frame.bottom;
     settings.plot =
         settings.horizontal ? AxisBox{left, right, bottom, top} : AxisBox{bottom, top, left, right};
+    // Beyond the largest values labels may reach on into the free room past the frame, up to
+    // the chart's edge or a legend there, less a margin.
+    const bool legendBeyond =
+        s.LegendLaidOut() && (s.legend & (settings.horizontal ? kLegendTop : kLegendRight)) != 0;
+    const double beyond = settings.horizontal
+                              ? s.frame.top - (legendBeyond ? s.legendBox.bottom : 0.0)
+                              : (legendBeyond ? s.legendBox.left : s.width) - s.frame.right;
+    settings.plot.w1 += std::max(0.0, beyond - kBeyondMargin);
     return settings;
 }
 

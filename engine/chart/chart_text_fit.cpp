@@ -13,6 +13,15 @@ std::uint32_t TwipsOf(double size) {
     return rounded > 65535.0 ? 65535u : static_cast<std::uint32_t>(rounded);
 }
 
+double SmallestLabelSize(double font, double textScale) {
+    const double pixels = textScale > 0.0 ? textScale : 1.0;
+    return std::min(font, std::max(kSmallestLabelFactor * font, kSmallestLabelPixels / pixels));
+}
+
+double SmallestLabelFactor(double font, double textScale) {
+    return font > 0.0 ? SmallestLabelSize(font, textScale) / font : 1.0;
+}
+
 void Measured::Add(const Rect& r) {
     if (!any) {
         xmin = r.xmin, xmax = r.xmax, ymin = r.ymin, ymax = r.ymax;

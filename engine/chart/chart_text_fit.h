@@ -14,6 +14,16 @@ namespace quenvar::chart_text {
 // Labels smaller than this share of their font would not be read: past it category labels
 // are drawn only every n-th.
 constexpr double kSmallestLabelFactor = 0.6;
+// Nor would labels the published movie draws fewer pixels high than this.
+constexpr double kSmallestLabelPixels = 8.0;
+
+// The smallest size (units) a label set at `font` units may shrink to: kSmallestLabelFactor
+// of it, and no less than what the published movie, drawing `textScale` pixels a unit (1 when
+// not positive), draws kSmallestLabelPixels high; never more than the font itself.
+double SmallestLabelSize(double font, double textScale);
+
+// The same as a share of the font: 1 for a font that is not positive.
+double SmallestLabelFactor(double font, double textScale);
 
 // A size in twips rounded to a whole one, 0 when not positive, at most 65,535.
 std::uint32_t TwipsOf(double size);
