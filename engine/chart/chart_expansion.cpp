@@ -558,6 +558,8 @@ void ChartExpander::PublishFrameVariables() {
         SetNumber(u"__chart.indep.fontsize",
                   s.indepFontSize > 0.0 ? s.indepFontSize : s.frameFontSize * s.unitSize);
         SetNumber(u"__chart.indep.textwidth", s.indepTextWidth);
+        SetNumber(u"__chart.value.fontsize",
+                  s.valueFontSize > 0.0 ? s.valueFontSize : s.frameFontSize * s.unitSize);
     }
     SetInteger(u"__chart.flags", s.show);
     SetNumber(u"__chart.bounds.width", s.width);

@@ -107,7 +107,7 @@ struct IndepLabel {
 // one line. Returns the room the drawn labels take, each grown as the value labels'.
 Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                            double scale, std::uint32_t axisFont, IndepFit& fit,
-                           const ChartBox* limits) {
+                           const ChartBox* limits, double mostAcross) {
     const bool vertical = s.Vertical();
     const bool upright = !vertical && s.indepAngle == 0.0;
     double spacing = IndepSpacing(s, scale);
@@ -138,7 +138,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
         column = widest;
     } else if (vertical) {
-        const double cap = std::max(0.3 * (s.width - 2.0 * s.borderX) * scale, word + fit.pad);
+        // A third of the chart, or less when it gives way, but never less than the widest word.
+        const double cap = std::max(std::min(0.3 * (s.width - 2.0 * s.borderX), mostAcross) * scale,
+                                    word + fit.pad);
         column = std::min(widest + fit.pad, cap);
         for (std::size_t i = 0; i < labels.indep.size(); ++i) {
             IndepLabel& label = measured[i];
@@ -155,10 +157,11 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
     }
     std::uint32_t font = axisFont;
+    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     const auto fitLabels = [&] {
         fit.factor = 1.0;
         if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
-            fit.factor = std::max(kSmallestLabelFactor, (spacing - fit.pad) / fit.need);
+            fit.factor = std::max(smallest, (spacing - fit.pad) / fit.need);
         }
         if (s.indepAngle != 0.0 && limits != nullptr) {
             // A turned label keeps one line: one longer than a share of the frame across the axis
@@ -167,16 +170,20 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             const double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
             const double room =
                 vertical ? widest * cosine + tallest * sine : widest * sine + tallest * cosine;
-            const double most =
+            // A chart that gives way may leave them less room still.
+            const double most = std::min(
                 kTurnedLabelShare * scale *
-                (vertical ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top);
-            if (room * fit.factor > most && room > 0.0) fit.factor = std::max(most, 0.0) / room;
+                    (vertical ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top),
+                mostAcross * scale);
+            if (room * fit.factor > most && room > 0.0) {
+                fit.factor = std::max(smallest, std::max(most, 0.0) / room);
+            }
             // Beside a vertical axis the first label reaches down past its tick by its turned
             // length: at most half the frame's height.
             const double reach = widest * sine + tallest * cosine / 2.0;
             const double below = 0.5 * scale * (s.frame.bottom - s.frame.top);
             if (vertical && reach * fit.factor > below && reach > 0.0) {
-                fit.factor = std::max(below, 0.0) / reach;
+                fit.factor = std::max(smallest, std::max(below, 0.0) / reach);
             }
         }
         // Whole twips, rounded down so that the labels still fit.
@@ -207,6 +214,39 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         spacing = IndepSpacing(s, scale);
         fitLabels();
     }
+    // A label that would break inside a word, or take more than `mostAcross` units under the
+    // axis, is shortened at the end of a word with an ellipsis, or left out.
+    s.indepShown.clear();
+    if (s.indepAngle != 0.0 && std::isfinite(mostAcross)) {
+        // A turned label keeps one line, as long as its turned box fits the room: under the
+        // axis its height, beside it its width.
+        const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+        double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
+        if (vertical) std::swap(sine, cosine);
+        const double line = tallest * fit.factor + 0.2 * font;
+        double longest = sine > 1e-6 ? (mostAcross * scale - line * cosine) / sine - 0.4 * font
+                                     : std::numeric_limits<double>::infinity();
+        // Each keeps at least its first word.
+        for (const std::u16string& text : labels.indep) {
+            longest = std::max(longest, FirstWordShortened(measure, s, text, font));
+        }
+        s.indepShown.resize(labels.indep.size());
+        // Every row's, as the frame may yet narrow and the step grow.
+        for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+            s.indepShown[i] = Shortened(measure, s, labels.indep[i], font,
+                                        TwipsWidth(std::min(longest, 65535.0 * 20.0)), 0.0);
+        }
+    } else if (upright && (word * fit.factor > column || std::isfinite(mostAcross))) {
+        const double extraMost =
+            std::isfinite(mostAcross)
+                ? std::max(0.0, mostAcross * scale - tallest * fit.factor - 0.2 * font)
+                : std::numeric_limits<double>::infinity();
+        s.indepShown.resize(labels.indep.size());
+        for (std::size_t i = 0; i < labels.indep.size(); i += static_cast<std::size_t>(fit.step)) {
+            s.indepShown[i] =
+                Shortened(measure, s, labels.indep[i], font, TwipsWidth(column), extraMost);
+        }
+    }
     if (vertical) column *= fit.factor;
     s.indepFontSize = font / scale;
     s.indepTextWidth = column / scale;
@@ -229,10 +269,20 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         r.xmax = static_cast<std::int32_t>(label.r.xmax * fit.factor + 0.4 * font);
         r.ymin = static_cast<std::int32_t>(label.r.ymin * fit.factor);
         r.ymax = static_cast<std::int32_t>(label.r.ymax * fit.factor + 0.2 * font);
-        if (vertical) {
+        if (vertical && s.indepShown.empty()) {
             r.xmax = std::min<std::int32_t>(
                 r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
             r.ymax += static_cast<std::int32_t>(label.extra * fit.factor);
+        } else if (!s.indepShown.empty()) {
+            Rect shown;
+            if (!Measure(measure, s, s.indepShown[i], font, shown)) continue;
+            r = shown;
+            r.xmax += static_cast<std::int32_t>(0.4 * font);
+            r.ymax += static_cast<std::int32_t>(0.2 * font);
+            if (upright) {
+                r.ymax += static_cast<std::int32_t>(WrappedExtra(measure, s, s.indepShown[i], font,
+                                                                 TwipsWidth(column), shown.ymax));
+            }
         } else if (upright && (label.r.xmax - label.r.xmin) * fit.factor + fit.pad > column) {
             r.ymax += static_cast<std::int32_t>(WrappedExtra(
                 measure, s, labels.indep[i], font, TwipsWidth(column), label.r.ymax * fit.factor));
@@ -273,9 +323,26 @@ void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimi
     s.frame.bottom = (bottomLimit - reach - s.frame.top * half) / (1.0 - half);
 }
 
-void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                    double scale) {
-    const std::uint32_t axisFont = TwipsOf(s.frameFontSize * s.unitSize * scale);
+// How far a chart gives way when its plot would keep less than half of the chart's width or
+// height: each step on top of those before.
+struct GiveWay {
+    bool smallBorders = false;     // borders of at most kSmallBorderShare of the chart
+    bool smallAxisLabels = false;  // value-axis labels at their smallest
+    bool legendUnder = false;      // a side legend moved under the chart
+    double legendMost = std::numeric_limits<double>::infinity();  // units across its side
+    double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
+};
+
+// Borders of a chart that gives way keep no more of its width or height than this.
+constexpr double kSmallBorderShare = 0.03;
+
+// Returns the room (units) the category labels take across their axis.
+double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                      double scale, const GiveWay& way) {
+    const double frameFont = s.frameFontSize * s.unitSize;
+    s.valueFontSize = way.smallAxisLabels ? SmallestLabelSize(frameFont, s.textScale) : frameFont;
+    const std::uint32_t axisFont = TwipsOf(frameFont * scale);
+    const std::uint32_t valueFont = TwipsOf(s.valueFontSize * scale);
     const bool vertical = s.Vertical();
     const double leftLimit = s.frame.left;
     const double bottomLimit = s.frame.bottom;
@@ -290,7 +357,7 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         const std::u16string label = FormatAxisNumber(sample, s.precision, s.prefix, s.AxisSuffix(),
                                                       s.decimalSeparator, s.thousandSeparator);
         double w = 0.0, h = 0.0;
-        LabelRoom(GrownMeasure(measure, s, label, axisFont), axisFont, scale, w, h);
+        LabelRoom(GrownMeasure(measure, s, label, valueFont), valueFont, scale, w, h);
         if (vertical) {
             RotatePoint(s.valueAngle, w, h);
             s.frame.bottom -= std::fabs(h);
@@ -300,17 +367,21 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         }
     }
     IndepFit fit;
+    double across = 0.0;
     if ((s.show & kShowIndepAxis) != 0) {
         double w = 0.0, h = 0.0;
         const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
-        LabelRoom(LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits),
-                  TwipsOf(s.indepFontSize * scale), scale, w, h);
+        LabelRoom(
+            LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits, way.indepMost),
+            TwipsOf(s.indepFontSize * scale), scale, w, h);
         if (vertical) {
             RotatePoint(-s.indepAngle, w, h);
-            s.frame.left += std::fabs(w);
+            across = std::fabs(w);
+            s.frame.left += across;
         } else {
             RotatePoint(s.indepAngle, w, h);
-            s.frame.bottom -= std::fabs(h);
+            across = std::fabs(h);
+            s.frame.bottom -= across;
         }
     }
     if (s.threeDDepth != 0.0) {
@@ -323,7 +394,10 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     if ((s.show & kShowIndepAxis) != 0 && vertical && s.indepAngle != 0.0 &&
         !labels.indep.empty()) {
         KeepFirstLabelAbove(
-            s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)),
+            s,
+            GrownMeasure(measure, s,
+                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
+                         TwipsOf(s.indepFontSize * scale)),
             bottomLimit, scale);
         s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
                                                               IndepSpacing(s, scale), s.rowCount));
@@ -331,12 +405,16 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
         !labels.indep.empty()) {
         KeepFirstLabelIn(
-            s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)),
+            s,
+            GrownMeasure(measure, s,
+                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
+                         TwipsOf(s.indepFontSize * scale)),
             leftLimit, scale);
         // The frame narrowed: the drawn labels may have to stand further apart.
         s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
                                                               IndepSpacing(s, scale), s.rowCount));
     }
+    return across;
 }
 
 // The mark of the value 0 when it lies inside the axis, else the first.
@@ -361,7 +439,7 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
     s.valueLabelStep = 1;
     s.valueLabelShown.assign(s.axisMarks, true);
     if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 1) return;
-    const std::uint32_t font = TwipsOf(s.frameFontSize * s.unitSize * scale);
+    const std::uint32_t font = TwipsOf(s.valueFontSize * scale);
     const std::u16string suffix = s.AxisSuffix();
     std::vector<double> widths(s.axisMarks, 0.0);
     double widest = 0.0, tallest = 0.0;
@@ -386,7 +464,7 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
     }
     const std::uint32_t zero = ZeroMark(s);
     const auto step = static_cast<std::uint32_t>(s.valueLabelStep);
-    const double f = s.frameFontSize * s.unitSize;
+    const double f = s.valueFontSize;
     for (std::uint32_t i = 0; i < s.axisMarks; ++i) {
         const std::uint32_t apart = i > zero ? i - zero : zero - i;
         bool shown = apart % step == 0;
@@ -411,6 +489,92 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
                     !(s.LegendLaidOut() && BoxesMeet(box, s.legendBox));
         }
         s.valueLabelShown[i] = shown;
+    }
+}
+
+// The frame and legend for one way of giving way; returns whether the legend kept to its room,
+// and the room the category labels take across their axis in `across`.
+bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
+                 const GiveWay& way, double& across) {
+    if (way.smallBorders) {
+        s.borderX = std::min(s.borderX, kSmallBorderShare * s.width);
+        s.borderY = std::min(s.borderY, kSmallBorderShare * s.height);
+    }
+    if (way.legendUnder && (s.legend & (kLegendLeft | kLegendRight)) != 0) {
+        s.legend = (s.legend & ~(kLegendLeft | kLegendRight)) | kLegendBottom;
+    }
+    s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
+    s.legendBox = {};
+    bool kept = true;
+    if (s.LegendLaidOut()) kept = LayoutLegend(s, labels, measure, scale, way.legendMost);
+    across = 0.0;
+    if (!s.IsPie()) across = LayoutAxisRoom(s, labels, measure, scale, way);
+    return kept;
+}
+
+// Whether the plot keeps at least half of the chart's width and half of its height.
+bool KeepsItsShare(const ChartState& s) {
+    constexpr double kShare = 0.5 - 1e-9;
+    return s.frame.right - s.frame.left >= kShare * s.width &&
+           s.frame.bottom - s.frame.top >= kShare * s.height;
+}
+
+// Lays the frame out, and gives way while the plot keeps less than its share: smaller borders
+// and value-axis labels, then a legend that keeps to less room (narrower, smaller and wrapped,
+// at the side; with entries left out under the chart), a side legend moved under the chart
+// when it cannot keep to its room, and category labels shortened to the room left.
+void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                     double scale) {
+    const double borderX = s.borderX, borderY = s.borderY;
+    const std::int32_t legend = s.legend;
+    const double legendFactor = s.legendFontSizeFactor;
+    GiveWay way;
+    double across = 0.0;
+    bool kept = LayoutFrame(s, labels, measure, scale, way, across);
+    // Each round takes one more step; a step that changes nothing ends them.
+    for (int round = 0; round < 10 && (!KeepsItsShare(s) || !kept); ++round) {
+        const double shortX = 0.5 * s.width - (s.frame.right - s.frame.left);
+        const double shortY = 0.5 * s.height - (s.frame.bottom - s.frame.top);
+        const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+        const double legendWidth = s.legendBox.right - s.legendBox.left;
+        const double legendHeight = s.legendBox.bottom - s.legendBox.top;
+        // A legend that is to keep to less room must make some.
+        const auto less = [&](double room) { return room < way.legendMost - 0.5; };
+        // Category labels under the axis take height; turned ones reach left of the frame by
+        // their turned length too. They keep at least half their room each round.
+        const bool turnedUnder = !s.IsPie() && !s.Vertical() && s.indepAngle != 0.0;
+        const double labelShort = turnedUnder    ? std::max(shortX, shortY)
+                                  : s.Vertical() ? shortX
+                                                 : shortY;
+        const double labelRoom = std::max(0.5 * across, across - labelShort);
+        const bool labelsGive =
+            !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
+        if (!way.smallBorders) {
+            way.smallBorders = way.smallAxisLabels = true;
+        } else if ((turnedUnder || s.Vertical()) && labelsGive && shortX > 0.0) {
+            way.indepMost = labelRoom;
+        } else if (s.LegendLaidOut() && sideways && !kept) {
+            way.legendUnder = true;
+            way.legendMost = std::numeric_limits<double>::infinity();
+        } else if (s.LegendLaidOut() && sideways && shortX > 0.0) {
+            if (legendWidth - shortX > 0.0 && less(legendWidth - shortX)) {
+                way.legendMost = legendWidth - shortX;
+            } else {
+                way.legendUnder = true;
+                way.legendMost = std::numeric_limits<double>::infinity();
+            }
+        } else if (labelsGive) {
+            way.indepMost = labelRoom;
+        } else if (s.LegendLaidOut() && !sideways && shortY > 0.0 &&
+                   less(std::max(0.0, legendHeight - shortY))) {
+            way.legendMost = std::max(0.0, legendHeight - shortY);
+        } else {
+            break;
+        }
+        s.borderX = borderX, s.borderY = borderY;
+        s.legend = legend;
+        s.legendFontSizeFactor = legendFactor;
+        kept = LayoutFrame(s, labels, measure, scale, way, across);
     }
 }
 
@@ -499,18 +663,17 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         s.legendGap = s.legendEntryHeight * s.legendGapFactor;
         s.legendTextWidth = context.legendTextWidth;
         s.legendFontSizeFactor = context.legendFontSizeFactor;
+        s.valueFontSize = context.valueFontSize;
         if (s.LegendLaidOut()) PlaceLegendEntriesAgain(s, labels, measure, scale);
         // The frame stays; the category labels are fitted to it.
         if (!s.IsPie() && (s.show & kShowIndepAxis) != 0) {
             IndepFit fit;
             LayoutIndepLabels(s, labels, measure, scale,
-                              TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr);
+                              TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr,
+                              std::numeric_limits<double>::infinity());
         }
     } else {
-        s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
-        s.legendBox = {};
-        if (s.LegendLaidOut()) LayoutLegend(s, labels, measure, scale);
-        if (!s.IsPie()) LayoutAxisRoom(s, labels, measure, scale);
+        LayoutGivingWay(s, labels, measure, scale);
         Guard(s);
         context.frame = s.frame;
         context.legend = s.legendBox;
@@ -518,6 +681,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legendEntryHeight = s.legendEntryHeight;
         context.legendTextWidth = s.legendTextWidth;
         context.legendFontSizeFactor = s.legendFontSizeFactor;
+        context.valueFontSize = s.valueFontSize;
     }
     if (s.IsPie()) {
         PieGeometry(s);

@@ -144,10 +144,14 @@ bool ChartExpander::WriteIndepAxis() {
     // nothing of the section.
     const std::int32_t step = std::max(s.indepLabelStep, 1);
     for (std::int32_t i = 0; i < s.rowCount; i += step) {
-        Set(u"__chart.indep.text", XmlEscaped(labels_.indep[static_cast<std::size_t>(i)]));
+        const auto row = static_cast<std::size_t>(i);
+        // A label shortened to nothing is left out.
+        if (row < s.indepShown.size() && s.indepShown[row].empty()) continue;
+        Set(u"__chart.indep.text",
+            XmlEscaped(row < s.indepShown.size() ? s.indepShown[row] : labels_.indep[row]));
         SetInteger(u"__chart.indep.index", i);
         if (!s.indepLift.empty()) {
-            SetNumber(u"__chart.indep.lift", s.indepLift[static_cast<std::size_t>(i)]);
+            SetNumber(u"__chart.indep.lift", s.indepLift[row]);
         }
         if (s.Vertical()) {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.indepSize));

@@ -156,6 +156,11 @@ struct ChartState {
     double indepFontSize = 0.0;
     double indepTextWidth = 0.0;
     std::int32_t indepLabelStep = 1;
+    // The texts the drawn category labels show when some are shortened to their room (an empty
+    // one is left out); empty when every one shows whole.
+    std::vector<std::u16string> indepShown;
+    // The value-axis labels' font size (units).
+    double valueFontSize = 0.0;
     // Beside a vertical axis, how far each wrapped label is raised so that its last line, not
     // its first, stands at its tick (units; empty elsewhere).
     std::vector<double> indepLift;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/chart/chart_state.h"
@@ -55,5 +56,16 @@ double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string
 // into. Both lay out from the same first baseline.
 double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
                     std::uint32_t font, std::int32_t width, double bottom);
+
+// The longest start of `text` that a column `width` twips wide sets without breaking a word
+// and with at most `extraMost` twips more than one line: the text itself, or its first words
+// ended with "…"; empty when not even the first word stands so.
+std::u16string Shortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                         std::uint32_t font, std::int32_t width, double extraMost);
+
+// The room (twips) the first word of `text` and an ellipsis take on a line; 0 when they cannot
+// be measured.
+double FirstWordShortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                          std::uint32_t font);
 
 }  // namespace quenvar::chart_text

@@ -384,8 +384,10 @@ std::vector<std::u16string> BareLines(const Placed& p) {
 }
 
 // Whether the drawn lines are the source's words in order, each line ending where a word
-// ends or after a hyphen.
-bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view source) {
+// ends or after a hyphen; a label shortened to its room shows its first words and an ellipsis.
+bool WholeWords(std::vector<std::u16string> lines, std::u16string_view source) {
+    const bool shortened = !lines.empty() && lines.back().ends_with(u'\u2026');
+    if (shortened) lines.back().pop_back();
     std::u16string bare;
     std::vector<std::size_t> ends;
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -401,7 +403,7 @@ bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view so
         at += line.size();
         if (std::ranges::find(ends, at) == ends.end()) return false;
     }
-    return at == bare.size();
+    return shortened ? at > 0 : at == bare.size();
 }
 
 bool Inside(const std::array<double, 4>& inner, const std::array<double, 4>& outer) {
@@ -464,7 +466,14 @@ protected:
             }
             if (p.character->Kind() != quenvar::BinKind::kText) continue;
             texts.push_back(BoundsQuad(p));
-            const auto source = sources.find(p.Text());
+            auto source = sources.find(p.Text());
+            if (const std::u16string text = p.Text();
+                source == sources.end() && text.ends_with(u'\u2026')) {
+                // A label shortened to its room: the source it starts.
+                source = std::ranges::find_if(sources, [&](const auto& entry) {
+                    return entry.first.starts_with(text.substr(0, text.size() - 1));
+                });
+            }
             const std::vector<std::u16string> lines = BareLines(p);
             if (source == sources.end()) {  // a value label
                 EXPECT_EQ(lines.size(), 1u) << what << " " << Utf8(p.Text());
@@ -483,9 +492,13 @@ protected:
         EXPECT_EQ(outside, 0) << what << ", first " << firstOutside;
         EXPECT_EQ(broken, "") << what;
         EXPECT_TRUE(firstRegion || pie) << what;
-        // A small pie leaves out the entries that its legend has no room for, never the first.
+        // A small pie leaves out the entries that its legend has no room for, never the first;
+        // so does a small chart's legend under turned labels, for the plot keeps half the
+        // chart's height.
         if (pie && width < 800) {
             EXPECT_GE(legendTexts.size(), 6u) << what;
+        } else if (width < 800 && what.find(" bottom ") != std::string::npos) {
+            EXPECT_GE(legendTexts.size(), 1u) << what;
         } else {
             EXPECT_EQ(legendTexts.size(), pie ? 12u : std::size(kSeriesNames)) << what;
         }
