@@ -111,6 +111,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     const bool vertical = s.Vertical();
     const bool upright = !vertical && s.indepAngle == 0.0;
     double spacing = IndepSpacing(s, scale);
+    s.indepShown.clear();
     fit.pad = 0.25 * axisFont;
     std::vector<IndepLabel> measured(labels.indep.size());
     double widest = 0.0, word = 0.0, tallest = 0.0;
@@ -138,17 +139,27 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
         column = widest;
     } else if (vertical) {
-        // A third of the chart, or less when it gives way, but never less than the widest word.
-        const double cap = std::max(std::min(0.3 * (s.width - 2.0 * s.borderX), mostAcross) * scale,
-                                    word + fit.pad);
-        column = std::min(widest + fit.pad, cap);
+        // A third of the chart, or less when it gives way: labels with a word wider than that
+        // are shortened, or left out.
+        const double third = 0.3 * (s.width - 2.0 * s.borderX) * scale;
+        const double room = std::min(third, mostAcross * scale);
+        const bool shorten = std::isfinite(mostAcross) && word + fit.pad > room;
+        column = std::min(widest + fit.pad, shorten ? room : std::max(third, word + fit.pad));
+        if (shorten) s.indepShown.resize(labels.indep.size());
         for (std::size_t i = 0; i < labels.indep.size(); ++i) {
             IndepLabel& label = measured[i];
+            if (shorten) {
+                s.indepShown[i] =
+                    Shortened(measure, s, labels.indep[i], axisFont, TwipsWidth(column - fit.pad),
+                              std::numeric_limits<double>::infinity());
+                label.any = !s.indepShown[i].empty() &&
+                            Measure(measure, s, s.indepShown[i], axisFont, label.r) != 0;
+            }
             if (!label.any) continue;
             const double w = label.r.xmax - label.r.xmin;
             if (w + fit.pad > column) {
-                label.extra = WrappedExtra(measure, s, labels.indep[i], axisFont,
-                                           TwipsWidth(column), label.r.ymax);
+                label.extra = WrappedExtra(measure, s, shorten ? s.indepShown[i] : labels.indep[i],
+                                           axisFont, TwipsWidth(column), label.r.ymax);
             }
             const double h = label.r.ymax - label.r.ymin + label.extra;
             fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
@@ -216,7 +227,6 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     }
     // A label that would break inside a word, or take more than `mostAcross` units under the
     // axis, is shortened at the end of a word with an ellipsis, or left out.
-    s.indepShown.clear();
     if (s.indepAngle != 0.0 && std::isfinite(mostAcross)) {
         // A turned label keeps one line, as long as its turned box fits the room: under the
         // axis its height, beside it its width.
@@ -269,7 +279,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         r.xmax = static_cast<std::int32_t>(label.r.xmax * fit.factor + 0.4 * font);
         r.ymin = static_cast<std::int32_t>(label.r.ymin * fit.factor);
         r.ymax = static_cast<std::int32_t>(label.r.ymax * fit.factor + 0.2 * font);
-        if (vertical && s.indepShown.empty()) {
+        if (vertical && (s.indepAngle == 0.0 || s.indepShown.empty())) {
             r.xmax = std::min<std::int32_t>(
                 r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
             r.ymax += static_cast<std::int32_t>(label.extra * fit.factor);
@@ -329,6 +339,7 @@ struct GiveWay {
     bool smallBorders = false;     // borders of at most kSmallBorderShare of the chart
     bool smallAxisLabels = false;  // value-axis labels at their smallest
     bool legendUnder = false;      // a side legend moved under the chart
+    bool noLegend = false;         // every legend entry left out
     double legendMost = std::numeric_limits<double>::infinity();  // units across its side
     double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
 };
@@ -503,6 +514,7 @@ bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& mea
     if (way.legendUnder && (s.legend & (kLegendLeft | kLegendRight)) != 0) {
         s.legend = (s.legend & ~(kLegendLeft | kLegendRight)) | kLegendBottom;
     }
+    if (way.noLegend) s.legend = 0;
     s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
     s.legendBox = {};
     bool kept = true;
@@ -521,8 +533,8 @@ bool KeepsItsShare(const ChartState& s) {
 
 // Lays the frame out, and gives way while the plot keeps less than its share: smaller borders
 // and value-axis labels, then a legend that keeps to less room (narrower, smaller and wrapped,
-// at the side; with entries left out under the chart), a side legend moved under the chart
-// when it cannot keep to its room, and category labels shortened to the room left.
+// at the side), a side legend moved under the chart when it cannot keep to its room, category
+// labels shortened to the room left, and last legend entries left out, to the last one.
 void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                      double scale) {
     const double borderX = s.borderX, borderY = s.borderY;
@@ -568,6 +580,8 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         } else if (s.LegendLaidOut() && !sideways && shortY > 0.0 &&
                    less(std::max(0.0, legendHeight - shortY))) {
             way.legendMost = std::max(0.0, legendHeight - shortY);
+        } else if (s.LegendLaidOut()) {
+            way.noLegend = true;
         } else {
             break;
         }
