@@ -382,9 +382,12 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
     if ((s.show & kShowIndepAxis) != 0) {
         double w = 0.0, h = 0.0;
         const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
-        LabelRoom(
-            LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits, way.indepMost),
-            TwipsOf(s.indepFontSize * scale), scale, w, h);
+        const Measured room =
+            LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits, way.indepMost);
+        // Labels all left out take no room.
+        if (room.any || s.indepShown.empty()) {
+            LabelRoom(room, TwipsOf(s.indepFontSize * scale), scale, w, h);
+        }
         if (vertical) {
             RotatePoint(-s.indepAngle, w, h);
             across = std::fabs(w);
@@ -531,10 +534,10 @@ bool KeepsItsShare(const ChartState& s) {
            s.frame.bottom - s.frame.top >= kShare * s.height;
 }
 
-// Lays the frame out, and gives way while the plot keeps less than its share: smaller borders
-// and value-axis labels, then a legend that keeps to less room (narrower, smaller and wrapped,
-// at the side), a side legend moved under the chart when it cannot keep to its room, category
-// labels shortened to the room left, and last legend entries left out, to the last one.
+// Lays the frame out, and gives way while the plot keeps less than its share: a legend that
+// keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
+// the chart when it cannot keep to its room, category labels shortened to the room left,
+// smaller borders and value-axis labels, and last legend entries left out, to the last one.
 void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                      double scale) {
     const double borderX = s.borderX, borderY = s.borderY;
@@ -561,9 +564,7 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         const double labelRoom = std::max(0.5 * across, across - labelShort);
         const bool labelsGive =
             !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
-        if (!way.smallBorders) {
-            way.smallBorders = way.smallAxisLabels = true;
-        } else if ((turnedUnder || s.Vertical()) && labelsGive && shortX > 0.0) {
+        if ((turnedUnder || s.Vertical()) && labelsGive && shortX > 0.0) {
             way.indepMost = labelRoom;
         } else if (s.LegendLaidOut() && sideways && !kept) {
             way.legendUnder = true;
@@ -577,6 +578,8 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
             }
         } else if (labelsGive) {
             way.indepMost = labelRoom;
+        } else if (!way.smallBorders) {
+            way.smallBorders = way.smallAxisLabels = true;
         } else if (s.LegendLaidOut() && !sideways && shortY > 0.0 &&
                    less(std::max(0.0, legendHeight - shortY))) {
             way.legendMost = std::max(0.0, legendHeight - shortY);

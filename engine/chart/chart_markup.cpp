@@ -420,12 +420,14 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     settings.plot =
         settings.horizontal ? AxisBox{left, right, bottom, top} : AxisBox{bottom, top, left, right};
     // Beyond the largest values labels may reach on into the free room past the frame, up to
-    // the chart's edge or a legend there, less a margin.
-    const bool legendBeyond =
-        s.LegendLaidOut() && (s.legend & (settings.horizontal ? kLegendTop : kLegendRight)) != 0;
-    const double beyond = settings.horizontal
-                              ? s.frame.top - (legendBeyond ? s.legendBox.bottom : 0.0)
-                              : (legendBeyond ? s.legendBox.left : s.width) - s.frame.right;
+    // the chart's edge or a legend there (laid out by this chart or the one before), less a
+    // margin.
+    const ChartBox& legend = s.legendBox;
+    const bool laidOut = legend.right > legend.left;
+    const double beyond =
+        settings.horizontal
+            ? s.frame.top - (laidOut && legend.bottom <= s.frame.top ? legend.bottom : 0.0)
+            : (laidOut && legend.left >= s.frame.right ? legend.left : s.width) - s.frame.right;
     settings.plot.w1 += std::max(0.0, beyond - kBeyondMargin);
     return settings;
 }

@@ -222,8 +222,8 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
 
 bool ValueLabelFit::Take(const AxisBox& box, bool inside, std::size_t index) {
     const AxisBox& plot = settings_.plot;
-    if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 || box.u1 > plot.u1 || box.w0 < plot.w0 ||
-        box.w1 > plot.w1) {
+    if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
+        box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
         return false;
     }
     // Labels keep a gap of 0.15 of the font between them; a label inside its element keeps
