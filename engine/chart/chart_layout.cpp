@@ -225,6 +225,30 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         spacing = IndepSpacing(s, scale);
         fitLabels();
     }
+    if (vertical && s.indepAngle == 0.0 && limits != nullptr) {
+        // Wrapped labels grow upwards from their ticks: one that would reach past the chart's
+        // top, or a legend there, keeps to fewer lines, shortened, or is left out.
+        const ChartBox& legend = s.legendBox;
+        const double top =
+            legend.right > legend.left && legend.bottom <= s.frame.top ? legend.bottom : 0.0;
+        const double size = font / scale;
+        for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
+            IndepLabel& label = measured[i];
+            if (!label.any || !(label.extra > 0.0) || !(fit.factor > 0.0)) continue;
+            const double tick =
+                s.frame.bottom - (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing / scale;
+            const double most = (tick - 0.7 * size - top) * scale / fit.factor;
+            if (label.extra <= most) continue;
+            if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+            s.indepShown[i] = Shortened(measure, s, labels.indep[i], axisFont,
+                                        TwipsWidth(column - fit.pad), std::max(most, 0.0));
+            label.any = !s.indepShown[i].empty() &&
+                        Measure(measure, s, s.indepShown[i], axisFont, label.r) != 0;
+            label.extra = label.any ? WrappedExtra(measure, s, s.indepShown[i], axisFont,
+                                                   TwipsWidth(column), label.r.ymax)
+                                    : 0.0;
+        }
+    }
     // A label that would break inside a word, or take more than `mostAcross` units under the
     // axis, is shortened at the end of a word with an ellipsis, or left out.
     if (s.indepAngle != 0.0 && std::isfinite(mostAcross)) {
@@ -246,15 +270,32 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             s.indepShown[i] = Shortened(measure, s, labels.indep[i], font,
                                         TwipsWidth(std::min(longest, 65535.0 * 20.0)), 0.0);
         }
-    } else if (upright && (word * fit.factor > column || std::isfinite(mostAcross))) {
+    } else if (upright) {
         const double extraMost =
             std::isfinite(mostAcross)
                 ? std::max(0.0, mostAcross * scale - tallest * fit.factor - 0.2 * font)
                 : std::numeric_limits<double>::infinity();
-        s.indepShown.resize(labels.indep.size());
+        const bool every = word * fit.factor > column || std::isfinite(mostAcross);
         for (std::size_t i = 0; i < labels.indep.size(); i += static_cast<std::size_t>(fit.step)) {
+            // Centred on its tick, a label near the chart's edge has less room than its column:
+            // there it keeps to one line within that room.
+            double room = column;
+            if (limits != nullptr) {
+                const double tick = s.frame.left * scale +
+                                    (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing;
+                room = std::min(room, 2.0 * std::min(tick - limits->left * scale,
+                                                     limits->right * scale - tick));
+            }
+            const IndepLabel& label = measured[i];
+            const double width =
+                label.any ? (label.r.xmax - label.r.xmin) * fit.factor + 0.1 * font : 0.0;
+            const bool edge = room < column && width > room;
+            if (!every && !edge) continue;
+            if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
             s.indepShown[i] =
-                Shortened(measure, s, labels.indep[i], font, TwipsWidth(column), extraMost);
+                edge ? Shortened(measure, s, labels.indep[i], font, TwipsWidth(std::max(room, 1.0)),
+                                 0.0)
+                     : Shortened(measure, s, labels.indep[i], font, TwipsWidth(column), extraMost);
         }
     }
     if (vertical) column *= fit.factor;
