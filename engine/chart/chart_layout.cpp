@@ -205,10 +205,11 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         if (upright) column = fit.step * spacing - (fitted ? fit.pad : 0.0);
     };
     fitLabels();
-    if (upright && s.area && limits != nullptr && !measured.empty()) {
+    if (upright && s.area && limits != nullptr && !measured.empty() && !std::isfinite(mostAcross)) {
         // The first and last labels stand centred on the frame's edges: the frame keeps in by
         // half the first and the last drawn label's widest line, so that they stay within
-        // `limits`; then the labels are fitted to the narrower positions.
+        // `limits`; then the labels are fitted to the narrower positions. A chart giving way
+        // keeps its frame, and these labels keep to the room at the edges.
         const auto reach = [&](std::size_t i) {
             const IndepLabel& label = measured[i];
             const double w = label.any ? (label.r.xmax - label.r.xmin) * fit.factor : 0.0;
@@ -490,7 +491,30 @@ bool BoxesMeet(const ChartBox& a, const ChartBox& b) {
 // Labels only every n-th value mark when the labels of all marks would touch, counted from the
 // zero line so that it is always labelled. Each label stands centred on its tick; one that
 // would reach out of the chart or onto the legend there is left out.
-void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
+// The box of the first category label where it may meet the value labels: an area's under its
+// axis, centred on the frame's left edge, or an upright one beside a vertical axis, whose last
+// line stands at its tick; empty elsewhere.
+ChartBox FirstCategoryLabel(const ChartState& s, const ChartLabels& labels,
+                            ChartTextMeasure& measure, double scale) {
+    if (s.indepAngle != 0.0 || (s.show & kShowIndepAxis) == 0 || labels.indep.empty()) return {};
+    const double font = s.indepFontSize;
+    if (s.Vertical()) {
+        const double tick = s.frame.bottom - (s.area ? 0.0 : s.indepSize / 2.0);
+        return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font, s.frame.left - 4.0,
+                tick + 0.8 * font};
+    }
+    if (!s.area) return {};
+    const std::u16string& text = s.indepShown.empty() ? labels.indep.front() : s.indepShown.front();
+    Rect r;
+    if (text.empty() || !Measure(measure, s, text, TwipsOf(font * scale), r)) return {};
+    const double half = std::min((r.xmax - r.xmin) / scale, s.indepTextWidth) / 2.0;
+    return {s.frame.left - half, s.frame.bottom + 4.0 + 0.2 * font, s.frame.left + half,
+            s.frame.bottom + 4.0 + 1.2 * font};
+}
+
+void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                    double scale) {
+    const ChartBox first = FirstCategoryLabel(s, labels, measure, scale);
     s.valueLabelStep = 1;
     s.valueLabelShown.assign(s.axisMarks, true);
     if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 1) return;
@@ -534,12 +558,13 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
             } else {
                 const double y = s.frame.bottom - i * s.valueSize;
                 box = {s.frame.left - 4.0 - widths[i], y - 0.5 * f, s.frame.left - 4.0,
-                       y + 0.5 * f};
+                       y + 0.3 * f};
             }
             // Turned category labels beside a vertical axis pass left of the value labels.
             const bool turnedBeside =
                 s.Vertical() && s.indepAngle != 0.0 && (s.show & kShowIndepAxis) != 0;
-            shown = box.left >= (turnedBeside ? s.frame.left - 1.0 : 0.0) && box.right <= s.width &&
+            shown = !BoxesMeet(box, first) &&
+                    box.left >= (turnedBeside ? s.frame.left - 1.0 : 0.0) && box.right <= s.width &&
                     box.top >= 0.0 && box.bottom <= s.height &&
                     !(s.LegendLaidOut() && BoxesMeet(box, s.legendBox));
         }
@@ -599,13 +624,15 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         // Category labels under the axis take height; turned ones reach left of the frame by
         // their turned length too. They keep at least half their room each round.
         const bool turnedUnder = !s.IsPie() && !s.Vertical() && s.indepAngle != 0.0;
-        const double labelShort = turnedUnder    ? std::max(shortX, shortY)
-                                  : s.Vertical() ? shortX
-                                                 : shortY;
+        // An area's first and last labels, centred on the frame's edges, keep it in.
+        const bool edges = !s.IsPie() && !s.Vertical() && s.area;
+        const double labelShort = turnedUnder || edges ? std::max(shortX, shortY)
+                                  : s.Vertical()       ? shortX
+                                                       : shortY;
         const double labelRoom = std::max(0.5 * across, across - labelShort);
         const bool labelsGive =
             !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
-        if ((turnedUnder || s.Vertical()) && labelsGive && shortX > 0.0) {
+        if (turnedUnder && labelsGive && shortX > 0.0) {
             way.indepMost = labelRoom;
         } else if (s.LegendLaidOut() && sideways && !kept) {
             way.legendUnder = true;
@@ -745,7 +772,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         PieGeometry(s);
     } else {
         AxisGeometry(s);
-        FitValueLabels(s, measure, scale);
+        FitValueLabels(s, labels, measure, scale);
     }
     if (s.Vertical()) s.show |= kShowVertical;
 }

@@ -278,10 +278,14 @@ TEST_F(ChartPlacement, CategoryLabelsEndAtTheirTicksClearOfTheLegend) {
             int labels = 0;
             for (const Placed& p : placed) {
                 if (p.character->Kind() != quenvar::BinKind::kText) continue;
+                // A label shortened to its room shows the first words of its category.
+                const std::u16string text = p.Text();
+                const bool shortened = text.ends_with(u'\u2026');
+                const std::u16string_view start(text.data(), text.size() - (shortened ? 1 : 0));
                 const auto name = std::ranges::find_if(kCategories, [&](const char16_t* c) {
                     std::u16string bare(c);
                     std::erase(bare, u' ');
-                    return bare == p.Text();
+                    return shortened ? bare.starts_with(start) : bare == text;
                 });
                 if (name == std::end(kCategories)) continue;
                 ++labels;
@@ -491,15 +495,13 @@ protected:
         }
         EXPECT_EQ(outside, 0) << what << ", first " << firstOutside;
         EXPECT_EQ(broken, "") << what;
-        EXPECT_TRUE(firstRegion || pie) << what;
-        // A small pie leaves out the entries that its legend has no room for, never the first;
-        // so does a small chart's legend under turned labels, for the plot keeps half the
-        // chart's height.
+        // A small chart keeps half its width and height for the plot: its labels may be
+        // shortened to their room or left out, the first too, and its legend leaves out the
+        // entries it has no room for, all of them at the last. A small pie keeps six.
+        EXPECT_TRUE(firstRegion || pie || width < 800) << what;
         if (pie && width < 800) {
             EXPECT_GE(legendTexts.size(), 6u) << what;
-        } else if (width < 800 && what.find(" bottom ") != std::string::npos) {
-            EXPECT_GE(legendTexts.size(), 1u) << what;
-        } else {
+        } else if (width >= 800) {
             EXPECT_EQ(legendTexts.size(), pie ? 12u : std::size(kSeriesNames)) << what;
         }
         for (const std::array<double, 4>& text : legendTexts) {
