@@ -35,6 +35,7 @@ struct ChartContext {
     double legendEntryHeight = 0.0;
     double legendTextWidth = 0.0;
     double legendFontSizeFactor = 0.8;
+    double valueFontSize = 0.0;
 };
 
 }  // namespace quenvar

@@ -56,6 +56,8 @@ private:
     bool ComputeValueAxis();
     bool ReadAppearance();
     void CollectLabels();
+    // The published movie's pixels a chart unit, from chart.textscale; 1 when unset.
+    void ReadTextScale();
     void PublishFrameVariables();
     bool CompileAndPlace();
     double CellNumber(const std::u16string& column, std::int32_t row, bool& missing);

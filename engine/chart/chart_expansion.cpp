@@ -126,6 +126,7 @@ bool ChartExpander::Run() {
     state_.threeDDepth *= state_.unitSize;
     if (!ReadAppearance()) return false;
     CollectLabels();
+    ReadTextScale();
     LayoutChart(state_, labels_, input_.Context(), input_, scale);
     PublishFrameVariables();
     if (!WriteMarkup()) return false;
@@ -528,6 +529,14 @@ void ChartExpander::CollectLabels() {
     }
 }
 
+void ChartExpander::ReadTextScale() {
+    double scale = 0.0;
+    state_.textScale =
+        store_.GetNumber(u"chart.textscale", scale) != 0 && scale > 0.0 && std::isfinite(scale)
+            ? scale
+            : 1.0;
+}
+
 void ChartExpander::Set(std::u16string_view name, std::u16string_view text) {
     store_.SetText(name, text);
 }
@@ -551,6 +560,8 @@ void ChartExpander::PublishFrameVariables() {
         SetNumber(u"__chart.indep.fontsize",
                   s.indepFontSize > 0.0 ? s.indepFontSize : s.frameFontSize * s.unitSize);
         SetNumber(u"__chart.indep.textwidth", s.indepTextWidth);
+        SetNumber(u"__chart.value.fontsize",
+                  s.valueFontSize > 0.0 ? s.valueFontSize : s.frameFontSize * s.unitSize);
     }
     SetInteger(u"__chart.flags", s.show);
     SetNumber(u"__chart.bounds.width", s.width);

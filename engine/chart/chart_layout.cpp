@@ -107,10 +107,11 @@ struct IndepLabel {
 // one line. Returns the room the drawn labels take, each grown as the value labels'.
 Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                            double scale, std::uint32_t axisFont, IndepFit& fit,
-                           const ChartBox* limits) {
+                           const ChartBox* limits, double mostAcross) {
     const bool vertical = s.Vertical();
     const bool upright = !vertical && s.indepAngle == 0.0;
     double spacing = IndepSpacing(s, scale);
+    s.indepShown.clear();
     fit.pad = 0.25 * axisFont;
     std::vector<IndepLabel> measured(labels.indep.size());
     double widest = 0.0, word = 0.0, tallest = 0.0;
@@ -138,15 +139,27 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
         column = widest;
     } else if (vertical) {
-        const double cap = std::max(0.3 * (s.width - 2.0 * s.borderX) * scale, word + fit.pad);
-        column = std::min(widest + fit.pad, cap);
+        // A third of the chart, or less when it gives way: labels with a word wider than that
+        // are shortened, or left out.
+        const double third = 0.3 * (s.width - 2.0 * s.borderX) * scale;
+        const double room = std::min(third, mostAcross * scale);
+        const bool shorten = std::isfinite(mostAcross) && word + fit.pad > room;
+        column = std::min(widest + fit.pad, shorten ? room : std::max(third, word + fit.pad));
+        if (shorten) s.indepShown.resize(labels.indep.size());
         for (std::size_t i = 0; i < labels.indep.size(); ++i) {
             IndepLabel& label = measured[i];
+            if (shorten) {
+                s.indepShown[i] =
+                    Shortened(measure, s, labels.indep[i], axisFont, TwipsWidth(column - fit.pad),
+                              std::numeric_limits<double>::infinity());
+                label.any = !s.indepShown[i].empty() &&
+                            Measure(measure, s, s.indepShown[i], axisFont, label.r) != 0;
+            }
             if (!label.any) continue;
             const double w = label.r.xmax - label.r.xmin;
             if (w + fit.pad > column) {
-                label.extra = WrappedExtra(measure, s, labels.indep[i], axisFont,
-                                           TwipsWidth(column), label.r.ymax);
+                label.extra = WrappedExtra(measure, s, shorten ? s.indepShown[i] : labels.indep[i],
+                                           axisFont, TwipsWidth(column), label.r.ymax);
             }
             const double h = label.r.ymax - label.r.ymin + label.extra;
             fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
@@ -155,10 +168,11 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
     }
     std::uint32_t font = axisFont;
+    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     const auto fitLabels = [&] {
         fit.factor = 1.0;
         if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
-            fit.factor = std::max(kSmallestLabelFactor, (spacing - fit.pad) / fit.need);
+            fit.factor = std::max(smallest, (spacing - fit.pad) / fit.need);
         }
         if (s.indepAngle != 0.0 && limits != nullptr) {
             // A turned label keeps one line: one longer than a share of the frame across the axis
@@ -167,16 +181,20 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             const double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
             const double room =
                 vertical ? widest * cosine + tallest * sine : widest * sine + tallest * cosine;
-            const double most =
+            // A chart that gives way may leave them less room still.
+            const double most = std::min(
                 kTurnedLabelShare * scale *
-                (vertical ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top);
-            if (room * fit.factor > most && room > 0.0) fit.factor = std::max(most, 0.0) / room;
+                    (vertical ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top),
+                mostAcross * scale);
+            if (room * fit.factor > most && room > 0.0) {
+                fit.factor = std::max(smallest, std::max(most, 0.0) / room);
+            }
             // Beside a vertical axis the first label reaches down past its tick by its turned
             // length: at most half the frame's height.
             const double reach = widest * sine + tallest * cosine / 2.0;
             const double below = 0.5 * scale * (s.frame.bottom - s.frame.top);
             if (vertical && reach * fit.factor > below && reach > 0.0) {
-                fit.factor = std::max(below, 0.0) / reach;
+                fit.factor = std::max(smallest, std::max(below, 0.0) / reach);
             }
         }
         // Whole twips, rounded down so that the labels still fit.
@@ -187,10 +205,11 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         if (upright) column = fit.step * spacing - (fitted ? fit.pad : 0.0);
     };
     fitLabels();
-    if (upright && s.area && limits != nullptr && !measured.empty()) {
+    if (upright && s.area && limits != nullptr && !measured.empty() && !std::isfinite(mostAcross)) {
         // The first and last labels stand centred on the frame's edges: the frame keeps in by
         // half the first and the last drawn label's widest line, so that they stay within
-        // `limits`; then the labels are fitted to the narrower positions.
+        // `limits`; then the labels are fitted to the narrower positions. A chart giving way
+        // keeps its frame, and these labels keep to the room at the edges.
         const auto reach = [&](std::size_t i) {
             const IndepLabel& label = measured[i];
             const double w = label.any ? (label.r.xmax - label.r.xmin) * fit.factor : 0.0;
@@ -206,6 +225,79 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
         spacing = IndepSpacing(s, scale);
         fitLabels();
+    }
+    if (vertical && s.indepAngle == 0.0 && limits != nullptr) {
+        // Wrapped labels grow upwards from their ticks: one that would reach past the chart's
+        // top, or a legend there, keeps to fewer lines, shortened, or is left out.
+        const ChartBox& legend = s.legendBox;
+        const double top =
+            legend.right > legend.left && legend.bottom <= s.frame.top ? legend.bottom : 0.0;
+        const double size = font / scale;
+        for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
+            IndepLabel& label = measured[i];
+            if (!label.any || !(label.extra > 0.0) || !(fit.factor > 0.0)) continue;
+            const double tick =
+                s.frame.bottom - (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing / scale;
+            const double most = (tick - 0.7 * size - top) * scale / fit.factor;
+            if (label.extra <= most) continue;
+            if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+            s.indepShown[i] = Shortened(measure, s, labels.indep[i], axisFont,
+                                        TwipsWidth(column - fit.pad), std::max(most, 0.0));
+            label.any = !s.indepShown[i].empty() &&
+                        Measure(measure, s, s.indepShown[i], axisFont, label.r) != 0;
+            label.extra = label.any ? WrappedExtra(measure, s, s.indepShown[i], axisFont,
+                                                   TwipsWidth(column), label.r.ymax)
+                                    : 0.0;
+        }
+    }
+    // A label that would break inside a word, or take more than `mostAcross` units under the
+    // axis, is shortened at the end of a word with an ellipsis, or left out.
+    if (s.indepAngle != 0.0 && std::isfinite(mostAcross)) {
+        // A turned label keeps one line, as long as its turned box fits the room: under the
+        // axis its height, beside it its width.
+        const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+        double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
+        if (vertical) std::swap(sine, cosine);
+        const double line = tallest * fit.factor + 0.2 * font;
+        double longest = sine > 1e-6 ? (mostAcross * scale - line * cosine) / sine - 0.4 * font
+                                     : std::numeric_limits<double>::infinity();
+        // Each keeps at least its first word.
+        for (const std::u16string& text : labels.indep) {
+            longest = std::max(longest, FirstWordShortened(measure, s, text, font));
+        }
+        s.indepShown.resize(labels.indep.size());
+        // Every row's, as the frame may yet narrow and the step grow.
+        for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+            s.indepShown[i] = Shortened(measure, s, labels.indep[i], font,
+                                        TwipsWidth(std::min(longest, 65535.0 * 20.0)), 0.0);
+        }
+    } else if (upright) {
+        const double extraMost =
+            std::isfinite(mostAcross)
+                ? std::max(0.0, mostAcross * scale - tallest * fit.factor - 0.2 * font)
+                : std::numeric_limits<double>::infinity();
+        const bool every = word * fit.factor > column || std::isfinite(mostAcross);
+        for (std::size_t i = 0; i < labels.indep.size(); i += static_cast<std::size_t>(fit.step)) {
+            // Centred on its tick, a label near the chart's edge has less room than its column:
+            // there it keeps to one line within that room.
+            double room = column;
+            if (limits != nullptr) {
+                const double tick = s.frame.left * scale +
+                                    (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing;
+                room = std::min(room, 2.0 * std::min(tick - limits->left * scale,
+                                                     limits->right * scale - tick));
+            }
+            const IndepLabel& label = measured[i];
+            const double width =
+                label.any ? (label.r.xmax - label.r.xmin) * fit.factor + 0.1 * font : 0.0;
+            const bool edge = room < column && width > room;
+            if (!every && !edge) continue;
+            if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+            s.indepShown[i] =
+                edge ? Shortened(measure, s, labels.indep[i], font, TwipsWidth(std::max(room, 1.0)),
+                                 0.0)
+                     : Shortened(measure, s, labels.indep[i], font, TwipsWidth(column), extraMost);
+        }
     }
     if (vertical) column *= fit.factor;
     s.indepFontSize = font / scale;
@@ -229,10 +321,20 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         r.xmax = static_cast<std::int32_t>(label.r.xmax * fit.factor + 0.4 * font);
         r.ymin = static_cast<std::int32_t>(label.r.ymin * fit.factor);
         r.ymax = static_cast<std::int32_t>(label.r.ymax * fit.factor + 0.2 * font);
-        if (vertical) {
+        if (vertical && (s.indepAngle == 0.0 || s.indepShown.empty())) {
             r.xmax = std::min<std::int32_t>(
                 r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
             r.ymax += static_cast<std::int32_t>(label.extra * fit.factor);
+        } else if (!s.indepShown.empty()) {
+            Rect shown;
+            if (!Measure(measure, s, s.indepShown[i], font, shown)) continue;
+            r = shown;
+            r.xmax += static_cast<std::int32_t>(0.4 * font);
+            r.ymax += static_cast<std::int32_t>(0.2 * font);
+            if (upright) {
+                r.ymax += static_cast<std::int32_t>(WrappedExtra(measure, s, s.indepShown[i], font,
+                                                                 TwipsWidth(column), shown.ymax));
+            }
         } else if (upright && (label.r.xmax - label.r.xmin) * fit.factor + fit.pad > column) {
             r.ymax += static_cast<std::int32_t>(WrappedExtra(
                 measure, s, labels.indep[i], font, TwipsWidth(column), label.r.ymax * fit.factor));
@@ -273,9 +375,27 @@ void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimi
     s.frame.bottom = (bottomLimit - reach - s.frame.top * half) / (1.0 - half);
 }
 
-void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                    double scale) {
-    const std::uint32_t axisFont = TwipsOf(s.frameFontSize * s.unitSize * scale);
+// How far a chart gives way when its plot would keep less than half of the chart's width or
+// height: each step on top of those before.
+struct GiveWay {
+    bool smallBorders = false;     // borders of at most kSmallBorderShare of the chart
+    bool smallAxisLabels = false;  // value-axis labels at their smallest
+    bool legendUnder = false;      // a side legend moved under the chart
+    bool noLegend = false;         // every legend entry left out
+    double legendMost = std::numeric_limits<double>::infinity();  // units across its side
+    double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
+};
+
+// Borders of a chart that gives way keep no more of its width or height than this.
+constexpr double kSmallBorderShare = 0.03;
+
+// Returns the room (units) the category labels take across their axis.
+double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                      double scale, const GiveWay& way) {
+    const double frameFont = s.frameFontSize * s.unitSize;
+    s.valueFontSize = way.smallAxisLabels ? SmallestLabelSize(frameFont, s.textScale) : frameFont;
+    const std::uint32_t axisFont = TwipsOf(frameFont * scale);
+    const std::uint32_t valueFont = TwipsOf(s.valueFontSize * scale);
     const bool vertical = s.Vertical();
     const double leftLimit = s.frame.left;
     const double bottomLimit = s.frame.bottom;
@@ -290,7 +410,7 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         const std::u16string label = FormatAxisNumber(sample, s.precision, s.prefix, s.AxisSuffix(),
                                                       s.decimalSeparator, s.thousandSeparator);
         double w = 0.0, h = 0.0;
-        LabelRoom(GrownMeasure(measure, s, label, axisFont), axisFont, scale, w, h);
+        LabelRoom(GrownMeasure(measure, s, label, valueFont), valueFont, scale, w, h);
         if (vertical) {
             RotatePoint(s.valueAngle, w, h);
             s.frame.bottom -= std::fabs(h);
@@ -300,17 +420,24 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         }
     }
     IndepFit fit;
+    double across = 0.0;
     if ((s.show & kShowIndepAxis) != 0) {
         double w = 0.0, h = 0.0;
         const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
-        LabelRoom(LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits),
-                  TwipsOf(s.indepFontSize * scale), scale, w, h);
+        const Measured room =
+            LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits, way.indepMost);
+        // Labels all left out take no room.
+        if (room.any || s.indepShown.empty()) {
+            LabelRoom(room, TwipsOf(s.indepFontSize * scale), scale, w, h);
+        }
         if (vertical) {
             RotatePoint(-s.indepAngle, w, h);
-            s.frame.left += std::fabs(w);
+            across = std::fabs(w);
+            s.frame.left += across;
         } else {
             RotatePoint(s.indepAngle, w, h);
-            s.frame.bottom -= std::fabs(h);
+            across = std::fabs(h);
+            s.frame.bottom -= across;
         }
     }
     if (s.threeDDepth != 0.0) {
@@ -323,7 +450,10 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     if ((s.show & kShowIndepAxis) != 0 && vertical && s.indepAngle != 0.0 &&
         !labels.indep.empty()) {
         KeepFirstLabelAbove(
-            s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)),
+            s,
+            GrownMeasure(measure, s,
+                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
+                         TwipsOf(s.indepFontSize * scale)),
             bottomLimit, scale);
         s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
                                                               IndepSpacing(s, scale), s.rowCount));
@@ -331,21 +461,67 @@ void LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
         !labels.indep.empty()) {
         KeepFirstLabelIn(
-            s, GrownMeasure(measure, s, labels.indep.front(), TwipsOf(s.indepFontSize * scale)),
+            s,
+            GrownMeasure(measure, s,
+                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
+                         TwipsOf(s.indepFontSize * scale)),
             leftLimit, scale);
         // The frame narrowed: the drawn labels may have to stand further apart.
         s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
                                                               IndepSpacing(s, scale), s.rowCount));
     }
+    return across;
 }
 
-// Labels only every n-th value mark when the labels of all marks would touch.
-void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
+// The mark of the value 0 when it lies inside the axis, else the first.
+std::uint32_t ZeroMark(const ChartState& s) {
+    if (!(s.axisMinimum < 0.0 && s.axisMaximum > 0.0 && s.axisInterval > 0.0)) return 0;
+    const double at = std::round(-s.axisMinimum / s.axisInterval);
+    if (at >= s.axisMarks ||
+        std::fabs(s.axisMinimum + at * s.axisInterval) > 1e-6 * s.axisInterval) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(at);
+}
+
+bool BoxesMeet(const ChartBox& a, const ChartBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Labels only every n-th value mark when the labels of all marks would touch, counted from the
+// zero line so that it is always labelled. Each label stands centred on its tick; one that
+// would reach out of the chart or onto the legend there is left out.
+// The box of the first category label where it may meet the value labels: an area's under its
+// axis, centred on the frame's left edge, or an upright one beside a vertical axis, whose last
+// line stands at its tick; empty elsewhere.
+ChartBox FirstCategoryLabel(const ChartState& s, const ChartLabels& labels,
+                            ChartTextMeasure& measure, double scale) {
+    if (s.indepAngle != 0.0 || (s.show & kShowIndepAxis) == 0 || labels.indep.empty()) return {};
+    const double font = s.indepFontSize;
+    if (s.Vertical()) {
+        const double tick = s.frame.bottom - (s.area ? 0.0 : s.indepSize / 2.0);
+        return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font, s.frame.left - 4.0,
+                tick + 0.8 * font};
+    }
+    if (!s.area) return {};
+    const std::u16string& text = s.indepShown.empty() ? labels.indep.front() : s.indepShown.front();
+    Rect r;
+    if (text.empty() || !Measure(measure, s, text, TwipsOf(font * scale), r)) return {};
+    const double half = std::min((r.xmax - r.xmin) / scale, s.indepTextWidth) / 2.0;
+    return {s.frame.left - half, s.frame.bottom + 4.0 + 0.2 * font, s.frame.left + half,
+            s.frame.bottom + 4.0 + 1.2 * font};
+}
+
+void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                    double scale) {
+    const ChartBox first = FirstCategoryLabel(s, labels, measure, scale);
     s.valueLabelStep = 1;
-    if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 2) return;
-    const std::uint32_t font = TwipsOf(s.frameFontSize * s.unitSize * scale);
+    s.valueLabelShown.assign(s.axisMarks, true);
+    if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 1) return;
+    const std::uint32_t font = TwipsOf(s.valueFontSize * scale);
     const std::u16string suffix = s.AxisSuffix();
-    double widest = 0.0, tallest = 0.0, first = 0.0;
+    std::vector<double> widths(s.axisMarks, 0.0);
+    double widest = 0.0, tallest = 0.0;
     double value = s.axisMinimum;
     for (std::uint32_t i = 0; i < s.axisMarks; ++i, value += s.axisInterval) {
         Rect r;
@@ -355,19 +531,135 @@ void FitValueLabels(ChartState& s, ChartTextMeasure& measure, double scale) {
                      font, r)) {
             continue;
         }
+        widths[i] = (r.xmax - r.xmin) / scale;
         widest = std::max<double>(widest, r.xmax - r.xmin);
         tallest = std::max<double>(tallest, r.ymax - r.ymin);
-        if (i == 0) first = r.xmax - r.xmin;
     }
     const double pad = 0.3 * font;
     const double spacing = std::fabs(s.valueSize) * scale;
     const double along = s.Vertical() ? s.valueAngle : 90.0 - s.valueAngle;
-    s.valueLabelStep = StepFor(AlongAxis(widest, tallest, along) + pad, spacing, s.axisMarks);
-    if (s.Vertical() && s.valueAngle == 0.0) {
-        // Under a horizontal axis the first label starts at its tick, clear of the category
-        // labels beside the axis, and so reaches its whole width towards the next one.
-        s.valueLabelStep =
-            std::max(s.valueLabelStep, StepFor(first + widest / 2.0 + pad, spacing, s.axisMarks));
+    if (s.axisMarks >= 2) {
+        s.valueLabelStep = StepFor(AlongAxis(widest, tallest, along) + pad, spacing, s.axisMarks);
+    }
+    const std::uint32_t zero = ZeroMark(s);
+    const auto step = static_cast<std::uint32_t>(s.valueLabelStep);
+    const double f = s.valueFontSize;
+    for (std::uint32_t i = 0; i < s.axisMarks; ++i) {
+        const std::uint32_t apart = i > zero ? i - zero : zero - i;
+        bool shown = apart % step == 0;
+        if (shown && s.valueAngle == 0.0) {
+            // The label's room as the frame draws it: under a horizontal axis centred on its
+            // tick, beside a vertical one ending before it.
+            ChartBox box;
+            if (s.Vertical()) {
+                const double x = s.frame.left + i * s.valueSize;
+                box = {x - widths[i] / 2.0, s.frame.bottom + 4.0, x + widths[i] / 2.0,
+                       s.frame.bottom + 4.0 + f};
+            } else {
+                const double y = s.frame.bottom - i * s.valueSize;
+                box = {s.frame.left - 4.0 - widths[i], y - 0.5 * f, s.frame.left - 4.0,
+                       y + 0.3 * f};
+            }
+            // Turned category labels beside a vertical axis pass left of the value labels.
+            const bool turnedBeside =
+                s.Vertical() && s.indepAngle != 0.0 && (s.show & kShowIndepAxis) != 0;
+            shown = !BoxesMeet(box, first) &&
+                    box.left >= (turnedBeside ? s.frame.left - 1.0 : 0.0) && box.right <= s.width &&
+                    box.top >= 0.0 && box.bottom <= s.height &&
+                    !(s.LegendLaidOut() && BoxesMeet(box, s.legendBox));
+        }
+        s.valueLabelShown[i] = shown;
+    }
+}
+
+// The frame and legend for one way of giving way; returns whether the legend kept to its room,
+// and the room the category labels take across their axis in `across`.
+bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
+                 const GiveWay& way, double& across) {
+    if (way.smallBorders) {
+        s.borderX = std::min(s.borderX, kSmallBorderShare * s.width);
+        s.borderY = std::min(s.borderY, kSmallBorderShare * s.height);
+    }
+    if (way.legendUnder && (s.legend & (kLegendLeft | kLegendRight)) != 0) {
+        s.legend = (s.legend & ~(kLegendLeft | kLegendRight)) | kLegendBottom;
+    }
+    if (way.noLegend) s.legend = 0;
+    s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
+    s.legendBox = {};
+    bool kept = true;
+    if (s.LegendLaidOut()) kept = LayoutLegend(s, labels, measure, scale, way.legendMost);
+    across = 0.0;
+    if (!s.IsPie()) across = LayoutAxisRoom(s, labels, measure, scale, way);
+    return kept;
+}
+
+// Whether the plot keeps at least half of the chart's width and half of its height.
+bool KeepsItsShare(const ChartState& s) {
+    constexpr double kShare = 0.5 - 1e-9;
+    return s.frame.right - s.frame.left >= kShare * s.width &&
+           s.frame.bottom - s.frame.top >= kShare * s.height;
+}
+
+// Lays the frame out, and gives way while the plot keeps less than its share: a legend that
+// keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
+// the chart when it cannot keep to its room, category labels shortened to the room left,
+// smaller borders and value-axis labels, and last legend entries left out, to the last one.
+void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                     double scale) {
+    const double borderX = s.borderX, borderY = s.borderY;
+    const std::int32_t legend = s.legend;
+    const double legendFactor = s.legendFontSizeFactor;
+    GiveWay way;
+    double across = 0.0;
+    bool kept = LayoutFrame(s, labels, measure, scale, way, across);
+    // Each round takes one more step; a step that changes nothing ends them.
+    for (int round = 0; round < 10 && (!KeepsItsShare(s) || !kept); ++round) {
+        const double shortX = 0.5 * s.width - (s.frame.right - s.frame.left);
+        const double shortY = 0.5 * s.height - (s.frame.bottom - s.frame.top);
+        const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+        const double legendWidth = s.legendBox.right - s.legendBox.left;
+        const double legendHeight = s.legendBox.bottom - s.legendBox.top;
+        // A legend that is to keep to less room must make some.
+        const auto less = [&](double room) { return room < way.legendMost - 0.5; };
+        // Category labels under the axis take height; turned ones reach left of the frame by
+        // their turned length too. They keep at least half their room each round.
+        const bool turnedUnder = !s.IsPie() && !s.Vertical() && s.indepAngle != 0.0;
+        // An area's first and last labels, centred on the frame's edges, keep it in.
+        const bool edges = !s.IsPie() && !s.Vertical() && s.area;
+        const double labelShort = turnedUnder || edges ? std::max(shortX, shortY)
+                                  : s.Vertical()       ? shortX
+                                                       : shortY;
+        const double labelRoom = std::max(0.5 * across, across - labelShort);
+        const bool labelsGive =
+            !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
+        if (turnedUnder && labelsGive && shortX > 0.0) {
+            way.indepMost = labelRoom;
+        } else if (s.LegendLaidOut() && sideways && !kept) {
+            way.legendUnder = true;
+            way.legendMost = std::numeric_limits<double>::infinity();
+        } else if (s.LegendLaidOut() && sideways && shortX > 0.0) {
+            if (legendWidth - shortX > 0.0 && less(legendWidth - shortX)) {
+                way.legendMost = legendWidth - shortX;
+            } else {
+                way.legendUnder = true;
+                way.legendMost = std::numeric_limits<double>::infinity();
+            }
+        } else if (labelsGive) {
+            way.indepMost = labelRoom;
+        } else if (!way.smallBorders) {
+            way.smallBorders = way.smallAxisLabels = true;
+        } else if (s.LegendLaidOut() && !sideways && shortY > 0.0 &&
+                   less(std::max(0.0, legendHeight - shortY))) {
+            way.legendMost = std::max(0.0, legendHeight - shortY);
+        } else if (s.LegendLaidOut()) {
+            way.noLegend = true;
+        } else {
+            break;
+        }
+        s.borderX = borderX, s.borderY = borderY;
+        s.legend = legend;
+        s.legendFontSizeFactor = legendFactor;
+        kept = LayoutFrame(s, labels, measure, scale, way, across);
     }
 }
 
@@ -456,18 +748,17 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         s.legendGap = s.legendEntryHeight * s.legendGapFactor;
         s.legendTextWidth = context.legendTextWidth;
         s.legendFontSizeFactor = context.legendFontSizeFactor;
+        s.valueFontSize = context.valueFontSize;
         if (s.LegendLaidOut()) PlaceLegendEntriesAgain(s, labels, measure, scale);
         // The frame stays; the category labels are fitted to it.
         if (!s.IsPie() && (s.show & kShowIndepAxis) != 0) {
             IndepFit fit;
             LayoutIndepLabels(s, labels, measure, scale,
-                              TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr);
+                              TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr,
+                              std::numeric_limits<double>::infinity());
         }
     } else {
-        s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
-        s.legendBox = {};
-        if (s.LegendLaidOut()) LayoutLegend(s, labels, measure, scale);
-        if (!s.IsPie()) LayoutAxisRoom(s, labels, measure, scale);
+        LayoutGivingWay(s, labels, measure, scale);
         Guard(s);
         context.frame = s.frame;
         context.legend = s.legendBox;
@@ -475,12 +766,13 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legendEntryHeight = s.legendEntryHeight;
         context.legendTextWidth = s.legendTextWidth;
         context.legendFontSizeFactor = s.legendFontSizeFactor;
+        context.valueFontSize = s.valueFontSize;
     }
     if (s.IsPie()) {
         PieGeometry(s);
     } else {
         AxisGeometry(s);
-        FitValueLabels(s, measure, scale);
+        FitValueLabels(s, labels, measure, scale);
     }
     if (s.Vertical()) s.show |= kShowVertical;
 }

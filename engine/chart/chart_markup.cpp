@@ -9,6 +9,7 @@
 #include "engine/chart/auto_media_input.h"
 #include "engine/chart/chart_expander.h"
 #include "engine/chart/chart_number.h"
+#include "engine/chart/chart_text_fit.h"
 #include "engine/chart/value_label_fit.h"
 #include "engine/core/byte_buffer.h"
 #include "engine/core/expression.h"
@@ -21,6 +22,9 @@
 
 namespace quenvar {
 namespace {
+
+// What value labels keep from the chart's edge or a legend past the frame (units).
+constexpr double kBeyondMargin = 2.0;
 
 void Append(std::u16string& out, const char16_t* format, auto... args) {
     std::array<char16_t, 512> buffer{};
@@ -116,7 +120,7 @@ bool ChartExpander::WriteValueAxis() {
         }
         // Marks between the labelled ones keep their grid line and go without a label.
         std::u16string label;
-        if (i % static_cast<std::uint32_t>(std::max(s.valueLabelStep, 1)) == 0) {
+        if (i < s.valueLabelShown.size() && s.valueLabelShown[i]) {
             label = XmlEscaped(FormatAxisNumber(value, s.precision, s.prefix, suffix,
                                                 s.decimalSeparator, s.thousandSeparator));
             if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
@@ -140,10 +144,14 @@ bool ChartExpander::WriteIndepAxis() {
     // nothing of the section.
     const std::int32_t step = std::max(s.indepLabelStep, 1);
     for (std::int32_t i = 0; i < s.rowCount; i += step) {
-        Set(u"__chart.indep.text", XmlEscaped(labels_.indep[static_cast<std::size_t>(i)]));
+        const auto row = static_cast<std::size_t>(i);
+        // A label shortened to nothing is left out.
+        if (row < s.indepShown.size() && s.indepShown[row].empty()) continue;
+        Set(u"__chart.indep.text",
+            XmlEscaped(row < s.indepShown.size() ? s.indepShown[row] : labels_.indep[row]));
         SetInteger(u"__chart.indep.index", i);
         if (!s.indepLift.empty()) {
-            SetNumber(u"__chart.indep.lift", s.indepLift[static_cast<std::size_t>(i)]);
+            SetNumber(u"__chart.indep.lift", s.indepLift[row]);
         }
         if (s.Vertical()) {
             Append(out, u"<origin pos='0,%.9g')>", -(i * s.indepSize));
@@ -397,6 +405,7 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     settings.stacked = s.IsStacked();
     settings.horizontal = !s.Vertical();
     settings.font = s.elementFontSize * s.unitSize;
+    settings.smallest = chart_text::SmallestLabelFactor(settings.font, s.textScale);
     // A 3D element reaches right and up by its depth.
     const double radians = s.threeDAngle * (std::numbers::pi / 180.0);
     const double depthX = std::fabs(Cos(radians) * s.threeDDepth);
@@ -410,6 +419,16 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     const double bottom = s.originY - s.frame.bottom;
     settings.plot =
         settings.horizontal ? AxisBox{left, right, bottom, top} : AxisBox{bottom, top, left, right};
+    // Beyond the largest values labels may reach on into the free room past the frame, up to
+    // the chart's edge or a legend there (laid out by this chart or the one before), less a
+    // margin.
+    const ChartBox& legend = s.legendBox;
+    const bool laidOut = legend.right > legend.left;
+    const double beyond =
+        settings.horizontal
+            ? s.frame.top - (laidOut && legend.bottom <= s.frame.top ? legend.bottom : 0.0)
+            : (laidOut && legend.left >= s.frame.right ? legend.left : s.width) - s.frame.right;
+    settings.plot.w1 += std::max(0.0, beyond - kBeyondMargin);
     return settings;
 }
 

@@ -112,6 +112,9 @@ struct ChartState {
     double elementFontSize = 12.0;
     double indepAngle = 0.0;
     double valueAngle = 0.0;
+    // Pixels a unit of the chart takes in the published movie (chart.textscale): the labels'
+    // smallest size keeps to what a person reads there.
+    double textScale = 1.0;
     std::uint32_t frameBaseColor = 0xFF808080u;
     std::u16string fontName;
     std::uint32_t fontStyle = 0;
@@ -153,11 +156,18 @@ struct ChartState {
     double indepFontSize = 0.0;
     double indepTextWidth = 0.0;
     std::int32_t indepLabelStep = 1;
+    // The texts the drawn category labels show when some are shortened to their room (an empty
+    // one is left out); empty when every one shows whole.
+    std::vector<std::u16string> indepShown;
+    // The value-axis labels' font size (units).
+    double valueFontSize = 0.0;
     // Beside a vertical axis, how far each wrapped label is raised so that its last line, not
     // its first, stands at its tick (units; empty elsewhere).
     std::vector<double> indepLift;
-    // Every how many value marks one is labelled.
+    // Every how many value marks one is labelled, counted from the zero mark (or the first).
     std::int32_t valueLabelStep = 1;
+    // Which marks are labelled: those of the step whose labels stand whole on their ticks.
+    std::vector<bool> valueLabelShown;
     double valueLength = 0.0;
     double zeroFraction = 0.0;
     double positiveSize = 0.0;

@@ -1,6 +1,7 @@
 #include "engine/chart/chart_text_fit.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/math_util.h"
 #include "engine/movie/rich_text_layout.h"
@@ -11,6 +12,15 @@ std::uint32_t TwipsOf(double size) {
     const double rounded = Floor(size + 0.5);
     if (!(rounded > 0.0)) return 0;
     return rounded > 65535.0 ? 65535u : static_cast<std::uint32_t>(rounded);
+}
+
+double SmallestLabelSize(double font, double textScale) {
+    const double pixels = textScale > 0.0 ? textScale : 1.0;
+    return std::min(font, std::max(kSmallestLabelFactor * font, kSmallestLabelPixels / pixels));
+}
+
+double SmallestLabelFactor(double font, double textScale) {
+    return font > 0.0 ? SmallestLabelSize(font, textScale) / font : 1.0;
 }
 
 void Measured::Add(const Rect& r) {
@@ -57,6 +67,40 @@ double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16stri
         return 0.0;
     }
     return std::max(0.0, wrapped.ymax - bottom);
+}
+
+std::u16string Shortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                         std::uint32_t font, std::int32_t width, double extraMost) {
+    const auto stands = [&](std::u16string_view candidate) {
+        Rect line;
+        if (!Measure(measure, s, candidate, font, line)) return true;
+        if (WidestWord(measure, s, candidate, font, line.xmax - line.xmin) > width) return false;
+        return WrappedExtra(measure, s, candidate, font, width, line.ymax) <= extraMost;
+    };
+    if (stands(text)) return std::u16string(text);
+    // The ends of the words, from the last that could stand on.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!IsTextBlank(text[i]) && (i + 1 == text.size() || IsTextBlank(text[i + 1]))) {
+            ends.push_back(i + 1);
+        }
+    }
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+        std::u16string candidate(text.substr(0, *end));
+        candidate += u'\u2026';
+        if (stands(candidate)) return candidate;
+    }
+    return {};
+}
+
+double FirstWordShortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                          std::uint32_t font) {
+    const auto blank = std::ranges::find_if(text, IsTextBlank);
+    std::u16string word(text.substr(0, static_cast<std::size_t>(blank - text.begin())));
+    word += u'\u2026';
+    Rect r;
+    if (!Measure(measure, s, word, font, r)) return 0.0;
+    return r.xmax - r.xmin + 0.1 * font;
 }
 
 std::int32_t TwipsWidth(double twips) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/chart/chart_state.h"
@@ -14,6 +15,16 @@ namespace quenvar::chart_text {
 // Labels smaller than this share of their font would not be read: past it category labels
 // are drawn only every n-th.
 constexpr double kSmallestLabelFactor = 0.6;
+// Nor would labels the published movie draws fewer pixels high than this.
+constexpr double kSmallestLabelPixels = 8.0;
+
+// The smallest size (units) a label set at `font` units may shrink to: kSmallestLabelFactor
+// of it, and no less than what the published movie, drawing `textScale` pixels a unit (1 when
+// not positive), draws kSmallestLabelPixels high; never more than the font itself.
+double SmallestLabelSize(double font, double textScale);
+
+// The same as a share of the font: 1 for a font that is not positive.
+double SmallestLabelFactor(double font, double textScale);
 
 // A size in twips rounded to a whole one, 0 when not positive, at most 65,535.
 std::uint32_t TwipsOf(double size);
@@ -45,5 +56,16 @@ double WidestWord(ChartTextMeasure& measure, const ChartState& s, std::u16string
 // into. Both lay out from the same first baseline.
 double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
                     std::uint32_t font, std::int32_t width, double bottom);
+
+// The longest start of `text` that a column `width` twips wide sets without breaking a word
+// and with at most `extraMost` twips more than one line: the text itself, or its first words
+// ended with "…"; empty when not even the first word stands so.
+std::u16string Shortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                         std::uint32_t font, std::int32_t width, double extraMost);
+
+// The room (twips) the first word of `text` and an ellipsis take on a line; 0 when they cannot
+// be measured.
+double FirstWordShortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                          std::uint32_t font);
 
 }  // namespace quenvar::chart_text

@@ -166,29 +166,39 @@ std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
 // Longer labels break between words; a legend still too tall takes half the width at the side,
 // then a smaller font, down to the share of the category labels' smallest, and at the side
 // last further columns.
-void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                  double scale) {
+bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
+                  double most) {
     const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
     const double inner = std::max(s.width - 2.0 * s.borderX, 0.0);
     const double innerHeight = std::max(s.height - 2.0 * s.borderY, 0.0);
     const double fontFactor = s.legendFontSizeFactor;
+    const double font = fontFactor * s.frameFontSize * s.unitSize;
+    const double smallest = SmallestLabelFactor(font, s.textScale);
     // A side legend is one column until nothing else is left.
     const double oneColumn = std::numeric_limits<double>::infinity();
     double lw = 0.0, lh = 0.0;
-    std::tie(lw, lh) =
-        TryLegend(s, labels, measure, scale, sideways ? inner / 3.0 : inner, oneColumn);
-    // One row of entries at the top or bottom is never too tall.
+    // `most` limits a side legend's width, its texts' slack included, and a top or bottom
+    // one's height.
+    const double widest = sideways ? most - LegendSlack(LegendFont(s, scale), scale)
+                                   : std::numeric_limits<double>::infinity();
+    std::tie(lw, lh) = TryLegend(s, labels, measure, scale,
+                                 std::min(sideways ? inner / 3.0 : inner, widest), oneColumn);
+    // One row of entries at the top or bottom is never too tall, unless `most` says so.
     const double tallest =
         sideways ? innerHeight
-                 : std::max(innerHeight / 3.0, s.legendEntryHeight + 2.0 * s.legendMargin);
-    const auto tooLarge = [&] { return lh > tallest; };
-    const double share = sideways ? inner / 2.0 : inner;
+                 : std::min(std::max(innerHeight / 3.0, s.legendEntryHeight + 2.0 * s.legendMargin),
+                            most);
+    const auto tooLarge = [&] { return lh > tallest || (sideways && lw > most); };
+    const double share = std::min(sideways ? inner / 2.0 : inner, widest);
     if (sideways && tooLarge()) {
         std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
     }
-    for (double smaller = 0.9; tooLarge() && smaller >= kSmallestLabelFactor - 1e-9;
-         smaller -= 0.1) {
-        s.legendFontSizeFactor = fontFactor * smaller;
+    for (double smaller = 0.9; tooLarge() && smaller > smallest; smaller -= 0.1) {
+        s.legendFontSizeFactor = fontFactor * std::max(smaller, smallest);
+        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
+    }
+    if (tooLarge() && smallest < 1.0) {
+        s.legendFontSizeFactor = fontFactor * smallest;
         std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
     }
     if (sideways && lh > tallest) {
@@ -196,9 +206,10 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
         // find no room even then are left out.
         const double columns = std::ceil(lh / tallest);
         std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share / columns, tallest);
-    } else if (!sideways && lh > 0.6 * innerHeight) {
+    } else if (!sideways && lh > std::min(0.6 * innerHeight, most)) {
         // The rows that 0.6 of the height cannot hold are left out, so the plot keeps its room.
-        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, 0.6 * innerHeight);
+        std::tie(lw, lh) =
+            TryLegend(s, labels, measure, scale, share, std::min(0.6 * innerHeight, most));
     }
     if (sideways) {
         if ((s.legend & kLegendRight) != 0) {
@@ -227,6 +238,7 @@ void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     }
     if (s.frame.right <= s.borderX) s.frame.right = s.width - s.borderX;
     if (s.width - s.borderX <= s.frame.left) s.frame.left = s.borderX;
+    return !sideways || lw <= most;
 }
 
 void PlaceLegendEntriesAgain(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,

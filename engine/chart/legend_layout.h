@@ -6,9 +6,12 @@
 
 namespace quenvar {
 
-// Places the legend rectangle beside the frame (moving the frame's edge) and every entry in it.
-void LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                  double scale);
+// Places the legend rectangle beside the frame (moving the frame's edge) and every entry in it,
+// taking at most `most` units across its side: the width of a left or right legend, the height
+// of a top or bottom one. Returns false when a side legend needs more even with its texts at
+// their smallest, one word a line.
+bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
+                  double most);
 
 // Places the entries again in a legend rectangle laid out earlier (a series drawn into the
 // last chart's frame).

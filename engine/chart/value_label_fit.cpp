@@ -18,8 +18,6 @@ constexpr double kMarkerHalf = 3.25;
 constexpr double kStrokeHalf = 1.0;
 // The outline every element is drawn with reaches this far beyond its shape.
 constexpr double kOutline = 0.25;
-// Labels smaller than this share of the element font are not drawn.
-constexpr double kSmallestScale = 0.6;
 
 double At(double u0, double u1, double v0, double v1, double u) {
     if (!(u1 > u0)) return v0;
@@ -224,8 +222,8 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
 
 bool ValueLabelFit::Take(const AxisBox& box, bool inside, std::size_t index) {
     const AxisBox& plot = settings_.plot;
-    if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 || box.u1 > plot.u1 || box.w0 < plot.w0 ||
-        box.w1 > plot.w1) {
+    if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
+        box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
         return false;
     }
     // Labels keep a gap of 0.15 of the font between them; a label inside its element keeps
@@ -240,10 +238,10 @@ bool ValueLabelFit::Take(const AxisBox& box, bool inside, std::size_t index) {
     return true;
 }
 
-std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, double width,
-                                                     double height) {
+std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, double width, double height,
+                                                     bool atEnd) {
     const LabelElement& e = elements_[index];
-    const double w = (e.base + e.top) / 2.0;
+    const double smallest = settings_.smallest;
     if (settings_.shape == LabelElementShape::kBar) {
         const double u = (e.u0 + e.u1) / 2.0;
         const double roomU = e.u1 - e.u0 - 0.2 * settings_.font;
@@ -254,7 +252,12 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, double w
             const AxisBox unit = BoxAt(0.0, 0.0, width, height, 1.0, turned);
             const double scale =
                 std::min({1.0, roomU / (unit.u1 - unit.u0), roomW / (unit.w1 - unit.w0)});
-            if (!(scale >= kSmallestScale)) continue;
+            if (!(scale >= smallest)) continue;
+            // Against the end the label keeps a little more than the gap Take asks for.
+            const double halfW = (unit.w1 - unit.w0) * scale / 2.0 + 0.15 * settings_.font;
+            const double w = !atEnd            ? (e.base + e.top) / 2.0
+                             : e.top >= e.base ? e.top - halfW
+                                               : e.top + halfW;
             if (Take(BoxAt(u, w, width, height, scale, turned), true, index)) {
                 return LabelPlace{u, w, scale * settings_.font, turned, true};
             }
@@ -263,7 +266,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, double w
     }
     // An area's band carries its label at its point: centred there, or starting or ending there
     // where the band narrows to one side.
-    for (const double scale : {1.0, 0.8, kSmallestScale}) {
+    const double w = (e.base + e.top) / 2.0;
+    for (const double scale : {1.0, std::max(0.8, smallest), smallest}) {
         const AxisBox unit = BoxAt(0.0, 0.0, width, height, scale, false);
         const double half = (unit.u1 - unit.u0) / 2.0 + 0.1 * settings_.font;
         for (const double u : {e.u0, e.u0 + half, e.u0 - half}) {
@@ -287,7 +291,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, double w
         const double high = std::max(e.base, e.top) + settings_.depthW;
         const double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
         const AxisBox level = BoxAt(0.0, 0.0, width, height, 1.0, false);
-        const double thin = std::clamp((e.u1 - e.u0) / (level.u1 - level.u0), kSmallestScale, 1.0);
+        const double thin =
+            std::clamp((e.u1 - e.u0) / (level.u1 - level.u0), settings_.smallest, 1.0);
         const std::array<std::pair<bool, double>, 3> tries = {
             {{false, 1.0}, {true, 1.0}, {false, thin}}};
         for (const auto& [turned, scale] : tries) {
@@ -301,16 +306,23 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, double w
         }
         return std::nullopt;
     }
-    // Beside a point: on the side its value points to, then the other, then after and before it.
+    // Beside a point: on the side its value points to, then the other, then after and before it;
+    // last starting or ending over the point on that side, then under it.
     const double clear = (settings_.shape == LabelElementShape::kLine ? kMarkerHalf : 0.0) + pad;
     const AxisBox unit = BoxAt(0.0, 0.0, width, height, 1.0, false);
     const double halfU = (unit.u1 - unit.u0) / 2.0;
     const double halfW = (unit.w1 - unit.w0) / 2.0;
     const double side = clear + halfW;
-    const std::array<std::pair<double, double>, 4> tries = {{{e.u0, e.top + (up ? side : -side)},
-                                                             {e.u0, e.top + (up ? -side : side)},
+    const double toward = e.top + (up ? side : -side);
+    const double away = e.top + (up ? -side : side);
+    const std::array<std::pair<double, double>, 8> tries = {{{e.u0, toward},
+                                                             {e.u0, away},
                                                              {e.u0 + clear + halfU, e.top},
-                                                             {e.u0 - clear - halfU, e.top}}};
+                                                             {e.u0 - clear - halfU, e.top},
+                                                             {e.u0 + halfU, toward},
+                                                             {e.u0 - halfU, toward},
+                                                             {e.u0 + halfU, away},
+                                                             {e.u0 - halfU, away}}};
     for (const auto& [u, w] : tries) {
         if (Take(BoxAt(u, w, width, height, 1.0, false), false, index)) {
             return LabelPlace{u, w, settings_.font, false, false};
@@ -324,8 +336,13 @@ std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, double width, 
         !std::isfinite(height)) {
         return std::nullopt;
     }
-    const bool inside = settings_.stacked && settings_.shape != LabelElementShape::kLine;
-    return inside ? PlaceInside(index, width, height) : PlaceBeside(index, width, height);
+    if (settings_.stacked && settings_.shape != LabelElementShape::kLine) {
+        return PlaceInside(index, width, height, false);
+    }
+    if (auto beside = PlaceBeside(index, width, height)) return beside;
+    // No room beyond a bar's end: inside that end, in the colour that stands out on the bar.
+    if (settings_.shape == LabelElementShape::kBar) return PlaceInside(index, width, height, true);
+    return std::nullopt;
 }
 
 }  // namespace quenvar

@@ -1,5 +1,6 @@
 // Where a chart's value labels go. Each label is tried at a few places inside or beside its
-// element and taken at the first one that lies in the plot area, keeps clear of the labels
+// element (a clustered bar's label beyond its end, else inside that end) and taken at the first
+// one that lies in the plot area, keeps clear of the labels
 // placed before it and, outside its element, of every element; a label with no such place is
 // left out. Work is in the chart's own axes: u along the independent axis, w along the value
 // axis. Elements and placed labels are kept in uniform grids over the plot area, so that a try
@@ -77,6 +78,7 @@ struct LabelFitSettings {
     bool stacked = false;
     bool horizontal = true;  // the independent axis runs across the screen (upright columns)
     double font = 10.0;      // the element font size in units
+    double smallest = 0.6;   // the least share of the font a label may shrink to
     double depthU = 0.0;     // how far a 3D element reaches beyond its front, along each axis
     double depthW = 0.0;
     AxisBox plot;
@@ -106,7 +108,9 @@ private:
     // Whether the box may take its place, and keeps it then.
     bool Take(const AxisBox& box, bool inside, std::size_t index);
     bool InsideOwn(const AxisBox& box, std::size_t index) const;
-    std::optional<LabelPlace> PlaceInside(std::size_t index, double width, double height);
+    // Inside the element: centred in it, or with `atEnd` against a bar's end.
+    std::optional<LabelPlace> PlaceInside(std::size_t index, double width, double height,
+                                          bool atEnd);
     std::optional<LabelPlace> PlaceBeside(std::size_t index, double width, double height);
 
     LabelFitSettings settings_;

@@ -278,10 +278,14 @@ TEST_F(ChartPlacement, CategoryLabelsEndAtTheirTicksClearOfTheLegend) {
             int labels = 0;
             for (const Placed& p : placed) {
                 if (p.character->Kind() != quenvar::BinKind::kText) continue;
+                // A label shortened to its room shows the first words of its category.
+                const std::u16string text = p.Text();
+                const bool shortened = text.ends_with(u'\u2026');
+                const std::u16string_view start(text.data(), text.size() - (shortened ? 1 : 0));
                 const auto name = std::ranges::find_if(kCategories, [&](const char16_t* c) {
                     std::u16string bare(c);
                     std::erase(bare, u' ');
-                    return bare == p.Text();
+                    return shortened ? bare.starts_with(start) : bare == text;
                 });
                 if (name == std::end(kCategories)) continue;
                 ++labels;
@@ -384,8 +388,10 @@ std::vector<std::u16string> BareLines(const Placed& p) {
 }
 
 // Whether the drawn lines are the source's words in order, each line ending where a word
-// ends or after a hyphen.
-bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view source) {
+// ends or after a hyphen; a label shortened to its room shows its first words and an ellipsis.
+bool WholeWords(std::vector<std::u16string> lines, std::u16string_view source) {
+    const bool shortened = !lines.empty() && lines.back().ends_with(u'\u2026');
+    if (shortened) lines.back().pop_back();
     std::u16string bare;
     std::vector<std::size_t> ends;
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -401,7 +407,7 @@ bool WholeWords(const std::vector<std::u16string>& lines, std::u16string_view so
         at += line.size();
         if (std::ranges::find(ends, at) == ends.end()) return false;
     }
-    return at == bare.size();
+    return shortened ? at > 0 : at == bare.size();
 }
 
 bool Inside(const std::array<double, 4>& inner, const std::array<double, 4>& outer) {
@@ -464,7 +470,14 @@ protected:
             }
             if (p.character->Kind() != quenvar::BinKind::kText) continue;
             texts.push_back(BoundsQuad(p));
-            const auto source = sources.find(p.Text());
+            auto source = sources.find(p.Text());
+            if (const std::u16string text = p.Text();
+                source == sources.end() && text.ends_with(u'\u2026')) {
+                // A label shortened to its room: the source it starts.
+                source = std::ranges::find_if(sources, [&](const auto& entry) {
+                    return entry.first.starts_with(text.substr(0, text.size() - 1));
+                });
+            }
             const std::vector<std::u16string> lines = BareLines(p);
             if (source == sources.end()) {  // a value label
                 EXPECT_EQ(lines.size(), 1u) << what << " " << Utf8(p.Text());
@@ -482,11 +495,13 @@ protected:
         }
         EXPECT_EQ(outside, 0) << what << ", first " << firstOutside;
         EXPECT_EQ(broken, "") << what;
-        EXPECT_TRUE(firstRegion || pie) << what;
-        // A small pie leaves out the entries that its legend has no room for, never the first.
+        // A small chart keeps half its width and height for the plot: its labels may be
+        // shortened to their room or left out, the first too, and its legend leaves out the
+        // entries it has no room for, all of them at the last. A small pie keeps six.
+        EXPECT_TRUE(firstRegion || pie || width < 800) << what;
         if (pie && width < 800) {
             EXPECT_GE(legendTexts.size(), 6u) << what;
-        } else {
+        } else if (width >= 800) {
             EXPECT_EQ(legendTexts.size(), pie ? 12u : std::size(kSeriesNames)) << what;
         }
         for (const std::array<double, 4>& text : legendTexts) {

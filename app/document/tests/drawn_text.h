@@ -91,6 +91,7 @@ struct DrawnGlyph {
 struct DrawnLine {
     std::u16string text;
     std::vector<DrawnGlyph> glyphs;
+    double em = 0.0;  // the font size in movie pixels
 };
 
 // A gap of a tenth of the em or more on a baseline parts two words.
@@ -131,7 +132,12 @@ inline std::vector<DrawnLine> DrawnLines(const Placed& placed) {
                 scale = static_cast<double>(record.height) / quenvar::kFontUnitsPerEm;
                 break;
             case quenvar::TextRecordType::kText:
-                if (newLine || lines.empty()) lines.emplace_back();
+                if (newLine || lines.empty()) {
+                    lines.emplace_back();
+                    const auto [x0, y0] = toMovie(penX, penY);
+                    const auto [x1, y1] = toMovie(penX, penY + scale * quenvar::kFontUnitsPerEm);
+                    lines.back().em = std::hypot(x1 - x0, y1 - y0);
+                }
                 newLine = false;
                 for (std::size_t i = 0; i < record.codes.size(); ++i) {
                     const char16_t code = record.codes[i];

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 #include <ranges>
 #include <set>
 #include <string>
@@ -40,13 +42,19 @@ const char* const kSeries[] = {kLongSeries, "Operating Expenses", "Net Margin", 
 
 // Two texts whose ink meets by no more than this many pixels do not lie on each other.
 constexpr double kTouchTolerance = 0.5;
-// A title word shows when at least this share of its box differs from the picture without it:
-// a whole word changes a quarter to a half of its box, a partly covered one much less.
-constexpr double kShownShare = 0.15;
+// A word shows when at least this share of its box is inked in its text's colour against the
+// background: whole words ink a fifth to a half of their boxes, covered ones much less.
+constexpr double kInkedShare = 0.08;
 // The same text drawn again this near (an outline or a shadow) is one text with it.
 constexpr double kEchoDistance = 2.0;
 // Violations of one rule listed in full before the rest are only counted.
 constexpr int kListedViolations = 8;
+// What ends a label shortened to its room.
+constexpr char16_t kEllipsis = u'\u2026';
+// No text is drawn smaller than this many pixels; rounding of the glyphs' placement aside.
+constexpr double kSmallestPixels = 8.0 - 0.05;
+// The plot keeps at least this share of the chart's width and of its height.
+constexpr double kPlotShare = 0.5;
 
 // A chart type as the catalogue lists it: its definition, metatype and orientation.
 struct ChartType {
@@ -82,6 +90,11 @@ void PrintTo(const ChartType& type, std::ostream* out) {
 
 const char* const kLayouts[] = {"", "plain.settings", "presentation.settings"};
 const char* const kLegends[] = {"right", "bottom"};
+const char* const kSides[] = {"right", "bottom", "left", "top"};
+
+// The values of the table: uneven ones of both signs, large ones up to 98765.4, or a range of
+// -8,000 to 73,000 in steps of 9,000.
+enum class Values { kMixed, kLarge, kNegative };
 
 struct LongTextCase {
     ChartType type;
@@ -89,13 +102,23 @@ struct LongTextCase {
     const char* legend;
     int rows;
     std::uint32_t width = 800, height = 600;  // the movie's
+    // The chart resized to the movie's size, as Resize Chart does; else 800 x 600, scaled.
+    bool resized = false;
+    int fontSize = 20;
+    const char* face = "";  // the chart's font, or the default
+    bool bold = false;
+    Values values = Values::kMixed;
 };
 
 std::string CaseName(const LongTextCase& c) {
     return std::string(c.type.element) + " " + c.type.metatype + ", " +
            (*c.layout != 0 ? c.layout : "no layout") + ", legend " + c.legend + ", " +
            std::to_string(c.rows) + " rows, " + std::to_string(c.width) + "x" +
-           std::to_string(c.height);
+           std::to_string(c.height) + (c.resized ? " chart" : " movie") + ", font " +
+           (*c.face != 0 ? c.face : "") + (c.bold ? " bold " : " ") + std::to_string(c.fontSize) +
+           (c.values == Values::kLarge      ? ", large values"
+            : c.values == Values::kNegative ? ", negative values"
+                                            : "");
 }
 
 std::string RowName(int row) {
@@ -105,28 +128,43 @@ std::string RowName(int row) {
     return name;
 }
 
-std::string Value(int row, int series) {
+std::string Value(int row, int series, Values values) {
     static const double kStart[] = {1234.56, -42.7, 387.125, 15.25};
     static const double kStep[] = {97.31, 13.1, -23.457, 3.5};
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", kStart[series] + kStep[series] * (row % 97));
+    switch (values) {
+        case Values::kMixed:
+            std::snprintf(text, sizeof text, "%.2f", kStart[series] + kStep[series] * (row % 97));
+            break;
+        case Values::kLarge:
+            std::snprintf(text, sizeof text, "%.1f",
+                          98765.4 * ((row * 7 + series * 3) % 10 + 1) / 10.0);
+            break;
+        case Values::kNegative:
+            std::snprintf(text, sizeof text, "%d", -8000 + (row * 37 + series * 11) % 10 * 9000);
+            break;
+    }
     return text;
 }
 
 std::string ProjectText(const LongTextCase& c) {
+    const std::string width = std::to_string(c.resized ? c.width : 800);
+    const std::string height = std::to_string(c.resized ? c.height : 600);
     std::string project = "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" ";
     if (*c.layout != 0) project += "layoutSrc=\"" + std::string(c.layout) + "\" ";
+    if (*c.face != 0) project += "font=\"" + std::string(c.face) + "\" ";
     project += "frame=\"base,background,grid,axis,\" legend=\"" + std::string(c.legend) +
-               "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" "
-               "bounds=\"800,600\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"20\" "
-               "fontStyle=\"0\" indepColumn=\"_labels\" width=\"800\" height=\"600\" "
-               "orientation=\"" +
-               std::string(1, c.type.orientation) + "\" metatype=\"" + c.type.metatype + "\">\n";
+               "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"" +
+               width + "," + height + "\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"" +
+               std::to_string(c.fontSize) + "\" fontStyle=\"" + (c.bold ? "1" : "0") +
+               "\" indepColumn=\"_labels\" width=\"" + width + "\" height=\"" + height +
+               "\" orientation=\"" + std::string(1, c.type.orientation) + "\" metatype=\"" +
+               c.type.metatype + "\">\n";
     project += "<vars>\n<singleVar name=\"layout.title\" value=\"" + std::string(kTitle) +
                "\"/>\n</vars>\n<dataset>\n<_labels,s0,s1,s2,s3>\n";
     for (int row = 0; row < c.rows; ++row) {
         project += RowName(row);
-        for (int series = 0; series < 4; ++series) project += "," + Value(row, series);
+        for (int series = 0; series < 4; ++series) project += "," + Value(row, series, c.values);
         project += "\n";
     }
     project += "</dataset>\n<series>\n";
@@ -162,8 +200,9 @@ struct Text {
     const Placed* placed;
     std::vector<DrawnLine> lines;
     const Source* source = nullptr;
-    bool whole = false;    // all of its source, not a piece of it
-    bool unknown = false;  // words, but no piece of any source
+    bool whole = false;      // all of its source, not a piece of it
+    bool shortened = false;  // its source's first words and an ellipsis
+    bool unknown = false;    // words, but no piece of any source
     std::array<double, 4> extent{1e18, 1e18, -1e18, -1e18};
 
     std::u16string Content() const {
@@ -270,8 +309,8 @@ void CheckInside(const DrawnChart& chart, Violations& violations) {
 
 // The drawn words of `texts`, in reading order, are the source's words: a word may end a line
 // after its hyphen and go on in the next, and nothing is left out.
-void CheckWords(const Source& source, const std::vector<const Text*>& texts,
-                Violations& violations) {
+void CheckWords(const Source& source, const std::vector<const Text*>& texts, Violations& violations,
+                bool shortened = false) {
     struct Token {
         std::u16string text;
         bool endsLine;
@@ -288,11 +327,21 @@ void CheckWords(const Source& source, const std::vector<const Text*>& texts,
         }
     }
     const std::string name = source.kind + " " + Quoted(source.text) + " drawn as " + Quoted(drawn);
+    if (shortened) {
+        // The ellipsis stands right after the last whole word shown.
+        if (tokens.empty() || tokens.back().text.size() < 2) {
+            violations.Add("word broken", name + " is only an ellipsis");
+            return;
+        }
+        tokens.back().text.pop_back();
+    }
     std::size_t next = 0;
     for (const std::u16string& word : Words(source.text)) {
         std::u16string_view rest = word;
         while (!rest.empty()) {
             if (next == tokens.size()) {
+                // A shortened label ends between two words.
+                if (shortened && rest == word) return;
                 violations.Add("words left out", name + " ends before " + Quoted(word));
                 return;
             }
@@ -319,8 +368,8 @@ void CheckNoBrokenWords(const DrawnChart& chart, Violations& violations) {
             if (text.lines.size() > 1 || Words(text.lines.front().text).size() > 1) {
                 violations.Add("word broken", text.Name());
             }
-        } else if (text.whole) {
-            CheckWords(*text.source, {&text}, violations);
+        } else if (text.whole || text.shortened) {
+            CheckWords(*text.source, {&text}, violations, text.shortened);
         } else {
             pieces[text.source].push_back(&text);
         }
@@ -352,13 +401,44 @@ void CheckTitleAbovePlot(const DrawnChart& chart, Violations& violations) {
     }
 }
 
-// All rules on the texts of one chart.
-Violations CheckTexts(const DrawnChart& chart) {
+// No text but the layout's title is drawn smaller than 8 pixels.
+void CheckSizes(const DrawnChart& chart, Violations& violations) {
+    for (const Text& text : chart.texts) {
+        if (text.IsTitle()) continue;
+        for (const DrawnLine& line : text.lines) {
+            if (line.em < kSmallestPixels) {
+                char size[48];
+                std::snprintf(size, sizeof size, " is %.1f px", line.em);
+                violations.Add("text too small", text.Name() + size);
+                break;
+            }
+        }
+    }
+}
+
+// The plot keeps at least half of the chart's width and half of its height.
+void CheckPlotShare(const DrawnChart& chart, Violations& violations) {
+    const double width = chart.chart[2] - chart.chart[0], height = chart.chart[3] - chart.chart[1];
+    const double plotWidth = chart.plot[2] - chart.plot[0];
+    const double plotHeight = chart.plot[3] - chart.plot[1];
+    if (plotWidth < kPlotShare * width - kTouchTolerance ||
+        plotHeight < kPlotShare * height - kTouchTolerance) {
+        char share[96];
+        std::snprintf(share, sizeof share, "%.1f x %.1f of %.1f x %.1f", plotWidth, plotHeight,
+                      width, height);
+        violations.Add("plot smaller than half the chart", share);
+    }
+}
+
+// All rules on the texts of one chart; the pixel size where the published scale is known.
+Violations CheckTexts(const DrawnChart& chart, bool sizes) {
     Violations violations;
     CheckOverlaps(chart, violations);
     CheckInside(chart, violations);
     CheckNoBrokenWords(chart, violations);
     CheckTitleAbovePlot(chart, violations);
+    CheckPlotShare(chart, violations);
+    if (sizes) CheckSizes(chart, violations);
     return violations;
 }
 
@@ -384,6 +464,15 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
         if (const auto found = bySource.find(content); found != bySource.end()) {
             text.source = found->second;
             text.whole = true;
+        } else if (content.ends_with(kEllipsis)) {
+            // A label shortened to its room: the source it starts.
+            const std::u16string_view start(content.data(), content.size() - 1);
+            const auto begun = std::ranges::find_if(sources, [&](const Source& source) {
+                return WithoutBlanks(source.text).starts_with(start);
+            });
+            text.source = begun != sources.end() ? &*begun : nullptr;
+            text.shortened = text.source != nullptr;
+            text.unknown = text.source == nullptr;
         } else if (std::ranges::any_of(content, [](char16_t c) {
                        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
                    })) {
@@ -450,112 +539,113 @@ protected:
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     }
-    // Every title word shows in swfrender's picture: its box differs from the picture of the
-    // same movie with the title's glyphs made see-through.
-    void CheckTitleShows(const DrawnChart& chart, Violations& violations) {
-        std::vector<const Text*> titles;
+    // Every word of every text shows in swfrender's picture, not painted over: enough of its
+    // box takes the text's own colour. A turned word's upright box holds more background.
+    void CheckTextsShow(const DrawnChart& chart, Violations& violations) {
+        if (chart.texts.empty()) return;
+        const std::string movie = (dir_ / "texts.swf").string();
+        WriteMovie(movie);
+        quenvar::BitmapPixels picture;
+        ASSERT_TRUE(Render(movie, (dir_ / "texts.png").string(), picture));
         for (const Text& text : chart.texts) {
-            if (text.IsTitle()) titles.push_back(&text);
-        }
-        if (titles.empty()) return;
-        const std::string with = (dir_ / "title.swf").string();
-        const std::string without = (dir_ / "untitled.swf").string();
-        WriteMovie(with);
-        for (const Text* title : titles) HideText(*title->placed);
-        // Setting the title again to the same text makes the session write the movie anew.
-        const char16_t* given = session_->GetVariable(u"layout.title");
-        const std::u16string title = given != nullptr ? given : u"";
-        session_->SetVariable(u"layout.title", title.c_str());
-        WriteMovie(without);
-        quenvar::BitmapPixels shown, hidden;
-        ASSERT_TRUE(Render(with, (dir_ / "title.png").string(), shown));
-        ASSERT_TRUE(Render(without, (dir_ / "untitled.png").string(), hidden));
-        ASSERT_EQ(shown.Width(), hidden.Width());
-        ASSERT_EQ(shown.Height(), hidden.Height());
-        for (const Text* title : titles) {
-            for (const DrawnLine& line : title->lines) {
+            const std::uint32_t colour = TextColour(*text.placed);
+            for (const DrawnLine& line : text.lines) {
                 std::size_t glyph = 0;
                 for (const std::u16string& word : Words(line.text)) {
                     std::array<double, 4> box{1e18, 1e18, -1e18, -1e18};
+                    bool turned = false;
                     for (std::size_t i = 0; i < word.size() && glyph < line.glyphs.size(); ++i) {
-                        const auto e = line.glyphs[glyph++].ink.Extent();
+                        const Quad& ink = line.glyphs[glyph++].ink;
+                        const auto e = ink.Extent();
+                        turned = turned || std::abs(ink.corner[0][1] - ink.corner[1][1]) > 0.5;
                         box = {std::min(box[0], e[0]), std::min(box[1], e[1]),
                                std::max(box[2], e[2]), std::max(box[3], e[3])};
                     }
-                    const double share = ChangedShare(shown, hidden, box);
-                    if (share < kShownShare) {
+                    const double share = ColouredShare(picture, colour, box);
+                    if (share < (turned ? kInkedShare / 2.0 : kInkedShare)) {
                         char seen[64];
-                        std::snprintf(seen, sizeof seen, " (%.0f %% of its box drawn)",
+                        std::snprintf(seen, sizeof seen, " (%.0f %% of its box in its colour)",
                                       100.0 * share);
-                        violations.Add("title word not shown in the picture", Quoted(word) + seen);
+                        violations.Add("word not shown in the picture",
+                                       text.Name() + ": " + Quoted(word) + seen);
                     }
                 }
             }
         }
     }
-    // The share of the box's pixels (those outside the picture count as unchanged) that differ.
-    static double ChangedShare(const quenvar::BitmapPixels& one, const quenvar::BitmapPixels& other,
-                               const std::array<double, 4>& box) {
-        const long left = std::lround(std::floor(box[0])), top = std::lround(std::floor(box[1]));
-        const long right = std::lround(std::ceil(box[2])), bottom = std::lround(std::ceil(box[3]));
-        const long area = std::max(1L, (right - left) * (bottom - top));
-        long changed = 0;
-        for (long y = std::max(top, 0L); y < std::min(bottom, static_cast<long>(one.Height()));
-             ++y) {
-            const std::uint8_t* a = one.Rows() + static_cast<std::size_t>(y) * one.Stride();
-            const std::uint8_t* b = other.Rows() + static_cast<std::size_t>(y) * other.Stride();
-            for (long x = std::max(left, 0L); x < std::min(right, static_cast<long>(one.Width()));
-                 ++x) {
-                for (int k = 0; k < 3; ++k) {
-                    if (std::abs(a[3 * x + k] - b[3 * x + k]) > 24) {
-                        ++changed;
-                        break;
-                    }
-                }
-            }
+    // The colour a static text is set in (its first).
+    static std::uint32_t TextColour(const Placed& placed) {
+        const auto& text = *static_cast<const quenvar::TextBin*>(placed.character);
+        for (const quenvar::TextRecord& record : text.Records()) {
+            if (record.type == quenvar::TextRecordType::kColor) return record.color;
         }
-        return static_cast<double>(changed) / static_cast<double>(area);
+        return 0xFF000000u;
     }
-    // Sets the text anew with its own commands, every colour see-through.
-    static void HideText(const Placed& placed) {
-        auto& text =
-            *const_cast<quenvar::TextBin*>(static_cast<const quenvar::TextBin*>(placed.character));
-        const std::vector<quenvar::TextRecord> records(text.Records().begin(),
-                                                       text.Records().end());
-        const quenvar::Matrix matrix = text.TextMatrix();
-        text.Clear();
-        text.SetTextMatrix(matrix);
-        for (const quenvar::TextRecord& record : records) {
-            switch (record.type) {
-                case quenvar::TextRecordType::kMove:
-                    text.MoveTo(record.x, record.y);
-                    break;
-                case quenvar::TextRecordType::kColor:
-                    text.SetColor(record.color & 0x00FFFFFFu, 1);
-                    break;
-                case quenvar::TextRecordType::kFont:
-                    text.SetFont(record.fontId, record.font);
-                    break;
-                case quenvar::TextRecordType::kHeight:
-                    text.SetHeight(record.height);
-                    break;
-                case quenvar::TextRecordType::kText:
-                    text.AddText({record.codes.data(), record.codes.size()}, record.advances, 1);
-                    break;
-            }
+    // The share of the box's pixels (those outside the picture count as background) at least a
+    // third of the way from the box's background, its commonest colour, to `colour`, by the
+    // sum over the channels.
+    static double ColouredShare(const quenvar::BitmapPixels& picture, std::uint32_t colour,
+                                const std::array<double, 4>& box) {
+        const long left = std::max(0L, std::lround(std::floor(box[0])));
+        const long top = std::max(0L, std::lround(std::floor(box[1])));
+        const long right =
+            std::min(static_cast<long>(picture.Width()), std::lround(std::ceil(box[2])));
+        const long bottom =
+            std::min(static_cast<long>(picture.Height()), std::lround(std::ceil(box[3])));
+        const long area = std::max(1L, std::lround((std::ceil(box[2]) - std::floor(box[0])) *
+                                                   (std::ceil(box[3]) - std::floor(box[1]))));
+        const auto pixel = [&](long x, long y) {
+            const std::uint8_t* p =
+                picture.Rows() + static_cast<std::size_t>(y) * picture.Stride() + 3 * x;
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        std::map<std::array<int, 3>, long> counts;
+        for (long y = top; y < bottom; ++y) {
+            for (long x = left; x < right; ++x) ++counts[pixel(x, y)];
         }
+        if (counts.empty()) return 0.0;
+        const std::array<int, 3> background =
+            std::ranges::max_element(counts, {}, [](const auto& c) { return c.second; })->first;
+        const std::array<int, 3> ink = {static_cast<int>(colour >> 16 & 0xFF),
+                                        static_cast<int>(colour >> 8 & 0xFF),
+                                        static_cast<int>(colour & 0xFF)};
+        const auto distance = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+        };
+        // Edges of thin glyphs are blended: a third of the way from the background counts.
+        const int contrast = distance(ink, background);
+        long inked = 0;
+        for (const auto& [shade, count] : counts) {
+            if (contrast > 0 && 3 * distance(shade, background) >= contrast) inked += count;
+        }
+        return static_cast<double>(inked) / static_cast<double>(area);
     }
-    // Compiles the case and checks every rule on its texts.
-    void RunCase(const LongTextCase& c) {
+    // Compiles the case and checks every rule on its texts: on the pictures too with `drawn`.
+    // The pixel size is checked where the chart is drawn at its own size or the published
+    // scale is known to it.
+    Violations CaseViolations(const LongTextCase& c, bool drawn = true,
+                              const std::function<void(const DrawnChart&)>& more = {}) {
         const std::vector<Placed> placed = CompileCase(c);
         const std::vector<Source> sources = Sources(c);
         DrawnChart chart{ReadTexts(placed, sources),
                          *c.layout != 0 ? &sources.front() : nullptr,
                          {0, 0, static_cast<double>(c.width), static_cast<double>(c.height)}};
         ReadChartArea(chart);
-        if (HasFatalFailure()) return;
-        Violations violations = CheckTexts(chart);
-        if (*c.layout != 0) CheckTitleShows(chart, violations);
+        if (HasFatalFailure()) return {};
+        if (more) more(chart);
+        // A layout fits a resized chart to its page only once it tells the chart its scale; the
+        // size of its texts and their pictures are checked then.
+        const bool scaled = session_->GetVariable(u"chart.textscale") != nullptr;
+        const bool ownSize = c.resized || (c.width == 800 && c.height == 600);
+        const bool sizes = (*c.layout == 0 && ownSize) || scaled;
+        Violations violations = CheckTexts(chart, sizes);
+        if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
+            CheckTextsShow(chart, violations);
+        }
+        return violations;
+    }
+    void RunCase(const LongTextCase& c, bool drawn = true) {
+        const Violations violations = CaseViolations(c, drawn);
         EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
     }
 };
@@ -579,6 +669,172 @@ INSTANTIATE_TEST_SUITE_P(Shipped, LongTextChartType, ::testing::ValuesIn(kChartT
                          [](const ::testing::TestParamInfo<ChartType>& info) {
                              return std::string(info.param.name);
                          });
+
+// Each chart type small, tall, wide and low, each size with the three fonts, the legend on
+// each side and each layout in turn.
+TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
+    const ChartType& type = GetParam();
+    const auto index = static_cast<std::size_t>(
+        std::ranges::find(kChartTypes, std::string_view(type.name), &ChartType::name) -
+        std::begin(kChartTypes));
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+        {200, 150}, {300, 600}, {400, 300}, {1000, 300}};
+    // Every layout with every legend side, each type starting at another pair.
+    std::size_t k = index;
+    for (const auto& [width, height] : sizes) {
+        for (const int font : {12, 20, 36}) {
+            RunCase({.type = type,
+                     .layout = kLayouts[k % 3],
+                     .legend = kSides[k / 3 % 4],
+                     .rows = 12,
+                     .width = width,
+                     .height = height,
+                     .resized = true,
+                     .fontSize = font});
+            ++k;
+        }
+    }
+}
+
+// Random charts from a fixed seed: any type, size, font, legend side, layout and 3 to 1,000
+// rows, in shards that run side by side. The font is at most a fifth of the chart's width:
+// value-axis numbers are never left out, and a narrower chart cannot hold them, even at their
+// smallest, beside a plot of half its width.
+constexpr int kSweepShards = 8;
+constexpr int kSweepCharts = 40;  // a shard
+
+class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
+    std::mt19937 random(20261216u + static_cast<std::uint32_t>(GetParam()));
+    const auto pick = [&](std::uint32_t count) {
+        return static_cast<std::uint32_t>(random() % count);
+    };
+    const int rows[] = {3, 5, 12, 40, 200, 1000};
+    for (int i = 0; i < kSweepCharts; ++i) {
+        LongTextCase c{.type = kChartTypes[pick(std::size(kChartTypes))],
+                       .layout = kLayouts[pick(3)],
+                       .legend = kSides[pick(4)],
+                       .rows = rows[pick(std::size(rows))],
+                       .width = 200 + pick(825),
+                       .height = 150 + pick(875),
+                       .resized = true,
+                       .fontSize = 8 + static_cast<int>(pick(41)),
+                       .bold = pick(4) == 0};
+        c.fontSize = std::min(c.fontSize, static_cast<int>(c.width / 5));
+        RunCase(c);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepShards));
+
+// The charts resized by hand that broke: tall with the legend at the left or stacked areas in
+// a font of 36; wide and low 3D columns in a font of 36 with the legend under them; small ones
+// with a long title, with 40 rows in a font of 36, and in a bold 28 in a layout.
+TEST_F(LongTextChart, ResizedChartsStayReadable) {
+    const ChartType& columns = kChartTypes[3];
+    const LongTextCase cases[] = {
+        {.type = columns,
+         .layout = "",
+         .legend = "left",
+         .rows = 12,
+         .width = 300,
+         .height = 600,
+         .resized = true},
+        {.type = kChartTypes[1],
+         .layout = "plain.settings",
+         .legend = "right",
+         .rows = 12,
+         .width = 300,
+         .height = 600,
+         .resized = true,
+         .fontSize = 36},
+        {.type = kChartTypes[6],
+         .layout = "",
+         .legend = "bottom",
+         .rows = 12,
+         .width = 1000,
+         .height = 300,
+         .resized = true,
+         .fontSize = 36},
+        {.type = columns,
+         .layout = "plain.settings",
+         .legend = "right",
+         .rows = 12,
+         .width = 400,
+         .height = 300,
+         .resized = true},
+        {.type = columns,
+         .layout = "",
+         .legend = "right",
+         .rows = 40,
+         .width = 400,
+         .height = 300,
+         .resized = true,
+         .fontSize = 36},
+        {.type = columns,
+         .layout = "presentation.settings",
+         .legend = "right",
+         .rows = 12,
+         .width = 400,
+         .height = 300,
+         .resized = true,
+         .fontSize = 28,
+         .face = "Sans",
+         .bold = true},
+    };
+    for (const LongTextCase& c : cases) RunCase(c);
+}
+
+// The largest value keeps its label, though the axis ends just above it: beyond the column or
+// the point where there is room, else inside the column's end.
+TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
+    for (const ChartType& type : {kChartTypes[3], kChartTypes[13]}) {
+        const LongTextCase c{.type = type,
+                             .layout = "",
+                             .legend = "right",
+                             .rows = 3,
+                             .resized = true,
+                             .values = Values::kLarge};
+        bool labelled = false;
+        const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
+            labelled = std::ranges::any_of(
+                chart.texts, [](const Text& text) { return text.Content() == u"98765.4"; });
+        });
+        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+        EXPECT_TRUE(labelled) << CaseName(c);
+    }
+}
+
+// Value-axis labels too many for their room label the zero line and every n-th mark from it,
+// each centred on its own tick.
+TEST_F(LongTextChart, ThinnedValueLabelsStandOnTheirTicks) {
+    const LongTextCase c{.type = kChartTypes[10],
+                         .layout = "",
+                         .legend = "right",
+                         .rows = 12,
+                         .resized = true,
+                         .values = Values::kNegative};
+    std::vector<std::string> misplaced;
+    bool zero = false;
+    const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
+        const double marks = Number(u"__chart.value.num");
+        ASSERT_GE(marks, 2.0);
+        const double left = chart.plot[0];
+        const double step = (chart.plot[2] - chart.plot[0]) / (marks - 1.0);
+        for (const Text& text : chart.texts) {
+            // The numbers under the plot of horizontal bars.
+            if (text.source != nullptr || text.extent[1] < chart.plot[3]) continue;
+            zero = zero || text.Content() == u"0";
+            const double centre = (text.extent[0] + text.extent[2]) / 2.0;
+            const double tick = left + std::round((centre - left) / step) * step;
+            if (std::abs(centre - tick) > 1.0) misplaced.push_back(Utf8(text.Content()));
+        }
+    });
+    EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+    EXPECT_TRUE(zero);
+    EXPECT_EQ(misplaced, std::vector<std::string>{});
+}
 
 TEST_F(LongTextChart, CasesCoverEveryShippedChartType) {
     std::set<std::string> shipped, covered;

@@ -488,13 +488,17 @@ TEST_F(ChartExpansionTest, ShippedClusteredLabelsStayOnOneLineByTheirElements) {
         for (const PlacedLabel& label : labels) {
             // One line: no taller across its lines than the element font size.
             EXPECT_LT(label.height, font);
-            // Inside the plot area, which the axes' labels lie outside of.
+            // Inside the plot area, which the axes' labels lie outside of, but for the free
+            // room past the largest values up to the chart's edge, less 2 units.
             const double low = vertical ? label.left : -label.bottom;
             const double high = vertical ? label.right : -label.top;
+            const double beyond = vertical ? std::stod(Var(u"__chart.bounds.width")) -
+                                                 std::stod(Var(u"__chart.frame.right")) - 2.0
+                                           : std::stod(Var(u"__chart.frame.top")) - 2.0;
             const double from = vertical ? -label.bottom : label.left;
             const double to = vertical ? -label.top : label.right;
             EXPECT_GE(low, positive - length - 0.5);
-            EXPECT_LE(high, positive + 0.5);
+            EXPECT_LE(high, positive + beyond + 0.5);
             if (points) {
                 EXPECT_GE(from, -0.5);
                 EXPECT_LE(to, across + 0.5);

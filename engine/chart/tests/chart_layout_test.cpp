@@ -90,21 +90,23 @@ TEST(ChartLayout, LegendCasesAndGuards) {
         EXPECT_DOUBLE_EQ(s.frame.right, 380);
         EXPECT_DOUBLE_EQ(s.frame.bottom, 280);
     }
-    {  // a word wider than the chart: the legend keeps to four fifths of the room inside the
-       // borders, the frame beside it
+    {  // a word wider than the chart: beside the plot the legend would leave it less than half
+       // the width, so it moves under the chart, where the plot keeps half the height
         ChartState s = Bars(kLegendLeft);
         FixedMeasure wide(1000, 12);
         LayoutChart(s, {{u"a"}, {}}, context, wide, 20.0);
-        // and the slack of 0.3 of the 9.6-unit legend font
-        EXPECT_NEAR(s.legendBox.right - s.legendBox.left, 0.8 * 360 + 2.88, 1e-9);
-        EXPECT_DOUBLE_EQ(s.frame.left, s.legendBox.right + 20);
+        EXPECT_EQ(s.legend & (kLegendLeft | kLegendBottom), kLegendBottom);
+        EXPECT_GE(s.frame.right - s.frame.left, 200);
+        EXPECT_GE(s.frame.bottom - s.frame.top, 150);
+        EXPECT_LE(s.frame.bottom, s.legendBox.top);
     }
-    {  // value labels wider than 95 % of the chart: five borders to one
+    {  // value labels wider than 95 % of the chart even at their smallest: the borders give way
+       // to 3 % of the chart, then five borders to one
         ChartState s = Bars(0, kShowValueAxis);
         FixedMeasure wide(2000, 12);
         LayoutChart(s, {{}, {}}, context, wide, 20.0);
-        EXPECT_DOUBLE_EQ(s.frame.left, 100);
-        EXPECT_DOUBLE_EQ(s.frame.right, 380);
+        EXPECT_DOUBLE_EQ(s.frame.left, 60);
+        EXPECT_DOUBLE_EQ(s.frame.right, 388);
     }
     {  // bottom legend entries side by side
         ChartState s = Bars(kLegendBottom);
@@ -152,8 +154,8 @@ TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
 
 // Category labels that do not fit their room get smaller, down to 0.6 of the 12-unit axis font,
 // then only every n-th is drawn; upright ones are set in the room of n positions less a gap
-// of a quarter of the font. Turned labels longer than 0.4 of the frame get smaller still.
-// Labels that fit keep their size, one per row.
+// of a quarter of the font. Turned labels longer than 0.4 of the frame get smaller too, to the
+// same floor. Labels that fit keep their size, one per row.
 TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
     struct Case {
         const char* what;
@@ -173,13 +175,15 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
         {"every second", 200, 4, 0, false, 7.2, 2, 177},
         {"turned, 40 rows", 80, 40, 90, false, 7.2, 2, 0},  // 9 apart: 7.2 + 3 needs two
         {"turned, fits", 80, 10, 45, false, 12, 1, 0},      // 36 apart, 12 / sin 45 + 3 needed
-        // turned, longer than 0.4 of the 260-unit frame: 104 / 200 of the font
-        {"turned, too long", 200, 10, 90, false, 6.2, 1, 0},
+        // turned, longer than 0.4 of the 260-unit frame: smaller, but not below 0.6 of the font
+        {"turned, too long", 200, 10, 90, false, 7.2, 1, 0},
         {"beside a vertical axis", 50, 40, 0, true, 7.2, 2, 53 * 0.6},
         {"beside, fits", 50, 10, 0, true, 12, 1, 53},
     };
     for (const Case& c : cases) {
         ChartState s = Bars(0, kShowIndepAxis);
+        // Drawn at two pixels a unit, 0.6 of the font is more than 8 pixels.
+        s.textScale = 2.0;
         if (c.vertical) s.kind |= kChartVertical;
         s.rowCount = c.rows;
         s.indepAngle = c.angle;
@@ -194,6 +198,19 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
             EXPECT_NEAR(s.indepTextWidth, c.textWidth, 1e-9) << c.what;
         }
     }
+}
+
+// At a pixel a unit no category label gets smaller than 8 units, 8 pixels.
+TEST(ChartLayout, CategoryLabelsKeepTheirSizeInPixels) {
+    ChartState s = Bars(0, kShowIndepAxis);
+    s.rowCount = 4;
+    FixedMeasure measure(200, 12);
+    ChartLabels labels;
+    labels.indep.assign(4, u"a");
+    ChartContext context;
+    LayoutChart(s, labels, context, measure, 20.0);
+    EXPECT_NEAR(s.indepFontSize, 8.0, 1e-9);
+    EXPECT_EQ(s.indepLabelStep, 2);
 }
 
 // Value labels stand apart by their height (a vertical axis) or width (a horizontal one) and a
@@ -246,13 +263,17 @@ TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
         EXPECT_NEAR(s.legendBox.bottom - s.legendBox.top, 24 + 12 * lines + 12 + 12, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.right, s.legendBox.left - 20);
     }
-    {  // thirty entries, too tall for the chart: a smaller font, down to 0.6 of the legend's
-        ChartState s = Bars(kLegendRight);
-        ChartContext context;
-        ChartLabels labels;
-        labels.legend.assign(30, u"b");
-        LayoutChart(s, labels, context, measure, 20.0);
-        EXPECT_NEAR(s.legendFontSizeFactor, 0.8 * 0.6, 1e-9);
+    {  // thirty entries, too tall for the chart: a smaller font, down to 0.6 of the legend's,
+       // or 8 units in a movie drawn at a pixel a unit
+        for (const double textScale : {2.0, 1.0}) {
+            ChartState s = Bars(kLegendRight);
+            s.textScale = textScale;
+            ChartContext context;
+            ChartLabels labels;
+            labels.legend.assign(30, u"b");
+            LayoutChart(s, labels, context, measure, 20.0);
+            EXPECT_NEAR(s.legendFontSizeFactor, textScale == 2.0 ? 0.8 * 0.6 : 8.0 / 12.0, 1e-9);
+        }
     }
     {
         ChartState s = Bars(kLegendBottom);

@@ -191,6 +191,14 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
             ASSERT_TRUE(Codes().empty());
             const Box plot{Var(u"__chart.frame.left"), Var(u"__chart.frame.right"),
                            Var(u"__chart.frame.top"), Var(u"__chart.frame.bottom")};
+            // Labels beyond the largest values may reach past the plot's far end, up to the
+            // right legend or the chart's top, less 2 units.
+            Box room = plot;
+            if (std::string(kind.kind).ends_with("(v)")) {
+                room.right = Var(u"__chart.legend.left") - 2.0;
+            } else {
+                room.top = 2.0;
+            }
             std::vector<Drawn> labels, axisLabels, shapes;
             for (Drawn& drawn : DrawnParts(before)) {
                 if (drawn.text && drawn.part == "valuelabels") {
@@ -211,7 +219,7 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
             for (std::size_t i = 0; i < labels.size(); ++i) {
                 const Drawn& label = labels[i];
                 SCOPED_TRACE(label.clip);
-                EXPECT_TRUE(label.box.Inside(plot, 0.5));
+                EXPECT_TRUE(label.box.Inside(room, 0.5));
                 for (const Drawn& axis : axisLabels) EXPECT_FALSE(label.box.Overlaps(axis.box));
                 for (std::size_t k = i + 1; k < labels.size(); ++k) {
                     EXPECT_FALSE(label.box.Overlaps(labels[k].box)) << "and " << labels[k].clip;
@@ -229,7 +237,9 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
                         find("i" + std::to_string(std::stoul(label.clip.substr(1)) - size.series));
                 }
                 ASSERT_NE(own, shapes.end());
-                const bool inside = stacked && element != "line.cml";
+                // A clustered bar's label that finds no room beyond its end lies inside it.
+                const bool inside = (stacked && element != "line.cml") ||
+                                    (bars && label.box.Inside(own->box, 0.05));
                 const double under = inside ? Luminance(own->color) : 255.0;
                 EXPECT_GE(std::fabs(Luminance(label.color) - under), 100.0);
                 if (bars && inside) {
