@@ -386,8 +386,10 @@ struct GiveWay {
     double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
 };
 
-// Borders of a chart that gives way keep no more of its width or height than this.
+// Borders of a chart that gives way keep no more of its width or height than this, and no
+// less than kSmallestBorder units, so that its texts keep clear of its edges.
 constexpr double kSmallBorderShare = 0.03;
+constexpr double kSmallestBorder = 8.0;
 
 // Returns the room (units) the category labels take across their axis.
 double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
@@ -557,7 +559,7 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
                        s.frame.bottom + 4.0 + f};
             } else {
                 const double y = s.frame.bottom - i * s.valueSize;
-                box = {s.frame.left - 4.0 - widths[i], y - 0.5 * f, s.frame.left - 4.0,
+                box = {s.frame.left - 4.0 - widths[i], y - 0.7 * f, s.frame.left - 4.0,
                        y + 0.3 * f};
             }
             // Turned category labels beside a vertical axis pass left of the value labels.
@@ -577,8 +579,8 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
 bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
                  const GiveWay& way, double& across) {
     if (way.smallBorders) {
-        s.borderX = std::min(s.borderX, kSmallBorderShare * s.width);
-        s.borderY = std::min(s.borderY, kSmallBorderShare * s.height);
+        s.borderX = std::min(s.borderX, std::max(kSmallBorderShare * s.width, kSmallestBorder));
+        s.borderY = std::min(s.borderY, std::max(kSmallBorderShare * s.height, kSmallestBorder));
     }
     if (way.legendUnder && (s.legend & (kLegendLeft | kLegendRight)) != 0) {
         s.legend = (s.legend & ~(kLegendLeft | kLegendRight)) | kLegendBottom;

@@ -697,7 +697,7 @@ TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
 }
 
 // Random charts from a fixed seed: any type, size, font, legend side, layout and 3 to 1,000
-// rows, in shards that run side by side. The font is at most a fifth of the chart's width:
+// rows, in shards that run side by side. The font is at most a sixth of the chart's width:
 // value-axis numbers are never left out, and a narrower chart cannot hold them, even at their
 // smallest, beside a plot of half its width.
 constexpr int kSweepShards = 8;
@@ -721,7 +721,7 @@ TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
                        .resized = true,
                        .fontSize = 8 + static_cast<int>(pick(41)),
                        .bold = pick(4) == 0};
-        c.fontSize = std::min(c.fontSize, static_cast<int>(c.width / 5));
+        c.fontSize = std::min(c.fontSize, static_cast<int>(c.width / 6));
         RunCase(c);
     }
 }

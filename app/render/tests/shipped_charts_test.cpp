@@ -266,20 +266,23 @@ std::optional<std::vector<int>> OwnGaps(const Picture& texts, const std::vector<
     return gaps;
 }
 
+// A side legend that would leave the plot less than half the chart's width moves under it.
 void ExpectLegendEntriesHoldTogether(const Drawing& d, bool horizontal, const std::string& what) {
-    const auto runs = SquareRuns(Squares(*d.whole, d.legendColors), horizontal);
-    // Bars and markers may line up like legend marks; the legend's have their labels beside.
-    for (const std::vector<Box>& run : runs) {
-        const auto gaps = OwnGaps(d.texts, run, horizontal);
-        if (!gaps) continue;
-        for (std::size_t k = 0; horizontal && k + 1 < run.size(); ++k) {
-            const int start = run[k].right + 1 + (*gaps)[k];
-            const int gapToNext =
-                run[k + 1].left - LabelEnd(d.texts, run[k], start, run[k + 1].left) - 1;
-            EXPECT_GT(gapToNext * 2, (*gaps)[k] * 3)
-                << what << ": label " << k << " leans on the next square";
+    for (const bool across : {horizontal, true}) {
+        const auto runs = SquareRuns(Squares(*d.whole, d.legendColors), across);
+        // Bars and markers may line up like legend marks; the legend's have their labels beside.
+        for (const std::vector<Box>& run : runs) {
+            const auto gaps = OwnGaps(d.texts, run, across);
+            if (!gaps) continue;
+            for (std::size_t k = 0; across && k + 1 < run.size(); ++k) {
+                const int start = run[k].right + 1 + (*gaps)[k];
+                const int gapToNext =
+                    run[k + 1].left - LabelEnd(d.texts, run[k], start, run[k + 1].left) - 1;
+                EXPECT_GT(gapToNext * 2, (*gaps)[k] * 3)
+                    << what << ": label " << k << " leans on the next square";
+            }
+            return;
         }
-        return;
     }
     ADD_FAILURE() << what << ": no legend with every label beside its square";
 }
