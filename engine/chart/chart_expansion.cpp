@@ -7,6 +7,7 @@
 #include "engine/chart/auto_media_input.h"
 #include "engine/chart/chart_expander.h"
 #include "engine/chart/chart_number.h"
+#include "engine/chart/chart_text_fit.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/data_set.h"
 #include "engine/core/markup_reader.h"
@@ -127,6 +128,7 @@ bool ChartExpander::Run() {
     if (!ReadAppearance()) return false;
     CollectLabels();
     ReadTextScale();
+    chart_text::RaiseFontsToReadable(state_);
     LayoutChart(state_, labels_, input_.Context(), input_, scale);
     PublishFrameVariables();
     if (!WriteMarkup()) return false;
@@ -599,6 +601,9 @@ void ChartExpander::PublishFrameVariables() {
     SetNumber(u"__chart.frame.fontsize", s.frameFontSize * s.unitSize);
     SetNumber(u"__chart.legend.fontsize", s.legendFontSizeFactor * s.frameFontSize * s.unitSize);
     SetNumber(u"__chart.element.fontsize", s.elementFontSize * s.unitSize);
+    // The smallest size a label of a pie's slice may take where the slice is narrow.
+    SetNumber(u"__chart.element.smallestfontsize",
+              chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale));
     SetNumber(u"__chart.indep.angle", s.indepAngle);
     SetNumber(u"__chart.value.angle", s.valueAngle);
     SetNumber(u"__chart.element.indepsize", pie ? 2.0 * s.ringWidth : s.elementWidth);

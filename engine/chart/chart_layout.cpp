@@ -113,6 +113,15 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     double spacing = IndepSpacing(s, scale);
     s.indepShown.clear();
     fit.pad = 0.25 * axisFont;
+    if (mostAcross <= 0.0) {
+        // No room across the axis at all: every label is left out.
+        s.indepShown.assign(labels.indep.size(), std::u16string());
+        s.indepFontSize = axisFont / scale;
+        s.indepTextWidth = 0.0;
+        s.indepLabelStep = 1;
+        s.indepLift.clear();
+        return {};
+    }
     std::vector<IndepLabel> measured(labels.indep.size());
     double widest = 0.0, word = 0.0, tallest = 0.0;
     for (std::size_t i = 0; i < labels.indep.size(); ++i) {
@@ -382,14 +391,21 @@ struct GiveWay {
     bool smallAxisLabels = false;  // value-axis labels at their smallest
     bool legendUnder = false;      // a side legend moved under the chart
     bool noLegend = false;         // every legend entry left out
+    bool noValueLabels = false;    // every value-axis label left out
     double legendMost = std::numeric_limits<double>::infinity();  // units across its side
     double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
 };
 
 // Borders of a chart that gives way keep no more of its width or height than this, and no
-// less than kSmallestBorder units, so that its texts keep clear of its edges.
+// less than kSmallestBorder pixels of the published movie, so that its texts keep clear of its
+// edges.
 constexpr double kSmallBorderShare = 0.03;
 constexpr double kSmallestBorder = 8.0;
+
+// kSmallestBorder in the chart's units.
+double SmallestBorder(const ChartState& s) {
+    return kSmallestBorder / (s.textScale > 0.0 ? s.textScale : 1.0);
+}
 
 // Returns the room (units) the category labels take across their axis.
 double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
@@ -405,7 +421,7 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
     const double rightLimit =
         s.frame.right - 2.0 +
         ((s.legend & kLegendRight) != 0 && s.LegendLaidOut() ? s.legendBorder : s.borderX);
-    if ((s.show & kShowValueAxis) != 0) {
+    if ((s.show & kShowValueAxis) != 0 && !way.noValueLabels) {
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum
                                   : s.axisMaximum;
@@ -419,6 +435,8 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
         } else {
             RotatePoint(-s.valueAngle, w, h);
             s.frame.left += std::fabs(w);
+            // The highest label stands centred on the frame's top: it keeps clear of the edge.
+            s.frame.top = std::max(s.frame.top, 0.7 * s.valueFontSize + SmallestBorder(s));
         }
     }
     IndepFit fit;
@@ -518,8 +536,8 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
                     double scale) {
     const ChartBox first = FirstCategoryLabel(s, labels, measure, scale);
     s.valueLabelStep = 1;
-    s.valueLabelShown.assign(s.axisMarks, true);
-    if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 1) return;
+    s.valueLabelShown.assign(s.axisMarks, !s.valueLabelsLeftOut);
+    if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 1 || s.valueLabelsLeftOut) return;
     const std::uint32_t font = TwipsOf(s.valueFontSize * scale);
     const std::u16string suffix = s.AxisSuffix();
     std::vector<double> widths(s.axisMarks, 0.0);
@@ -579,13 +597,14 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
 bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
                  const GiveWay& way, double& across) {
     if (way.smallBorders) {
-        s.borderX = std::min(s.borderX, std::max(kSmallBorderShare * s.width, kSmallestBorder));
-        s.borderY = std::min(s.borderY, std::max(kSmallBorderShare * s.height, kSmallestBorder));
+        s.borderX = std::min(s.borderX, std::max(kSmallBorderShare * s.width, SmallestBorder(s)));
+        s.borderY = std::min(s.borderY, std::max(kSmallBorderShare * s.height, SmallestBorder(s)));
     }
     if (way.legendUnder && (s.legend & (kLegendLeft | kLegendRight)) != 0) {
         s.legend = (s.legend & ~(kLegendLeft | kLegendRight)) | kLegendBottom;
     }
     if (way.noLegend) s.legend = 0;
+    s.valueLabelsLeftOut = way.noValueLabels;
     s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
     s.legendBox = {};
     bool kept = true;
@@ -605,7 +624,8 @@ bool KeepsItsShare(const ChartState& s) {
 // Lays the frame out, and gives way while the plot keeps less than its share: a legend that
 // keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
 // the chart when it cannot keep to its room, category labels shortened to the room left,
-// smaller borders and value-axis labels, and last legend entries left out, to the last one.
+// smaller borders and value-axis labels, legend entries left out, to the last one, and last the
+// value-axis labels and then the category labels left out.
 void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                      double scale) {
     const double borderX = s.borderX, borderY = s.borderY;
@@ -615,7 +635,7 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
     double across = 0.0;
     bool kept = LayoutFrame(s, labels, measure, scale, way, across);
     // Each round takes one more step; a step that changes nothing ends them.
-    for (int round = 0; round < 10 && (!KeepsItsShare(s) || !kept); ++round) {
+    for (int round = 0; round < 16 && (!KeepsItsShare(s) || !kept); ++round) {
         const double shortX = 0.5 * s.width - (s.frame.right - s.frame.left);
         const double shortY = 0.5 * s.height - (s.frame.bottom - s.frame.top);
         const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
@@ -655,6 +675,10 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
             way.legendMost = std::max(0.0, legendHeight - shortY);
         } else if (s.LegendLaidOut()) {
             way.noLegend = true;
+        } else if ((s.show & kShowValueAxis) != 0 && !way.noValueLabels) {
+            way.noValueLabels = true;
+        } else if (!s.IsPie() && across > 0.0 && way.indepMost > 0.0) {
+            way.indepMost = 0.0;
         } else {
             break;
         }

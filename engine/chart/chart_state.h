@@ -168,6 +168,8 @@ struct ChartState {
     std::int32_t valueLabelStep = 1;
     // Which marks are labelled: those of the step whose labels stand whole on their ticks.
     std::vector<bool> valueLabelShown;
+    // Set when a chart with no room left for the value-axis labels leaves them all out.
+    bool valueLabelsLeftOut = false;
     double valueLength = 0.0;
     double zeroFraction = 0.0;
     double positiveSize = 0.0;

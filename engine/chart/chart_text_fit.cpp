@@ -23,6 +23,15 @@ double SmallestLabelFactor(double font, double textScale) {
     return font > 0.0 ? SmallestLabelSize(font, textScale) / font : 1.0;
 }
 
+void RaiseFontsToReadable(ChartState& s) {
+    if (!(s.unitSize > 0.0)) return;
+    const double pixels = s.textScale > 0.0 ? s.textScale : 1.0;
+    const double least = kSmallestLabelPixels / pixels / s.unitSize;
+    s.frameFontSize = std::max(s.frameFontSize, least);
+    s.elementFontSize = std::max(s.elementFontSize, least);
+    s.legendFontSizeFactor = std::max(s.legendFontSizeFactor, least / s.frameFontSize);
+}
+
 void Measured::Add(const Rect& r) {
     if (!any) {
         xmin = r.xmin, xmax = r.xmax, ymin = r.ymin, ymax = r.ymax;

@@ -26,6 +26,11 @@ double SmallestLabelSize(double font, double textScale);
 // The same as a share of the font: 1 for a font that is not positive.
 double SmallestLabelFactor(double font, double textScale);
 
+// Raises the label fonts that the published movie would draw fewer than kSmallestLabelPixels
+// high (frame, legend and element fonts) to that size: smaller, no person reads them, and the
+// labels thin out or are left out instead.
+void RaiseFontsToReadable(ChartState& s);
+
 // A size in twips rounded to a whole one, 0 when not positive, at most 65,535.
 std::uint32_t TwipsOf(double size);
 

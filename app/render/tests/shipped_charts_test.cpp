@@ -43,14 +43,17 @@ struct Case {
         const std::u16string_view side = legend;
         return side == u"top" || side == u"bottom";
     }
-    // The legend's marks are measured in the middle sizes: published at a quarter of its size a
-    // template's marks are a few pixels wide, and at 1600 x 1200 the legend repeats what 800 x
-    // 600 shows (drawing it twice more would make the test slow). A presentation page keeps the
-    // same margin below the chart as beside it, so the chart fills about 70 % of the page's
-    // width: published at half its size, its marks are a few pixels wide as well.
+    // The legend's marks are measured in the middle sizes: a chart of 200 x 150 gives up its
+    // legend so that its plot keeps half of it with texts of at least 8 pixels; published at a
+    // quarter of its size a template's marks are a few pixels wide, and at 1600 x 1200 the
+    // legend repeats what 800 x 600 shows (drawing it twice more would make the test slow). A
+    // presentation page keeps the same margin below the chart as beside it, so the chart fills
+    // about 70 % of the page's width: published at half its size, its marks are a few pixels
+    // wide as well.
     bool LegendMeasurable() const {
         const bool page = std::u16string_view(layout) == u"presentation.settings";
-        return width <= 800 && (by == SizeBy::kChartSize || width >= (page ? 800 : 400));
+        return width >= 400 && width <= 800 &&
+               (by == SizeBy::kChartSize || width >= (page ? 800 : 400));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenvar {
@@ -100,13 +101,16 @@ TEST(ChartLayout, LegendCasesAndGuards) {
         EXPECT_GE(s.frame.bottom - s.frame.top, 150);
         EXPECT_LE(s.frame.bottom, s.legendBox.top);
     }
-    {  // value labels wider than 95 % of the chart even at their smallest: the borders give way
-       // to 3 % of the chart, then five borders to one
+    {  // value labels wider than the chart even at their smallest: the borders give way to 3 %
+       // of the chart, then the labels are left out and take no room
         ChartState s = Bars(0, kShowValueAxis);
         FixedMeasure wide(2000, 12);
         LayoutChart(s, {{}, {}}, context, wide, 20.0);
-        EXPECT_DOUBLE_EQ(s.frame.left, 60);
+        EXPECT_TRUE(s.valueLabelsLeftOut);
+        EXPECT_DOUBLE_EQ(s.frame.left, 12);
         EXPECT_DOUBLE_EQ(s.frame.right, 388);
+        EXPECT_TRUE(std::none_of(s.valueLabelShown.begin(), s.valueLabelShown.end(),
+                                 [](bool shown) { return shown; }));
     }
     {  // bottom legend entries side by side
         ChartState s = Bars(kLegendBottom);
@@ -175,8 +179,8 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
         {"every second", 200, 4, 0, false, 7.2, 2, 177},
         {"turned, 40 rows", 80, 40, 90, false, 7.2, 2, 0},  // 9 apart: 7.2 + 3 needs two
         {"turned, fits", 80, 10, 45, false, 12, 1, 0},      // 36 apart, 12 / sin 45 + 3 needed
-        // turned, longer than 0.4 of the 260-unit frame: smaller, but not below 0.6 of the font
-        {"turned, too long", 200, 10, 90, false, 7.2, 1, 0},
+        // turned, longer than 0.4 of the 260-unit frame: smaller, to that share
+        {"turned, too long", 170, 10, 90, false, 7.3, 1, 0},
         {"beside a vertical axis", 50, 40, 0, true, 7.2, 2, 53 * 0.6},
         {"beside, fits", 50, 10, 0, true, 12, 1, 53},
     };
@@ -197,6 +201,22 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
         if (c.textWidth != 0) {
             EXPECT_NEAR(s.indepTextWidth, c.textWidth, 1e-9) << c.what;
         }
+    }
+    {  // turned labels that even at 0.6 of the font would leave the plot less than half the
+       // chart's height are all left out, and take no room
+        ChartState s = Bars(0, kShowIndepAxis);
+        s.textScale = 2.0;
+        s.rowCount = 10;
+        s.indepAngle = 90;
+        FixedMeasure measure(200, 12);
+        ChartLabels labels;
+        labels.indep.assign(10, u"a");
+        ChartContext context;
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_TRUE(std::all_of(s.indepShown.begin(), s.indepShown.end(),
+                                [](const std::u16string& shown) { return shown.empty(); }));
+        EXPECT_EQ(s.indepShown.size(), 10u);
+        EXPECT_GE(s.frame.bottom - s.frame.top, 150);
     }
 }
 
