@@ -19,6 +19,7 @@
 #include "app/document/tests/drawn_text.h"
 #include "app/document/tests/layout_fixture.h"
 #include "engine/core/movie_dictionary.h"
+#include "tests/support/sanitized_build.h"
 #include "tests/support/swf_tools.h"
 
 namespace plotvane {
@@ -551,6 +552,7 @@ TEST_F(LongTexts, StayInsideTheChartWholeAndApart) {
                         // A pie has no axes, and its legend names every row.
                         if (kind.pie && (angle != 0 || rows != 12)) continue;
                         if (rows > 12 && width > 800) continue;
+                        if (quenvar_tests::kSanitizedBuild && (width != 800 || rows > 12)) continue;
                         const std::string what = std::string(kind.name) + " " + legend + " " +
                                                  std::to_string(angle) + " " +
                                                  std::to_string(rows) + " " + std::to_string(width);

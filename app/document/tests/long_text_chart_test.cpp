@@ -22,6 +22,7 @@
 #include "app/document/tests/installation_fixture.h"
 #include "engine/import/image/bitmap_pixels.h"
 #include "engine/import/image/image_file_reader.h"
+#include "tests/support/sanitized_build.h"
 
 namespace plotvane {
 namespace {
@@ -683,6 +684,11 @@ TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
     std::size_t k = index;
     for (const auto& [width, height] : sizes) {
         for (const int font : {12, 20, 36}) {
+            // Under the sanitizers each size once, with each font and layout in turn.
+            if (quenvar_tests::kSanitizedBuild && (k - index) % 3 != (k - index) / 3 % 3) {
+                ++k;
+                continue;
+            }
             RunCase({.type = type,
                      .layout = kLayouts[k % 3],
                      .legend = kSides[k / 3 % 4],
@@ -711,7 +717,8 @@ TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
         return static_cast<std::uint32_t>(random() % count);
     };
     const int rows[] = {3, 5, 12, 40, 200, 1000};
-    for (int i = 0; i < kSweepCharts; ++i) {
+    const int charts = quenvar_tests::kSanitizedBuild ? kSweepCharts / 5 : kSweepCharts;
+    for (int i = 0; i < charts; ++i) {
         LongTextCase c{.type = kChartTypes[pick(std::size(kChartTypes))],
                        .layout = kLayouts[pick(3)],
                        .legend = kSides[pick(4)],
