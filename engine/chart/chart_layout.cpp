@@ -404,7 +404,7 @@ constexpr double kSmallestBorder = 8.0;
 
 // kSmallestBorder in the chart's units.
 double SmallestBorder(const ChartState& s) {
-    return kSmallestBorder / (s.textScale > 0.0 ? s.textScale : 1.0);
+    return kSmallestBorder / s.textScale;
 }
 
 // Returns the room (units) the category labels take across their axis.

@@ -112,8 +112,8 @@ struct ChartState {
     double elementFontSize = 12.0;
     double indepAngle = 0.0;
     double valueAngle = 0.0;
-    // Pixels a unit of the chart takes in the published movie (chart.textscale): the labels'
-    // smallest size keeps to what a person reads there.
+    // Pixels a unit of the chart takes in the published movie (chart.textscale), always
+    // positive: the labels' smallest size keeps to what a person reads there.
     double textScale = 1.0;
     std::uint32_t frameBaseColor = 0xFF808080u;
     std::u16string fontName;

@@ -25,8 +25,7 @@ double SmallestLabelFactor(double font, double textScale) {
 
 void RaiseFontsToReadable(ChartState& s) {
     if (!(s.unitSize > 0.0)) return;
-    const double pixels = s.textScale > 0.0 ? s.textScale : 1.0;
-    const double least = kSmallestLabelPixels / pixels / s.unitSize;
+    const double least = kSmallestLabelPixels / s.textScale / s.unitSize;
     s.frameFontSize = std::max(s.frameFontSize, least);
     s.elementFontSize = std::max(s.elementFontSize, least);
     s.legendFontSizeFactor = std::max(s.legendFontSizeFactor, least / s.frameFontSize);
