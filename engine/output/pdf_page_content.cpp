@@ -64,7 +64,7 @@ public:
 
     void Point(float x, float y) {
         if (placement_ == nullptr) {
-            out_.Printf("%.2f %.2f", Pt(x), PtY(y));
+            out_.PutFixed({Pt(x), PtY(y)}, 2);
             return;
         }
         const Matrix& m = *placement_;
@@ -72,7 +72,7 @@ public:
             (static_cast<double>(m.a) * x + static_cast<double>(m.c) * y) / kFixedOne + m.tx;
         const double py =
             (static_cast<double>(m.b) * x + static_cast<double>(m.d) * y) / kFixedOne + m.ty;
-        out_.Printf("%.2f %.2f", px * kTwip, (pageHeight_ - py) * kTwip);
+        out_.PutFixed({px * kTwip, (pageHeight_ - py) * kTwip}, 2);
     }
 
     void MoveTo(std::int32_t x, std::int32_t y) {
@@ -135,6 +135,27 @@ void AdvancePen(const EdgeRecord& edge, std::int32_t& penX, std::int32_t& penY) 
     penY = edge.values[static_cast<std::size_t>(first) + 1];
 }
 
+// The six terms of a "cm" matrix: two decimals, four for the scales of a tiny item.
+void WriteMatrixTerms(PdfText& out, const std::array<double, 6>& t, bool precise) {
+    const int scaleDecimals = precise ? 4 : 2;
+    out.PutFixed(t[0], scaleDecimals);
+    out.PutByte(' ');
+    out.PutFixed({t[1], t[2]}, 2);
+    out.PutByte(' ');
+    out.PutFixed(t[3], scaleDecimals);
+    out.PutByte(' ');
+    out.PutFixed({t[4], t[5]}, 2);
+}
+
+// "/Fn size Tf\n": selects a subfont.
+void WriteFontSelection(PdfText& out, std::uint32_t subfont, double size) {
+    out.Put("/F");
+    out.PutInt(subfont);
+    out.PutByte(' ');
+    out.PutFixed(size, 2);
+    out.Put(" Tf\n");
+}
+
 std::uint8_t ClampChannel(std::int32_t v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
@@ -158,19 +179,19 @@ void PdfWriter::WriteItemMatrix(PdfText& out, const Matrix& m) const {
     const double tx = Pt(m.tx);
     const double ty =
         static_cast<double>(static_cast<float>(height_ - static_cast<std::int64_t>(m.ty)) * kTwip);
-    out.Printf(precise ? "%.4g %.2g %.2g %.4g %.2g %.2g" : "%.2g %.2g %.2g %.2g %.2g %.2g",
-               static_cast<double>(a), b, c, static_cast<double>(d), tx, ty);
+    WriteMatrixTerms(out, {static_cast<double>(a), b, c, static_cast<double>(d), tx, ty}, precise);
 }
 
 void PdfWriter::WritePlainMatrix(PdfText& out, const Matrix& m) const {
     bool precise = false;
     const float a = SmallScale(static_cast<float>(m.a) * kFixed, precise);
     const float d = SmallScale(static_cast<float>(m.d) * kFixed, precise);
-    out.Printf(precise ? "%.4g %.2g %.2g %.4g %.2g %.2g" : "%.2g %.2g %.2g %.2g %.2g %.2g",
-               static_cast<double>(a), static_cast<double>(static_cast<float>(m.b) * kFixed),
-               static_cast<double>(static_cast<float>(m.c) * kFixed), static_cast<double>(d),
-               static_cast<double>(static_cast<float>(m.tx) * kFixed),
-               static_cast<double>(static_cast<float>(m.ty) * kFixed));
+    WriteMatrixTerms(out,
+                     {static_cast<double>(a), static_cast<double>(static_cast<float>(m.b) * kFixed),
+                      static_cast<double>(static_cast<float>(m.c) * kFixed), static_cast<double>(d),
+                      static_cast<double>(static_cast<float>(m.tx) * kFixed),
+                      static_cast<double>(static_cast<float>(m.ty) * kFixed)},
+                     precise);
 }
 
 std::uint32_t PdfWriter::TransformColor(std::uint32_t rgb) const {
@@ -207,16 +228,18 @@ void PdfWriter::SetOpacity(PdfText& out, std::uint8_t fill, std::uint8_t line) {
     const std::pair<std::uint8_t, std::uint8_t> pair(fill, line);
     auto state = std::find(pageOpacities_.begin(), pageOpacities_.end(), pair);
     if (state == pageOpacities_.end()) state = pageOpacities_.insert(state, pair);
-    out.Printf("/GS%u gs\n", static_cast<std::uint32_t>(state - pageOpacities_.begin() + 1));
+    out.Put("/GS");
+    out.PutInt(state - pageOpacities_.begin() + 1);
+    out.Put(" gs\n");
 }
 
 void PdfWriter::WriteColor(PdfText& out, std::uint32_t rgb) const {
     const std::uint32_t c = TransformColor(rgb);
     constexpr float kChannel = 1.0f / 255.0f;
-    out.Printf("%.2f %.2f %.2f",
-               static_cast<double>(static_cast<float>((c >> 16) & 0xFF) * kChannel),
-               static_cast<double>(static_cast<float>((c >> 8) & 0xFF) * kChannel),
-               static_cast<double>(static_cast<float>(c & 0xFF) * kChannel));
+    out.PutFixed({static_cast<double>(static_cast<float>((c >> 16) & 0xFF) * kChannel),
+                  static_cast<double>(static_cast<float>((c >> 8) & 0xFF) * kChannel),
+                  static_cast<double>(static_cast<float>(c & 0xFF) * kChannel)},
+                 2);
 }
 
 bool PdfWriter::DrawItem(PdfText& out, const Bin& character, const Matrix& matrix,
@@ -389,7 +412,7 @@ bool PdfWriter::PaintFill(PdfText& out, const FillStyle& fill) {
 
 void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
     PathPoints path(out, nullptr, height_);
-    out.Printf("%u J\n%u j\n", 1u, 1u);  // round caps and joins
+    out.Put("1 J\n1 j\n");  // round caps and joins
     std::uint32_t palette = 0;
     std::int32_t penX = 0, penY = 0;
     bool drawn = false;
@@ -422,7 +445,8 @@ void PdfWriter::StrokeShape(PdfText& out, ShapeBin& shape) {
                 if (lineActive) {
                     const LineStyle& line = lines[static_cast<std::size_t>(index)];
                     SetLineOpacity(out, line.color);
-                    out.Printf("%.2f w\n", Pt(static_cast<std::int32_t>(line.width)));
+                    out.PutFixed(Pt(static_cast<std::int32_t>(line.width)), 2);
+                    out.Put(" w\n");
                     WriteColor(out, line.color);
                     out.Put(" RG\n");
                 }
@@ -484,8 +508,12 @@ void PdfWriter::DrawText(PdfText& out, const TextBin& text) {
                 PdfGlyphSlot slot;
                 fontWriter_->SlotOfCode(fontId, record.codes[0], slot);
                 std::uint32_t subfont = slot.subfont;
-                out.Printf("/F%u %.2f Tf\n", subfont, size);
-                if (movePending) out.Printf("1 0 0 1 %.2f %.2f Tm\n", Pt(x), PtY(y));
+                WriteFontSelection(out, subfont, size);
+                if (movePending) {
+                    out.Put("1 0 0 1 ");
+                    out.PutFixed({Pt(x), PtY(y)}, 2);
+                    out.Put(" Tm\n");
+                }
                 if (colorPending) {
                     SetFillOpacity(out, color);
                     WriteColor(out, color);
@@ -497,7 +525,9 @@ void PdfWriter::DrawText(PdfText& out, const TextBin& text) {
                     fontWriter_->SlotOfCode(fontId, code, slot);
                     if (slot.subfont != subfont) {
                         subfont = slot.subfont;
-                        out.Printf(">] TJ\n/F%u %.2f Tf\n[<", subfont, size);
+                        out.Put(">] TJ\n");
+                        WriteFontSelection(out, subfont, size);
+                        out.Put("[<");
                     }
                     std::int64_t w = 0;
                     if (height > 0 && k < record.advances.size()) {
@@ -508,12 +538,11 @@ void PdfWriter::DrawText(PdfText& out, const TextBin& text) {
                         w = static_cast<std::int64_t>(static_cast<float>(own) * kUnitScale) -
                             static_cast<std::int64_t>(static_cast<float>(laid) * kUnitScale);
                     }
+                    out.PutLowerHex(slot.code);
                     if (std::llabs(w) > 1) {
-                        out.Printf(
-                            "%02x>%i<", static_cast<unsigned>(slot.code),
-                            static_cast<int>(std::clamp<std::int64_t>(w, INT32_MIN, INT32_MAX)));
-                    } else {
-                        out.Printf("%02x", static_cast<unsigned>(slot.code));
+                        out.PutByte('>');
+                        out.PutInt(std::clamp<std::int64_t>(w, INT32_MIN, INT32_MAX));
+                        out.PutByte('<');
                     }
                 }
                 out.Put(">] TJ\n");
@@ -529,8 +558,11 @@ void PdfWriter::DrawNativeOutline(PdfText& out, NativeBin& native) {
     const Rect bounds = native.GetBounds();
     if (IsRectEmpty(bounds) != 0) return;
     WriteColor(out, 0xFF0000);
-    out.Printf(" RG\n%.2f %.2f %.2f %.2f re\nS\n", Pt(bounds.xmin), PtY(bounds.ymax),
-               Pt(bounds.xmax - bounds.xmin), Pt(bounds.ymax - bounds.ymin));
+    out.Put(" RG\n");
+    out.PutFixed({Pt(bounds.xmin), PtY(bounds.ymax), Pt(bounds.xmax - bounds.xmin),
+                  Pt(bounds.ymax - bounds.ymin)},
+                 2);
+    out.Put(" re\nS\n");
 }
 
 }  // namespace quenvar

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,13 @@ public:
     void Printf(const char* format, ...);
     // Each byte as "%02X".
     void PutHex(std::span<const std::uint8_t> bytes);
+    // The numbers of page content, without a format string: a real as "%.Nf" prints it
+    // (N = decimals, see FixedToChars); reals so, each after a space but the first; an integer
+    // as "%i" or "%u"; a byte as "%02x".
+    void PutFixed(double value, int decimals);
+    void PutFixed(std::initializer_list<double> values, int decimals);
+    void PutInt(std::int64_t value);
+    void PutLowerHex(std::uint8_t byte);
 
     // "n 0 obj\n", recording where object n starts.
     void BeginObject(std::uint32_t number);
