@@ -1,6 +1,6 @@
 #include "engine/core/text_file.h"
 
-#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -89,7 +89,9 @@ char16_t* DecodeUtf8(std::span<const std::uint8_t> bytes, std::size_t* length) {
 }  // namespace
 
 bool IsTextBytes(std::span<const std::uint8_t> bytes) {
-    return HasUtf16Mark(bytes) || std::ranges::find(bytes, std::uint8_t{0}) == bytes.end();
+    // memchr looks at a block of bytes a step.
+    return HasUtf16Mark(bytes) || bytes.empty() ||
+           std::memchr(bytes.data(), 0, bytes.size()) == nullptr;
 }
 
 char16_t* DecodeTextBytes(std::span<const std::uint8_t> bytes, std::size_t* outLength) {

@@ -196,18 +196,23 @@ int ParseMMLMedia(int expand, const char16_t* markup, const char16_t* name, cons
     ByteBuffer expansion;
     MarkupReader reader;
     const std::u16string_view text(markup);
+    // One look at the text answers what the steps below ask of it.
+    const TagSurvey survey = SurveyTags(text);
     // Markup that names values is expanded by its input after the pre-pass, so that references
     // to those names see the values it gives them, never ones set before the compile.
-    const bool namesValues = expand && (flags & kIncludeNoPreScan) == 0 && NamesValues(text);
+    const bool namesValues = expand && (flags & kIncludeNoPreScan) == 0 && survey.namesValues;
     if (namesValues) flags |= kIncludeExpandAfterPreScan;
-    // Markup without a '{' holds no reference: it expands to itself.
-    if (expand && !namesValues && text.find(u'{') != std::u16string_view::npos) {
+    // Markup without a '{' holds no reference: it expands to itself. Text read as it is keeps
+    // what the look found for the pre-pass.
+    flags &= ~(kIncludeHoldsPreScanTags | kIncludeNoPreScanTags);
+    if (expand && !namesValues && survey.holdsBrace) {
         if (!state.ExpandText(text, expansion, 0)) return 0;
         const std::u16string_view expanded(reinterpret_cast<const char16_t*>(expansion.Data()),
                                            expansion.Position() / 2);
         if (!reader.LoadTextInPlace(expanded)) return 0;
-    } else if (!reader.LoadTextInPlace(text)) {
-        return 0;
+    } else {
+        if (!reader.LoadTextInPlace(text)) return 0;
+        flags |= survey.preScanTags ? kIncludeHoldsPreScanTags : kIncludeNoPreScanTags;
     }
     return IncludeMediaReader(reader, name, stopTag, flags, parent, scale, startFrame, target,
                               dictionary, state);

@@ -146,7 +146,11 @@ int MmlMediaInput::OpenMemory(const char16_t* text, std::size_t /*length*/) {
     if (text == nullptr || state_ == nullptr) return 0;
     // A document that names values is expanded once, after its pre-pass, so that references
     // to those names see the values it gives them, never ones set before it.
-    expandAfterPreScan_ = (includeFlags_ & kIncludeNoPreScan) == 0 && NamesValues(text);
+    const TagSurvey survey = SurveyTags(text);
+    expandAfterPreScan_ = (includeFlags_ & kIncludeNoPreScan) == 0 && survey.namesValues;
+    // Text without a '{' expands to itself, so the look at it holds for what is read.
+    holdsPreScanTags_.reset();
+    if (expandAfterPreScan_ || !survey.holdsBrace) holdsPreScanTags_ = survey.preScanTags;
     if (expandAfterPreScan_) return OpenText(text);
     std::u16string expanded;
     if (!ExpandInto(text, expanded)) return 0;
@@ -175,6 +179,9 @@ int MmlMediaInput::OpenText(std::u16string_view text) {
 int MmlMediaInput::OpenReader(MarkupReader& reader) {
     ownedReader_.reset();
     expandAfterPreScan_ = (includeFlags_ & kIncludeExpandAfterPreScan) != 0;
+    holdsPreScanTags_.reset();
+    if ((includeFlags_ & kIncludeHoldsPreScanTags) != 0) holdsPreScanTags_ = true;
+    if ((includeFlags_ & kIncludeNoPreScanTags) != 0) holdsPreScanTags_ = false;
     reader_ = &reader;
     PreScan();
     return 1;
@@ -198,7 +205,8 @@ int MmlMediaInput::PreScan() {
     std::u16string name;
     preScanning_ = 1;
     // Other tags pass the pre-pass untouched: a document without any has nothing for it.
-    const bool anyForPreScan = MayHoldPreScanTags(reader_->Text());
+    const bool anyForPreScan =
+        holdsPreScanTags_ ? *holdsPreScanTags_ : MayHoldPreScanTags(reader_->Text());
     while (anyForPreScan && reader_->SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr) {
         PreScanTag(name, loaded);
         if (!stopTag_.empty() && EqualsNoCase(name, stopTag_)) break;

@@ -193,6 +193,9 @@ private:
     AutoLayoutState buttonLayout_;
     // The document is expanded only after the pre-pass (see OpenMemory).
     bool expandAfterPreScan_ = false;
+    // Whether the text read holds a tag the pre-pass acts on, when a look at it before it was
+    // read told (so the pre-pass does not look again).
+    std::optional<bool> holdsPreScanTags_;
     // Variables of this document with the values they had before it set them.
     std::vector<std::pair<std::u16string, std::optional<std::u16string>>> documentVariables_;
 };

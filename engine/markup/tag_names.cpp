@@ -2,7 +2,6 @@
 // the pre-pass.
 #include "engine/markup/tag_names.h"
 
-#include "engine/core/char_case.h"
 #include "engine/core/unit_search.h"
 
 namespace quenvar {
@@ -24,44 +23,82 @@ std::u16string_view TagNameAt(std::u16string_view text, std::size_t lt) {
     return text.substr(start, end - start);
 }
 
-template <typename Wanted>
-bool AnyTagName(std::u16string_view text, Wanted wanted) {
-    for (std::size_t lt = FindUnit(text, u'<'); lt != std::u16string_view::npos;
-         lt = FindUnit(text, u'<', lt + 1)) {
-        if (wanted(TagNameAt(text, lt))) return true;
+// Whether a tag name that begins with these two units can be one the pre-pass acts on: a quick
+// first look that spares the whole comparison for almost every tag. Units beyond ASCII are left
+// to that comparison, since case mapping takes some of them to ASCII letters.
+bool MayBePreScanName(char16_t first, char16_t second) {
+    if (first >= 0x80 || second >= 0x80) return true;
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    second = lower(second);
+    switch (lower(first)) {
+        case u'i':  // if
+            return second == u'f';
+        case u'/':  // /if
+            return second == u'i';
+        case u'e':  // else
+        case u'#':  // #line
+            return second == u'l';
+        case u's':  // skipto, skiplabel
+            return second == u'k';
+        case u'l':  // let
+        case u'm':  // measuretext
+            return second == u'e';
+        case u'v':  // var...
+        case u'd':  // dataset...
+            return second == u'a';
+        case u'x':  // xmldataset...
+            return second == u'm';
+        default:
+            return false;
     }
-    return false;
 }
 
 bool IsNamingTag(std::u16string_view name) {
     return IsTagName(name, u"let"sv) || IsTagName(name, u"measuretext"sv);
 }
 
+// A pre-pass tag that names no value: a conditional or a data tag.
+bool IsOtherPreScanTag(std::u16string_view name) {
+    for (std::u16string_view whole :
+         {u"if"sv, u"/if"sv, u"else"sv, u"#line"sv, u"skipto"sv, u"skiplabel"sv}) {
+        if (IsTagName(name, whole)) return true;
+    }
+    for (std::u16string_view start : {u"var"sv, u"dataset"sv, u"xmldataset"sv}) {
+        if (IsTagName(name, start, true)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-bool IsTagName(std::u16string_view name, std::u16string_view lower, bool prefix) {
-    if (name.size() < lower.size() || (!prefix && name.size() != lower.size())) return false;
-    for (std::size_t i = 0; i < lower.size(); ++i) {
-        if (CharToLowerW(name[i]) != lower[i]) return false;
+TagSurvey SurveyTags(std::u16string_view text) {
+    TagSurvey survey;
+    for (std::size_t at = FindUnits(text, 0, u'<', u'{', u'{'); at != std::u16string_view::npos;
+         at = FindUnits(text, at + 1, u'<', u'{', u'{')) {
+        if (text[at] == u'{') {
+            survey.holdsBrace = true;
+        } else if (!survey.namesValues && at + 2 < text.size() &&
+                   MayBePreScanName(text[at + 1], text[at + 2])) {
+            const std::u16string_view name = TagNameAt(text, at);
+            if (IsNamingTag(name)) {
+                survey.preScanTags = survey.namesValues = true;
+            } else if (!survey.preScanTags) {
+                survey.preScanTags = IsOtherPreScanTag(name);
+            }
+        }
+        if (survey.holdsBrace && survey.namesValues) break;
     }
-    return true;
+    return survey;
 }
 
 bool MayHoldPreScanTags(std::u16string_view text) {
-    return AnyTagName(text, [](std::u16string_view name) {
-        for (std::u16string_view whole :
-             {u"if"sv, u"/if"sv, u"else"sv, u"#line"sv, u"skipto"sv, u"skiplabel"sv}) {
-            if (IsTagName(name, whole)) return true;
-        }
-        for (std::u16string_view start : {u"var"sv, u"dataset"sv, u"xmldataset"sv}) {
-            if (IsTagName(name, start, true)) return true;
-        }
-        return IsNamingTag(name);
-    });
+    return SurveyTags(text).preScanTags;
 }
 
 bool NamesValues(std::u16string_view text) {
-    return AnyTagName(text, IsNamingTag);
+    return SurveyTags(text).namesValues;
 }
 
 }  // namespace quenvar
