@@ -45,5 +45,33 @@ TEST(TagNamesTest, OnlyPreScanTagsMakeTheDocumentWalkedAndOnlyNamingTagsNameValu
     }
 }
 
+// The one pass gives the answers of the separate looks, and finds a '{' before, between or after
+// the tags that settle them.
+TEST(TagNamesTest, OneSurveyAnswersEveryQuestion) {
+    struct Case {
+        const char16_t* text;
+        bool preScan;
+        bool namesValues;
+        bool brace;
+    };
+    const Case cases[] = {
+        {u"", false, false, false},
+        {u"<shape/><text>{a}</text>", false, false, true},
+        {u"{a}<let name='a'/>", true, true, true},
+        {u"<let name='a'/><text>{a}</text>", true, true, true},
+        {u"<if test='1'/><media/>{b}<Let/>", true, true, true},
+        {u"<else/><shape/>", true, false, false},
+        {u"<\u0130F/><\u212A/>{", true, false, true},
+        {u"<i", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        const TagSurvey survey = SurveyTags(c.text);
+        EXPECT_EQ(survey.preScanTags, c.preScan);
+        EXPECT_EQ(survey.namesValues, c.namesValues);
+        EXPECT_EQ(survey.holdsBrace, c.brace);
+    }
+}
+
 }  // namespace
 }  // namespace quenvar
