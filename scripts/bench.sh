@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Measures how fast mmlc compiles six kinds of movie, all at compression level 9: one rectangle
-# (start-up), 2,000 shapes with 200 texts in 20 frames, 10,000 shapes on one frame, 20 pictures
-# of 320x240 (10 PNG, 10 JPEG), 2,132 lines of frame script in 10 frames and a 12 x 100 chart
-# with value labels. For each it prints the median wall time, CPU time and page faults of
-# several runs, the peak memory, and the instruction count under callgrind, which stays steady
-# on a busy machine. Then it checks that the cost per shape stays flat from 1k to 64k shapes.
-# Not part of the test run.
+# Measures how fast mmlc compiles seven kinds of movie, all at compression level 9 but the page:
+# one rectangle (start-up), 2,000 shapes with 200 texts in 20 frames, 10,000 shapes on one
+# frame, 20 pictures of 320x240 (10 PNG, 10 JPEG), 2,132 lines of frame script in 10 frames, a
+# 12 x 100 chart with value labels, and the benchmark page (2,000 shapes and 200 texts on one
+# 800 x 600 frame at level 6), written once as SWF ("page") and once as PDF ("page.pdf"). For
+# each it prints the median wall time, CPU time and page faults of several runs, the peak
+# memory, and the instruction count under callgrind, which stays steady on a busy machine. Then
+# it checks that the cost per shape stays flat from 1k to 64k shapes. Not part of the test run.
 #
 # Usage: scripts/bench.sh [MMLC] [RUNS] [MOVIE...]   (defaults: build/release/bin/mmlc, 7 runs,
 # every movie and the growth check; naming movies measures only those)
@@ -49,6 +50,25 @@ texts_movie() {
         printf "<text font=\"Arial\" size=\"12\" color=\"#202020\" pos=\"%d,%d\">Series %d value %d</text>\n", 10 + i * 70, 560, f, i * 37
       print "</Frame>"
     }
+    print "</mml>" }'
+}
+
+# The benchmark page: a 50 x 40 grid of shapes 16 x 15 apart in assorted colours, every other
+# one a 12 x 10 rectangle with a 0.5 black line and the rest circles of radius 5 without a line,
+# and 200 texts in Bitstream Vera Sans 8, on one version 6 frame.
+page_movie() {
+  awk 'BEGIN {
+    print "<mml>"; print "<media size=\"800,600\" color=\"#ffffff\" version=\"6\"/>"
+    for (k = 0; k < 2000; k++) {
+      printf "<shape pos=\"%d,%d\">", (k % 50) * 16, int(k / 50) * 15
+      if (k % 2 == 0)
+        printf "<linestyle width=\"0.5\" color=\"#000000\"/><fillcolor color=\"#%06x\"/><rect size=\"12,10\"/>", (k * 2654435761) % 16777216
+      else
+        printf "<lineclear/><fillcolor color=\"#%06x\"/><circle radius=\"5\" center=\"6,5\"/>", (k * 2654435761) % 16777216
+      print "</shape>"
+    }
+    for (i = 0; i < 200; i++)
+      printf "<text font=\"Bitstream Vera Sans\" size=\"8\" color=\"#000000\" pos=\"%d,%d\">Label %d: 12.5%%</text>\n", (i % 5) * 160, int(i / 5) * 15, i
     print "</mml>" }'
 }
 
@@ -114,12 +134,19 @@ labels_movie() {
 # Median of the numbers on stdin.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Prints one line of figures for the movie $1 (a file in $work).
+# The mmlc options of the movie $1: the page is written at level 6.
+options_of() { case $1 in page*) echo --var media.compress=6 ;; esac; }
+
+# Prints one line of figures for the movie $1: the markup $1.mml in $work, written as SWF, or as
+# PDF when the name ends in ".pdf".
 measure() {
-  local name=$1 input="$work/$1.mml" walls=() cpus=() faults=() peak=0
+  local name=$1 input="$work/${1%.pdf}.mml" out="$work/$1" walls=() cpus=() faults=() peak=0
+  local options
+  read -ra options <<< "$(options_of "$name")"
+  [[ $name == *.pdf ]] || out="$out.swf"
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %U %S %M %R %F' -o "$work/time" "$mmlc" "$input" -o "$work/$name.swf" 2>/dev/null ||
-      { echo "bench: mmlc failed on $name" >&2; "$mmlc" "$input" -o "$work/$name.swf" >&2 || true; exit 1; }
+    /usr/bin/time -f '%e %U %S %M %R %F' -o "$work/time" "$mmlc" "${options[@]}" "$input" -o "$out" 2>/dev/null ||
+      { echo "bench: mmlc failed on $name" >&2; "$mmlc" "${options[@]}" "$input" -o "$out" >&2 || true; exit 1; }
     read -r wall user sys kb minor major < "$work/time"
     walls+=("$wall")
     cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')")
@@ -128,12 +155,12 @@ measure() {
   done
   local instructions
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
-    "$mmlc" "$input" -o "$work/$name.cg.swf" >/dev/null 2>"$work/valgrind.log"
+    "$mmlc" "${options[@]}" "$input" -o "$work/cg.${out##*.}" >/dev/null 2>"$work/valgrind.log"
   instructions=$(sed -n 's/^summary: //p' "$work/callgrind.out")
   printf '%-12s %9.3f %9.3f %9.1f %7d %14s %10d\n' "$name" \
     "$(printf '%s\n' "${walls[@]}" | median)" "$(printf '%s\n' "${cpus[@]}" | median)" \
     "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$(printf '%s\n' "${faults[@]}" | median)" \
-    "$instructions" "$(stat -c %s "$work/$name.swf")"
+    "$instructions" "$(stat -c %s "$out")"
 }
 
 rectangle_movie > "$work/rectangle.mml"
@@ -143,10 +170,11 @@ make_pictures
 pictures_movie > "$work/pictures.mml"
 script_movie > "$work/script.mml"
 labels_movie > "$work/labels.mml"
+page_movie > "$work/page.mml"
 
 echo "mmlc: $mmlc, median of $runs runs"
-printf '%-12s %9s %9s %9s %7s %14s %10s\n' movie wall_s cpu_s peak_MB faults instructions swf_bytes
-[ ${#movies[@]} -gt 0 ] || movies=(rectangle texts shapes10k pictures script labels)
+printf '%-12s %9s %9s %9s %7s %14s %10s\n' movie wall_s cpu_s peak_MB faults instructions out_bytes
+[ ${#movies[@]} -gt 0 ] || movies=(rectangle texts shapes10k pictures script labels page page.pdf)
 for movie in "${movies[@]}"; do measure "$movie"; done
 [ $# -eq 0 ] || exit 0
 
