@@ -5,12 +5,24 @@
 
 namespace plotvane {
 
-std::optional<std::string> FirstCompileError(const quenvar::CompileState& state) {
+namespace {
+
+std::optional<std::string> FirstMessageOfKind(const quenvar::CompileState& state,
+                                              std::uint8_t kind) {
     for (const quenvar::MessageRecord& message : state.Messages()) {
-        if ((message.kind & quenvar::kMessageError) != 0)
-            return quenvar::tools::Narrow(message.text);
+        if ((message.kind & kind) != 0) return quenvar::tools::Narrow(message.text);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> FirstCompileError(const quenvar::CompileState& state) {
+    return FirstMessageOfKind(state, quenvar::kMessageError);
+}
+
+std::optional<std::string> FirstCompileWarning(const quenvar::CompileState& state) {
+    return FirstMessageOfKind(state, quenvar::kMessageWarning);
 }
 
 std::vector<std::string> CompileMessageLines(const quenvar::CompileState& state) {

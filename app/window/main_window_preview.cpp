@@ -1,6 +1,6 @@
 // The live preview: after every change the chart's movie is generated, compiled, written to
 // the private temporary folder and loaded into the player again; what the compile reported is
-// kept for Chart Messages, and its first error shown.
+// kept for Chart Messages, and its first error (else its first warning) shown.
 #include <wx/statusbr.h>
 
 #include <optional>
@@ -63,13 +63,20 @@ void MainWindowClass::NoteChartMessages(bool showFirstError) {
     const quenvar::CompileState& state = m_engine->GetCompileState();
     m_chartMessages = CompileMessageLines(state);
     if (!showFirstError) return;
+    // An error is shown before any warning; a warning still tells of letters that vanished.
+    wxString status;
     if (const std::optional<std::string> error = FirstCompileError(state)) {
-        m_chartErrorStatus = _("Chart error: ") + wxString::FromUTF8(*error);
-        SetStatus(m_chartErrorStatus);
-    } else if (!m_chartErrorStatus.empty()) {
-        if (m_statusBar != nullptr && m_statusBar->GetStatusText(0) == m_chartErrorStatus)
+        status = _("Chart error: ") + wxString::FromUTF8(*error);
+    } else if (const std::optional<std::string> warning = FirstCompileWarning(state)) {
+        status = _("Chart warning: ") + wxString::FromUTF8(*warning);
+    }
+    if (!status.empty()) {
+        m_chartStatus = status;
+        SetStatus(m_chartStatus);
+    } else if (!m_chartStatus.empty()) {
+        if (m_statusBar != nullptr && m_statusBar->GetStatusText(0) == m_chartStatus)
             SetStatus(wxString());
-        m_chartErrorStatus.clear();
+        m_chartStatus.clear();
     }
 }
 

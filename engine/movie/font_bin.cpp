@@ -45,6 +45,8 @@ void FontBin::Clear() {
     unicodeUsed_ = 0;
     codeTableBuilt_ = 0;
     wideCodesUsed_ = 0;
+    missingLetters_.clear();
+    missingLettersReported = false;
     targetEncoding = FontTargetEncoding::kUnicode;
     flags = 0;
 }
@@ -176,11 +178,37 @@ std::int32_t FontBin::FindOrLoadIndex(std::uint16_t code, int fallback) {
     std::int32_t index = glyphs_->Find(code);
     if (index < 0) index = LoadGlyphFromServer(code);
     if (index < 0 && fallback != 0) {
+        NoteMissingLetter(code);
         index = glyphs_->Find(descriptor_.defaultGlyphCode);
         // The default glyph may not have been asked for yet.
         if (index < 0) index = LoadGlyphFromServer(descriptor_.defaultGlyphCode);
     }
     return index;
+}
+
+void FontBin::NoteMissingLetter(std::uint16_t code) {
+    if (code < 32 || code == descriptor_.defaultGlyphCode) return;
+    std::u16string& letters = missingLetters_;
+    const auto unit = static_cast<char16_t>(code);
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    if (isHigh(unit)) {
+        // Its low half follows; both halves must fit.
+        if (letters.size() + 2 <= kMaxMissingLetters) letters += unit;
+        return;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (letters.empty() || !isHigh(letters.back())) return;  // a half without its pair
+        const std::u16string pair{letters.back(), unit};
+        if (letters.find(pair) != std::u16string::npos) {
+            letters.pop_back();  // a pair already kept
+        } else {
+            letters += unit;
+        }
+        return;
+    }
+    if (letters.size() < kMaxMissingLetters && letters.find(unit) == std::u16string::npos) {
+        letters += unit;
+    }
 }
 
 const GlyphRecord* FontBin::FindOrLoadGlyph(std::uint16_t code, int fallback) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ inline constexpr std::int32_t kDefaultGlyphAdvance = 600;
 // Message codes of font binding.
 inline constexpr std::int32_t kFontCreateErrorCode = 10;
 inline constexpr std::int32_t kFontSubstituteWarningCode = 11;
+inline constexpr std::int32_t kFontMissingLettersWarningCode = 1017;
+// Letters kept of those the font lacks (UTF-16 units), enough to name them in a message.
+inline constexpr std::size_t kMaxMissingLetters = 8;
 
 // FontBinFlags.
 inline constexpr std::uint32_t kFontFlagShiftJIS = 1;
@@ -108,6 +112,12 @@ public:
     std::int32_t AddGlyph(std::uint16_t code, std::int32_t advance, const Rect* bounds,
                           const ShapeBin* source, std::uint32_t firstEdge, std::uint32_t edgeCount);
 
+    // The first letters that texts asked for with fallback and the font has no glyph for (they
+    // draw as the default glyph), in order, each once; at most kMaxMissingLetters units.
+    const std::u16string& MissingLetters() const { return missingLetters_; }
+    // Whether the missing letters were reported; set once by whoever reports them.
+    bool missingLettersReported = false;
+
     // --- kerning --------------------------------------------------------------------------
     // Own table first, else the server's answer (kept in the own table). 1 with an adjustment.
     int GetKerning(std::uint16_t first, std::uint16_t second, std::int32_t& adjustment);
@@ -146,6 +156,9 @@ private:
     std::int32_t InsertGlyph(const GlyphRecord& record);
     // The glyph table index a code resolves to, loading it from the server when needed.
     std::int32_t FindOrLoadIndex(std::uint16_t code, int fallback);
+    // Keeps a code the font lacks in the missing letters (control codes and the default glyph's
+    // own code are no letters that vanish).
+    void NoteMissingLetter(std::uint16_t code);
 
     FontDescriptor descriptor_;
     // Remade by Clear (the table cannot be emptied in place).
@@ -163,6 +176,7 @@ private:
     int codeTableBuilt_ = 0;
     FontTargetEncoding codeTableEncoding_ = FontTargetEncoding::kUnicode;
     int wideCodesUsed_ = 0;
+    std::u16string missingLetters_;
 };
 
 // {kind 4, CRC-32 of the lower-cased name chained with style and charset, 0}.
