@@ -5,24 +5,21 @@
 
 namespace plotvane {
 
-namespace {
-
-std::optional<std::string> FirstMessageOfKind(const quenvar::CompileState& state,
-                                              std::uint8_t kind) {
+std::optional<std::string> FirstCompileError(const quenvar::CompileState& state) {
     for (const quenvar::MessageRecord& message : state.Messages()) {
-        if ((message.kind & kind) != 0) return quenvar::tools::Narrow(message.text);
+        if ((message.kind & quenvar::kMessageError) != 0)
+            return quenvar::tools::Narrow(message.text);
     }
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> FirstCompileError(const quenvar::CompileState& state) {
-    return FirstMessageOfKind(state, quenvar::kMessageError);
-}
-
-std::optional<std::string> FirstCompileWarning(const quenvar::CompileState& state) {
-    return FirstMessageOfKind(state, quenvar::kMessageWarning);
+std::optional<std::string> FirstCompileWarning(const quenvar::CompileState& state,
+                                               std::int32_t code) {
+    for (const quenvar::MessageRecord& message : state.Messages()) {
+        if ((message.kind & quenvar::kMessageWarning) != 0 && message.code == code)
+            return quenvar::tools::Narrow(message.text);
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> CompileMessageLines(const quenvar::CompileState& state) {

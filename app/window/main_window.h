@@ -344,7 +344,7 @@ public:
     wxTimer m_angleTimer;
     wxTimer m_speedTimer;
     // What the last compile of the chart reported, and the status text its first error (else
-    // its first warning) left.
+    // its warning of letters the font lacks) left.
     std::vector<std::string> m_chartMessages;
     wxString m_chartStatus;
     // Project texts of the one undo and one redo step.

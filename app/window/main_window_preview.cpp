@@ -1,6 +1,6 @@
 // The live preview: after every change the chart's movie is generated, compiled, written to
 // the private temporary folder and loaded into the player again; what the compile reported is
-// kept for Chart Messages, and its first error (else its first warning) shown.
+// kept for Chart Messages, and its first error (else a warning of letters the font lacks) shown.
 #include <wx/statusbr.h>
 
 #include <optional>
@@ -15,6 +15,7 @@
 #include "app/window/wx_text.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/session/engine_session.h"
+#include "engine/movie/font_bin.h"
 
 namespace plotvane {
 
@@ -63,11 +64,13 @@ void MainWindowClass::NoteChartMessages(bool showFirstError) {
     const quenvar::CompileState& state = m_engine->GetCompileState();
     m_chartMessages = CompileMessageLines(state);
     if (!showFirstError) return;
-    // An error is shown before any warning; a warning still tells of letters that vanished.
+    // An error goes before any warning. Of the warnings only letters the font lacks are shown:
+    // they vanish from the chart, while the empty cells of a grid being filled warn every time.
     wxString status;
     if (const std::optional<std::string> error = FirstCompileError(state)) {
         status = _("Chart error: ") + wxString::FromUTF8(*error);
-    } else if (const std::optional<std::string> warning = FirstCompileWarning(state)) {
+    } else if (const std::optional<std::string> warning =
+                   FirstCompileWarning(state, quenvar::kFontMissingLettersWarningCode)) {
         status = _("Chart warning: ") + wxString::FromUTF8(*warning);
     }
     if (!status.empty()) {
