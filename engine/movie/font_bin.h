@@ -100,9 +100,12 @@ public:
     const GlyphRecord* FindOrLoadGlyph(std::uint16_t code, int fallback);
     // FindOrLoadGlyph and mark it used; its index, -1 when none.
     std::int32_t UseGlyph(std::uint16_t code, int fallback);
-    // UseGlyph for every unit; 1, 0 at the first failure.
-    int UseGlyphs(std::u16string_view text, int fallback);
-    // UseGlyph with fallback for codes 32 to 255; 1, 0 at the first failure.
+    // UseGlyph for every unit; 1, 0 at the first failure. Without `draws` the units are only
+    // embedded (a set the author names, a markup text with its tags), so none that falls back
+    // is a missing letter.
+    int UseGlyphs(std::u16string_view text, int fallback, bool draws = true);
+    // UseGlyph with fallback for codes 32 to 255, embedded in case they are typed (so none of
+    // them is a missing letter); 1, 0 at the first failure.
     int UseLatinRange();
     // Marks every glyph; the count.
     std::uint32_t UseAllGlyphs();
@@ -154,10 +157,14 @@ public:
 private:
     // Inserts a new record (code not present) with a mark of 0; its index or -1.
     std::int32_t InsertGlyph(const GlyphRecord& record);
-    // The glyph table index a code resolves to, loading it from the server when needed.
-    std::int32_t FindOrLoadIndex(std::uint16_t code, int fallback);
-    // Keeps a code the font lacks in the missing letters (control codes and the default glyph's
-    // own code are no letters that vanish).
+    // The glyph table index a code resolves to, loading it from the server when needed. A code
+    // that falls back is kept in the missing letters when a text `draws` it (not when a range
+    // is embedded in case it is typed).
+    std::int32_t FindOrLoadIndex(std::uint16_t code, int fallback, bool draws = true);
+    // UseGlyph of a code that a text may or may not draw.
+    std::int32_t MarkUsed(std::uint16_t code, int fallback, bool draws);
+    // Keeps a code the font lacks in the missing letters (control and format codes and the
+    // default glyph's own code are no letters that vanish).
     void NoteMissingLetter(std::uint16_t code);
 
     FontDescriptor descriptor_;
