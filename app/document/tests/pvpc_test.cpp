@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "app/document/tests/document_fixture.h"
 #include "tests/support/ordinary_user.h"
@@ -90,13 +91,16 @@ TEST_F(Pvpc, AnOutputThatCannotBeWrittenExitsOneWithTheReason) {
     ASSERT_NE(quenvar_tests::RunWithoutModeOverrides("touch " + (folder / "probe").string() +
                                                      " 2>/dev/null"),
               0);
-    for (const std::string option : {"-o", "--markup"}) {
-        const std::string out = (folder / "c.swf").string();
+    // The PDF is written by the publishing step, whose message the line carries.
+    for (const auto& [option, name, reason] : {std::tuple{"-o", "c.swf", ": Permission denied"},
+                                               {"--markup", "c.mml", ": Permission denied"},
+                                               {"-o", "c.pdf", ": "}}) {
+        const std::string out = (folder / name).string();
         const int status = quenvar_tests::RunWithoutModeOverrides(
             std::string(QV_BIN_DIR) + "/pvpc " + option + " " + out + " " + Data("Sample.np") +
             " 2>" + errors);
-        EXPECT_EQ(status, 1) << option;
-        EXPECT_NE(ReadFile(errors).find("pvpc: cannot write '" + out + "': Permission denied"),
+        EXPECT_EQ(status, 1) << name;
+        EXPECT_NE(ReadFile(errors).find("pvpc: cannot write '" + out + "'" + reason),
                   std::string::npos)
             << ReadFile(errors);
     }

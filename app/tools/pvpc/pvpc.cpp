@@ -187,7 +187,13 @@ int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std:
     const plotvane::PublishReport report = plotvane::PublishPdf(context, choice);
     PrintMessages(session.GetCompileState());
     if (!report.published) {
-        std::fprintf(stderr, "pvpc: %s\n", report.boxMessage.c_str());
+        // The box's message and its detail below it, on one line that names the file.
+        std::string message = report.boxMessage;
+        for (std::size_t at = message.find("\n\n"); at != std::string::npos;
+             at = message.find("\n\n", at)) {
+            message.replace(at, 2, ": ");
+        }
+        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", path.c_str(), message.c_str());
         return kExitFailed;
     }
     return AnyErrorReported(session.GetCompileState()) ? kExitFailed : kExitDone;
