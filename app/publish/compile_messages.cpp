@@ -13,6 +13,15 @@ std::optional<std::string> FirstCompileError(const quenvar::CompileState& state)
     return std::nullopt;
 }
 
+std::optional<std::string> FirstCompileWarning(const quenvar::CompileState& state,
+                                               std::int32_t code) {
+    for (const quenvar::MessageRecord& message : state.Messages()) {
+        if ((message.kind & quenvar::kMessageWarning) != 0 && message.code == code)
+            return quenvar::tools::Narrow(message.text);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> CompileMessageLines(const quenvar::CompileState& state) {
     std::vector<std::string> lines;
     lines.reserve(state.Messages().size());

@@ -343,9 +343,10 @@ public:
     HelpController m_help;
     wxTimer m_angleTimer;
     wxTimer m_speedTimer;
-    // What the last compile of the chart reported, and the status text its first error left.
+    // What the last compile of the chart reported, and the status text its first error (else
+    // its warning of letters the font lacks) left.
     std::vector<std::string> m_chartMessages;
-    wxString m_chartErrorStatus;
+    wxString m_chartStatus;
     // Project texts of the one undo and one redo step.
     std::optional<std::string> m_undoText;
     std::optional<std::string> m_redoText;

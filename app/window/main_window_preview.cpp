@@ -1,6 +1,6 @@
 // The live preview: after every change the chart's movie is generated, compiled, written to
 // the private temporary folder and loaded into the player again; what the compile reported is
-// kept for Chart Messages, and its first error shown.
+// kept for Chart Messages, and its first error (else a warning of letters the font lacks) shown.
 #include <wx/statusbr.h>
 
 #include <optional>
@@ -15,6 +15,7 @@
 #include "app/window/wx_text.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/session/engine_session.h"
+#include "engine/movie/font_bin.h"
 
 namespace plotvane {
 
@@ -63,13 +64,22 @@ void MainWindowClass::NoteChartMessages(bool showFirstError) {
     const quenvar::CompileState& state = m_engine->GetCompileState();
     m_chartMessages = CompileMessageLines(state);
     if (!showFirstError) return;
+    // An error goes before any warning. Of the warnings only letters the font lacks are shown:
+    // they vanish from the chart, while the empty cells of a grid being filled warn every time.
+    wxString status;
     if (const std::optional<std::string> error = FirstCompileError(state)) {
-        m_chartErrorStatus = _("Chart error: ") + wxString::FromUTF8(*error);
-        SetStatus(m_chartErrorStatus);
-    } else if (!m_chartErrorStatus.empty()) {
-        if (m_statusBar != nullptr && m_statusBar->GetStatusText(0) == m_chartErrorStatus)
+        status = _("Chart error: ") + wxString::FromUTF8(*error);
+    } else if (const std::optional<std::string> warning =
+                   FirstCompileWarning(state, quenvar::kFontMissingLettersWarningCode)) {
+        status = _("Chart warning: ") + wxString::FromUTF8(*warning);
+    }
+    if (!status.empty()) {
+        m_chartStatus = status;
+        SetStatus(m_chartStatus);
+    } else if (!m_chartStatus.empty()) {
+        if (m_statusBar != nullptr && m_statusBar->GetStatusText(0) == m_chartStatus)
             SetStatus(wxString());
-        m_chartErrorStatus.clear();
+        m_chartStatus.clear();
     }
 }
 

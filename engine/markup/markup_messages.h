@@ -291,6 +291,9 @@ inline constexpr MarkupMessage kMsgUnknownAudio{103, kMessageError,
                                                 u"Unknown audio format in '%ls'"};
 inline constexpr MarkupMessage kMsgAudioTrackNotAvailable{101, kMessageWarning,
                                                           u"Audio track not available in '%ls'"};
+// A sound file that was opened but holds no byte.
+inline constexpr MarkupMessage kMsgEmptyAudio{1016, kMessageError,
+                                              u"'%ls' is an empty file: it holds no sound"};
 inline constexpr MarkupMessage kMsgStreamDeviceSound{
     108, kMessageWarning, u"Stream type is not possible in Flash Lite audio - using event"};
 inline constexpr MarkupMessage kMsgRawNotSupported{

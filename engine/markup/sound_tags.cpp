@@ -218,6 +218,8 @@ const MarkupMessage* SoundLoadFailure(int loadResult) {
             return &kMsgBrokenAudio;
         case kAudioCannotOpen:
             return &kMsgCouldNotAccess;
+        case kAudioEmptyFile:
+            return &kMsgEmptyAudio;
         case kAudioFlvWithoutAudio:
             // An FLV file without sound is a warning, as <Video> gives it.
             return &kMsgAudioTrackNotAvailable;

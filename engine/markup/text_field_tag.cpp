@@ -61,20 +61,22 @@ void EmbedOutlines(MmlMediaInput& input, TextFieldBin& field, FontBin& baseFont,
                 use(static_cast<FontBin&>(*bin));
         }
     };
+    // An HTML text goes whole, tags too, to every font it uses: the letters each font lacks
+    // are told where its runs are laid out.
     if (latin) {
         if (html) {
             forEachUsedFont([&](FontBin& font) {
                 font.UseLatinRange();
-                font.UseGlyphs(text, 1);
+                font.UseGlyphs(text, 1, false);
             });
         } else {
             baseFont.UseLatinRange();
             baseFont.UseGlyphs(text, 1);
         }
     } else {
-        forEachUsedFont([&](FontBin& font) { font.UseGlyphs(outlines, 1); });
+        forEachUsedFont([&](FontBin& font) { font.UseGlyphs(outlines, 1, false); });
         if (html) {
-            forEachUsedFont([&](FontBin& font) { font.UseGlyphs(text, 1); });
+            forEachUsedFont([&](FontBin& font) { font.UseGlyphs(text, 1, false); });
         } else {
             baseFont.UseGlyphs(text, 1);
         }

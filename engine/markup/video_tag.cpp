@@ -56,6 +56,9 @@ bool StreamSoundTrack(MmlMediaInput& input, const std::u16string& path, bool& cu
         case kAudioMalformed:
             input.ReportMessage(kMsgBrokenAudio, path.c_str());
             return true;
+        case kAudioEmptyFile:
+            input.ReportMessage(kMsgEmptyAudio, path.c_str());
+            return true;
         default:
             input.ReportMessage(kMsgOutOfMemoryVideoAudio2);
             return true;

@@ -221,6 +221,11 @@ int AudioBin::LoadFile(const char16_t* path) {
     sourceName_ = path;
     std::FILE* file = FileOpenW(path, u"rb");
     if (file == nullptr) return kAudioCannotOpen;
+    // An empty file was read, not missed: it is told apart from one that cannot be opened.
+    if (FileSeek(file, 0, 2) == 1 && FileTell(file) == 0) {
+        FileClose(file);
+        return kAudioEmptyFile;
+    }
     int result = kAudioUnsupported;
     const MediaType type = SniffMediaTypeFile(file, MediaClassAll);
     switch (type) {

@@ -33,6 +33,8 @@ inline constexpr int kAudioMalformed = -2;
 inline constexpr int kAudioUnsupported = -3;
 inline constexpr int kAudioOutOfMemory = -4;
 inline constexpr int kAudioFlvWithoutAudio = -6;
+// The file was opened and holds no byte.
+inline constexpr int kAudioEmptyFile = -7;
 
 // One stored frame: an encoded frame, or the single entry that covers all raw PCM.
 struct AudioFrame {

@@ -45,6 +45,8 @@ void FontBin::Clear() {
     unicodeUsed_ = 0;
     codeTableBuilt_ = 0;
     wideCodesUsed_ = 0;
+    missingLetters_.clear();
+    missingLettersReported = false;
     targetEncoding = FontTargetEncoding::kUnicode;
     flags = 0;
 }
@@ -172,10 +174,11 @@ std::int32_t FontBin::LoadGlyphFromServer(std::uint16_t code) {
     return index;
 }
 
-std::int32_t FontBin::FindOrLoadIndex(std::uint16_t code, int fallback) {
+std::int32_t FontBin::FindOrLoadIndex(std::uint16_t code, int fallback, bool draws) {
     std::int32_t index = glyphs_->Find(code);
     if (index < 0) index = LoadGlyphFromServer(code);
     if (index < 0 && fallback != 0) {
+        if (draws) NoteMissingLetter(code);
         index = glyphs_->Find(descriptor_.defaultGlyphCode);
         // The default glyph may not have been asked for yet.
         if (index < 0) index = LoadGlyphFromServer(descriptor_.defaultGlyphCode);
@@ -183,28 +186,65 @@ std::int32_t FontBin::FindOrLoadIndex(std::uint16_t code, int fallback) {
     return index;
 }
 
+void FontBin::NoteMissingLetter(std::uint16_t code) {
+    const auto within = [code](std::uint16_t first, std::uint16_t last) {
+        return code >= first && code <= last;
+    };
+    // Control codes, zero-width and direction marks, variation selectors, the byte order mark.
+    if (code < 32 || within(0x7F, 0x9F) || within(0x200B, 0x200F) || within(0x2028, 0x202E) ||
+        within(0x2060, 0x2064) || within(0xFE00, 0xFE0F) || code == 0xFEFF ||
+        code == descriptor_.defaultGlyphCode) {
+        return;
+    }
+    std::u16string& letters = missingLetters_;
+    const auto unit = static_cast<char16_t>(code);
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    if (isHigh(unit)) {
+        // Its low half follows; both halves must fit.
+        if (letters.size() + 2 <= kMaxMissingLetters) letters += unit;
+        return;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (letters.empty() || !isHigh(letters.back())) return;  // a half without its pair
+        const std::u16string pair{letters.back(), unit};
+        if (letters.find(pair) != std::u16string::npos) {
+            letters.pop_back();  // a pair already kept
+        } else {
+            letters += unit;
+        }
+        return;
+    }
+    if (letters.size() < kMaxMissingLetters && letters.find(unit) == std::u16string::npos) {
+        letters += unit;
+    }
+}
+
 const GlyphRecord* FontBin::FindOrLoadGlyph(std::uint16_t code, int fallback) {
     const std::int32_t index = FindOrLoadIndex(code, fallback);
     return index >= 0 ? glyphs_->At(static_cast<std::uint32_t>(index)) : nullptr;
 }
 
-std::int32_t FontBin::UseGlyph(std::uint16_t code, int fallback) {
-    const std::int32_t index = FindOrLoadIndex(code, fallback);
+std::int32_t FontBin::MarkUsed(std::uint16_t code, int fallback, bool draws) {
+    const std::int32_t index = FindOrLoadIndex(code, fallback, draws);
     if (index < 0) return -1;
     usedMarks_[static_cast<std::size_t>(index)] = 1;
     return index;
 }
 
-int FontBin::UseGlyphs(std::u16string_view text, int fallback) {
+std::int32_t FontBin::UseGlyph(std::uint16_t code, int fallback) {
+    return MarkUsed(code, fallback, true);
+}
+
+int FontBin::UseGlyphs(std::u16string_view text, int fallback, bool draws) {
     for (const char16_t unit : text) {
-        if (UseGlyph(unit, fallback) < 0) return 0;
+        if (MarkUsed(unit, fallback, draws) < 0) return 0;
     }
     return 1;
 }
 
 int FontBin::UseLatinRange() {
     for (std::uint16_t code = 32; code <= 255; ++code) {
-        if (UseGlyph(code, 1) < 0) return 0;
+        if (MarkUsed(code, 1, false) < 0) return 0;
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ inline constexpr std::int32_t kDefaultGlyphAdvance = 600;
 // Message codes of font binding.
 inline constexpr std::int32_t kFontCreateErrorCode = 10;
 inline constexpr std::int32_t kFontSubstituteWarningCode = 11;
+inline constexpr std::int32_t kFontMissingLettersWarningCode = 1017;
+// Letters kept of those the font lacks (UTF-16 units), enough to name them in a message.
+inline constexpr std::size_t kMaxMissingLetters = 8;
 
 // FontBinFlags.
 inline constexpr std::uint32_t kFontFlagShiftJIS = 1;
@@ -96,9 +100,12 @@ public:
     const GlyphRecord* FindOrLoadGlyph(std::uint16_t code, int fallback);
     // FindOrLoadGlyph and mark it used; its index, -1 when none.
     std::int32_t UseGlyph(std::uint16_t code, int fallback);
-    // UseGlyph for every unit; 1, 0 at the first failure.
-    int UseGlyphs(std::u16string_view text, int fallback);
-    // UseGlyph with fallback for codes 32 to 255; 1, 0 at the first failure.
+    // UseGlyph for every unit; 1, 0 at the first failure. Without `draws` the units are only
+    // embedded (a set the author names, a markup text with its tags), so none that falls back
+    // is a missing letter.
+    int UseGlyphs(std::u16string_view text, int fallback, bool draws = true);
+    // UseGlyph with fallback for codes 32 to 255, embedded in case they are typed (so none of
+    // them is a missing letter); 1, 0 at the first failure.
     int UseLatinRange();
     // Marks every glyph; the count.
     std::uint32_t UseAllGlyphs();
@@ -107,6 +114,12 @@ public:
     // become its outline; `bounds` null computes them from the edges. The index, -1 on failure.
     std::int32_t AddGlyph(std::uint16_t code, std::int32_t advance, const Rect* bounds,
                           const ShapeBin* source, std::uint32_t firstEdge, std::uint32_t edgeCount);
+
+    // The first letters that texts asked for with fallback and the font has no glyph for (they
+    // draw as the default glyph), in order, each once; at most kMaxMissingLetters units.
+    const std::u16string& MissingLetters() const { return missingLetters_; }
+    // Whether the missing letters were reported; set once by whoever reports them.
+    bool missingLettersReported = false;
 
     // --- kerning --------------------------------------------------------------------------
     // Own table first, else the server's answer (kept in the own table). 1 with an adjustment.
@@ -144,8 +157,15 @@ public:
 private:
     // Inserts a new record (code not present) with a mark of 0; its index or -1.
     std::int32_t InsertGlyph(const GlyphRecord& record);
-    // The glyph table index a code resolves to, loading it from the server when needed.
-    std::int32_t FindOrLoadIndex(std::uint16_t code, int fallback);
+    // The glyph table index a code resolves to, loading it from the server when needed. A code
+    // that falls back is kept in the missing letters when a text `draws` it (not when a range
+    // is embedded in case it is typed).
+    std::int32_t FindOrLoadIndex(std::uint16_t code, int fallback, bool draws = true);
+    // UseGlyph of a code that a text may or may not draw.
+    std::int32_t MarkUsed(std::uint16_t code, int fallback, bool draws);
+    // Keeps a code the font lacks in the missing letters (control and format codes and the
+    // default glyph's own code are no letters that vanish).
+    void NoteMissingLetter(std::uint16_t code);
 
     FontDescriptor descriptor_;
     // Remade by Clear (the table cannot be emptied in place).
@@ -163,6 +183,7 @@ private:
     int codeTableBuilt_ = 0;
     FontTargetEncoding codeTableEncoding_ = FontTargetEncoding::kUnicode;
     int wideCodesUsed_ = 0;
+    std::u16string missingLetters_;
 };
 
 // {kind 4, CRC-32 of the lower-cased name chained with style and charset, 0}.

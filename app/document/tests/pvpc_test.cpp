@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "app/document/tests/document_fixture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace plotvane {
 namespace {
@@ -35,13 +37,27 @@ protected:
 };
 
 TEST_F(Pvpc, UsageAndRefusedProjects) {
-    EXPECT_EQ(Invoke("").status, 2);
-    EXPECT_EQ(Invoke("--features 99 x.pvp").status, 2);
-    EXPECT_EQ(Invoke("--size 0,5 x.pvp").status, 2);
-    EXPECT_EQ(Invoke("--catalogue x.pvp").status, 2);
-    // Only an SWF or a PDF name is an output, in lower case as mmlc takes it; nothing is
-    // written under any other.
-    for (const char* name : {"chart.png", "chart.txt", "chart", "chart.SWF"}) {
+    // A usage error names the argument at fault, then gives the usage text.
+    const struct {
+        std::string arguments;
+        std::string fault;
+    } usage[] = {
+        {"", "no PROJECT given"},
+        {"--bogus x.pvp", "unknown option '--bogus'"},
+        {"--features 99 x.pvp", "--features '99'"},
+        {"--size 0,5 x.pvp", "--size '0,5'"},
+        {"--catalogue x.pvp", "--catalogue takes no PROJECT"},
+        {"x.pvp -o", "option '-o' needs a value"},
+        {"-o x.doc x.pvp", "output 'x.doc' must end in .swf or .pdf"},
+    };
+    for (const auto& c : usage) {
+        const PvpcRun run = Invoke(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.errors.rfind("pvpc: " + c.fault, 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find("\nusage: pvpc "), std::string::npos) << run.errors;
+    }
+    // Only an SWF or a PDF name is an output; nothing is written under any other.
+    for (const char* name : {"chart.png", "chart.txt", "chart"}) {
         const std::filesystem::path output = dir_ / name;
         EXPECT_EQ(Invoke("-o " + output.string() + " " + Data("Sample.np")).status, 2) << name;
         EXPECT_FALSE(std::filesystem::exists(output)) << name;
@@ -52,6 +68,86 @@ TEST_F(Pvpc, UsageAndRefusedProjects) {
     EXPECT_NE(run.errors.find("pvpc: cannot open '" + (dir_ / "v2.pvp").string() + "': "),
               std::string::npos)
         << run.errors;
+}
+
+// Output names are matched in any case, as the file managers of other systems write them.
+TEST_F(Pvpc, UpperCaseOutputNamesAreOutputs) {
+    for (const auto& [name, signature] : {std::pair{"chart.SWF", "WS"}, {"chart.Pdf", "PDF"}}) {
+        const std::string out = (dir_ / name).string();
+        const PvpcRun run = Invoke("-o " + out + " " + Data("Sample.np"));
+        EXPECT_EQ(run.status, 0) << name << run.errors;
+        EXPECT_EQ(ReadFile(out).substr(1, std::string(signature).size()), signature) << name;
+    }
+}
+
+// An output that cannot be written is exit 1 with its path and the system's reason, and leaves
+// nothing behind. The folder's mode holds as it does for a user: root's override is dropped.
+TEST_F(Pvpc, AnOutputThatCannotBeWrittenExitsOneWithTheReason) {
+    const std::filesystem::path folder = dir_ / "readonly";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::string errors = (dir_ / "stderr.txt").string();
+    ASSERT_NE(quenvar_tests::RunWithoutModeOverrides("touch " + (folder / "probe").string() +
+                                                     " 2>/dev/null"),
+              0);
+    // The PDF is written by the publishing step, whose message the line carries.
+    for (const auto& [option, name, reason] : {std::tuple{"-o", "c.swf", ": Permission denied"},
+                                               {"--markup", "c.mml", ": Permission denied"},
+                                               {"-o", "c.pdf", ": "}}) {
+        const std::string out = (folder / name).string();
+        const int status = quenvar_tests::RunWithoutModeOverrides(
+            std::string(QV_BIN_DIR) + "/pvpc " + option + " " + out + " " + Data("Sample.np") +
+            " 2>" + errors);
+        EXPECT_EQ(status, 1) << name;
+        EXPECT_NE(ReadFile(errors).find("pvpc: cannot write '" + out + "'" + reason),
+                  std::string::npos)
+            << ReadFile(errors);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+}
+
+// A sound file of 0 bytes was read, and is called empty.
+TEST_F(Pvpc, AnEmptySoundFileIsCalledEmpty) {
+    WriteFile("empty.wav", "");
+    std::string project = ReadFile(Data("Sample.np"));
+    project.insert(project.find("<vars>\n") + 7,
+                   "<singleVar name=\"audio.src\" value=\"empty.wav\"/>\n");
+    WriteFile("sound.pvp", project);
+    const PvpcRun run =
+        Invoke("-o " + (dir_ / "out.swf").string() + " " + (dir_ / "sound.pvp").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("empty.wav' is an empty file"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Could not access"), std::string::npos) << run.errors;
+}
+
+// Categories in letters the chart's font lacks draw as its default glyph: the chart is made,
+// with one warning that names the letters and the font, whatever the output.
+TEST_F(Pvpc, LettersTheFontLacksAreNamedInAWarning) {
+    std::string project = ReadFile(Data("chart/template/columns.pvp"));
+    for (const auto& [from, to] : {std::pair{"\x1F"
+                                             "A\x1F",
+                                             "\x1F東京\x1F"},
+                                   {"\x1F"
+                                    "B\x1F",
+                                    "\x1F大阪\x1F"},
+                                   {"fontSize=", "font=\"Bitstream Vera Sans\" fontSize="}}) {
+        const std::size_t at = project.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        project.replace(at, std::string(from).size(), to);
+    }
+    WriteFile("cjk.pvp", project);
+    const std::string warning =
+        "[w] In : The font 'Bitstream Vera Sans' has no letters for '東京大阪'; pick another "
+        "font\n";
+    for (const char* name : {"out.swf", "out.pdf"}) {
+        const std::string out = (dir_ / name).string();
+        const PvpcRun run = Invoke("-o " + out + " " + (dir_ / "cjk.pvp").string());
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.errors, warning) << name;
+        EXPECT_GT(std::filesystem::file_size(out), 0u) << name;
+    }
 }
 
 TEST_F(Pvpc, ShippedProjectsRoundTripThroughFilesAndSnapshots) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "app/render/tests/render_support.h"
 #include "engine/import/swf/swf_reader.h"
@@ -43,6 +44,41 @@ TEST(SwfRender, DrawsImportedMoviesAndRefusesDamagedOnes) {
     EXPECT_FALSE(std::filesystem::exists(none));
     EXPECT_EQ(RunSwfRender(swf.string()), 2);
     EXPECT_EQ(RunSwfRender(swf.string() + " " + none.string() + " --size 0x10"), 2);
+}
+
+// The picture goes only to a ".png" name, in any case, that is not the movie under another
+// name: anything else is a usage error that names the output, and the movie stays as it was.
+TEST(SwfRender, NeverWritesOverItsMovieOrUnderAnotherName) {
+    const CompiledMovie movie =
+        CompileFile(std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/place_layout.mml");
+    const fs::path swf = quenvar::swf_tools::ScratchFile("swfrender", "movie.swf");
+    std::ofstream(swf, std::ios::binary) << movie.swf;
+    const fs::path folder = swf.parent_path();
+    for (const char* name : {"hard.png", "soft.png", "x.jpg"}) fs::remove(folder / name);
+    fs::create_hard_link(swf, folder / "hard.png");
+    fs::create_symlink(swf, folder / "soft.png");
+    const std::string dotted = (folder / "." / "movie.swf").string();
+    for (const std::string& output :
+         {swf.string(), dotted, (folder / "hard.png").string(), (folder / "soft.png").string(),
+          (folder / "x.jpg").string()}) {
+        int status = 0;
+        const std::string errors = quenvar::swf_tools::RunCommand(
+            std::string(QV_BIN_DIR) + "/swfrender " + swf.string() + " " + output + " 2>&1",
+            &status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+        EXPECT_EQ(errors.rfind("swfrender: output '" + output + "' ", 0), 0u) << errors;
+        EXPECT_NE(errors.find("\nusage: swfrender"), std::string::npos) << errors;
+    }
+    std::ifstream in(swf, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), movie.swf);
+    EXPECT_FALSE(fs::exists(folder / "x.jpg"));
+
+    const fs::path upper = quenvar::swf_tools::ScratchFile("swfrender", "MOVIE.PNG");
+    ASSERT_EQ(RunSwfRender(swf.string() + " " + upper.string()), 0);
+    std::ifstream png(upper, std::ios::binary);
+    std::string signature(8, '\0');
+    png.read(signature.data(), 8);
+    EXPECT_EQ(signature, "\x89PNG\r\n\x1A\n");
 }
 
 // A movie cut in half is drawn as far as it was read, with a warning that names it.

@@ -6,16 +6,17 @@
 //
 // --snapshot takes the project through the undo text (written, reset, read back); --save writes
 // the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file, or,
-// for a name ending in ".pdf", publishes the vector PDF that Publish to PDF writes (any other
-// name is a usage error, as in mmlc).
+// for a name ending in ".pdf", publishes the vector PDF that Publish to PDF writes (extensions
+// in any case; any other name is a usage error, as in mmlc).
 // --catalogue prints one tab-separated line per catalogue entry. Exit status: 0 done, 1 the
-// compile failed or reported an error (what it made is written all the same) or the PDF was not
-// written, 2 usage, a refused project or a failed save.
+// compile failed or reported an error (what it made is written all the same) or an output was
+// not written, 2 usage (named with the argument at fault), a refused project or a failed save.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,8 +44,10 @@ using quenvar::EngineSession;
 using quenvar::tools::AnyErrorReported;
 using quenvar::tools::Narrow;
 using quenvar::tools::OutputKindOfName;
+using quenvar::tools::OutputNameFault;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
+using quenvar::tools::ReportUsageError;
 using quenvar::tools::Wide;
 
 constexpr int kExitDone = 0;
@@ -64,13 +67,10 @@ struct Options {
     std::string project;
 };
 
-void PrintUsage() {
-    std::fputs(
-        "usage: pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml] "
-        "[--save OUT.pvp] [-o OUT.swf|OUT.pdf] PROJECT\n"
-        "       pvpc [--base DIR] --catalogue\n",
-        stderr);
-}
+constexpr char kUsage[] =
+    "usage: pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml] "
+    "[--save OUT.pvp] [-o OUT.swf|OUT.pdf] PROJECT\n"
+    "       pvpc [--base DIR] --catalogue\n";
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(std::string_view text) {
     const std::size_t comma = text.find(',');
@@ -84,42 +84,68 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(std::string_vie
     return std::pair(w, h);
 }
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
+// The options, or nothing with `fault` naming the argument at fault.
+std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+        const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--base" && hasValue) {
+        const bool takesValue = arg == "--base" || arg == "--features" || arg == "--size" ||
+                                arg == "--markup" || arg == "--save" || arg == "-o";
+        if (takesValue && !hasValue) {
+            fault = "option '" + arg + "' needs a value";
+            return std::nullopt;
+        }
+        if (arg == "--base") {
             options.base = argv[++i];
-        } else if (arg == "--features" && hasValue) {
+        } else if (arg == "--features") {
             std::int32_t value = 0;
-            if (!quenvar::ParseIntA(argv[++i], &value) || value < 0 || value > 15)
+            if (!quenvar::ParseIntA(argv[++i], &value) || value < 0 || value > 15) {
+                fault = "--features '" + std::string(argv[i]) + "' must be a number from 0 to 15";
                 return std::nullopt;
+            }
             options.features = value;
-        } else if (arg == "--size" && hasValue) {
+        } else if (arg == "--size") {
             options.size = ParseSize(argv[++i]);
-            if (!options.size) return std::nullopt;
+            if (!options.size) {
+                fault = "--size '" + std::string(argv[i]) + "' must be W,H, both above 0";
+                return std::nullopt;
+            }
         } else if (arg == "--snapshot") {
             options.snapshot = true;
         } else if (arg == "--catalogue") {
             options.catalogue = true;
-        } else if (arg == "--markup" && hasValue) {
+        } else if (arg == "--markup") {
             options.markup = argv[++i];
-        } else if (arg == "--save" && hasValue) {
+        } else if (arg == "--save") {
             options.save = argv[++i];
-        } else if (arg == "-o" && hasValue) {
+        } else if (arg == "-o") {
             options.output = argv[++i];
-        } else if (!arg.starts_with("-") && options.project.empty()) {
+        } else if (arg.starts_with("-")) {
+            fault = "unknown option '" + arg + "'";
+            return std::nullopt;
+        } else if (options.project.empty()) {
             options.project = arg;
         } else {
+            fault = "unexpected argument '" + arg + "' after PROJECT '" + options.project + "'";
             return std::nullopt;
         }
     }
-    if (options.catalogue != options.project.empty()) return std::nullopt;
+    if (options.catalogue && !options.project.empty()) {
+        fault = "--catalogue takes no PROJECT, but '" + options.project + "' was given";
+        return std::nullopt;
+    }
+    if (!options.catalogue && options.project.empty()) {
+        fault = "no PROJECT given";
+        return std::nullopt;
+    }
     if (!options.output.empty()) {
-        const std::optional<quenvar::OutputKind> kind = OutputKindOfName(
-            options.output, {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf});
-        if (!kind) return std::nullopt;
+        const auto kAccepted = {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf};
+        const std::optional<quenvar::OutputKind> kind = OutputKindOfName(options.output, kAccepted);
+        if (!kind) {
+            fault = OutputNameFault(options.output, kAccepted);
+            return std::nullopt;
+        }
         options.outputKind = *kind;
     }
     return options;
@@ -161,7 +187,13 @@ int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std:
     const plotvane::PublishReport report = plotvane::PublishPdf(context, choice);
     PrintMessages(session.GetCompileState());
     if (!report.published) {
-        std::fprintf(stderr, "pvpc: %s\n", report.boxMessage.c_str());
+        // The box's message and its detail below it, on one line that names the file.
+        std::string message = report.boxMessage;
+        for (std::size_t at = message.find("\n\n"); at != std::string::npos;
+             at = message.find("\n\n", at)) {
+            message.replace(at, 2, ": ");
+        }
+        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", path.c_str(), message.c_str());
         return kExitFailed;
     }
     return AnyErrorReported(session.GetCompileState()) ? kExitFailed : kExitDone;
@@ -223,11 +255,12 @@ int Run(const Options& options) {
     }
     if (!options.markup.empty()) {
         const std::string text = Narrow(markup);
-        if (quenvar::ReplaceFileContents(
+        if (const int error = quenvar::ReplaceFileContents(
                 options.markup.c_str(),
-                {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) != 0) {
-            std::fprintf(stderr, "pvpc: cannot write '%s'\n", options.markup.c_str());
-            return kExitUsage;
+                {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+            std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", options.markup.c_str(),
+                         std::strerror(error));
+            return kExitFailed;
         }
     }
     if (options.output.empty()) return kExitDone;
@@ -241,9 +274,11 @@ int Run(const Options& options) {
     PrintMessages(session.GetCompileState());
     if (produced != 1) {
         std::fprintf(stderr, "pvpc: no movie produced (error %d)\n", session.ErrorCode());
-    } else if (quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size}) != 0) {
-        std::fprintf(stderr, "pvpc: cannot write '%s'\n", options.output.c_str());
-        return kExitUsage;
+    } else if (const int error =
+                   quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
+        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", options.output.c_str(),
+                     std::strerror(error));
+        return kExitFailed;
     }
     return compiled && produced == 1 && !AnyErrorReported(session.GetCompileState()) ? kExitDone
                                                                                      : kExitFailed;
@@ -252,11 +287,9 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = ParseArguments(argc, argv);
-    if (!options) {
-        PrintUsage();
-        return kExitUsage;
-    }
+    std::string fault;
+    const std::optional<Options> options = ParseArguments(argc, argv, fault);
+    if (!options) return ReportUsageError("pvpc", fault, kUsage);
     const int status = Run(*options);
     quenvar::EngineGlobals::Shutdown();
     return status;

@@ -7,11 +7,13 @@
 // --ms N shows the frame the movie reaches after N milliseconds at its frame rate (default 0,
 // the first frame), --last the frame it settles on. The picture is the stage at its own size unless
 // --size is given, scaled to show all of it, on the movie's background (white when it sets none)
-// unless
-// --background is given.
-// Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage.
+// unless --background is given. The picture is written only under a ".png" name (in any case)
+// that is not the movie itself, and replaces that file only once written whole.
+// Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage
+// (named with the argument at fault).
 #include <cairo.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +23,14 @@
 
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
+#include "engine/core/file_replace.h"
 #include "engine/movie/frame_player.h"
+#include "engine/tools/common/tool_support.h"
 
 namespace {
 
 constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 // Pictures larger than this on either side are refused (a typing slip, not a chart).
 constexpr int kMaxSide = 16384;
 // Frames played at most for --ms (over two hours at 12 frames a second).
@@ -43,38 +46,45 @@ struct Options {
     long background = -1;
 };
 
-int Usage() {
-    std::fputs(
-        "usage: swfrender MOVIE OUT.png [--ms N | --last] [--size WxH] [--background RRGGBB]\n"
-        "exit codes: 0 written, 1 movie unreadable or picture not written, 2 usage\n",
-        stderr);
-    return kExitUsage;
-}
+constexpr char kUsage[] =
+    "usage: swfrender MOVIE OUT.png [--ms N | --last] [--size WxH] [--background RRGGBB]\n"
+    "exit codes: 0 written, 1 movie unreadable or picture not written, 2 usage\n";
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// The options, or false with `fault` naming the argument at fault.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const bool takesValue =
+            argument == "--ms" || argument == "--size" || argument == "--background";
+        if (takesValue && i + 1 >= argc) {
+            fault = "option '" + argument + "' needs a value";
+            return false;
+        }
+        const auto badValue = [&](const char* meaning) {
+            fault = argument + " '" + argv[i] + "' must be " + meaning;
+            return false;
+        };
         if (argument == "--last") {
             options.last = true;
-        } else if (argument == "--ms" && hasValue) {
+        } else if (argument == "--ms") {
             char* end = nullptr;
             options.milliseconds = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || options.milliseconds < 0) return false;
-        } else if (argument == "--size" && hasValue) {
+            if (*end != '\0' || options.milliseconds < 0) return badValue("a number of 0 or more");
+        } else if (argument == "--size") {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
                 options.width <= 0 || options.height <= 0 || options.width > kMaxSide ||
                 options.height > kMaxSide) {
-                return false;
+                return badValue("WxH, each side from 1 to 16384");
             }
-        } else if (argument == "--background" && hasValue) {
+        } else if (argument == "--background") {
             char* end = nullptr;
             options.background = std::strtol(argv[++i], &end, 16);
             if (*end != '\0' || options.background < 0 || options.background > 0xffffff) {
-                return false;
+                return badValue("a colour RRGGBB");
             }
         } else if (argument.starts_with("--")) {
+            fault = "unknown option '" + argument + "'";
             return false;
         } else if (positional == 0) {
             options.movie = argument;
@@ -83,17 +93,51 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.output = argument;
             ++positional;
         } else {
+            fault = "unexpected argument '" + argument + "' after OUT.png";
             return false;
         }
     }
-    return positional == 2;
+    if (positional < 2) {
+        fault = positional == 0 ? "no MOVIE given" : "no OUT.png given";
+        return false;
+    }
+    // A PNG under another name would pass for what it is not, or replace the movie itself.
+    if (!quenvar::tools::HasExtension(options.output, ".png")) {
+        fault = "output '" + options.output + "' must end in .png";
+        return false;
+    }
+    if (quenvar::tools::IsSameFile(options.movie, options.output)) {
+        fault = "output '" + options.output + "' is the movie '" + options.movie + "'";
+        return false;
+    }
+    return true;
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The picture written whole or not at all: 0, else the errno of the write (EIO when no picture
+// could be encoded).
+int WritePng(cairo_surface_t* surface, const std::string& path) {
+    std::string png;
+    if (surface == nullptr ||
+        cairo_surface_write_to_png_stream(surface, AppendPng, &png) != CAIRO_STATUS_SUCCESS) {
+        return EIO;
+    }
+    return quenvar::ReplaceFileContents(
+        path.c_str(), {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) return Usage();
+    std::string fault;
+    if (!ParseOptions(argc, argv, options, fault)) {
+        return quenvar::tools::ReportUsageError("swfrender", fault, kUsage);
+    }
 
     std::string error;
     const std::unique_ptr<plotvane::PlayableMovie> playable =
@@ -131,9 +175,9 @@ int main(int argc, char** argv) {
     const plotvane::SurfacePtr surface =
         plotvane::RenderItems(renderer, player.Items(), stage, std::min(width, kMaxSide),
                               std::min(height, kMaxSide), background);
-    if (!surface ||
-        cairo_surface_write_to_png(surface.get(), options.output.c_str()) != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "swfrender: cannot write '%s'\n", options.output.c_str());
+    if (const int error = WritePng(surface.get(), options.output)) {
+        std::fprintf(stderr, "swfrender: cannot write '%s': %s\n", options.output.c_str(),
+                     std::strerror(error));
         return kExitFailed;
     }
     return kExitWritten;

@@ -423,6 +423,36 @@ TEST_F(ChartFailures, AProjectWhoseSoundIsGoneSaysSoOnOpen) {
     EXPECT_NE(Status().utf8_string().find("gone.wav'"), std::string::npos) << Status();
 }
 
+// Letters the chart's font lacks are a warning in the status bar and in Chart Messages; the
+// chart is still made, and an error still goes first.
+TEST_F(ChartFailures, LettersTheFontLacksAreAWarning) {
+    std::string project = SampleWith(
+        "\x1F"
+        "2022\x1F",
+        "\x1F東京\x1F");
+    for (const auto& [from, to] : {std::pair{"\x1F"
+                                             "2023\x1F",
+                                             "\x1F大阪\x1F"},
+                                   {"fontSize=", "font=\"Bitstream Vera Sans\" fontSize="}}) {
+        project.replace(project.find(from), std::string(from).size(), to);
+    }
+    const std::string warning =
+        "The font 'Bitstream Vera Sans' has no letters for '東京大阪'; pick another font";
+    ASSERT_TRUE(Open(Write("cjk.pvp", project)));
+    EXPECT_EQ(Status().utf8_string(), "Chart warning: " + warning);
+    EXPECT_GT(fs::file_size(window_->PreviewFilePath().ToStdString()), 0u);
+    std::string listed;
+    wxTEST_DIALOG(window_->ProcessCommand(kIdChartMessages), ExpectChartMessages(&listed));
+    EXPECT_EQ(listed, "Warning: " + warning + "\n");
+
+    const std::string layout = "layoutSrc=\"presentation.mml\"";
+    project.replace(project.find(layout), layout.size(), "layoutSrc=\"nothere.mml\"");
+    ASSERT_TRUE(Open(Write("cjk.pvp", project)));
+    EXPECT_TRUE(Status().StartsWith("Chart error: ")) << Status();
+    wxTEST_DIALOG(window_->ProcessCommand(kIdChartMessages), ExpectChartMessages(&listed));
+    EXPECT_NE(listed.find("Warning: " + warning), std::string::npos) << listed;
+}
+
 TEST_F(MainWindowTest, TheSampleProjectsPreviewShowsItsSeriesAsTheRealPlayerDoes) {
     if (!quenvar::swf_tools::PlayerAvailable()) GTEST_SKIP() << "swfplay is not installed";
     auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);

@@ -3,6 +3,7 @@
 
 #include "engine/core/code_pages.h"
 #include "engine/core/session/engine_session.h"
+#include "engine/movie/font_missing_letters.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -64,8 +65,12 @@ int EngineSession::CompileMarkup(const char16_t* markup, const char16_t* clipNam
         if (target == nullptr) return 0;
         startFrame = 0;
     }
-    if (!compiler->compileText(markup, kHostMarkupName, kHostIncludeFlags, inputScale_, startFrame,
-                               target, dictionary_, compileState_)) {
+    const int compiled =
+        compiler->compileText(markup, kHostMarkupName, kHostIncludeFlags, inputScale_, startFrame,
+                              target, dictionary_, compileState_);
+    // What the texts drew without letters is said even of a compile that failed.
+    ReportMissingLetters(dictionary_, compileState_);
+    if (!compiled) {
         errorCode_ = kSessionCompileFailed;
         if (clipName != nullptr) dictionary_.DiscardEntryBin(target);
         return 0;
@@ -81,7 +86,9 @@ std::int32_t EngineSession::AddClip(const std::function<int(DictionaryEntry*)>& 
     std::int32_t id = -1;
     DictionaryEntry* entry = RegisterClip(id);
     if (entry == nullptr) return -1;
-    if (!compile(entry)) {
+    const int compiled = compile(entry);
+    ReportMissingLetters(dictionary_, compileState_);
+    if (!compiled) {
         errorCode_ = kSessionCompileFailed;
         dictionary_.DiscardEntryBin(entry);
         return -1;

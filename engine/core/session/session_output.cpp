@@ -4,6 +4,7 @@
 #include "engine/core/session/debug_movie.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/strings.h"
+#include "engine/movie/font_missing_letters.h"
 #include "engine/movie/movie_clip_bin.h"
 
 namespace quenvar {
@@ -103,7 +104,10 @@ int EngineSession::ProduceOutput(int kind, const std::uint8_t** bytes, std::uint
         errorCode_ = kSessionOutOfMemory;
         return 0;
     }
-    if (!writer->WriteAll()) {
+    const int written = writer->WriteAll();
+    // Texts laid out while writing may ask for letters too.
+    ReportMissingLetters(dictionary_, compileState_);
+    if (!written) {
         errorCode_ = writer->LostOutput() ? kSessionOutOfMemory : kSessionEngineFailed;
         return 0;
     }

@@ -58,7 +58,8 @@ protected:
               {"tune.mid", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14)},
               {"noise.bin", std::string(64, 'x')},
               {"broken.wav", std::string("RIFF\x20\0\0\0WAVEdata\x04\0\0\0\0\0\0\0", 24)},
-              {"silent.flv", std::string("FLV\x01\x01\0\0\0\x09\0\0\0\0", 13)}}) {
+              {"silent.flv", std::string("FLV\x01\x01\0\0\0\x09\0\0\0\0", 13)},
+              {"empty.wav", std::string()}}) {
             std::ofstream(Dir() / name, std::ios::binary) << bytes;
         }
     }
@@ -247,6 +248,14 @@ TEST_F(SoundTags, FilesThatCannotBeUsedAndMissingIds) {
     EXPECT_EQ(Codes(), (std::vector<std::int32_t>{19, 103, 102, 101, 116, 117, 108}));
     ASSERT_EQ(Sounds().size(), 1u);  // the device sound, played as an event sound
     EXPECT_EQ(Audio(kAudioTypeEvent).size(), 1u);
+}
+
+// A file of 0 bytes was read: it is called empty, not out of reach.
+TEST_F(SoundTags, AnEmptyFileIsCalledEmpty) {
+    ASSERT_EQ(Compile("<sound src='@/empty.wav'/>"), 1);
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1016}));
+    EXPECT_NE(state_.Messages()[0].text.find(u"empty.wav' is an empty file"), std::u16string::npos);
+    EXPECT_TRUE(Sounds().empty());
 }
 
 }  // namespace

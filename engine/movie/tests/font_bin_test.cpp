@@ -9,6 +9,7 @@
 
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
+#include "engine/movie/font_missing_letters.h"
 #include "engine/movie/font_server.h"
 #include "engine/movie/tests/font_test_support.h"
 #include "engine/movie/tests/shape_test_util.h"
@@ -131,6 +132,39 @@ TEST_F(FontBinTest, NonLatinText) {
     EXPECT_EQ(vera->UseGlyph(u'漢', 1), vera->FindGlyph(u' ', 0));
     EXPECT_EQ(vera->UseGlyphs(u"aЖ", 0), 0);
     EXPECT_EQ(vera->UnicodeUsed(), 0);
+}
+
+// Letters drawn as the default glyph are kept to be named: each once, a pair of halves whole,
+// no control code or space, no more than the limit. The movie's report names them once per font
+// face, the styles of one face together.
+TEST_F(FontBinTest, MissingLettersAreNamedOncePerFont) {
+    auto vera = Bound(kVera);
+    ASSERT_EQ(vera->UseGlyphs(u"東京\r\n東 a", 1), 1);
+    ASSERT_EQ(vera->UseGlyphs(u"\U0001F600大阪\U0001F600", 1), 1);
+    EXPECT_EQ(vera->UseGlyph(u'Ж', 0), -1);  // without fallback nothing is drawn for it
+    EXPECT_EQ(vera->MissingLetters(), u"東京\U0001F600大阪");
+    auto bold = Bound(kVera, kFontStyleBold);
+    ASSERT_EQ(bold->UseGlyphs(u"京都", 1), 1);
+    // A pair that no longer fits is left out, a single letter after it still fits.
+    auto italic = Bound(kVera, kFontStyleItalic);
+    ASSERT_EQ(italic->UseGlyphs(u"一二三四五六七\U0001F389八九", 1), 1);
+    EXPECT_EQ(italic->MissingLetters(), u"一二三四五六七八");
+    auto whole = Bound(kVera, kFontStyleBold | kFontStyleItalic);
+    ASSERT_EQ(whole->UseGlyphs(u"abc", 1), 1);
+    EXPECT_TRUE(whole->MissingLetters().empty());
+
+    MovieDictionary dictionary;
+    for (auto* font : {&vera, &bold, &italic, &whole})
+        ASSERT_EQ(dictionary.AddBin(*font, 0), kAddBinAdded);
+    CompileState state;
+    ReportMissingLetters(dictionary, state);
+    ReportMissingLetters(dictionary, state);
+    ASSERT_EQ(state.Messages().size(), 1u);
+    EXPECT_EQ(state.Messages()[0].kind, kMessageWarning);
+    EXPECT_EQ(state.Messages()[0].code, kFontMissingLettersWarningCode);
+    EXPECT_EQ(state.Messages()[0].text,
+              u"The font 'Bitstream Vera Sans' has no letters for '東京\U0001F600大阪都一'; pick "
+              u"another font");
 }
 
 TEST_F(FontBinTest, ExplicitGlyphs) {

@@ -9,6 +9,7 @@
 #include "engine/core/code_pages.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/memory.h"
+#include "engine/core/strings.h"
 
 namespace quenvar::tools {
 
@@ -29,15 +30,54 @@ std::string Narrow(std::u16string_view text) {
     return narrow ? std::string(narrow.get()) : std::string();
 }
 
+namespace {
+
+struct OutputExtension {
+    OutputKind kind;
+    const char* extension;
+};
+constexpr OutputExtension kOutputExtensions[] = {
+    {OutputKind::kSwf, ".swf"}, {OutputKind::kPdf, ".pdf"}, {OutputKind::kListing, ".txt"}};
+
+}  // namespace
+
+bool HasExtension(const std::string& path, std::string_view extension) {
+    const std::string own = std::filesystem::path(path).extension().string();
+    return StrEqualNoCaseA(own.c_str(), std::string(extension).c_str()) != 0;
+}
+
 std::optional<OutputKind> OutputKindOfName(const std::string& path,
                                            std::initializer_list<OutputKind> accepted) {
-    const std::string extension = std::filesystem::path(path).extension().string();
-    std::optional<OutputKind> kind;
-    if (extension == ".swf") kind = OutputKind::kSwf;
-    if (extension == ".pdf") kind = OutputKind::kPdf;
-    if (extension == ".txt") kind = OutputKind::kListing;
-    if (!kind || std::ranges::find(accepted, *kind) == accepted.end()) return std::nullopt;
-    return kind;
+    for (const OutputExtension& known : kOutputExtensions) {
+        if (HasExtension(path, known.extension) &&
+            std::ranges::find(accepted, known.kind) != accepted.end()) {
+            return known.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string OutputNameFault(const std::string& path, std::initializer_list<OutputKind> accepted) {
+    std::string names;
+    std::size_t listed = 0;
+    for (const OutputExtension& known : kOutputExtensions) {
+        if (std::ranges::find(accepted, known.kind) == accepted.end()) continue;
+        ++listed;
+        if (listed > 1) names += listed == accepted.size() ? " or " : ", ";
+        names += known.extension;
+    }
+    return "output '" + path + "' must end in " + names;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+int ReportUsageError(const char* program, const std::string& fault, const char* usage) {
+    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
+    std::fputs(usage, stderr);
+    return 2;
 }
 
 void PrintMessages(CompileState& state) {

@@ -1,6 +1,6 @@
 // What the command-line tools (mmlc, pvpc, swfrender) share: the folder they lie in, text
 // between the shell's UTF-8 and the engine's UTF-16, the kind of output a file name asks for,
-// and compile messages printed as log lines.
+// usage errors, and compile messages printed as log lines.
 #pragma once
 
 #include <initializer_list>
@@ -20,11 +20,22 @@ namespace quenvar::tools {
 std::string ProgramDirectory();
 std::u16string Wide(const std::string& text);
 std::string Narrow(std::u16string_view text);
-// The output kind an output file's extension names (".swf", ".pdf", ".txt", in lower case)
+// The output kind an output file's extension names (".swf", ".pdf", ".txt", in any case)
 // when it is one of `accepted`; nothing for any other name, which the tools refuse as a usage
 // error rather than write a movie under a name that says otherwise.
 std::optional<OutputKind> OutputKindOfName(const std::string& path,
                                            std::initializer_list<OutputKind> accepted);
+// Whether the file name ends in `extension` (".png"), in any case.
+bool HasExtension(const std::string& path, std::string_view extension);
+// The usage fault of an output name that OutputKindOfName refuses:
+// "output 'x.doc' must end in .swf or .pdf".
+std::string OutputNameFault(const std::string& path, std::initializer_list<OutputKind> accepted);
+// Whether both names lead to one file (hard links, symbolic links, "./m.swf"); false when
+// either does not exist.
+bool IsSameFile(const std::string& a, const std::string& b);
+// A usage error: "PROGRAM: FAULT" naming the argument at fault, then the usage text, on stderr.
+// Returns the usage exit status, 2.
+int ReportUsageError(const char* program, const std::string& fault, const char* usage);
 // Every message of the state, as log lines on stderr.
 void PrintMessages(CompileState& state);
 // Whether the state holds an error: a compile that reported one exits 1 even with its output.

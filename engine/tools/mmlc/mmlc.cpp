@@ -6,10 +6,11 @@
 // An SWF input is read as it is (no markup, no variables) and written again. The host id
 // (default 0) chooses the host the engine serves; hosts 10 to 14 get the component registry.
 //
-// Every message of the compile goes to stderr as a log line. Exit status: 0 compiled and
-// written, 1 an error was reported or the output was not written (what the engine produced is
-// written all the same, and a failed write leaves the old output file as it was), 2 usage or an
-// unreadable input.
+// Output names are matched in any case; the output may not be the input file. Every message of
+// the compile goes to stderr as a log line. Exit status: 0 compiled and written, 1 an error was
+// reported or the output was not written (what the engine produced is written all the same, and
+// a failed write leaves the old output file as it was), 2 usage (named with the argument at
+// fault) or an unreadable input.
 #include <unistd.h>
 
 #include <charconv>
@@ -41,9 +42,12 @@ namespace {
 
 using quenvar::EngineSession;
 using quenvar::tools::AnyErrorReported;
+using quenvar::tools::IsSameFile;
 using quenvar::tools::OutputKindOfName;
+using quenvar::tools::OutputNameFault;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
+using quenvar::tools::ReportUsageError;
 using quenvar::tools::Wide;
 
 constexpr int kExitCompiled = 0;
@@ -59,45 +63,79 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> variables;
     std::string input;
     std::string output;
+    quenvar::OutputKind kind = quenvar::OutputKind::kSwf;
     int host = 0;
 };
 
-void PrintUsage() {
-    std::fputs(
-        "usage: mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o "
-        "OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt\n"
-        "       mmlc INPUT.swf -o OUTPUT.swf\n"
-        "exit status: 0 done, 1 errors reported or output not written, 2 usage\n",
-        stderr);
-}
+constexpr char kUsage[] =
+    "usage: mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o "
+    "OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt\n"
+    "       mmlc INPUT.swf -o OUTPUT.swf\n"
+    "exit status: 0 done, 1 errors reported or output not written, 2 usage\n";
+const auto kAccepted = {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf,
+                        quenvar::OutputKind::kListing};
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
+// The options, or nothing with `fault` naming the argument at fault.
+std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--base" && hasValue) {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "--base" || arg == "--var" || arg == "--host" || arg == "-o";
+        if (takesValue && i + 1 >= argc) {
+            fault = "option '" + arg + "' needs a value";
+            return std::nullopt;
+        }
+        if (arg == "--base") {
             options.base = argv[++i];
-        } else if (arg == "--var" && hasValue) {
+        } else if (arg == "--var") {
             const std::string_view assignment = argv[++i];
             const std::size_t equals = assignment.find('=');
-            if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+            if (equals == std::string_view::npos || equals == 0) {
+                fault = "--var '" + std::string(assignment) + "' must be NAME=VALUE";
+                return std::nullopt;
+            }
             options.variables.emplace_back(assignment.substr(0, equals),
                                            assignment.substr(equals + 1));
-        } else if (arg == "--host" && hasValue) {
+        } else if (arg == "--host") {
             const std::string_view id = argv[++i];
             const auto [end, error] =
                 std::from_chars(id.data(), id.data() + id.size(), options.host);
-            if (error != std::errc() || end != id.data() + id.size()) return std::nullopt;
-        } else if (arg == "-o" && hasValue) {
+            if (error != std::errc() || end != id.data() + id.size()) {
+                fault = "--host '" + std::string(id) + "' must be a number";
+                return std::nullopt;
+            }
+        } else if (arg == "-o") {
             options.output = argv[++i];
-        } else if (!arg.starts_with("-") && options.input.empty()) {
+        } else if (arg.starts_with("-")) {
+            fault = "unknown option '" + arg + "'";
+            return std::nullopt;
+        } else if (options.input.empty()) {
             options.input = arg;
         } else {
+            fault = "unexpected argument '" + arg + "' after INPUT '" + options.input + "'";
             return std::nullopt;
         }
     }
-    if (options.input.empty() || options.output.empty()) return std::nullopt;
+    if (options.input.empty()) {
+        fault = "no INPUT given";
+        return std::nullopt;
+    }
+    if (options.output.empty()) {
+        fault = "no output given (-o OUTPUT)";
+        return std::nullopt;
+    }
+    const std::optional<quenvar::OutputKind> kind = OutputKindOfName(options.output, kAccepted);
+    if (!kind) {
+        fault = OutputNameFault(options.output, kAccepted);
+        return std::nullopt;
+    }
+    // The output replaces its file only once written, but a compiled movie over its own
+    // markup would still lose the markup.
+    if (IsSameFile(options.input, options.output)) {
+        fault = "output '" + options.output + "' is the input '" + options.input + "'";
+        return std::nullopt;
+    }
+    options.kind = *kind;
     return options;
 }
 
@@ -161,9 +199,14 @@ std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem:
     return markup;
 }
 
-int Run(const Options& options, int kind) {
+int Run(const Options& options) {
+    const int kind = static_cast<int>(options.kind);
     if (IsMovieFile(options.input)) {
-        if (kind != static_cast<int>(quenvar::OutputKind::kSwf)) return kExitUsage;
+        if (options.kind != quenvar::OutputKind::kSwf) {
+            return ReportUsageError(
+                "mmlc", "output '" + options.output + "' must end in .swf for an SWF input",
+                kUsage);
+        }
         return RunMovie(options);
     }
     std::error_code error;
@@ -218,17 +261,10 @@ int Run(const Options& options, int kind) {
 int main(int argc, char** argv) {
     // Past a file-size limit a write fails (and is reported) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::optional<Options> options = ParseArguments(argc, argv);
-    const std::optional<quenvar::OutputKind> kind =
-        options ? OutputKindOfName(options->output,
-                                   {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf,
-                                    quenvar::OutputKind::kListing})
-                : std::nullopt;
-    if (!options || !kind) {
-        PrintUsage();
-        return kExitUsage;
-    }
-    const int status = Run(*options, static_cast<int>(*kind));
+    std::string fault;
+    const std::optional<Options> options = ParseArguments(argc, argv, fault);
+    if (!options) return ReportUsageError("mmlc", fault, kUsage);
+    const int status = Run(*options);
     quenvar::EngineGlobals::Shutdown();
     return status;
 }

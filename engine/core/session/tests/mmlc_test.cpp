@@ -34,15 +34,22 @@ protected:
 };
 
 TEST_F(Mmlc, ReportsUsageAndFileErrors) {
+    std::ofstream(dir_ / "in.txt") << "<mml><Text>t</Text></mml>";
+    const std::string in = (dir_ / "in.txt").string();
     struct Case {
         std::string arguments;
-        const char* message;
+        std::string message;
     };
+    // A usage error names the argument at fault before the usage text.
     const Case cases[] = {
-        {"", "usage: mmlc"},
-        {"in.mml", "usage: mmlc"},
-        {"in.mml -o out.gif", "usage: mmlc"},
-        {"--var novalue in.mml -o out.swf", "usage: mmlc"},
+        {"", "mmlc: no INPUT given\nusage: mmlc"},
+        {"in.mml", "mmlc: no output given (-o OUTPUT)\nusage: mmlc"},
+        {"in.mml -o out.gif", "mmlc: output 'out.gif' must end in .swf, .pdf or .txt\nusage: mmlc"},
+        {"--var novalue in.mml -o out.swf",
+         "mmlc: --var 'novalue' must be NAME=VALUE\nusage: mmlc"},
+        {"--bogus in.mml -o out.swf", "mmlc: unknown option '--bogus'\nusage: mmlc"},
+        {in + " -o " + dir_.string() + "/./in.txt",
+         "mmlc: output '" + dir_.string() + "/./in.txt' is the input '" + in + "'"},
         {dir_.string() + "/missing.mml -o " + dir_.string() + "/out.swf", "cannot read"},
     };
     for (const Case& c : cases) {
@@ -50,9 +57,28 @@ TEST_F(Mmlc, ReportsUsageAndFileErrors) {
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
+    EXPECT_EQ(ReadFile(in), "<mml><Text>t</Text></mml>");
     EXPECT_NE(Invoke("").errors.find("exit status: 0 done, 1 errors reported or output not "
                                      "written, 2 usage"),
               std::string::npos);
+}
+
+// Output names are matched in any case; letters the font lacks are named in a warning line,
+// and the movie is made with exit status 0.
+TEST_F(Mmlc, UpperCaseOutputsAndLettersTheFontLacks) {
+    std::ofstream(dir_ / "in.mml") << "<mml><Text font='Bitstream Vera Sans'>A \u6771\u4eac</Text>"
+                                      "<Text font='Bitstream Vera Sans'>\u5927\u962a</Text></mml>";
+    for (const char* name : {"OUT.SWF", "out.Txt"}) {
+        const std::string out = (dir_ / name).string();
+        const MmlcRun run =
+            Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.errors,
+                  "[w] In : The font 'Bitstream Vera Sans' has no letters for "
+                  "'\u6771\u4eac\u5927\u962a'; pick another font\n")
+            << name;
+        EXPECT_GT(std::filesystem::file_size(out), 0u) << name;
+    }
 }
 
 TEST_F(Mmlc, CompilesWithTheInstallationData) {
