@@ -143,6 +143,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     // The most the labels' size factor may be: less where their words are wider than the room.
     double cap = 1.0;
+    // The widest the column of labels beside a vertical axis may grow to (twips, at the axis
+    // font).
+    double columnMost = std::numeric_limits<double>::infinity();
     if (upright) {
         fit.need = word;
     } else if (vertical && s.indepAngle != 0.0) {
@@ -165,6 +168,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             cap = std::clamp((room - fit.pad) / word, smallest, 1.0);
         }
         const double roomAt = room / cap;
+        if (std::isfinite(mostAcross)) columnMost = roomAt;
         const bool shorten = std::isfinite(mostAcross) && word + fit.pad > roomAt;
         const double wide = std::max(third, word + fit.pad);
         column = std::min(widest + fit.pad, shorten                     ? roomAt
@@ -246,6 +250,14 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             if (label.extra > 0.0 && line + label.extra > most) {
                 shown = Shortened(measure, s, labels.indep[i], axisFont,
                                   TwipsWidth(column - fit.pad), std::max(0.0, most - line));
+                // The column grows, where it may, to hold the first word and the ellipsis.
+                const double first = FirstWordShortened(measure, s, labels.indep[i], axisFont);
+                if (shown.empty() && first > 0.0 && first + 1.5 * fit.pad <= columnMost) {
+                    // Some slack, or a text set just as wide as its column may break at a hyphen.
+                    column = std::max(column, first + 1.5 * fit.pad);
+                    shown = Shortened(measure, s, labels.indep[i], axisFont,
+                                      TwipsWidth(column - fit.pad), std::max(0.0, most - line));
+                }
             }
             Rect r;
             if (!shown.empty() && Measure(measure, s, shown, axisFont, r) != 0) {
