@@ -196,6 +196,11 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     } else {
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
     }
+    if (upright && std::isfinite(mostAcross) && tallest > 0.0) {
+        // Upright labels under the axis get smaller, down to their smallest, to keep to the
+        // height the chart leaves them.
+        cap = std::clamp(mostAcross * scale / (tallest + 0.2 * axisFont), smallest, 1.0);
+    }
     std::uint32_t font = axisFont;
     const auto fitLabels = [&] {
         fit.factor = 1.0;
@@ -573,9 +578,11 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
     const double leftLimit = s.frame.left;
     const double bottomLimit = s.frame.bottom;
     // A label may reach into the gap before a right legend, or the border, but for two units.
-    const double rightLimit =
+    // It keeps clear of the chart's edge by the smallest border.
+    const double rightLimit = std::min(
         s.frame.right - 2.0 +
-        ((s.legend & kLegendRight) != 0 && s.LegendLaidOut() ? s.legendBorder : s.borderX);
+            ((s.legend & kLegendRight) != 0 && s.LegendLaidOut() ? s.legendBorder : s.borderX),
+        s.width - SmallestBorder(s));
     if ((s.show & kShowValueAxis) != 0 && !way.noValueLabels) {
         const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
                                   ? s.axisMinimum
