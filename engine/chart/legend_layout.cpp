@@ -185,6 +185,21 @@ bool AllShown(const ChartState& s) {
     return std::ranges::all_of(s.legendSpots, [](const LegendSpot& spot) { return spot.shown; });
 }
 
+// The height (units) a top or bottom legend `across` units wide needs, at the font as measured,
+// to set every entry on one line, shortened to its first word where longer.
+double LeastHeight(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                   const LegendMeasures& m, double scale, double across) {
+    const double slack = LegendSlack(m.font, scale);
+    std::vector<LegendLabel> least = m.labels;
+    for (LegendLabel& label : least) {
+        if (label.width > label.least) label.width = label.least + slack;
+    }
+    s.legendTextWidth = std::numeric_limits<double>::infinity();
+    return PlaceLegendEntries(s, labels, least, EntryOrder(s, labels.legend.size(), false), measure,
+                              m.font, across, std::numeric_limits<double>::infinity(), scale)
+        .second;
+}
+
 // Sets the entries on one line each within `across` x `down` units, their texts shortened at
 // the end of a word with an ellipsis to the widest room that lets them all stand, each keeping
 // its first word. When not even that holds them all, those that find room stand so, for a pie
@@ -193,6 +208,8 @@ std::pair<double, double> PlaceOnOneLine(ChartState& s, const ChartLabels& label
                                          ChartTextMeasure& measure, const LegendMeasures& m,
                                          double scale, double across, double down) {
     const std::size_t count = labels.legend.size();
+    // One row of entries stands, however little height is left.
+    down = std::max(down, s.legendEntryHeight + 2.0 * s.legendMargin);
     // The entries as wide as a text `room` units wide leaves them, placed without measuring.
     // A shortened text is set in a column of its room and the slack, and may take all of it.
     const double slack = LegendSlack(m.font, scale);
@@ -273,6 +290,12 @@ bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     const double font = fontFactor * s.frameFontSize * s.unitSize;
     const double smallest = SmallestLabelFactor(font, s.textScale);
     const double endless = std::numeric_limits<double>::infinity();
+    s.legendLeastHeight = 0.0;
+    if (!sideways) {
+        s.legendFontSizeFactor = fontFactor * smallest;
+        const LegendMeasures least = MeasureAtFont(s, labels, measure, scale);
+        s.legendLeastHeight = LeastHeight(s, labels, measure, least, scale, inner);
+    }
     // `most` limits a side legend's width, its texts' slack included, and a top or bottom
     // one's height.
     const double widest = sideways ? most - LegendSlack(LegendFont(s, scale), scale) : endless;

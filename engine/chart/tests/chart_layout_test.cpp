@@ -377,6 +377,7 @@ TEST(ChartLayout, CrowdedPieLegendNamesTheLargestSlices) {
     }
     ChartContext context;
     LayoutChart(s, labels, context, measure, 20.0);
+    ASSERT_TRUE(s.LegendDrawn());
     ASSERT_EQ(s.legendSpots.size(), 60u);
     double smallestShown = 1e9, largestLeftOut = -1;
     int shown = 0;
