@@ -246,8 +246,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             // A name whose first word does not stand on its own line keeps its lines.
             std::u16string shown;
             if (label.extra > 0.0 && line + label.extra > most) {
-                shown = Shortened(measure, s, labels.indep[i], axisFont, TwipsWidth(column),
-                                  std::max(0.0, most - line));
+                shown = Shortened(measure, s, labels.indep[i], axisFont,
+                                  TwipsWidth(column - fit.pad), std::max(0.0, most - line));
             }
             Rect r;
             if (!shown.empty() && Measure(measure, s, shown, axisFont, r) != 0) {
@@ -451,11 +451,11 @@ std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& ever
 // How far a chart gives way when its plot would keep less than half of the chart's width or
 // height: each step on top of those before.
 struct GiveWay {
-    bool smallBorders = false;     // borders of at most kSmallBorderShare of the chart
-    bool smallAxisLabels = false;  // value-axis labels at their smallest
-    bool legendUnder = false;      // a side legend moved under the chart
-    bool noLegend = false;         // every legend entry left out
-    bool noValueLabels = false;    // every value-axis label left out
+    bool smallBorders = false;   // borders of at most kSmallBorderShare of the chart
+    double valueFont = 0.0;      // units: the value-axis labels' size when they give way
+    bool legendUnder = false;    // a side legend moved under the chart
+    bool noLegend = false;       // every legend entry left out
+    bool noValueLabels = false;  // every value-axis label left out
     double legendMost = std::numeric_limits<double>::infinity();  // units across its side
     double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
     bool firstWords = true;  // each category label keeps its first word, whatever its room
@@ -473,6 +473,13 @@ double SmallestBorder(const ChartState& s) {
 }
 
 // Returns the room (units) the category labels take across their axis.
+// Whether the plot keeps at least half of the chart's width and half of its height.
+bool KeepsItsShare(const ChartState& s) {
+    constexpr double kShare = 0.5 - 1e-9;
+    return s.frame.right - s.frame.left >= kShare * s.width &&
+           s.frame.bottom - s.frame.top >= kShare * s.height;
+}
+
 // The frame narrowed under turned labels: they get smaller still, down to their smallest, then
 // stand further apart.
 void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale) {
@@ -547,9 +554,10 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
 }
 
 double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                      double scale, const GiveWay& way) {
+                      double scale, const GiveWay& way, double& valueRoom) {
     const double frameFont = s.frameFontSize * s.unitSize;
-    s.valueFontSize = way.smallAxisLabels ? SmallestLabelSize(frameFont, s.textScale) : frameFont;
+    s.valueFontSize = way.valueFont > 0.0 ? way.valueFont : frameFont;
+    valueRoom = 0.0;
     const std::uint32_t axisFont = TwipsOf(frameFont * scale);
     const std::uint32_t valueFont = TwipsOf(s.valueFontSize * scale);
     const bool vertical = s.Vertical();
@@ -569,9 +577,11 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
         LabelRoom(GrownMeasure(measure, s, label, valueFont), valueFont, scale, w, h);
         if (vertical) {
             RotatePoint(s.valueAngle, w, h);
+            valueRoom = std::fabs(h);
             s.frame.bottom -= std::fabs(h);
         } else {
             RotatePoint(-s.valueAngle, w, h);
+            valueRoom = std::fabs(w);
             s.frame.left += std::fabs(w);
             // The highest label stands centred on the frame's top: it keeps clear of the edge.
             s.frame.top = std::max(s.frame.top, 0.7 * s.valueFontSize + SmallestBorder(s));
@@ -583,15 +593,16 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
     // Upright names under the axis that even at their smallest cannot stand one a row turn, to
     // 45 degrees and then to 90, where they stand a line's height apart. An angle the chart
     // sets is kept.
-    // Names that keep their first words may take more than the room the chart gives them:
-    // the angle that names every row within the room is kept, else the one that names the
-    // most, within the room where any does.
+    // Names that keep their first words may leave the plot less than its share: the angle that
+    // names every row and leaves the plot its share is kept, else one that names every row (the
+    // chart gives way to it), else the one that names the most, leaving the plot its share
+    // where any does.
     if ((s.show & kShowIndepAxis) == 0 || vertical || s.indepAngle != 0.0) return across;
     const auto score = [&] {
         bool every = false;
         const std::size_t named = NamedRows(s, labels, every);
-        const bool within = across <= way.indepMost + 0.5;
-        return std::tuple(within && every, within, named);
+        const bool within = KeepsItsShare(s);
+        return std::tuple(within && every, every, within, named);
     };
     auto best = score();
     double bestAngle = 0.0;
@@ -631,12 +642,20 @@ bool BoxesMeet(const ChartBox& a, const ChartBox& b) {
 // zero line so that it is always labelled. Each label stands centred on its tick; one that
 // would reach out of the chart or onto the legend there is left out.
 // The box of the first category label where it may meet the value labels: an area's under its
-// axis, centred on the frame's left edge, or an upright one beside a vertical axis, whose last
-// line stands at its tick; empty elsewhere.
+// axis, centred on the frame's left edge, the end of a turned one under the axis, or an upright
+// one beside a vertical axis, whose last line stands at its tick; empty elsewhere.
 ChartBox FirstCategoryLabel(const ChartState& s, const ChartLabels& labels,
                             ChartTextMeasure& measure, double scale) {
-    if (s.indepAngle != 0.0 || (s.show & kShowIndepAxis) == 0 || labels.indep.empty()) return {};
+    if ((s.show & kShowIndepAxis) == 0 || labels.indep.empty()) return {};
     const double font = s.indepFontSize;
+    if (s.indepAngle != 0.0) {
+        if (s.Vertical()) return {};
+        // A turned label under the axis ends at its tick: its end's corner, a line's height
+        // across, stands below and left of it.
+        const double tick = s.frame.left + (s.area ? 0.0 : s.indepSize / 2.0);
+        return {tick - 1.2 * font, s.frame.bottom, tick + 0.2 * font,
+                s.frame.bottom + 4.0 + 1.2 * font};
+    }
     if (s.Vertical()) {
         const double tick = s.frame.bottom - (s.area ? 0.0 : s.indepSize / 2.0);
         return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font, s.frame.left - 4.0,
@@ -714,7 +733,7 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
 // The frame and legend for one way of giving way; returns whether the legend kept to its room,
 // and the room the category labels take across their axis in `across`.
 bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
-                 const GiveWay& way, double& across) {
+                 const GiveWay& way, double& across, double& valueRoom) {
     if (way.smallBorders) {
         s.borderX = std::min(s.borderX, std::max(kSmallBorderShare * s.width, SmallestBorder(s)));
         s.borderY = std::min(s.borderY, std::max(kSmallBorderShare * s.height, SmallestBorder(s)));
@@ -729,15 +748,9 @@ bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& mea
     bool kept = true;
     if (s.LegendLaidOut()) kept = LayoutLegend(s, labels, measure, scale, way.legendMost);
     across = 0.0;
-    if (!s.IsPie()) across = LayoutAxisRoom(s, labels, measure, scale, way);
+    valueRoom = 0.0;
+    if (!s.IsPie()) across = LayoutAxisRoom(s, labels, measure, scale, way, valueRoom);
     return kept;
-}
-
-// Whether the plot keeps at least half of the chart's width and half of its height.
-bool KeepsItsShare(const ChartState& s) {
-    constexpr double kShare = 0.5 - 1e-9;
-    return s.frame.right - s.frame.left >= kShare * s.width &&
-           s.frame.bottom - s.frame.top >= kShare * s.height;
 }
 
 // Lays the frame out, and gives way while the plot keeps less than its share: a legend that
@@ -753,13 +766,26 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
     const double legendFactor = s.legendFontSizeFactor;
     const double angle = s.indepAngle;
     GiveWay way;
-    double across = 0.0;
-    bool kept = LayoutFrame(s, labels, measure, scale, way, across);
+    double across = 0.0, valueRoom = 0.0;
+    bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
     // Each round takes one more step; a step that changes nothing ends them.
-    for (int round = 0; round < 16 && (!KeepsItsShare(s) || !kept); ++round) {
+    // Category names left unnamed while the value-axis labels could be smaller: those give way
+    // first.
+    const auto numbersGive = [&] {
+        bool every = false;
+        NamedRows(s, labels, every);
+        return !s.IsPie() && !every && (s.show & kShowIndepAxis) != 0 &&
+               (s.show & kShowValueAxis) != 0 && !way.noValueLabels &&
+               s.valueFontSize >
+                   SmallestLabelSize(s.frameFontSize * s.unitSize, s.textScale) + 1e-9;
+    };
+    for (int round = 0; round < 16 && (!KeepsItsShare(s) || !kept || numbersGive()); ++round) {
         const double shortX = 0.5 * s.width - (s.frame.right - s.frame.left);
         const double shortY = 0.5 * s.height - (s.frame.bottom - s.frame.top);
         const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+        // Value-axis labels take width beside a vertical axis, height under a horizontal one.
+        const double valueShort = s.Vertical() ? shortY : shortX;
+        const double smallestValue = SmallestLabelSize(s.frameFontSize * s.unitSize, s.textScale);
         const double legendWidth = s.legendBox.right - s.legendBox.left;
         const double legendHeight = s.legendBox.bottom - s.legendBox.top;
         // A legend that is to keep to less room must make some.
@@ -776,7 +802,9 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         const bool labelsGive =
             !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
         const bool labelsMayGive = !s.IsPie() && across > 0.0 && way.firstWords;
-        if (s.LegendLaidOut() && sideways && !kept) {
+        if (KeepsItsShare(s) && kept) {
+            way.valueFont = smallestValue;
+        } else if (s.LegendLaidOut() && sideways && !kept) {
             way.legendUnder = true;
             way.legendMost = std::numeric_limits<double>::infinity();
         } else if (s.LegendLaidOut() && sideways && shortX > 0.0) {
@@ -788,7 +816,16 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
                 way.legendMost = legendWidth - shortX;
             }
         } else if (!way.smallBorders) {
-            way.smallBorders = way.smallAxisLabels = true;
+            // The value-axis labels get smaller as far as the plot is short of their room.
+            way.smallBorders = true;
+            if (valueShort > 0.0 && valueRoom > 0.0) {
+                way.valueFont =
+                    std::max(smallestValue,
+                             s.valueFontSize * std::max(0.0, valueRoom - valueShort) / valueRoom);
+            }
+        } else if (valueRoom > 0.0 && s.valueFontSize > smallestValue + 1e-9) {
+            // Still short: they take their smallest size, also above the plot.
+            way.valueFont = smallestValue;
         } else if (s.LegendLaidOut() && !sideways && shortY > 0.0 &&
                    less(std::max(labelsMayGive ? s.legendLeastHeight : 0.0,
                                  legendHeight - shortY))) {
@@ -814,7 +851,7 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         s.legend = legend;
         s.legendFontSizeFactor = legendFactor;
         s.indepAngle = angle;
-        kept = LayoutFrame(s, labels, measure, scale, way, across);
+        kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
     }
 }
 

@@ -623,17 +623,21 @@ protected:
         }
         return static_cast<double>(inked) / static_cast<double>(area);
     }
-    // A chart names what it shows: with at least 300 pixels along its category axis and up to
-    // 12 rows every category; at least 200 x 150 with a font of at most 48 every series in its
-    // legend, some category names and some value-axis numbers.
+    // A chart names what it shows: drawn at least 200 x 150 pixels with a font of at most 48,
+    // every series in its legend, some category names and some value-axis numbers; with at
+    // least 300 pixels along its category axis and up to 12 rows too, every category.
     static void CheckNamed(const LongTextCase& c, const DrawnChart& chart,
                            const std::vector<Source>& sources, Violations& violations) {
         if (std::string_view(c.type.metatype) == "pie") return;
         const bool vertical = c.type.orientation == 'v';
         const double along =
             vertical ? chart.chart[3] - chart.chart[1] : chart.chart[2] - chart.chart[0];
-        const bool everyRow = c.rows <= 12 && along >= 300.0 - kTouchTolerance;
-        const bool everyRole = c.resized && c.width >= 200 && c.height >= 150 && c.fontSize <= 48;
+        // As the movie draws the chart, which a layout may scale down.
+        const double width = chart.chart[2] - chart.chart[0];
+        const double height = chart.chart[3] - chart.chart[1];
+        const bool everyRole = width >= 200.0 - kTouchTolerance &&
+                               height >= 150.0 - kTouchTolerance && c.fontSize <= 48;
+        const bool everyRow = everyRole && c.rows <= 12 && along >= 300.0 - kTouchTolerance;
         const auto named = [&](const Source& source) {
             return std::ranges::any_of(chart.texts,
                                        [&](const Text& text) { return text.source == &source; });
