@@ -110,10 +110,6 @@ std::vector<LegendLabel> MeasureLegend(const ChartState& s, const ChartLabels& l
         label.width = (r.xmax - r.xmin) / scale;
         label.bottom = r.ymax;
         label.word = WidestWord(measure, s, text, font, r.xmax - r.xmin) / scale;
-        // A label of one word stands whole or not at all.
-        const double whole = label.width + 0.1 * font / scale;
-        const double shortest = FirstWordShortened(measure, s, text, font) / scale;
-        label.least = shortest > 0.0 && label.word < whole ? std::min(whole, shortest) : whole;
     }
     return measured;
 }
@@ -150,6 +146,19 @@ LegendMeasures MeasureAtFont(ChartState& s, const ChartLabels& labels, ChartText
     s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
     s.legendGap = s.legendEntryHeight * s.legendGapFactor;
     return m;
+}
+
+// Measures the least room of each label, where the legend runs short of room.
+void MeasureLeast(const ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                  double scale, LegendMeasures& m) {
+    for (std::size_t k = 0; k < m.labels.size(); ++k) {
+        LegendLabel& label = m.labels[k];
+        // A label of one word stands whole or not at all.
+        const double whole = label.width + 0.1 * m.font / scale;
+        const double shortest = FirstWordShortened(measure, s, ShownText(s, labels, k), m.font);
+        label.least =
+            shortest > 0.0 && label.word < whole ? std::min(whole, shortest / scale) : whole;
+    }
 }
 
 // The entries in their order, or for a pie the largest slices first.
@@ -293,7 +302,8 @@ bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     s.legendLeastHeight = 0.0;
     if (!sideways) {
         s.legendFontSizeFactor = fontFactor * smallest;
-        const LegendMeasures least = MeasureAtFont(s, labels, measure, scale);
+        LegendMeasures least = MeasureAtFont(s, labels, measure, scale);
+        MeasureLeast(s, labels, measure, scale, least);
         s.legendLeastHeight = LeastHeight(s, labels, measure, least, scale, inner);
     }
     // `most` limits a side legend's width, its texts' slack included, and a top or bottom
@@ -338,6 +348,7 @@ bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     if (!done) {
         // One line an entry.
         const double across = sideways ? std::min(most, 0.5 * inner) : inner;
+        MeasureLeast(s, labels, measure, scale, m);
         std::tie(lw, lh) = PlaceOnOneLine(s, labels, measure, m, scale, across, roomiest);
         kept = !sideways || AllShown(s);
     }
