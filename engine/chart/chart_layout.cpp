@@ -93,9 +93,8 @@ struct IndepFit {
     double need = 0.0;
     double pad = 0.0;
 
-    // How far apart (twips) two drawn labels stand: upright ones keep the whole gap, turned
-    // ones a gap in step with their size.
-    double Apart(double angle) const { return need * factor + (angle != 0.0 ? factor : 1.0) * pad; }
+    // How far apart (twips) two drawn labels stand, with a gap in step with their size.
+    double Apart() const { return (need + pad) * factor; }
 };
 
 // One category label as measured once at the axis font (twips).
@@ -197,9 +196,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     const auto fitLabels = [&] {
         fit.factor = 1.0;
         if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
-            // Turned labels, one line each, keep a gap in step with their size.
-            fit.factor = std::max(smallest, s.indepAngle != 0.0 ? spacing / (fit.need + fit.pad)
-                                                                : (spacing - fit.pad) / fit.need);
+            // The labels keep a gap of a quarter of their own size.
+            fit.factor = std::max(smallest, spacing / (fit.need + fit.pad));
         }
         if (s.indepAngle != 0.0 && limits != nullptr) {
             // A turned label keeps one line: one longer than a share of the frame across the axis
@@ -228,15 +226,15 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // Whole twips, rounded down so that the labels still fit.
         font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
         fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
-        fit.step = StepFor(fit.Apart(s.indepAngle), spacing, s.rowCount);
+        fit.step = StepFor(fit.Apart(), spacing, s.rowCount);
         const bool fitted = fit.factor < 1.0 || fit.step > 1;
-        if (upright) column = fit.step * spacing - (fitted ? fit.pad : 0.0);
+        if (upright) column = fit.step * spacing - (fitted ? fit.pad * fit.factor : 0.0);
     };
     fitLabels();
     if (vertical && s.indepAngle == 0.0 && fit.step > 1) {
         // Names beside the axis that even at their smallest wrap into more lines than their row
         // holds keep to the lines it holds, shortened after a word.
-        const double most = (spacing - fit.pad) / smallest;
+        const double most = spacing / smallest - fit.pad;
         if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
         fit.need = 0.0;
         for (std::size_t i = 0; i < measured.size(); ++i) {
@@ -484,7 +482,7 @@ bool KeepsItsShare(const ChartState& s) {
 // stand further apart.
 void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale) {
     const double spacing = IndepSpacing(s, scale);
-    const double apart = fit.Apart(s.indepAngle);
+    const double apart = fit.Apart();
     const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     if (apart > spacing && fit.factor > smallest && axisFont > 0) {
         const double factor = std::max(smallest, fit.factor * spacing / apart);
@@ -492,8 +490,7 @@ void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scal
         fit.factor = static_cast<double>(font) / axisFont;
         s.indepFontSize = font / scale;
     }
-    s.indepLabelStep =
-        std::max(s.indepLabelStep, StepFor(fit.Apart(s.indepAngle), spacing, s.rowCount));
+    s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.Apart(), spacing, s.rowCount));
 }
 
 // Places the category labels and the 3D room in the frame as the value-axis labels left it;

@@ -158,10 +158,10 @@ TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
 
 // Category labels that do not fit their room get smaller, down to 8 pixels of the published
 // movie (4 units at two pixels a unit); upright ones under the axis that even so do not stand
-// one a row turn, to 45 degrees and then to 90; only then is every n-th drawn. Upright ones
-// are set in the room of n positions less a gap of a quarter of the font, turned ones keep a
-// gap in step with their size. Turned labels longer than 0.4 of the frame get smaller too, to
-// the same floor. Labels that fit keep their size, one per row; an angle the chart sets stays.
+// one a row turn, to 45 degrees and then to 90; only then is every n-th drawn. Labels keep a
+// gap of a quarter of their size; upright ones are set in the room of n positions less it. Turned
+// labels longer than 0.4 of the frame get smaller too, to the same floor. Labels that fit keep
+// their size, one per row; an angle the chart sets stays.
 TEST(ChartLayout, CategoryLabelsShrinkTurnThenSkipRows) {
     struct Case {
         const char* what;
@@ -177,9 +177,10 @@ TEST(ChartLayout, CategoryLabelsShrinkTurnThenSkipRows) {
     // Under the axis the positions are 360 / rows wide; beside it 260 / rows high.
     const Case cases[] = {
         {"fits", 60, 4, 0, false, 12, 1, 90, 0},
-        // (90 - 3) / (120 + 1.2) of the font, the word's side bearings counted
-        {"smaller", 120, 4, 0, false, 8.6, 1, 87, 0},
-        {"smaller still", 200, 4, 0, false, 5.15, 1, 87, 0},
+        // 90 / (120 + 1.2 + 3) of the font, the word's side bearings and the gap counted, in
+        // whole twips; the gap shrinks with the font
+        {"smaller", 120, 4, 0, false, 8.65, 1, 90 - 3 * 8.65 / 12, 0},
+        {"smaller still", 200, 4, 0, false, 5.25, 1, 90 - 3 * 5.25 / 12, 0},
         // even 4 units upright are too wide: turned, where they stand 12 / sin 45 apart
         {"turned to 45", 200, 8, 0, false, 8.3, 1, 0, 45},
         // 6 apart: at 45 even 4 units need 6.7, at 90 (12 + 3) x 0.4
@@ -189,7 +190,9 @@ TEST(ChartLayout, CategoryLabelsShrinkTurnThenSkipRows) {
         {"turned, fits", 80, 10, 45, false, 12, 1, 0, 45},  // 36 apart
         // turned, longer than 0.4 of the 260-unit frame: smaller, to that share
         {"turned, too long", 170, 10, 90, false, 7.3, 1, 0, 90},
-        {"beside a vertical axis", 50, 40, 0, true, 4, 2, 53.0 / 3.0, 0},
+        // 6.5 apart: (12 + 3) x 0.43
+        {"beside a vertical axis", 50, 40, 0, true, 5.2, 1, 53 * 5.2 / 12, 0},
+        {"beside, 60 rows", 50, 60, 0, true, 4, 2, 53.0 / 3.0, 0},
         {"beside, fits", 50, 10, 0, true, 12, 1, 53, 0},
     };
     for (const Case& c : cases) {
