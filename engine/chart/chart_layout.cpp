@@ -817,6 +817,7 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         const double labelRoom = std::max(0.5 * across, across - labelShort);
         const bool labelsGive =
             !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
+        const bool labelsMayGive = !s.IsPie() && across > 0.0 && way.firstWords;
         if (KeepsItsShare(s) && kept) {
             way.valueFont = smallestValue;
         } else if (s.LegendLaidOut() && sideways && !kept) {
@@ -842,8 +843,11 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
             // Still short: they take their smallest size, also above the plot.
             way.valueFont = smallestValue;
         } else if (s.LegendLaidOut() && !sideways && shortY > 0.0 &&
-                   less(std::max(0.0, legendHeight - shortY))) {
-            way.legendMost = std::max(0.0, legendHeight - shortY);
+                   less(std::max(labelsMayGive ? s.legendLeastHeight : 0.0,
+                                 legendHeight - shortY))) {
+            // It keeps a line for each entry while the category labels can still give way.
+            way.legendMost =
+                std::max(labelsMayGive ? s.legendLeastHeight : 0.0, legendHeight - shortY);
         } else if (labelsGive) {
             way.indepMost = labelRoom;
         } else if (!s.IsPie() && across > 0.0 && labelShort > 0.0 && way.firstWords) {

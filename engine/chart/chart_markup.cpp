@@ -579,7 +579,8 @@ bool ChartExpander::WriteLegend() {
             SetInteger(u"__chart.legend.element.index", static_cast<std::int32_t>(k));
             SetColor(u"__chart.legend.element.baseColor", s.colors[k % s.colors.size()]);
             if (!sideways) SetNumber(u"__chart.legend.element.width", spot.width);
-            Set(u"__chart.legend.element.text", XmlEscaped(labels_.legend[k]));
+            Set(u"__chart.legend.element.text",
+                XmlEscaped(k < s.legendShown.size() ? s.legendShown[k] : labels_.legend[k]));
             Append(out, u"<origin pos='%.9g,%.9g')>", spot.x, spot.y);
             if (!Expand(s.sections.legendElement, out, kMsgExpandingLegendElement)) return false;
             out += u"</origin>";

@@ -151,6 +151,12 @@ struct ChartState {
     // The column legend texts are set in, and each entry's place.
     double legendTextWidth = 0.0;
     std::vector<LegendSpot> legendSpots;
+    // The texts the legend entries show when some are shortened to their room; empty when every
+    // one shows whole.
+    std::vector<std::u16string> legendShown;
+    // The height a top or bottom legend needs to name every entry on one line at its smallest
+    // font, shortened to its first word where longer.
+    double legendLeastHeight = 0.0;
     // Category labels: their font size and column width (units), and every how many rows
     // one is drawn, so that no two touch.
     double indepFontSize = 0.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <span>
 #include <tuple>
@@ -22,22 +23,30 @@ double LegendSlack(std::uint32_t font, double scale) {
     return 0.3 * font / scale;
 }
 
-// One legend label as measured once: its width on one line and its widest word (units, 10
-// when it cannot be measured).
+// One legend label as measured once: its width on one line, its widest word and the least
+// room it can stand in, its first word and an ellipsis or itself when shorter (units, 10 when
+// it cannot be measured).
 struct LegendLabel {
     double width = 10.0;
     double word = 10.0;
+    double least = 10.0;
     double bottom = 0.0;  // twips, how far its glyphs reach down
 };
 
-// Places the legend entries, each text in the column s.legendTextWidth wide (its lines broken
-// between words there): in a left or right legend one under the other, in as many columns as
-// the height `down` (units) needs; in a top or bottom one side by side, in as many rows as the
-// width `across` needs. Entries from the first column past `across` (at the side) or the first
-// row past `down` (at the top or bottom) on are left out. Returns the legend's size, margins
-// included.
+// The text entry k shows: shortened where the layout shortened it.
+const std::u16string& ShownText(const ChartState& s, const ChartLabels& labels, std::size_t k) {
+    return k < s.legendShown.size() ? s.legendShown[k] : labels.legend[k];
+}
+
+// Places the entries of `order` (the others are left out), each text in the column
+// s.legendTextWidth wide (its lines broken between words there): in a left or right legend one
+// under the other, in as many columns as the height `down` (units) needs; in a top or bottom one
+// side by side, in as many rows as the width `across` needs. Entries from the first column past
+// `across` (at the side) or the first row past `down` (at the top or bottom) on are left out.
+// Returns the legend's size, margins included.
 std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& labels,
                                              std::span<const LegendLabel> measured,
+                                             std::span<const std::size_t> order,
                                              ChartTextMeasure& measure, std::uint32_t font,
                                              double across, double down, double scale) {
     const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
@@ -45,19 +54,15 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
     const double fits = s.legendTextWidth - LegendSlack(font, scale);
     const double margin = s.legendMargin;
     s.legendSpots.assign(labels.legend.size(), {});
+    for (LegendSpot& spot : s.legendSpots) spot.shown = false;
     // The line (a row, or a column at the side) being filled, and the ones before it.
     double x = margin, y = margin, line = 0.0, right = 0.0, bottom = 0.0;
-    bool full = false;
-    for (std::size_t k = 0; k < labels.legend.size(); ++k) {
+    for (const std::size_t k : order) {
         LegendSpot& spot = s.legendSpots[k];
-        if (full) {
-            spot.shown = false;
-            continue;
-        }
         const LegendLabel& label = measured[k];
         double height = s.legendEntryHeight;
         if (label.width > fits) {
-            height += WrappedExtra(measure, s, labels.legend[k], font,
+            height += WrappedExtra(measure, s, ShownText(s, labels, k), font,
                                    TwipsWidth(s.legendTextWidth * scale), label.bottom) /
                       scale;
         }
@@ -68,12 +73,8 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
                 y = margin;
                 line = 0.0;
             }
-            if (x > margin && x + spot.width + margin > across) {
-                full = true;
-                spot.shown = false;
-                continue;
-            }
-            spot.x = x, spot.y = y;
+            if (x > margin && x + spot.width + margin > across) break;
+            spot.x = x, spot.y = y, spot.shown = true;
             y += height + s.legendGap;
             line = std::max(line, spot.width);
             right = std::max(right, x + line);
@@ -85,12 +86,8 @@ std::pair<double, double> PlaceLegendEntries(ChartState& s, const ChartLabels& l
             y += line + margin;
             line = 0.0;
         }
-        if (y > margin && y + height + margin > down) {
-            full = true;
-            spot.shown = false;
-            continue;
-        }
-        spot.x = x, spot.y = y;
+        if (y > margin && y + height + margin > down) break;
+        spot.x = x, spot.y = y, spot.shown = true;
         x += spot.width + s.legendGap;
         line = std::max(line, height);
         right = std::max(right, x - s.legendGap);
@@ -106,11 +103,13 @@ std::vector<LegendLabel> MeasureLegend(const ChartState& s, const ChartLabels& l
     std::vector<LegendLabel> measured(labels.legend.size());
     for (std::size_t k = 0; k < labels.legend.size(); ++k) {
         Rect r;
-        if (!Measure(measure, s, labels.legend[k], font, r)) continue;
+        const std::u16string& text = ShownText(s, labels, k);
+        if (!Measure(measure, s, text, font, r)) continue;
         all.Add(r);
-        measured[k].width = (r.xmax - r.xmin) / scale;
-        measured[k].bottom = r.ymax;
-        measured[k].word = WidestWord(measure, s, labels.legend[k], font, r.xmax - r.xmin) / scale;
+        LegendLabel& label = measured[k];
+        label.width = (r.xmax - r.xmin) / scale;
+        label.bottom = r.ymax;
+        label.word = WidestWord(measure, s, text, font, r.xmax - r.xmin) / scale;
     }
     return measured;
 }
@@ -119,98 +118,244 @@ std::uint32_t LegendFont(const ChartState& s, double scale) {
     return TwipsOf(s.legendFontSizeFactor * s.frameFontSize * s.unitSize * scale);
 }
 
-// Measures the legend labels at the legend font and places the entries with their texts at
-// most `share` (units) wide, less the margins and the swatch; a word alone may take more, up to
-// what leaves the plot a fifth of the width. Returns the legend's size.
-std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
-                                    ChartTextMeasure& measure, double scale, double share,
-                                    double down) {
-    const std::uint32_t legendFont = LegendFont(s, scale);
-    Measured m;
-    const std::vector<LegendLabel> measured =
-        MeasureLegend(s, labels, measure, legendFont, scale, m);
-    const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
-    const double inner = std::max(s.width - 2.0 * s.borderX, 0.0);
-    double widest = 0.0, word = 0.0;
-    for (const LegendLabel& label : measured) {
-        widest = std::max(widest, label.width);
-        word = std::max(word, label.word);
+// The legend's labels measured at its font as it stands, with the entry height, margin and gap
+// that font gives.
+struct LegendMeasures {
+    std::uint32_t font = 0;
+    std::vector<LegendLabel> labels;
+    double widest = 0.0;  // units, the widest label on one line
+    double word = 0.0;    // units, the widest word
+};
+
+LegendMeasures MeasureAtFont(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                             double scale) {
+    LegendMeasures m;
+    m.font = LegendFont(s, scale);
+    Measured all;
+    m.labels = MeasureLegend(s, labels, measure, m.font, scale, all);
+    for (const LegendLabel& label : m.labels) {
+        m.widest = std::max(m.widest, label.width);
+        m.word = std::max(m.word, label.word);
     }
-    if (sideways) {
-        s.legendEntryHeight = (m.any ? m.ymax - m.ymin : 10.0 * scale) / scale;
-        widest = m.any ? (m.xmax - m.xmin) / scale : 10.0;
+    if ((s.legend & (kLegendLeft | kLegendRight)) != 0) {
+        s.legendEntryHeight = (all.any ? all.ymax - all.ymin : 10.0 * scale) / scale;
+        m.widest = all.any ? (all.xmax - all.xmin) / scale : 10.0;
     } else {
-        s.legendEntryHeight = (m.widthSum == 0.0 ? 10.0 * scale : m.heightMax) / scale;
+        s.legendEntryHeight = (all.widthSum == 0.0 ? 10.0 * scale : all.heightMax) / scale;
     }
     s.legendMargin = s.legendEntryHeight * s.legendMarginFactor;
     s.legendGap = s.legendEntryHeight * s.legendGapFactor;
+    return m;
+}
+
+// Measures the least room of each label, where the legend runs short of room.
+void MeasureLeast(const ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                  double scale, LegendMeasures& m) {
+    for (std::size_t k = 0; k < m.labels.size(); ++k) {
+        LegendLabel& label = m.labels[k];
+        // A label of one word stands whole or not at all.
+        const double whole = label.width + 0.1 * m.font / scale;
+        const double shortest = FirstWordShortened(measure, s, ShownText(s, labels, k), m.font);
+        label.least =
+            shortest > 0.0 && label.word < whole ? std::min(whole, shortest / scale) : whole;
+    }
+}
+
+// The entries in their order, or for a pie the largest slices first.
+std::vector<std::size_t> EntryOrder(const ChartState& s, std::size_t count, bool largestFirst) {
+    std::vector<std::size_t> order(count);
+    for (std::size_t k = 0; k < count; ++k) order[k] = k;
+    if (largestFirst && s.IsPie() && s.rows.size() == count) {
+        std::ranges::stable_sort(order, std::greater<>{},
+                                 [&](std::size_t k) { return s.rows[k].sum; });
+    }
+    return order;
+}
+
+// Places every entry with its text at most `share` (units) wide, less the margins and the
+// swatch; a word alone may take more, up to what leaves the plot a fifth of the width. Returns
+// the legend's size.
+std::pair<double, double> TryLegend(ChartState& s, const ChartLabels& labels,
+                                    ChartTextMeasure& measure, const LegendMeasures& m,
+                                    double scale, double share, double down) {
+    const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+    const double inner = std::max(s.width - 2.0 * s.borderX, 0.0);
     const double frame = 2.0 * s.legendMargin + s.legendEntryHeight * s.legendElementExtraFactor;
     const double most = sideways ? 0.8 * inner : inner;
     s.legendTextWidth =
-        std::min(widest, std::max({share - frame, std::min(word, most - frame), 0.0})) +
-        LegendSlack(legendFont, scale);
-    const double across = sideways ? most : inner;
-    const auto size =
-        PlaceLegendEntries(s, labels, measured, measure, legendFont, across, down, scale);
-    s.legendEntryWidth = sideways
-                             ? size.first - 2.0 * s.legendMargin
-                             : size.first - 2.0 * s.legendMargin -
-                                   (static_cast<double>(labels.legend.size()) - 1.0) * s.legendGap;
-    return size;
+        std::min(m.widest, std::max({share - frame, std::min(m.word, most - frame), 0.0})) +
+        LegendSlack(m.font, scale);
+    const std::vector<std::size_t> order = EntryOrder(s, labels.legend.size(), false);
+    return PlaceLegendEntries(s, labels, m.labels, order, measure, m.font, sideways ? most : inner,
+                              down, scale);
+}
+
+bool AllShown(const ChartState& s) {
+    return std::ranges::all_of(s.legendSpots, [](const LegendSpot& spot) { return spot.shown; });
+}
+
+// The height (units) a top or bottom legend `across` units wide needs, at the font as measured,
+// to set every entry on one line, shortened to its first word where longer.
+double LeastHeight(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                   const LegendMeasures& m, double scale, double across) {
+    const double slack = LegendSlack(m.font, scale);
+    std::vector<LegendLabel> least = m.labels;
+    for (LegendLabel& label : least) {
+        if (label.width > label.least) label.width = label.least + slack;
+    }
+    s.legendTextWidth = std::numeric_limits<double>::infinity();
+    return PlaceLegendEntries(s, labels, least, EntryOrder(s, labels.legend.size(), false), measure,
+                              m.font, across, std::numeric_limits<double>::infinity(), scale)
+        .second;
+}
+
+// Sets the entries on one line each within `across` x `down` units, their texts shortened at
+// the end of a word with an ellipsis to the widest room that lets them all stand, each keeping
+// its first word. When not even that holds them all, those that find room stand so, for a pie
+// the largest slices first. Returns the legend's size.
+std::pair<double, double> PlaceOnOneLine(ChartState& s, const ChartLabels& labels,
+                                         ChartTextMeasure& measure, const LegendMeasures& m,
+                                         double scale, double across, double down) {
+    const std::size_t count = labels.legend.size();
+    // One row of entries stands, however little height is left.
+    down = std::max(down, s.legendEntryHeight + 2.0 * s.legendMargin);
+    // The entries as wide as a text `room` units wide leaves them, placed without measuring.
+    // A shortened text is set in a column of its room and the slack, and may take all of it.
+    const double slack = LegendSlack(m.font, scale);
+    const auto shortenedTo = [&](double room, std::size_t k) {
+        return std::max(room, m.labels[k].least);
+    };
+    std::vector<LegendLabel> trial = m.labels;
+    const auto place = [&](double room, std::span<const std::size_t> order) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const double width = shortenedTo(room, k);
+            trial[k].width = m.labels[k].width > width ? width + slack : m.labels[k].width;
+        }
+        s.legendTextWidth = std::numeric_limits<double>::infinity();
+        const auto [w, h] =
+            PlaceLegendEntries(s, labels, trial, order, measure, m.font, across, down, scale);
+        return AllShown(s) && w <= across + 1e-9 && h <= down + 1e-9;
+    };
+    std::vector<std::size_t> order = EntryOrder(s, count, false);
+    double room = 0.0;
+    bool all = place(room, order);
+    if (all) {
+        // The widest room that still holds every entry.
+        double low = 0.0, high = m.widest;
+        if (place(high, order)) {
+            low = high;
+        } else {
+            for (int i = 0; i < 24 && high - low > 0.01; ++i) {
+                const double middle = (low + high) / 2.0;
+                (place(middle, order) ? low : high) = middle;
+            }
+        }
+        room = low;
+    } else {
+        order = EntryOrder(s, count, true);
+    }
+    place(room, order);
+    std::vector<std::size_t> placed;
+    s.legendShown.assign(labels.legend.begin(), labels.legend.end());
+    for (const std::size_t k : order) {
+        if (!s.legendSpots[k].shown) continue;
+        const double width = shortenedTo(room, k);
+        if (m.labels[k].width <= width) {
+            placed.push_back(k);
+            continue;
+        }
+        s.legendShown[k] = Shortened(measure, s, labels.legend[k], m.font,
+                                     TwipsWidth((width + slack) * scale), 0.0);
+        if (!s.legendShown[k].empty()) placed.push_back(k);
+    }
+    // Entries keep their order, but for a pie that leaves some out: it names its largest slices
+    // first.
+    if (all || !s.IsPie()) std::ranges::sort(placed);
+    Measured unused;
+    const std::vector<LegendLabel> measured =
+        MeasureLegend(s, labels, measure, m.font, scale, unused);
+    double widest = 0.0;
+    for (const std::size_t k : placed) widest = std::max(widest, measured[k].width);
+    s.legendTextWidth = widest + slack;
+    return PlaceLegendEntries(s, labels, measured, placed, measure, m.font, across, down, scale);
 }
 
 }  // namespace
 
 // A legend keeps to its share of the chart: a left or right one to a third of the width and
 // the height inside the borders, a top or bottom one to the width and a third of that height.
-// Longer labels break between words; a legend still too tall takes half the width at the side,
-// then a smaller font, down to the share of the category labels' smallest, and at the side
-// last further columns.
+// Its entries wrap between words, take further columns at the side, and all take a smaller
+// font, down to the smallest a reader reads; a bottom or top one may then take more of the
+// height. Still too large, each entry keeps one line, shortened at the end of a word; only
+// when not even that holds one line an entry are entries left out, a pie's smallest slices
+// first.
 bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
                   double most) {
+    s.legendShown.clear();
     const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
     const double inner = std::max(s.width - 2.0 * s.borderX, 0.0);
     const double innerHeight = std::max(s.height - 2.0 * s.borderY, 0.0);
     const double fontFactor = s.legendFontSizeFactor;
     const double font = fontFactor * s.frameFontSize * s.unitSize;
     const double smallest = SmallestLabelFactor(font, s.textScale);
-    // A side legend is one column until nothing else is left.
-    const double oneColumn = std::numeric_limits<double>::infinity();
-    double lw = 0.0, lh = 0.0;
+    const double endless = std::numeric_limits<double>::infinity();
+    s.legendLeastHeight = 0.0;
+    if (!sideways) {
+        s.legendFontSizeFactor = fontFactor * smallest;
+        LegendMeasures least = MeasureAtFont(s, labels, measure, scale);
+        MeasureLeast(s, labels, measure, scale, least);
+        s.legendLeastHeight = LeastHeight(s, labels, measure, least, scale, inner);
+    }
     // `most` limits a side legend's width, its texts' slack included, and a top or bottom
     // one's height.
-    const double widest = sideways ? most - LegendSlack(LegendFont(s, scale), scale)
-                                   : std::numeric_limits<double>::infinity();
-    std::tie(lw, lh) = TryLegend(s, labels, measure, scale,
-                                 std::min(sideways ? inner / 3.0 : inner, widest), oneColumn);
-    // One row of entries at the top or bottom is never too tall, unless `most` says so.
-    const double tallest =
-        sideways ? innerHeight
-                 : std::min(std::max(innerHeight / 3.0, s.legendEntryHeight + 2.0 * s.legendMargin),
-                            most);
-    const auto tooLarge = [&] { return lh > tallest || (sideways && lw > most); };
-    const double share = std::min(sideways ? inner / 2.0 : inner, widest);
-    if (sideways && tooLarge()) {
-        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
+    const double widest = sideways ? most - LegendSlack(LegendFont(s, scale), scale) : endless;
+    // A top or bottom legend keeps to a third of the height, one row at least; at its smallest
+    // font it may take 0.6 of it.
+    const double roomiest = sideways ? innerHeight : std::min(0.6 * innerHeight, most);
+    double tallest = innerHeight;
+    double lw = 0.0, lh = 0.0;
+    const auto fits = [&] {
+        return AllShown(s) && lh <= tallest + 1e-9 && (!sideways || lw <= most);
+    };
+    const auto tryShare = [&](const LegendMeasures& m, double share, double down) {
+        std::tie(lw, lh) = TryLegend(s, labels, measure, m, scale, share, down);
+        return fits();
+    };
+    bool done = false;
+    LegendMeasures m;
+    for (double factor = 1.0; !done; factor -= 0.1) {
+        const bool last = factor <= smallest + 1e-9;
+        s.legendFontSizeFactor = fontFactor * std::max(factor, smallest);
+        m = MeasureAtFont(s, labels, measure, scale);
+        if (!sideways) {
+            tallest = std::min(
+                std::max(innerHeight / 3.0, s.legendEntryHeight + 2.0 * s.legendMargin), most);
+            if (last) tallest = std::max(tallest, roomiest);
+            done = tryShare(m, inner, endless);
+        } else {
+            // One column a third of the width, then half; then further columns, each with its
+            // share.
+            const double share = std::min(inner / 2.0, widest);
+            done = (factor == 1.0 && tryShare(m, std::min(inner / 3.0, widest), endless)) ||
+                   tryShare(m, share, endless);
+            if (!done && lh > innerHeight && AllShown(s)) {
+                done = tryShare(m, share / std::ceil(lh / innerHeight), innerHeight);
+            }
+        }
+        if (last) break;
     }
-    for (double smaller = 0.9; tooLarge() && smaller > smallest; smaller -= 0.1) {
-        s.legendFontSizeFactor = fontFactor * std::max(smaller, smallest);
-        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
+    bool kept = done;
+    if (!done) {
+        // One line an entry.
+        const double across = sideways ? std::min(most, 0.5 * inner) : inner;
+        MeasureLeast(s, labels, measure, scale, m);
+        std::tie(lw, lh) = PlaceOnOneLine(s, labels, measure, m, scale, across, roomiest);
+        kept = !sideways || AllShown(s);
     }
-    if (tooLarge() && smallest < 1.0) {
-        s.legendFontSizeFactor = fontFactor * smallest;
-        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share, oneColumn);
-    }
-    if (sideways && lh > tallest) {
-        // Still too tall: the entries go on in further columns, each with its share; those that
-        // find no room even then are left out.
-        const double columns = std::ceil(lh / tallest);
-        std::tie(lw, lh) = TryLegend(s, labels, measure, scale, share / columns, tallest);
-    } else if (!sideways && lh > std::min(0.6 * innerHeight, most)) {
-        // The rows that 0.6 of the height cannot hold are left out, so the plot keeps its room.
-        std::tie(lw, lh) =
-            TryLegend(s, labels, measure, scale, share, std::min(0.6 * innerHeight, most));
-    }
+    s.legendEntryWidth = sideways
+                             ? lw - 2.0 * s.legendMargin
+                             : lw - 2.0 * s.legendMargin -
+                                   (static_cast<double>(labels.legend.size()) - 1.0) * s.legendGap;
     if (sideways) {
         if ((s.legend & kLegendRight) != 0) {
             s.legendBox.right = s.frame.right;
@@ -238,16 +383,18 @@ bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& me
     }
     if (s.frame.right <= s.borderX) s.frame.right = s.width - s.borderX;
     if (s.width - s.borderX <= s.frame.left) s.frame.left = s.borderX;
-    return !sideways || lw <= most;
+    return kept && (!sideways || lw <= most);
 }
 
 void PlaceLegendEntriesAgain(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                              double scale) {
+    s.legendShown.clear();
     const std::uint32_t font = LegendFont(s, scale);
     Measured unused;
-    PlaceLegendEntries(s, labels, MeasureLegend(s, labels, measure, font, scale, unused), measure,
-                       font, s.legendBox.right - s.legendBox.left,
-                       s.legendBox.bottom - s.legendBox.top, scale);
+    PlaceLegendEntries(s, labels, MeasureLegend(s, labels, measure, font, scale, unused),
+                       EntryOrder(s, labels.legend.size(), false), measure, font,
+                       s.legendBox.right - s.legendBox.left, s.legendBox.bottom - s.legendBox.top,
+                       scale);
 }
 
 }  // namespace quenvar

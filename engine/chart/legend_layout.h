@@ -9,7 +9,9 @@ namespace quenvar {
 // Places the legend rectangle beside the frame (moving the frame's edge) and every entry in it,
 // taking at most `most` units across its side: the width of a left or right legend, the height
 // of a top or bottom one. Returns false when a side legend needs more even with its texts at
-// their smallest, one word a line.
+// their smallest, one line an entry shortened to its first word: under the chart it may name
+// them all. Sets the entries' shortened texts and, for a top or bottom legend, the height that
+// names every entry so.
 bool LayoutLegend(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
                   double most);
 

@@ -1096,6 +1096,59 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
     }
 }
 
+// Every series, and every slice of a pie, is in the legend, whole or shortened after a word,
+// all entries at one size of at least 8 pixels: small charts, large fonts, tall and wide ones,
+// the legend on each side.
+TEST_F(LongTextChart, LegendNamesEverySeriesAtOneSize) {
+    struct LegendCase {
+        const ChartType& type;
+        const char* legend;
+        std::uint32_t width, height;
+        int fontSize;
+    };
+    const ChartType& columns = kChartTypes[3];
+    const ChartType& bars = kChartTypes[10];
+    const ChartType& lines = kChartTypes[13];
+    const ChartType& pie = kChartTypes[16];
+    const LegendCase cases[] = {
+        {columns, "right", 200, 150, 20},       {columns, "bottom", 200, 150, 48},
+        {columns, "left", 200, 150, 8},         {bars, "top", 200, 150, 36},
+        {columns, "right", 320, 240, 48},       {lines, "bottom", 320, 240, 20},
+        {bars, "right", 400, 1000, 36},         {lines, "left", 800, 600, 48},
+        {pie, "right", 320, 240, 20},           {pie, "bottom", 320, 240, 48},
+        {kChartTypes[9], "right", 800, 600, 36}};
+    for (const LegendCase& l : cases) {
+        const LongTextCase c{.type = l.type,
+                             .layout = "",
+                             .legend = l.legend,
+                             .rows = 12,
+                             .width = l.width,
+                             .height = l.height,
+                             .resized = true,
+                             .fontSize = l.fontSize};
+        const bool slices = std::string_view(l.type.metatype) == "pie";
+        std::set<std::u16string> named;
+        double smallest = 1e9, largest = 0.0;
+        const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
+            for (const Text& text : chart.texts) {
+                if (text.source == nullptr ||
+                    text.source->kind != (slices ? "row name" : "legend entry")) {
+                    continue;
+                }
+                named.insert(text.source->text);
+                for (const DrawnLine& line : text.lines) {
+                    smallest = std::min(smallest, line.em);
+                    largest = std::max(largest, line.em);
+                }
+            }
+        });
+        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+        EXPECT_EQ(named.size(), slices ? 12u : std::size(kSeries)) << CaseName(c);
+        EXPECT_GE(smallest, kSmallestPixels) << CaseName(c);
+        EXPECT_LE(largest - smallest, 0.1) << CaseName(c);
+    }
+}
+
 // The shipped projects, short texts in each layout and without one, look as they always did:
 // every text and the chart stay where they were drawn before long texts were provided for.
 struct KeptText {

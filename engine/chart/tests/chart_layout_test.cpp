@@ -298,14 +298,25 @@ TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
         EXPECT_NEAR(s.legendBox.bottom - s.legendBox.top, 24 + 12 * lines + 12 + 12, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.right, s.legendBox.left - 20);
     }
-    {  // thirty entries, too tall for the chart: a smaller font, down to 8 pixels of the
-       // published movie
+    {  // thirty entries, too tall for one column: further columns at the legend's own font
+        ChartState s = Bars(kLegendRight);
+        ChartContext context;
+        ChartLabels labels;
+        labels.legend.assign(30, u"b");
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_DOUBLE_EQ(s.legendFontSizeFactor, 0.8);
+        EXPECT_TRUE(std::ranges::all_of(s.legendSpots, &LegendSpot::shown));
+        EXPECT_GT(s.legendSpots.back().x, s.legendSpots.front().x);
+        EXPECT_LE(s.legendBox.bottom, 280);
+    }
+    {  // three hundred entries, too many for the columns the width holds: a smaller font,
+       // down to 8 pixels of the published movie
         for (const double textScale : {2.0, 1.0}) {
             ChartState s = Bars(kLegendRight);
             s.textScale = textScale;
             ChartContext context;
             ChartLabels labels;
-            labels.legend.assign(30, u"b");
+            labels.legend.assign(300, u"b");
             LayoutChart(s, labels, context, measure, 20.0);
             EXPECT_NEAR(s.legendFontSizeFactor, 8.0 / textScale / 12.0, 1e-9);
         }
@@ -323,6 +334,69 @@ TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
         EXPECT_GE(s.legendBox.left, 20);
         EXPECT_LE(s.legendBox.right, 380);
     }
+}
+
+// Every entry keeps one line at least: names too long for the room are shortened at the end of
+// a word, keeping their first, before any entry is left out.
+TEST(ChartLayout, LegendShortensNamesBeforeLeavingEntriesOut) {
+    FixedMeasure measure(5, 8);
+    const std::u16string name = u"ab cdefgh ijklmn opqrst uvwxyz";
+    for (const std::int32_t side : {kLegendRight, kLegendBottom}) {
+        ChartState s = Bars(side);
+        s.textScale = 1;
+        ChartContext context;
+        ChartLabels labels;
+        labels.legend.assign(20, name);
+        LayoutChart(s, labels, context, measure, 20.0);
+        ASSERT_EQ(s.legendSpots.size(), 20u);
+        EXPECT_TRUE(std::ranges::all_of(s.legendSpots, &LegendSpot::shown)) << side;
+        ASSERT_EQ(s.legendShown.size(), 20u) << side;
+        for (const std::u16string& shown : s.legendShown) {
+            // Whole, or whole words from the first on and an ellipsis.
+            const std::u16string words = shown.substr(0, shown.size() - 1);
+            EXPECT_TRUE(shown == name || (shown.ends_with(u"\u2026") && words.size() >= 2 &&
+                                          name.starts_with(words) && name[words.size()] == u' '))
+                << side;
+        }
+        EXPECT_GE(s.frame.bottom - s.frame.top, 150);
+        EXPECT_GE(s.frame.right - s.frame.left, 200);
+    }
+}
+
+// A pie whose legend holds not even one line a slice names its largest slices, and no other.
+TEST(ChartLayout, CrowdedPieLegendNamesTheLargestSlices) {
+    FixedMeasure measure(5, 8);
+    ChartState s = Bars(kLegendBottom);
+    s.kind = kChartPie;
+    s.textScale = 1;
+    s.series.resize(1);
+    s.rowCount = 60;
+    s.rows.resize(60);
+    ChartLabels labels;
+    for (int k = 0; k < 60; ++k) {
+        s.rows[k].sum = (k * 37) % 60;  // each of 0 to 59 once
+        labels.legend.push_back(u"slice " +
+                                std::u16string(1, static_cast<char16_t>(u'A' + k % 26)));
+    }
+    ChartContext context;
+    LayoutChart(s, labels, context, measure, 20.0);
+    ASSERT_TRUE(s.LegendDrawn());
+    ASSERT_EQ(s.legendSpots.size(), 60u);
+    double smallestShown = 1e9, largestLeftOut = -1;
+    int shown = 0;
+    for (int k = 0; k < 60; ++k) {
+        if (s.legendSpots[k].shown) {
+            ++shown;
+            smallestShown = std::min(smallestShown, s.rows[k].sum);
+        } else {
+            largestLeftOut = std::max(largestLeftOut, s.rows[k].sum);
+        }
+    }
+    EXPECT_GT(shown, 4);
+    EXPECT_LT(shown, 60);
+    EXPECT_GT(smallestShown, largestLeftOut);
+    EXPECT_LE(s.legendBox.bottom, 300);
+    EXPECT_GE(s.frame.bottom - s.frame.top, 150);
 }
 
 TEST(ChartLayout, AxisGeometry) {
