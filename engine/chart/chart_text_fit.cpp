@@ -16,7 +16,7 @@ std::uint32_t TwipsOf(double size) {
 
 double SmallestLabelSize(double font, double textScale) {
     const double pixels = textScale > 0.0 ? textScale : 1.0;
-    return std::min(font, std::max(kSmallestLabelFactor * font, kSmallestLabelPixels / pixels));
+    return std::min(font, kSmallestLabelPixels / pixels);
 }
 
 double SmallestLabelFactor(double font, double textScale) {

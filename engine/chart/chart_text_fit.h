@@ -12,15 +12,13 @@
 
 namespace quenvar::chart_text {
 
-// Labels smaller than this share of their font would not be read: past it category labels
-// are drawn only every n-th.
-constexpr double kSmallestLabelFactor = 0.6;
-// Nor would labels the published movie draws fewer pixels high than this.
+// Labels the published movie draws fewer pixels high than this would not be read: past it
+// texts are turned, shortened or drawn only every n-th, never set smaller.
 constexpr double kSmallestLabelPixels = 8.0;
 
-// The smallest size (units) a label set at `font` units may shrink to: kSmallestLabelFactor
-// of it, and no less than what the published movie, drawing `textScale` pixels a unit (1 when
-// not positive), draws kSmallestLabelPixels high; never more than the font itself.
+// The smallest size (units) a label set at `font` units may shrink to: what the published
+// movie, drawing `textScale` pixels a unit (1 when not positive), draws kSmallestLabelPixels
+// high; never more than the font itself.
 double SmallestLabelSize(double font, double textScale);
 
 // The same as a share of the font: 1 for a font that is not positive.
