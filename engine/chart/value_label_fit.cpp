@@ -274,10 +274,13 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     const double halfU = (unit.u1 - unit.u0) / 2.0;
     const double halfW = (unit.w1 - unit.w0) / 2.0;
     if (settings_.shape == LabelElementShape::kBar) {
-        // Beyond the element's end, clear of its 3D faces, centred across it.
+        // Beyond the element's end, clear of its 3D faces, centred across it; a label wider
+        // than the first or the last element's half row moves in from the plot's side.
         const double low = std::min(e.base, e.top);
         const double high = std::max(e.base, e.top) + settings_.depthW;
-        const double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
+        const AxisBox& plot = settings_.plot;
+        double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
+        if (plot.u1 - plot.u0 >= 2.0 * halfU) u = std::clamp(u, plot.u0 + halfU, plot.u1 - halfU);
         const double w = up ? high + pad + halfW : low - pad - halfW;
         if (!Take(BoxAt(u, w, text, style), size, false, index)) return std::nullopt;
         return LabelPlace{u, w, size, style.turned, false};
