@@ -1,6 +1,7 @@
-// Value labels of crowded charts, compiled in-process with the shipped definitions and checked
-// where the compile placed them: inside the plot area, off the axes' labels and off each other,
-// inside their stacked segments, beside the other elements, and readable on what lies under them.
+// Value labels compiled in-process with the shipped definitions and checked where the compile
+// placed them: inside the plot area, off the axes' labels and off each other, inside their
+// stacked segments, beside the other elements, readable on what lies under them, all at one size
+// and angle, and the extreme values labelled.
 #include "engine/chart/value_label_fit.h"
 
 #include <gtest/gtest.h>
