@@ -374,6 +374,69 @@ TEST_F(ValueLabelFitTest, OneSizeAndAngleAndTheExtremesKeepTheirLabels) {
     }
 }
 
+// The fit's choice on small made-up charts: the one size and angle at which as many labels
+// stand as at any, upright before turned, and the largest value inside its bar's end when the
+// plot ends just past it.
+TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
+    const auto bar = [](double u0, double top, double base = 0.0) {
+        LabelElement e;
+        e.u0 = u0, e.u1 = u0 + 20.0, e.base = base, e.top = top;
+        return e;
+    };
+    const struct {
+        const char* what;
+        bool stacked;
+        std::vector<LabelElement> elements;
+        LabelText text;
+        std::size_t placed;
+        double size;
+        bool turned;
+        bool firstInside = false;
+    } cases[] = {
+        // A segment too thin for any readable size is left out; the others keep the font.
+        {"thin segment", true, {bar(0, 60), bar(40, 60), bar(0, 61, 60)}, {15, 7}, 2, 10, false},
+        // Level labels wider than the pitch would take every other column: turned all stand.
+        {"narrow columns",
+         false,
+         {bar(0, 50), bar(22, 50), bar(44, 50), bar(66, 50)},
+         {40, 7},
+         4,
+         10,
+         true},
+        // The largest reaches the plot's end: inside it, the others beyond their ends.
+        {"largest at the end",
+         false,
+         {bar(0, 99), bar(40, 20), bar(80, -10)},
+         {15, 7},
+         3,
+         10,
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelFitSettings settings;
+        settings.stacked = c.stacked;
+        settings.font = 10.0;
+        settings.smallest = 0.8;
+        settings.plot = {0, 120, -30, 100};
+        ValueLabelFit fit(settings, c.elements);
+        const std::vector<LabelText> texts(c.elements.size(), c.text);
+        const auto places = fit.PlaceAll(texts);
+        ASSERT_EQ(places.size(), c.elements.size());
+        std::size_t placed = 0;
+        for (const auto& place : places) {
+            if (!place) continue;
+            ++placed;
+            EXPECT_DOUBLE_EQ(place->size, c.size);
+            EXPECT_EQ(place->turned, c.turned);
+        }
+        EXPECT_EQ(placed, c.placed);
+        ASSERT_TRUE(places[0]);
+        EXPECT_EQ(places[0]->inside, c.firstInside || c.stacked);
+    }
+}
+
 // The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
 // over it, and holds a box only whole.
 TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
