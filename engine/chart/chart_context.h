@@ -36,6 +36,7 @@ struct ChartContext {
     double legendTextWidth = 0.0;
     double legendFontSizeFactor = 0.8;
     double valueFontSize = 0.0;
+    double indepAngle = 0.0;  // the category labels' angle, turned where they had no room
 };
 
 }  // namespace quenvar

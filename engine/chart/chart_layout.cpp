@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "engine/chart/chart_number.h"
@@ -91,6 +92,10 @@ struct IndepFit {
     std::int32_t step = 1;
     double need = 0.0;
     double pad = 0.0;
+
+    // How far apart (twips) two drawn labels stand: upright ones keep the whole gap, turned
+    // ones a gap in step with their size.
+    double Apart(double angle) const { return need * factor + (angle != 0.0 ? factor : 1.0) * pad; }
 };
 
 // One category label as measured once at the axis font (twips).
@@ -100,14 +105,14 @@ struct IndepLabel {
     double extra = 0.0;  // the height its wrapped lines add
 };
 
-// Sizes the category labels so that none touches the next: first smaller, down to
-// kSmallestLabelFactor of the axis font, then only every n-th drawn (the first always).
+// Sizes the category labels so that none touches the next: first smaller, down to what the
+// published movie draws 8 px high, then only every n-th drawn (the first always).
 // Upright labels under a horizontal axis wrap between words in the room of their positions,
 // labels beside a vertical axis in a column of at most a third of the chart; turned labels keep
 // one line. Returns the room the drawn labels take, each grown as the value labels'.
 Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                            double scale, std::uint32_t axisFont, IndepFit& fit,
-                           const ChartBox* limits, double mostAcross) {
+                           const ChartBox* limits, double mostAcross, bool firstWords) {
     const bool vertical = s.Vertical();
     const bool upright = !vertical && s.indepAngle == 0.0;
     double spacing = IndepSpacing(s, scale);
@@ -136,6 +141,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
     }
     double column = 0.0;  // twips, the text tag's width
+    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
+    // The most the labels' size factor may be: less where their words are wider than the room.
+    double cap = 1.0;
     if (upright) {
         fit.need = word;
     } else if (vertical && s.indepAngle != 0.0) {
@@ -152,8 +160,17 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // are shortened, or left out.
         const double third = 0.3 * (s.width - 2.0 * s.borderX) * scale;
         const double room = std::min(third, mostAcross * scale);
-        const bool shorten = std::isfinite(mostAcross) && word + fit.pad > room;
-        column = std::min(widest + fit.pad, shorten ? room : std::max(third, word + fit.pad));
+        // A word wider than the room makes the labels smaller first, down to their smallest;
+        // only then are labels shortened, or left out. Widths here are at the axis font.
+        if (std::isfinite(mostAcross) && word + fit.pad > room && word > 0.0) {
+            cap = std::clamp((room - fit.pad) / word, smallest, 1.0);
+        }
+        const double roomAt = room / cap;
+        const bool shorten = std::isfinite(mostAcross) && word + fit.pad > roomAt;
+        const double wide = std::max(third, word + fit.pad);
+        column = std::min(widest + fit.pad, shorten                     ? roomAt
+                                            : std::isfinite(mostAcross) ? std::min(roomAt, wide)
+                                                                        : wide);
         if (shorten) s.indepShown.resize(labels.indep.size());
         for (std::size_t i = 0; i < labels.indep.size(); ++i) {
             IndepLabel& label = measured[i];
@@ -177,11 +194,12 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
     }
     std::uint32_t font = axisFont;
-    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     const auto fitLabels = [&] {
         fit.factor = 1.0;
         if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
-            fit.factor = std::max(smallest, (spacing - fit.pad) / fit.need);
+            // Turned labels, one line each, keep a gap in step with their size.
+            fit.factor = std::max(smallest, s.indepAngle != 0.0 ? spacing / (fit.need + fit.pad)
+                                                                : (spacing - fit.pad) / fit.need);
         }
         if (s.indepAngle != 0.0 && limits != nullptr) {
             // A turned label keeps one line: one longer than a share of the frame across the axis
@@ -206,14 +224,45 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                 fit.factor = std::max(smallest, std::max(below, 0.0) / reach);
             }
         }
+        fit.factor = std::min(fit.factor, cap);
         // Whole twips, rounded down so that the labels still fit.
         font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
         fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
-        fit.step = StepFor(fit.need * fit.factor + fit.pad, spacing, s.rowCount);
+        fit.step = StepFor(fit.Apart(s.indepAngle), spacing, s.rowCount);
         const bool fitted = fit.factor < 1.0 || fit.step > 1;
         if (upright) column = fit.step * spacing - (fitted ? fit.pad : 0.0);
     };
     fitLabels();
+    if (vertical && s.indepAngle == 0.0 && fit.step > 1) {
+        // Names beside the axis that even at their smallest wrap into more lines than their row
+        // holds keep to the lines it holds, shortened after a word.
+        const double most = (spacing - fit.pad) / smallest;
+        if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+        fit.need = 0.0;
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            IndepLabel& label = measured[i];
+            if (!label.any) continue;
+            const double line = label.r.ymax - label.r.ymin;
+            // A name whose first word does not stand on its own line keeps its lines.
+            std::u16string shown;
+            if (label.extra > 0.0 && line + label.extra > most) {
+                shown = Shortened(measure, s, labels.indep[i], axisFont, TwipsWidth(column),
+                                  std::max(0.0, most - line));
+            }
+            Rect r;
+            if (!shown.empty() && Measure(measure, s, shown, axisFont, r) != 0) {
+                s.indepShown[i] = std::move(shown);
+                label.r = r;
+                label.extra = WrappedExtra(measure, s, s.indepShown[i], axisFont,
+                                           TwipsWidth(column), label.r.ymax);
+            }
+            const double w = label.r.xmax - label.r.xmin;
+            fit.need = std::max(
+                fit.need,
+                AlongAxis(std::min(w, column), label.r.ymax - label.r.ymin + label.extra, 90.0));
+        }
+        fitLabels();
+    }
     if (upright && s.area && limits != nullptr && !measured.empty() && !std::isfinite(mostAcross)) {
         // The first and last labels stand centred on the frame's edges: the frame keeps in by
         // half the first and the last drawn label's widest line, so that they stay within
@@ -270,8 +319,10 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         const double line = tallest * fit.factor + 0.2 * font;
         double longest = sine > 1e-6 ? (mostAcross * scale - line * cosine) / sine - 0.4 * font
                                      : std::numeric_limits<double>::infinity();
-        // Each keeps at least its first word.
+        // Each keeps at least its first word, unless the chart has no room for that: then a
+        // label whose first word does not stand in the room is left out.
         for (const std::u16string& text : labels.indep) {
+            if (!firstWords) break;
             longest = std::max(longest, FirstWordShortened(measure, s, text, font));
         }
         s.indepShown.resize(labels.indep.size());
@@ -384,6 +435,19 @@ void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimi
     s.frame.bottom = (bottomLimit - reach - s.frame.top * half) / (1.0 - half);
 }
 
+// How many rows a drawn name stands at, and whether that is every row with a name.
+std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& every) {
+    const auto step = static_cast<std::size_t>(std::max(s.indepLabelStep, 1));
+    std::size_t named = 0, names = 0;
+    for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+        if (labels.indep[i].empty()) continue;
+        ++names;
+        if (i % step == 0 && (i >= s.indepShown.size() || !s.indepShown[i].empty())) ++named;
+    }
+    every = named == names;
+    return named;
+}
+
 // How far a chart gives way when its plot would keep less than half of the chart's width or
 // height: each step on top of those before.
 struct GiveWay {
@@ -394,6 +458,7 @@ struct GiveWay {
     bool noValueLabels = false;    // every value-axis label left out
     double legendMost = std::numeric_limits<double>::infinity();  // units across its side
     double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
+    bool firstWords = true;  // each category label keeps its first word, whatever its room
 };
 
 // Borders of a chart that gives way keep no more of its width or height than this, and no
@@ -408,6 +473,79 @@ double SmallestBorder(const ChartState& s) {
 }
 
 // Returns the room (units) the category labels take across their axis.
+// The frame narrowed under turned labels: they get smaller still, down to their smallest, then
+// stand further apart.
+void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale) {
+    const double spacing = IndepSpacing(s, scale);
+    const double apart = fit.Apart(s.indepAngle);
+    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
+    if (apart > spacing && fit.factor > smallest && axisFont > 0) {
+        const double factor = std::max(smallest, fit.factor * spacing / apart);
+        const auto font = static_cast<std::uint32_t>(Floor(axisFont * factor));
+        fit.factor = static_cast<double>(font) / axisFont;
+        s.indepFontSize = font / scale;
+    }
+    s.indepLabelStep =
+        std::max(s.indepLabelStep, StepFor(fit.Apart(s.indepAngle), spacing, s.rowCount));
+}
+
+// Places the category labels and the 3D room in the frame as the value-axis labels left it;
+// returns the room (units) the labels take across their axis.
+double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                        double scale, const GiveWay& way, std::uint32_t axisFont, double leftLimit,
+                        double bottomLimit, double rightLimit) {
+    const bool vertical = s.Vertical();
+    IndepFit fit;
+    double across = 0.0;
+    if ((s.show & kShowIndepAxis) != 0) {
+        double w = 0.0, h = 0.0;
+        const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
+        const Measured room = LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits,
+                                                way.indepMost, way.firstWords);
+        // Labels all left out take no room.
+        if (room.any || s.indepShown.empty()) {
+            LabelRoom(room, TwipsOf(s.indepFontSize * scale), scale, w, h);
+        }
+        if (vertical) {
+            RotatePoint(-s.indepAngle, w, h);
+            across = std::fabs(w);
+            s.frame.left += across;
+        } else {
+            RotatePoint(s.indepAngle, w, h);
+            across = std::fabs(h);
+            s.frame.bottom -= across;
+        }
+    }
+    if (s.threeDDepth != 0.0) {
+        double dx = s.threeDDepth;
+        double dy = 0.0;
+        RotatePoint(s.threeDAngle, dx, dy);
+        s.frame.right -= dx;
+        s.frame.top += dy;
+    }
+    if ((s.show & kShowIndepAxis) != 0 && vertical && s.indepAngle != 0.0 &&
+        !labels.indep.empty()) {
+        KeepFirstLabelAbove(
+            s,
+            GrownMeasure(measure, s,
+                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
+                         TwipsOf(s.indepFontSize * scale)),
+            bottomLimit, scale);
+        KeepApart(s, fit, axisFont, scale);
+    }
+    if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
+        !labels.indep.empty()) {
+        KeepFirstLabelIn(
+            s,
+            GrownMeasure(measure, s,
+                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
+                         TwipsOf(s.indepFontSize * scale)),
+            leftLimit, scale);
+        KeepApart(s, fit, axisFont, scale);
+    }
+    return across;
+}
+
 double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                       double scale, const GiveWay& way) {
     const double frameFont = s.frameFontSize * s.unitSize;
@@ -439,56 +577,37 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
             s.frame.top = std::max(s.frame.top, 0.7 * s.valueFontSize + SmallestBorder(s));
         }
     }
-    IndepFit fit;
-    double across = 0.0;
-    if ((s.show & kShowIndepAxis) != 0) {
-        double w = 0.0, h = 0.0;
-        const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
-        const Measured room =
-            LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits, way.indepMost);
-        // Labels all left out take no room.
-        if (room.any || s.indepShown.empty()) {
-            LabelRoom(room, TwipsOf(s.indepFontSize * scale), scale, w, h);
-        }
-        if (vertical) {
-            RotatePoint(-s.indepAngle, w, h);
-            across = std::fabs(w);
-            s.frame.left += across;
-        } else {
-            RotatePoint(s.indepAngle, w, h);
-            across = std::fabs(h);
-            s.frame.bottom -= across;
-        }
+    const ChartBox before = s.frame;
+    double across = PlaceIndepLabels(s, labels, measure, scale, way, axisFont, leftLimit,
+                                     bottomLimit, rightLimit);
+    // Upright names under the axis that even at their smallest cannot stand one a row turn, to
+    // 45 degrees and then to 90, where they stand a line's height apart. An angle the chart
+    // sets is kept.
+    // Names that keep their first words may take more than the room the chart gives them:
+    // the angle that names every row within the room is kept, else the one that names the
+    // most, within the room where any does.
+    if ((s.show & kShowIndepAxis) == 0 || vertical || s.indepAngle != 0.0) return across;
+    const auto score = [&] {
+        bool every = false;
+        const std::size_t named = NamedRows(s, labels, every);
+        const bool within = across <= way.indepMost + 0.5;
+        return std::tuple(within && every, within, named);
+    };
+    auto best = score();
+    double bestAngle = 0.0;
+    for (const double angle : {45.0, 90.0}) {
+        if (std::get<0>(best)) break;
+        s.frame = before;
+        s.indepAngle = angle;
+        across = PlaceIndepLabels(s, labels, measure, scale, way, axisFont, leftLimit, bottomLimit,
+                                  rightLimit);
+        if (const auto now = score(); now > best) best = now, bestAngle = angle;
     }
-    if (s.threeDDepth != 0.0) {
-        double dx = s.threeDDepth;
-        double dy = 0.0;
-        RotatePoint(s.threeDAngle, dx, dy);
-        s.frame.right -= dx;
-        s.frame.top += dy;
-    }
-    if ((s.show & kShowIndepAxis) != 0 && vertical && s.indepAngle != 0.0 &&
-        !labels.indep.empty()) {
-        KeepFirstLabelAbove(
-            s,
-            GrownMeasure(measure, s,
-                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
-                         TwipsOf(s.indepFontSize * scale)),
-            bottomLimit, scale);
-        s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
-                                                              IndepSpacing(s, scale), s.rowCount));
-    }
-    if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
-        !labels.indep.empty()) {
-        KeepFirstLabelIn(
-            s,
-            GrownMeasure(measure, s,
-                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
-                         TwipsOf(s.indepFontSize * scale)),
-            leftLimit, scale);
-        // The frame narrowed: the drawn labels may have to stand further apart.
-        s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.need * fit.factor + fit.pad,
-                                                              IndepSpacing(s, scale), s.rowCount));
+    if (bestAngle != s.indepAngle) {
+        s.frame = before;
+        s.indepAngle = bestAngle;
+        across = PlaceIndepLabels(s, labels, measure, scale, way, axisFont, leftLimit, bottomLimit,
+                                  rightLimit);
     }
     return across;
 }
@@ -623,14 +742,16 @@ bool KeepsItsShare(const ChartState& s) {
 
 // Lays the frame out, and gives way while the plot keeps less than its share: a legend that
 // keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
-// the chart when it cannot keep to its room, category labels shortened to the room left,
-// smaller borders and value-axis labels, legend entries left out, to the last one, and last the
-// value-axis labels and then the category labels left out.
+// the chart when it cannot keep to its room or that gives the plot more, smaller borders and
+// value-axis labels, a legend under or over the chart that keeps to less height, category
+// labels shortened to the room left; only when even that leaves the plot short are legend
+// entries left out, to the last one, then the value-axis labels and the category labels.
 void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                      double scale) {
     const double borderX = s.borderX, borderY = s.borderY;
     const std::int32_t legend = s.legend;
     const double legendFactor = s.legendFontSizeFactor;
+    const double angle = s.indepAngle;
     GiveWay way;
     double across = 0.0;
     bool kept = LayoutFrame(s, labels, measure, scale, way, across);
@@ -654,25 +775,28 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         const double labelRoom = std::max(0.5 * across, across - labelShort);
         const bool labelsGive =
             !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
-        if (turnedUnder && labelsGive && shortX > 0.0) {
-            way.indepMost = labelRoom;
-        } else if (s.LegendLaidOut() && sideways && !kept) {
+        if (s.LegendLaidOut() && sideways && !kept) {
             way.legendUnder = true;
             way.legendMost = std::numeric_limits<double>::infinity();
         } else if (s.LegendLaidOut() && sideways && shortX > 0.0) {
-            if (legendWidth - shortX > 0.0 && less(legendWidth - shortX)) {
-                way.legendMost = legendWidth - shortX;
-            } else {
+            // Under the chart a legend takes height, which a plot short of width can spare.
+            if (shortY <= 0.0 || legendWidth - shortX <= 0.0 || !less(legendWidth - shortX)) {
                 way.legendUnder = true;
                 way.legendMost = std::numeric_limits<double>::infinity();
+            } else {
+                way.legendMost = legendWidth - shortX;
             }
-        } else if (labelsGive) {
-            way.indepMost = labelRoom;
         } else if (!way.smallBorders) {
             way.smallBorders = way.smallAxisLabels = true;
         } else if (s.LegendLaidOut() && !sideways && shortY > 0.0 &&
                    less(std::max(0.0, legendHeight - shortY))) {
             way.legendMost = std::max(0.0, legendHeight - shortY);
+        } else if (labelsGive) {
+            way.indepMost = labelRoom;
+        } else if (!s.IsPie() && across > 0.0 && labelShort > 0.0 && way.firstWords) {
+            // Labels whose first word cannot stand in the room are left out, the rest kept.
+            way.firstWords = false;
+            way.indepMost = std::min(way.indepMost, labelRoom);
         } else if (s.LegendLaidOut()) {
             way.noLegend = true;
         } else if ((s.show & kShowValueAxis) != 0 && !way.noValueLabels) {
@@ -685,6 +809,7 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         s.borderX = borderX, s.borderY = borderY;
         s.legend = legend;
         s.legendFontSizeFactor = legendFactor;
+        s.indepAngle = angle;
         kept = LayoutFrame(s, labels, measure, scale, way, across);
     }
 }
@@ -775,13 +900,15 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         s.legendTextWidth = context.legendTextWidth;
         s.legendFontSizeFactor = context.legendFontSizeFactor;
         s.valueFontSize = context.valueFontSize;
+        // The category labels keep the angle they were turned to.
+        if (s.indepAngle == 0.0) s.indepAngle = context.indepAngle;
         if (s.LegendLaidOut()) PlaceLegendEntriesAgain(s, labels, measure, scale);
         // The frame stays; the category labels are fitted to it.
         if (!s.IsPie() && (s.show & kShowIndepAxis) != 0) {
             IndepFit fit;
             LayoutIndepLabels(s, labels, measure, scale,
                               TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr,
-                              std::numeric_limits<double>::infinity());
+                              std::numeric_limits<double>::infinity(), true);
         }
     } else {
         LayoutGivingWay(s, labels, measure, scale);
@@ -793,6 +920,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legendTextWidth = s.legendTextWidth;
         context.legendFontSizeFactor = s.legendFontSizeFactor;
         context.valueFontSize = s.valueFontSize;
+        context.indepAngle = s.indepAngle;
     }
     if (s.IsPie()) {
         PieGeometry(s);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <random>
 #include <ranges>
 #include <set>
@@ -20,6 +21,7 @@
 
 #include "app/document/tests/drawn_text.h"
 #include "app/document/tests/installation_fixture.h"
+#include "engine/core/code_pages.h"
 #include "engine/import/image/bitmap_pixels.h"
 #include "engine/import/image/image_file_reader.h"
 #include "tests/support/sanitized_build.h"
@@ -621,6 +623,41 @@ protected:
         }
         return static_cast<double>(inked) / static_cast<double>(area);
     }
+    // A chart names what it shows: with at least 300 pixels along its category axis and up to
+    // 12 rows every category; at least 200 x 150 with a font of at most 48 every series in its
+    // legend, some category names and some value-axis numbers.
+    static void CheckNamed(const LongTextCase& c, const DrawnChart& chart,
+                           const std::vector<Source>& sources, Violations& violations) {
+        if (std::string_view(c.type.metatype) == "pie") return;
+        const bool vertical = c.type.orientation == 'v';
+        const double along =
+            vertical ? chart.chart[3] - chart.chart[1] : chart.chart[2] - chart.chart[0];
+        const bool everyRow = c.rows <= 12 && along >= 300.0 - kTouchTolerance;
+        const bool everyRole = c.resized && c.width >= 200 && c.height >= 150 && c.fontSize <= 48;
+        const auto named = [&](const Source& source) {
+            return std::ranges::any_of(chart.texts,
+                                       [&](const Text& text) { return text.source == &source; });
+        };
+        bool anyRow = false;
+        for (const Source& source : sources) {
+            if (source.kind == "row name") {
+                const bool shown = named(source);
+                anyRow = anyRow || shown;
+                if (everyRow && !shown) violations.Add("category not named", Quoted(source.text));
+            } else if (source.kind == "legend entry" && everyRole && !named(source)) {
+                violations.Add("series not in the legend", Quoted(source.text));
+            }
+        }
+        if (!everyRole) return;
+        if (!anyRow) violations.Add("role left out", "no category is named");
+        const bool numbers = std::ranges::any_of(chart.texts, [&](const Text& text) {
+            const auto& e = text.extent;
+            return text.source == nullptr && !text.unknown &&
+                   (e[2] <= chart.plot[0] + kTouchTolerance ||
+                    e[1] >= chart.plot[3] - kTouchTolerance);
+        });
+        if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
+    }
     // Compiles the case and checks every rule on its texts: on the pictures too with `drawn`.
     // The pixel size is checked where the chart is drawn at its own size or the published
     // scale is known to it.
@@ -640,6 +677,7 @@ protected:
         const bool ownSize = c.resized || (c.width == 800 && c.height == 600);
         const bool sizes = (*c.layout == 0 && ownSize) || scaled;
         Violations violations = CheckTexts(chart, sizes);
+        CheckNamed(c, chart, sources, violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
             CheckTextsShow(chart, violations);
         }
@@ -864,6 +902,194 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
     RunCase({pie, "", "right", 12, 400, 300});
     RunCase({columns, "plain.settings", "right", 12, 1600, 1200});
     RunCase({bars, "presentation.settings", "bottom", 12, 1600, 1200});
+}
+
+// Real projects that once left out what they show: each names every category (whole, or
+// shortened after a word keeping its first), every series in its legend and its largest value,
+// sets its value labels at one size and angle, and keeps every rule on its texts.
+const char* const kNamingProjects[] = {"regions-col.pvp",    "regions-hbar-tall.pvp",
+                                       "three-big-font.pvp", "small-font48.pvp",
+                                       "area-1024-pres.pvp", "small-legend.pvp"};
+
+// The value of an attribute `name` in `text` from `at` on, with its entities read; `at` moves
+// past it. Empty when there is none.
+std::string Attribute(const std::string& text, const std::string& name, std::size_t& at) {
+    const std::size_t start = text.find(" " + name + "=\"", at);
+    if (start == std::string::npos) {
+        at = std::string::npos;
+        return {};
+    }
+    const std::size_t begin = start + name.size() + 3;
+    const std::size_t end = text.find('"', begin);
+    at = end;
+    std::string value = text.substr(begin, end - begin);
+    for (const auto& [entity, shown] : {std::pair<std::string, std::string>{"&#x27;", "'"},
+                                        {"&amp;", "&"},
+                                        {"&lt;", "<"},
+                                        {"&gt;", ">"}}) {
+        for (std::size_t i = value.find(entity); i != std::string::npos;
+             i = value.find(entity, i + shown.size())) {
+            value.replace(i, entity.size(), shown);
+        }
+    }
+    return value;
+}
+
+// UTF-8 text as the engine's.
+std::u16string FromUtf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::u16string wide(quenvar::UTF8ToWideLength({bytes, text.size()}), u'\0');
+    quenvar::UTF8DecodeUnits({bytes, text.size()}, wide);
+    return wide;
+}
+
+// What a project shows: its title, series names, row names and whether it labels values, with
+// the largest value as its label reads.
+struct NamingProject {
+    std::vector<Source> sources;
+    bool valueLabels = false;
+    std::u16string largest;
+};
+
+NamingProject ReadNamingProject(const std::string& text) {
+    NamingProject project;
+    std::size_t at = text.find("<vars>");
+    const std::size_t varsEnd = text.find("</vars>");
+    while (at < varsEnd) {
+        const std::string name = Attribute(text, "name", at);
+        if (at >= varsEnd) break;
+        const std::string value = Attribute(text, "value", at);
+        if (name == "layout.title") project.sources.push_back({"title", FromUtf8(value)});
+    }
+    at = text.find("<series>");
+    for (std::string title = Attribute(text, "valueTitle", at); at != std::string::npos;
+         title = Attribute(text, "valueTitle", at)) {
+        project.sources.push_back({"legend entry", FromUtf8(title)});
+        project.valueLabels =
+            project.valueLabels ||
+            Attribute(text, "element", at).find("valuelabel") != std::string::npos;
+    }
+    // The data set: a header line naming the columns, then a line of quoted cells a row.
+    std::size_t line = text.find('\n', text.find("<dataset>")) + 1;
+    std::vector<std::string> columns;
+    double largest = -1e300;
+    for (bool header = true; text.compare(line, 10, "</dataset>") != 0; header = false) {
+        const std::size_t next = text.find('\n', line);
+        std::string cells = text.substr(line, next - line);
+        line = next + 1;
+        std::vector<std::string> fields;
+        if (header) {
+            cells = cells.substr(4, cells.size() - 8);  // within "&lt;" and "&gt;"
+            for (const auto part : std::views::split(cells, ','))
+                fields.emplace_back(part.begin(), part.end());
+            columns = fields;
+            continue;
+        }
+        for (std::size_t i = 0; i < cells.size();) {
+            const std::size_t end = cells.find('"', i + 1);
+            fields.push_back(cells.substr(i + 1, end - i - 1));
+            i = end + 2;
+        }
+        for (std::size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
+            std::size_t unusedAt = 0;
+            const std::string field = Attribute(" v=\"" + fields[i] + "\"", "v", unusedAt);
+            if (columns[i] == "_labels") {
+                project.sources.push_back({"row name", FromUtf8(field)});
+            } else if (const double value = std::stod(field); value > largest) {
+                largest = value;
+                // A value label shows the number without trailing zeros.
+                std::string shown = field;
+                while (shown.find('.') != std::string::npos && shown.back() == '0')
+                    shown.pop_back();
+                if (shown.back() == '.') shown.pop_back();
+                project.largest = FromUtf8(shown);
+            }
+        }
+    }
+    return project;
+}
+
+// The angle in degrees a drawn line runs at, from its first glyph's top edge.
+double LineAngle(const DrawnLine& line) {
+    if (line.glyphs.empty()) return 0.0;
+    const Quad& ink = line.glyphs.front().ink;
+    return std::atan2(ink.corner[1][1] - ink.corner[0][1], ink.corner[1][0] - ink.corner[0][0]) *
+           180.0 / std::numbers::pi;
+}
+
+TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
+    for (const char* name : kNamingProjects) {
+        const std::string path =
+            std::string(QV_SOURCE_DIR) + "/app/document/tests/fixtures/charts/" + name;
+        std::ifstream file(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        ASSERT_FALSE(text.empty()) << path;
+        const NamingProject project = ReadNamingProject(text);
+        document_->Reset();
+        ASSERT_TRUE(document_->LoadProjectFile(Wide(path).c_str())) << name;
+        document_->SetFeatureFlags(0);
+        std::uint32_t width = 0, height = 0;
+        document_->GetMovieSize(width, height);
+        document_->SetMediaWidth(width);
+        document_->SetMediaHeight(height);
+        const std::vector<Placed> placed = Compile();
+        const Source* title =
+            project.sources.front().kind == "title" ? &project.sources.front() : nullptr;
+        DrawnChart chart{ReadTexts(placed, project.sources),
+                         title,
+                         {0, 0, static_cast<double>(width), static_cast<double>(height)}};
+        ReadChartArea(chart);
+        Violations violations = CheckTexts(chart, true);
+        CheckTextsShow(chart, violations);
+        // Every category where the axis is at least 300 pixels long; a shorter one cannot stand
+        // every first word of these names unbroken beside a plot of half the chart.
+        const bool vertical = document_->GetOrientation() == u'v';
+        const double along =
+            vertical ? chart.chart[3] - chart.chart[1] : chart.chart[2] - chart.chart[0];
+        bool anyRow = false;
+        for (const Source& source : project.sources) {
+            if (source.kind == "title") continue;
+            const bool shown = std::ranges::any_of(
+                chart.texts, [&](const Text& t) { return t.source == &source; });
+            anyRow = anyRow || (shown && source.kind == "row name");
+            if (!shown && (source.kind != "row name" || along >= 300.0)) {
+                violations.Add(
+                    source.kind == "row name" ? "category not named" : "series not in the legend",
+                    Quoted(source.text));
+            }
+        }
+        if (!anyRow) violations.Add("role left out", "no category is named");
+        // Value labels: the numbers drawn within the plot.
+        std::vector<const Text*> values;
+        for (const Text& t : chart.texts) {
+            const double x = (t.extent[0] + t.extent[2]) / 2.0;
+            const double y = (t.extent[1] + t.extent[3]) / 2.0;
+            if (t.source == nullptr && !t.unknown && x > chart.plot[0] && x < chart.plot[2] &&
+                y > chart.plot[1] && y < chart.plot[3]) {
+                values.push_back(&t);
+            }
+        }
+        if (project.valueLabels) {
+            if (std::ranges::none_of(
+                    values, [&](const Text* t) { return t->Content() == project.largest; })) {
+                violations.Add("largest value not labelled", Quoted(project.largest));
+            }
+            for (const Text* t : values) {
+                const DrawnLine& first = values.front()->lines.front();
+                const DrawnLine& line = t->lines.front();
+                if (std::abs(line.em - first.em) > 0.1 ||
+                    std::abs(LineAngle(line) - LineAngle(first)) > 1.0) {
+                    char how[96];
+                    std::snprintf(how, sizeof how,
+                                  " at %.1f px and %.0f degrees, %s at %.1f and %.0f", line.em,
+                                  LineAngle(line), Utf8(values.front()->Content()).c_str(),
+                                  first.em, LineAngle(first));
+                    violations.Add("value labels differ", t->Name() + how);
+                }
+            }
+        }
+        EXPECT_TRUE(violations.Empty()) << name << "\n" << violations.Report();
+    }
 }
 
 // The shipped projects, short texts in each layout and without one, look as they always did:

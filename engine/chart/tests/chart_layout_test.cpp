@@ -156,11 +156,13 @@ TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
     }
 }
 
-// Category labels that do not fit their room get smaller, down to 0.6 of the 12-unit axis font,
-// then only every n-th is drawn; upright ones are set in the room of n positions less a gap
-// of a quarter of the font. Turned labels longer than 0.4 of the frame get smaller too, to the
-// same floor. Labels that fit keep their size, one per row.
-TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
+// Category labels that do not fit their room get smaller, down to 8 pixels of the published
+// movie (4 units at two pixels a unit); upright ones under the axis that even so do not stand
+// one a row turn, to 45 degrees and then to 90; only then is every n-th drawn. Upright ones
+// are set in the room of n positions less a gap of a quarter of the font, turned ones keep a
+// gap in step with their size. Turned labels longer than 0.4 of the frame get smaller too, to
+// the same floor. Labels that fit keep their size, one per row; an angle the chart sets stays.
+TEST(ChartLayout, CategoryLabelsShrinkTurnThenSkipRows) {
     struct Case {
         const char* what;
         double width;  // of the one-word labels
@@ -170,23 +172,28 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
         double font;
         std::int32_t step;
         double textWidth;
+        double drawnAngle;
     };
     // Under the axis the positions are 360 / rows wide; beside it 260 / rows high.
     const Case cases[] = {
-        {"fits", 60, 4, 0, false, 12, 1, 90},
+        {"fits", 60, 4, 0, false, 12, 1, 90, 0},
         // (90 - 3) / (120 + 1.2) of the font, the word's side bearings counted
-        {"smaller", 120, 4, 0, false, 8.6, 1, 87},
-        {"every second", 200, 4, 0, false, 7.2, 2, 177},
-        {"turned, 40 rows", 80, 40, 90, false, 7.2, 2, 0},  // 9 apart: 7.2 + 3 needs two
-        {"turned, fits", 80, 10, 45, false, 12, 1, 0},      // 36 apart, 12 / sin 45 + 3 needed
+        {"smaller", 120, 4, 0, false, 8.6, 1, 87, 0},
+        {"smaller still", 200, 4, 0, false, 5.15, 1, 87, 0},
+        // even 4 units upright are too wide: turned, where they stand 12 / sin 45 apart
+        {"turned to 45", 200, 8, 0, false, 8.3, 1, 0, 45},
+        // 6 apart: at 45 even 4 units need 6.7, at 90 (12 + 3) x 0.4
+        {"turned to 90", 80, 58, 0, false, 4.9, 1, 0, 90},
+        // 9 apart: (12 + 3) x 0.6, a little less where the first label keeps the frame in
+        {"turned, 40 rows", 80, 40, 90, false, 7.15, 1, 0, 90},
+        {"turned, fits", 80, 10, 45, false, 12, 1, 0, 45},  // 36 apart
         // turned, longer than 0.4 of the 260-unit frame: smaller, to that share
-        {"turned, too long", 170, 10, 90, false, 7.3, 1, 0},
-        {"beside a vertical axis", 50, 40, 0, true, 7.2, 2, 53 * 0.6},
-        {"beside, fits", 50, 10, 0, true, 12, 1, 53},
+        {"turned, too long", 170, 10, 90, false, 7.3, 1, 0, 90},
+        {"beside a vertical axis", 50, 40, 0, true, 4, 2, 53.0 / 3.0, 0},
+        {"beside, fits", 50, 10, 0, true, 12, 1, 53, 0},
     };
     for (const Case& c : cases) {
         ChartState s = Bars(0, kShowIndepAxis);
-        // Drawn at two pixels a unit, 0.6 of the font is more than 8 pixels.
         s.textScale = 2.0;
         if (c.vertical) s.kind |= kChartVertical;
         s.rowCount = c.rows;
@@ -198,12 +205,13 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
         LayoutChart(s, labels, context, measure, 20.0);
         EXPECT_NEAR(s.indepFontSize, c.font, 1e-9) << c.what;
         EXPECT_EQ(s.indepLabelStep, c.step) << c.what;
+        EXPECT_EQ(s.indepAngle, c.drawnAngle) << c.what;
         if (c.textWidth != 0) {
             EXPECT_NEAR(s.indepTextWidth, c.textWidth, 1e-9) << c.what;
         }
     }
-    {  // turned labels that even at 0.6 of the font would leave the plot less than half the
-       // chart's height are all left out, and take no room
+    {  // turned labels that at their full size would leave the plot less than half the chart's
+       // height get smaller instead of being left out, and the plot keeps its half
         ChartState s = Bars(0, kShowIndepAxis);
         s.textScale = 2.0;
         s.rowCount = 10;
@@ -213,14 +221,17 @@ TEST(ChartLayout, CategoryLabelsShrinkThenSkipRows) {
         labels.indep.assign(10, u"a");
         ChartContext context;
         LayoutChart(s, labels, context, measure, 20.0);
-        EXPECT_TRUE(std::all_of(s.indepShown.begin(), s.indepShown.end(),
-                                [](const std::u16string& shown) { return shown.empty(); }));
-        EXPECT_EQ(s.indepShown.size(), 10u);
+        EXPECT_TRUE(std::none_of(s.indepShown.begin(), s.indepShown.end(),
+                                 [](const std::u16string& shown) { return shown.empty(); }));
+        EXPECT_EQ(s.indepLabelStep, 1);
+        EXPECT_GE(s.indepFontSize, 4.0);
+        EXPECT_LT(s.indepFontSize, 12.0);
         EXPECT_GE(s.frame.bottom - s.frame.top, 150);
     }
 }
 
-// At a pixel a unit no category label gets smaller than 8 units, 8 pixels.
+// At a pixel a unit no category label gets smaller than 8 units, 8 pixels: labels that would
+// need less turn.
 TEST(ChartLayout, CategoryLabelsKeepTheirSizeInPixels) {
     ChartState s = Bars(0, kShowIndepAxis);
     s.rowCount = 4;
@@ -229,8 +240,9 @@ TEST(ChartLayout, CategoryLabelsKeepTheirSizeInPixels) {
     labels.indep.assign(4, u"a");
     ChartContext context;
     LayoutChart(s, labels, context, measure, 20.0);
-    EXPECT_NEAR(s.indepFontSize, 8.0, 1e-9);
-    EXPECT_EQ(s.indepLabelStep, 2);
+    EXPECT_GE(s.indepFontSize, 8.0);
+    EXPECT_EQ(s.indepAngle, 45.0);
+    EXPECT_EQ(s.indepLabelStep, 1);
 }
 
 // Value labels stand apart by their height (a vertical axis) or width (a horizontal one) and a
@@ -283,8 +295,8 @@ TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
         EXPECT_NEAR(s.legendBox.bottom - s.legendBox.top, 24 + 12 * lines + 12 + 12, 1e-9);
         EXPECT_DOUBLE_EQ(s.frame.right, s.legendBox.left - 20);
     }
-    {  // thirty entries, too tall for the chart: a smaller font, down to 0.6 of the legend's,
-       // or 8 units in a movie drawn at a pixel a unit
+    {  // thirty entries, too tall for the chart: a smaller font, down to 8 pixels of the
+       // published movie
         for (const double textScale : {2.0, 1.0}) {
             ChartState s = Bars(kLegendRight);
             s.textScale = textScale;
@@ -292,7 +304,7 @@ TEST(ChartLayout, LongLegendLabelsWrapWithinTheirShare) {
             ChartLabels labels;
             labels.legend.assign(30, u"b");
             LayoutChart(s, labels, context, measure, 20.0);
-            EXPECT_NEAR(s.legendFontSizeFactor, textScale == 2.0 ? 0.8 * 0.6 : 8.0 / 12.0, 1e-9);
+            EXPECT_NEAR(s.legendFontSizeFactor, 8.0 / textScale / 12.0, 1e-9);
         }
     }
     {
