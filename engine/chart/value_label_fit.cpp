@@ -377,7 +377,7 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
         order.insert(order.begin() + 1, smallest);
         extremes = 2;
     }
-    // The sizes tried, from the font down to the smallest readable one in steps of a tenth.
+    // The sizes tried, from the font down to the smallest readable one, each a tenth smaller.
     const double floor =
         std::isfinite(settings_.smallest) ? std::clamp(settings_.smallest, 0.01, 1.0) : 1.0;
     std::vector<double> scales{1.0};
@@ -386,7 +386,8 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
     // Upright first; a column's label may stand turned along it.
     std::vector<bool> angles{false};
     if (settings_.shape == LabelElementShape::kBar && settings_.horizontal) angles.push_back(true);
-    // As many labels stand at the smallest size as at any: the most any style reaches.
+    // As many labels stand at the smallest size as at any: the most any style reaches. A trial
+    // that wants nothing always runs to its end.
     std::vector<Trial> smallestTrials;
     Score best;
     for (const bool turned : angles) {
