@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_state.h"
+#include "engine/chart/value_label_fit.h"
 #include "engine/core/byte_buffer.h"
 #include "engine/markup/markup_messages.h"
 
@@ -18,7 +20,6 @@ namespace quenvar {
 
 class AutoMediaInput;
 class MarkupReader;
-class ValueLabelFit;
 class VariableStore;
 
 // One element of a bar, line or area chart: where its origin lies in the elements' clip and
@@ -86,10 +87,11 @@ private:
     bool WriteElementLoop();
     // Every element's place, row by row, each row's series in order.
     std::vector<ElementSpot> ElementSpots();
-    // Where element `index`'s value label goes, published for the ValueLabel section; false
-    // when it fits nowhere and is left out.
-    bool FitValueLabel(ValueLabelFit& fit, std::size_t index, const ElementSpot& spot,
-                       std::u16string_view text, std::uint32_t color);
+    // Where each element's value label goes, all at one size and angle; nothing for a label
+    // that fits nowhere and is left out.
+    std::vector<std::optional<LabelPlace>> PlaceValueLabels(std::span<const ElementSpot> spots);
+    // Publishes a label's place for the ValueLabel section of the element drawn in `color`.
+    void SetValueLabel(const LabelPlace& place, const ElementSpot& spot, std::uint32_t color);
     bool WriteRingLoop();
     // The width of a value label's text in ems of the chart font, for the templates to fit it.
     double LabelWidthInEms(std::u16string_view label);

@@ -434,44 +434,52 @@ LabelFitSettings LabelSettings(const ChartState& s) {
 
 }  // namespace
 
-bool ChartExpander::FitValueLabel(ValueLabelFit& fit, std::size_t index, const ElementSpot& spot,
-                                  std::u16string_view text, std::uint32_t color) {
+std::vector<std::optional<LabelPlace>> ChartExpander::PlaceValueLabels(
+    std::span<const ElementSpot> spots) {
     const ChartState& s = state_;
+    // Each label measured once at the element font; the fit scales it to the size it chooses.
     const double scale = input_.UnitScale() > 0.0 ? input_.UnitScale() : 20.0;
-    const double font = s.elementFontSize * s.unitSize;
-    const double twips = Floor(font * scale + 0.5);
-    if (!(twips >= 1.0) || twips > 65535.0) return false;
-    Rect bounds;
-    if (!input_.MeasureText(s.fontName, s.fontStyle, text, static_cast<std::uint32_t>(twips),
-                            bounds) ||
-        bounds.xmax <= bounds.xmin || bounds.ymax <= bounds.ymin) {
-        return false;
+    const double twips = Floor(s.elementFontSize * s.unitSize * scale + 0.5);
+    std::vector<LabelText> texts(spots.size());
+    for (std::size_t i = 0; i < spots.size() && twips >= 1.0 && twips <= 65535.0; ++i) {
+        const ElementSpot& spot = spots[i];
+        if (!spot.drawn || spot.missing) continue;
+        const char16_t* cell = Cell(s.series[spot.series].valueColumn, spot.row);
+        Rect bounds;
+        if (cell == nullptr ||
+            !input_.MeasureText(s.fontName, s.fontStyle, cell, static_cast<std::uint32_t>(twips),
+                                bounds) ||
+            bounds.xmax <= bounds.xmin || bounds.ymax <= bounds.ymin) {
+            continue;
+        }
+        texts[i] = {(bounds.xmax - bounds.xmin) / scale, (bounds.ymax - bounds.ymin) / scale};
     }
-    const auto place =
-        fit.Place(index, (bounds.xmax - bounds.xmin) / scale, (bounds.ymax - bounds.ymin) / scale);
-    if (!place) return false;
+    const std::vector<LabelElement> shapes = LabelElements(s, spots);
+    ValueLabelFit fit(LabelSettings(s), shapes);
+    return fit.PlaceAll(texts);
+}
+
+void ChartExpander::SetValueLabel(const LabelPlace& place, const ElementSpot& spot,
+                                  std::uint32_t color) {
     // Back to the screen, from the element's own origin.
-    const double x = s.Vertical() ? place->w : place->u;
-    const double y = s.Vertical() ? -place->u : -place->w;
+    const double x = state_.Vertical() ? place.w : place.u;
+    const double y = state_.Vertical() ? -place.u : -place.w;
     SetNumber(u"__chart.element.valueLabel.x", x - spot.x);
     SetNumber(u"__chart.element.valueLabel.y", y - spot.y);
-    SetNumber(u"__chart.element.valueLabel.size", place->size);
-    SetInteger(u"__chart.element.valueLabel.angle", place->turned ? -90 : 0);
+    SetNumber(u"__chart.element.valueLabel.size", place.size);
+    SetInteger(u"__chart.element.valueLabel.angle", place.turned ? -90 : 0);
     // Inside its element a label takes black or white against the element's colour; outside,
     // black on the plot area.
     SetColor(u"__chart.element.valueLabel.color",
-             place->inside && ContrastIsWhite(color) ? 0xFFFFFFFFu : 0xFF000000u);
-    return true;
+             place.inside && ContrastIsWhite(color) ? 0xFFFFFFFFu : 0xFF000000u);
 }
 
 bool ChartExpander::WriteElementLoop() {
     const ChartState& s = state_;
     const std::vector<ElementSpot> spots = ElementSpots();
     const bool labels = s.sections.valueLabel && (s.show & kShowValueLabel) != 0;
-    const std::vector<LabelElement> shapes =
-        labels ? LabelElements(s, spots) : std::vector<LabelElement>{};
-    std::optional<ValueLabelFit> fit;
-    if (labels) fit.emplace(LabelSettings(s), shapes);
+    const std::vector<std::optional<LabelPlace>> places =
+        labels ? PlaceValueLabels(spots) : std::vector<std::optional<LabelPlace>>{};
     std::int32_t row = -1;
     for (std::size_t i = 0; i < spots.size(); ++i) {
         const ElementSpot& spot = spots[i];
@@ -493,12 +501,11 @@ bool ChartExpander::WriteElementLoop() {
         const auto cellColor = CellColorValue(Cell(s.series[j].colorColumn, row));
         const std::uint32_t color = cellColor ? *cellColor : s.colors[j % s.colors.size()];
         Set(u"__chart.element.baseColor", ChartColorText(color));
-        bool withLabel = false;
-        if (labels && !spot.missing) {
+        const bool withLabel = i < places.size() && places[i].has_value();
+        if (withLabel) {
+            SetValueLabel(*places[i], spot, color);
             const char16_t* cell = Cell(s.series[j].valueColumn, row);
-            const std::u16string_view text = cell != nullptr ? cell : u"";
-            withLabel = FitValueLabel(*fit, i, spot, text, color);
-            if (withLabel) Set(u"__chart.element.valueLabel.text", XmlEscaped(text));
+            Set(u"__chart.element.valueLabel.text", XmlEscaped(cell != nullptr ? cell : u""));
         }
         if (!WriteElementPieces(e, spot.missing, withLabel, row, j, spot.x, spot.y, true)) {
             return false;

@@ -181,12 +181,11 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
     }
 }
 
-AxisBox ValueLabelFit::BoxAt(double u, double w, double width, double height, double scale,
-                             bool turned) const {
+AxisBox ValueLabelFit::BoxAt(double u, double w, const LabelText& text, const Style& style) const {
     // Across the screen lies the independent axis of upright columns and the value axis of bars.
-    const bool widthAlongU = settings_.horizontal != turned;
-    const double halfU = (widthAlongU ? width : height) * scale / 2.0;
-    const double halfW = (widthAlongU ? height : width) * scale / 2.0;
+    const bool widthAlongU = settings_.horizontal != style.turned;
+    const double halfU = (widthAlongU ? text.width : text.height) * style.scale / 2.0;
+    const double halfW = (widthAlongU ? text.height : text.width) * style.scale / 2.0;
     return {u - halfU, u + halfU, w - halfW, w + halfW};
 }
 
@@ -220,98 +219,75 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
     return true;
 }
 
-bool ValueLabelFit::Take(const AxisBox& box, bool inside, std::size_t index) {
+bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index) {
     const AxisBox& plot = settings_.plot;
     if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
         return false;
     }
-    // Labels keep a gap of 0.15 of the font between them; a label inside its element keeps
+    // Labels keep a gap of 0.15 of their size between them; a label inside its element keeps
     // 0.1 of it from the element's edges.
-    const double halfGap = 0.075 * settings_.font;
-    const AxisBox spaced = Grown(box, halfGap);
+    const AxisBox spaced = Grown(box, 0.075 * size);
     if (labels_.AnyOverlaps(spaced)) return false;
-    if (inside ? !InsideOwn(Grown(box, 0.1 * settings_.font), index) : shapes_.AnyOverlaps(box)) {
+    if (inside ? !InsideOwn(Grown(box, 0.1 * size), index) : shapes_.AnyOverlaps(box)) {
         return false;
     }
     labels_.Add(Band::Of(spaced));
     return true;
 }
 
-std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, double width, double height,
-                                                     bool atEnd) {
+std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const LabelText& text,
+                                                     const Style& style, bool atEnd) {
     const LabelElement& e = elements_[index];
-    const double smallest = settings_.smallest;
+    const double size = style.scale * settings_.font;
     if (settings_.shape == LabelElementShape::kBar) {
         const double u = (e.u0 + e.u1) / 2.0;
-        const double roomU = e.u1 - e.u0 - 0.2 * settings_.font;
-        const double roomW = std::fabs(e.top - e.base) - 0.2 * settings_.font;
-        // Level first; a tall, narrow column may hold its label turned.
-        for (const bool turned : {false, true}) {
-            if (turned && !settings_.horizontal) break;
-            const AxisBox unit = BoxAt(0.0, 0.0, width, height, 1.0, turned);
-            const double scale =
-                std::min({1.0, roomU / (unit.u1 - unit.u0), roomW / (unit.w1 - unit.w0)});
-            if (!(scale >= smallest)) continue;
-            // Against the end the label keeps a little more than the gap Take asks for.
-            const double halfW = (unit.w1 - unit.w0) * scale / 2.0 + 0.15 * settings_.font;
-            const double w = !atEnd            ? (e.base + e.top) / 2.0
-                             : e.top >= e.base ? e.top - halfW
-                                               : e.top + halfW;
-            if (Take(BoxAt(u, w, width, height, scale, turned), true, index)) {
-                return LabelPlace{u, w, scale * settings_.font, turned, true};
-            }
-        }
-        return std::nullopt;
+        // Against the end the label keeps a little more than the gap Take asks for.
+        const AxisBox unit = BoxAt(0.0, 0.0, text, style);
+        const double halfW = (unit.w1 - unit.w0) / 2.0 + 0.15 * size;
+        const double w = !atEnd            ? (e.base + e.top) / 2.0
+                         : e.top >= e.base ? e.top - halfW
+                                           : e.top + halfW;
+        if (!Take(BoxAt(u, w, text, style), size, true, index)) return std::nullopt;
+        return LabelPlace{u, w, size, style.turned, true};
     }
     // An area's band carries its label at its point: centred there, or starting or ending there
     // where the band narrows to one side.
     const double w = (e.base + e.top) / 2.0;
-    for (const double scale : {1.0, std::max(0.8, smallest), smallest}) {
-        const AxisBox unit = BoxAt(0.0, 0.0, width, height, scale, false);
-        const double half = (unit.u1 - unit.u0) / 2.0 + 0.1 * settings_.font;
-        for (const double u : {e.u0, e.u0 + half, e.u0 - half}) {
-            if (Take(BoxAt(u, w, width, height, scale, false), true, index)) {
-                return LabelPlace{u, w, scale * settings_.font, false, true};
-            }
+    const AxisBox unit = BoxAt(0.0, 0.0, text, style);
+    const double half = (unit.u1 - unit.u0) / 2.0 + 0.1 * size;
+    for (const double u : {e.u0, e.u0 + half, e.u0 - half}) {
+        if (Take(BoxAt(u, w, text, style), size, true, index)) {
+            return LabelPlace{u, w, size, style.turned, true};
         }
     }
     return std::nullopt;
 }
 
-std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, double width,
-                                                     double height) {
+std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const LabelText& text,
+                                                     const Style& style) {
     const LabelElement& e = elements_[index];
-    const double pad = 0.25 * settings_.font;
+    const double size = style.scale * settings_.font;
+    const double pad = 0.25 * size;
     const bool up = e.top >= e.base;
+    const AxisBox unit = BoxAt(0.0, 0.0, text, style);
+    const double halfU = (unit.u1 - unit.u0) / 2.0;
+    const double halfW = (unit.w1 - unit.w0) / 2.0;
     if (settings_.shape == LabelElementShape::kBar) {
-        // Beyond the element's end, clear of its 3D faces, centred across it: level, turned
-        // along a narrow column, or level at the size its thickness allows.
+        // Beyond the element's end, clear of its 3D faces, centred across it; a label wider
+        // than the first or the last element's half row moves in from the plot's side.
         const double low = std::min(e.base, e.top);
         const double high = std::max(e.base, e.top) + settings_.depthW;
-        const double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
-        const AxisBox level = BoxAt(0.0, 0.0, width, height, 1.0, false);
-        const double thin =
-            std::clamp((e.u1 - e.u0) / (level.u1 - level.u0), settings_.smallest, 1.0);
-        const std::array<std::pair<bool, double>, 3> tries = {
-            {{false, 1.0}, {true, 1.0}, {false, thin}}};
-        for (const auto& [turned, scale] : tries) {
-            if (turned && !settings_.horizontal) continue;
-            const AxisBox unit = BoxAt(0.0, 0.0, width, height, scale, turned);
-            const double halfW = (unit.w1 - unit.w0) / 2.0;
-            const double w = up ? high + pad + halfW : low - pad - halfW;
-            if (Take(BoxAt(u, w, width, height, scale, turned), false, index)) {
-                return LabelPlace{u, w, scale * settings_.font, turned, false};
-            }
-        }
-        return std::nullopt;
+        const AxisBox& plot = settings_.plot;
+        double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
+        if (plot.u1 - plot.u0 >= 2.0 * halfU) u = std::clamp(u, plot.u0 + halfU, plot.u1 - halfU);
+        const double w = up ? high + pad + halfW : low - pad - halfW;
+        if (!Take(BoxAt(u, w, text, style), size, false, index)) return std::nullopt;
+        return LabelPlace{u, w, size, style.turned, false};
     }
     // Beside a point: on the side its value points to, then the other, then after and before it;
     // last starting or ending over the point on that side, then under it.
     const double clear = (settings_.shape == LabelElementShape::kLine ? kMarkerHalf : 0.0) + pad;
-    const AxisBox unit = BoxAt(0.0, 0.0, width, height, 1.0, false);
-    const double halfU = (unit.u1 - unit.u0) / 2.0;
-    const double halfW = (unit.w1 - unit.w0) / 2.0;
     const double side = clear + halfW;
     const double toward = e.top + (up ? side : -side);
     const double away = e.top + (up ? -side : side);
@@ -324,25 +300,121 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, double w
                                                              {e.u0 + halfU, away},
                                                              {e.u0 - halfU, away}}};
     for (const auto& [u, w] : tries) {
-        if (Take(BoxAt(u, w, width, height, 1.0, false), false, index)) {
-            return LabelPlace{u, w, settings_.font, false, false};
+        if (Take(BoxAt(u, w, text, style), size, false, index)) {
+            return LabelPlace{u, w, size, style.turned, false};
         }
     }
     return std::nullopt;
 }
 
-std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, double width, double height) {
-    if (index >= elements_.size() || !(width > 0.0) || !(height > 0.0) || !std::isfinite(width) ||
-        !std::isfinite(height)) {
-        return std::nullopt;
-    }
+std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelText& text,
+                                               const Style& style) {
     if (settings_.stacked && settings_.shape != LabelElementShape::kLine) {
-        return PlaceInside(index, width, height, false);
+        return PlaceInside(index, text, style, false);
     }
-    if (auto beside = PlaceBeside(index, width, height)) return beside;
+    if (auto beside = PlaceBeside(index, text, style)) return beside;
     // No room beyond a bar's end: inside that end, in the colour that stands out on the bar.
-    if (settings_.shape == LabelElementShape::kBar) return PlaceInside(index, width, height, true);
+    if (settings_.shape == LabelElementShape::kBar) return PlaceInside(index, text, style, true);
     return std::nullopt;
+}
+
+std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
+                                                            std::span<const std::size_t> order,
+                                                            std::size_t extremes,
+                                                            const Score& wanted) {
+    labels_ = BandGrid(settings_.plot, 2.0 * settings_.font);
+    Trial trial;
+    trial.places.resize(elements_.size());
+    const std::size_t labels = order.size();
+    for (std::size_t k = 0; k < labels; ++k) {
+        const std::size_t index = order[k];
+        trial.places[index] = Place(index, texts_[index], style);
+        if (trial.places[index]) {
+            ++trial.score.count;
+            if (k < extremes) ++trial.score.extremes;
+        }
+        // Give up once the extremes or the count can no longer come up to what is wanted.
+        const std::size_t missed = k + 1 - trial.score.count;
+        if ((k + 1 == extremes && trial.score.extremes < wanted.extremes) ||
+            labels - missed < wanted.count) {
+            return std::nullopt;
+        }
+    }
+    if (trial.score < wanted) return std::nullopt;
+    return trial;
+}
+
+std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const LabelText> texts) {
+    texts_ = texts;
+    std::vector<std::optional<LabelPlace>> none(elements_.size());
+    // The labels to place: the largest and the smallest value's first, then the others in the
+    // order of the elements.
+    std::vector<std::size_t> order;
+    std::size_t largest = elements_.size(), smallest = elements_.size();
+    for (std::size_t i = 0; i < elements_.size() && i < texts.size(); ++i) {
+        const LabelText& t = texts[i];
+        if (!elements_[i].drawn || !(t.width > 0.0) || !(t.height > 0.0) ||
+            !std::isfinite(t.width) || !std::isfinite(t.height)) {
+            continue;
+        }
+        const double value = elements_[i].top - elements_[i].base;
+        if (largest == elements_.size() ||
+            value > elements_[largest].top - elements_[largest].base) {
+            largest = i;
+        }
+        if (smallest == elements_.size() ||
+            value < elements_[smallest].top - elements_[smallest].base) {
+            smallest = i;
+        }
+        order.push_back(i);
+    }
+    if (order.empty()) return none;
+    std::size_t extremes = 1;
+    std::erase(order, largest);
+    order.insert(order.begin(), largest);
+    if (smallest != largest) {
+        std::erase(order, smallest);
+        order.insert(order.begin() + 1, smallest);
+        extremes = 2;
+    }
+    // The sizes tried, from the font down to the smallest readable one, each a tenth smaller.
+    const double floor =
+        std::isfinite(settings_.smallest) ? std::clamp(settings_.smallest, 0.01, 1.0) : 1.0;
+    std::vector<double> scales{1.0};
+    while (scales.back() * 0.9 > floor * 1.001) scales.push_back(scales.back() * 0.9);
+    if (scales.back() > floor) scales.push_back(floor);
+    // Upright first; a column's label may stand turned along it.
+    std::vector<bool> angles{false};
+    if (settings_.shape == LabelElementShape::kBar && settings_.horizontal) angles.push_back(true);
+    // As many labels stand at the smallest size as at any: the most any style reaches. A trial
+    // that wants nothing always runs to its end.
+    std::vector<Trial> smallestTrials;
+    Score best;
+    for (const bool turned : angles) {
+        smallestTrials.push_back(*TryStyle({scales.back(), turned}, order, extremes, {}));
+        best = std::max(best, smallestTrials.back().score);
+    }
+    // The largest size that reaches it, upright before turned.
+    for (std::size_t a = 0; a < angles.size(); ++a) {
+        Trial& atSmallest = smallestTrials[a];
+        if (atSmallest.score < best) continue;
+        std::size_t fails = 0;
+        std::size_t reaches = scales.size() - 1;
+        if (reaches == 0) return std::move(atSmallest.places);
+        std::optional<Trial> found = TryStyle({scales[0], angles[a]}, order, extremes, best);
+        if (found) return std::move(found->places);
+        while (reaches - fails > 1) {
+            const std::size_t middle = (fails + reaches) / 2;
+            if (auto trial = TryStyle({scales[middle], angles[a]}, order, extremes, best)) {
+                found = std::move(trial);
+                reaches = middle;
+            } else {
+                fails = middle;
+            }
+        }
+        return std::move(found ? found->places : atSmallest.places);
+    }
+    return none;
 }
 
 }  // namespace quenvar

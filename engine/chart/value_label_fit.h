@@ -1,10 +1,14 @@
-// Where a chart's value labels go. Each label is tried at a few places inside or beside its
-// element (a clustered bar's label beyond its end, else inside that end) and taken at the first
-// one that lies in the plot area, keeps clear of the labels
-// placed before it and, outside its element, of every element; a label with no such place is
-// left out. Work is in the chart's own axes: u along the independent axis, w along the value
-// axis. Elements and placed labels are kept in uniform grids over the plot area, so that a try
-// looks only at its neighbours and a whole chart costs about linear time.
+// Where a chart's value labels go. All of a chart's labels share one size and one angle: the
+// largest size, from the element font down to the smallest readable one, and upright before
+// turned, at which as many labels stand as at any size and angle. The labels of the largest and
+// the smallest value are placed first, so that they keep a place whenever one fits. Each label
+// is tried at a few places inside or beside its element (a clustered bar's label beyond its end,
+// else inside that end) and taken at the first one that lies in the plot area, keeps clear of
+// the labels placed before it and, outside its element, of every element; a label with no such
+// place is left out, never drawn smaller or turned on its own. Work is in the chart's own axes:
+// u along the independent axis, w along the value axis. Elements and placed labels are kept in
+// uniform grids over the plot area, so that a try looks only at its neighbours and a whole
+// chart costs about linear time for each size tried.
 #pragma once
 
 #include <cstddef>
@@ -78,10 +82,16 @@ struct LabelFitSettings {
     bool stacked = false;
     bool horizontal = true;  // the independent axis runs across the screen (upright columns)
     double font = 10.0;      // the element font size in units
-    double smallest = 0.6;   // the least share of the font a label may shrink to
+    double smallest = 0.6;   // the least share of the font a label may shrink to (readable size)
     double depthU = 0.0;     // how far a 3D element reaches beyond its front, along each axis
     double depthW = 0.0;
     AxisBox plot;
+};
+
+// A label's text as measured at the element font size, in screen units; a text of no width
+// has no label.
+struct LabelText {
+    double width = 0.0, height = 0.0;
 };
 
 // A label's place: its centre in chart axes, its size in units, whether it is turned a quarter
@@ -97,24 +107,48 @@ class ValueLabelFit {
 public:
     ValueLabelFit(const LabelFitSettings& settings, std::span<const LabelElement> elements);
 
-    // The place of element `index`'s label, whose text measures `width` by `height` screen units
-    // at the element font size, or nothing when it fits nowhere. A placed label stays in the way
-    // of the later ones.
-    std::optional<LabelPlace> Place(std::size_t index, double width, double height);
+    // The place of each element's label (`texts` runs along the elements), or nothing for a
+    // label that fits nowhere at the chart's one size and angle.
+    std::vector<std::optional<LabelPlace>> PlaceAll(std::span<const LabelText> texts);
 
 private:
+    // The one size (a share of the element font) and angle of all labels.
+    struct Style {
+        double scale = 1.0;
+        bool turned = false;
+    };
+    // How well a style does: how many of the extreme values' labels and how many labels in all
+    // stand.
+    struct Score {
+        std::size_t extremes = 0, count = 0;
+        bool operator<(const Score& o) const {
+            return extremes != o.extremes ? extremes < o.extremes : count < o.count;
+        }
+    };
+    struct Trial {
+        std::vector<std::optional<LabelPlace>> places;
+        Score score;
+    };
+
+    // Places the labels in `order` (the `extremes` first ones are the extreme values') at one
+    // style; nothing as soon as the score can no longer reach `wanted`.
+    std::optional<Trial> TryStyle(const Style& style, std::span<const std::size_t> order,
+                                  std::size_t extremes, const Score& wanted);
+    std::optional<LabelPlace> Place(std::size_t index, const LabelText& text, const Style& style);
     // The label's box in chart axes, centred at (u, w), at `scale` times the measured size.
-    AxisBox BoxAt(double u, double w, double width, double height, double scale, bool turned) const;
-    // Whether the box may take its place, and keeps it then.
-    bool Take(const AxisBox& box, bool inside, std::size_t index);
+    AxisBox BoxAt(double u, double w, const LabelText& text, const Style& style) const;
+    // Whether the box of a label `size` units high may take its place, and keeps it then.
+    bool Take(const AxisBox& box, double size, bool inside, std::size_t index);
     bool InsideOwn(const AxisBox& box, std::size_t index) const;
     // Inside the element: centred in it, or with `atEnd` against a bar's end.
-    std::optional<LabelPlace> PlaceInside(std::size_t index, double width, double height,
-                                          bool atEnd);
-    std::optional<LabelPlace> PlaceBeside(std::size_t index, double width, double height);
+    std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
+                                          const Style& style, bool atEnd);
+    std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
+                                          const Style& style);
 
     LabelFitSettings settings_;
     std::span<const LabelElement> elements_;
+    std::span<const LabelText> texts_;
     BandGrid shapes_;
     BandGrid labels_;
 };

@@ -1063,15 +1063,16 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
             }
         }
         if (!anyRow) violations.Add("role left out", "no category is named");
-        // Value labels: the numbers drawn within the plot.
+        // Value labels: the numbers drawn within the plot, or past its far end, where labels
+        // beyond the largest values may reach into the chart's free room.
         std::vector<const Text*> values;
         for (const Text& t : chart.texts) {
             const double x = (t.extent[0] + t.extent[2]) / 2.0;
             const double y = (t.extent[1] + t.extent[3]) / 2.0;
-            if (t.source == nullptr && !t.unknown && x > chart.plot[0] && x < chart.plot[2] &&
-                y > chart.plot[1] && y < chart.plot[3]) {
-                values.push_back(&t);
-            }
+            const bool across =
+                x > chart.plot[0] && x < (vertical ? chart.chart[2] : chart.plot[2]);
+            const bool along = y > (vertical ? chart.plot[1] : chart.chart[1]) && y < chart.plot[3];
+            if (t.source == nullptr && !t.unknown && across && along) values.push_back(&t);
         }
         if (project.valueLabels) {
             if (std::ranges::none_of(

@@ -1,6 +1,7 @@
-// Value labels of crowded charts, compiled in-process with the shipped definitions and checked
-// where the compile placed them: inside the plot area, off the axes' labels and off each other,
-// inside their stacked segments, beside the other elements, and readable on what lies under them.
+// Value labels compiled in-process with the shipped definitions and checked where the compile
+// placed them: inside the plot area, off the axes' labels and off each other, inside their
+// stacked segments, beside the other elements, readable on what lies under them, all at one size
+// and angle, and the extreme values labelled.
 #include "engine/chart/value_label_fit.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/chart/auto_media_input.h"
+#include "engine/chart/chart_text_fit.h"
 #include "engine/core/variable_store.h"
 #include "engine/markup/tests/markup_fixture.h"
 #include "engine/movie/shape_bin.h"
@@ -36,12 +38,14 @@ struct Box {
 
 // A text or shape as drawn: the chart part it belongs to (the clip the chart places it in,
 // such as "valuelabels"), the name of the clip that holds it ("i7"), its box in the chart and
-// its colour (a shape's first fill).
+// its colour (a shape's first fill); a text's em size (twips) and whether it is turned.
 struct Drawn {
     std::string part, clip;
     Box box;
     std::uint32_t color = 0;
     bool text = false;
+    std::uint32_t height = 0;
+    bool turned = false;
 };
 
 struct Affine {
@@ -77,7 +81,8 @@ void Walk(const MovieClipBin& clip, const Affine& at, const std::string& part,
                  instance.empty() ? name : instance, out);
         } else if (bin.Kind() == BinKind::kText) {
             auto& text = const_cast<TextBin&>(static_cast<const TextBin&>(bin));
-            out.push_back({part, name, inner.Map(text.GetBounds()), text.CurrentColor(), true});
+            out.push_back({part, name, inner.Map(text.GetBounds()), text.CurrentColor(), true,
+                           text.CurrentHeight(), std::fabs(inner.b) > std::fabs(inner.a)});
         } else if (bin.Kind() == BinKind::kShape) {
             const auto& shape = static_cast<const ShapeBin&>(bin);
             const auto& fills = shape.CurrentFillTable();
@@ -257,6 +262,178 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
                 }
             }
         }
+    }
+}
+
+// All of a chart's value labels share one size and one angle, no smaller than the readable
+// floor, and the largest and the smallest value keep theirs where a place fits them: real,
+// uneven numbers of very different widths in charts of 3, 11 and 40 rows.
+TEST_F(ValueLabelFitTest, OneSizeAndAngleAndTheExtremesKeepTheirLabels) {
+    // The rows of a regional table: values from -2,100.8 to 98,765.4.
+    static const char* const regions[] = {
+        "98765.4,12450.75,-1250.5", "45210.9,-830.25,3120.4", "87654.3,15200.1,8450.9",
+        "23450.6,4120.8,-980.3",    "61234.5,7890.4,2210.7",  "79012.2,-1250.5,5600.2",
+        "12050.8,950.5,-430.6",     "34560.1,3340.9,120.4",   "55120.7,6610.3,-2100.8",
+        "8760.2,-420.1,760.3",      "40200.4,5020.6,1890.2"};
+    const auto table = [](std::size_t rows) {
+        std::string text;
+        std::vector<double> values;
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::string row = r < 11 ? regions[r] : "";
+            if (r >= 11) {
+                for (std::size_t j = 0; j < 3; ++j) {
+                    const double v = static_cast<double>((r * 37 + j * 11) % 97) * 301.7 - 980.3;
+                    row += (j ? "," : "") + std::to_string(v).substr(0, 8);
+                }
+            }
+            text += "Region " + std::to_string(r) + "," + row + "\n";
+            for (std::size_t at = 0, next = 0; next != std::string::npos; at = next + 1) {
+                next = row.find(',', at);
+                values.push_back(std::stod(row.substr(at, next - at)));
+            }
+        }
+        return std::pair{text, values};
+    };
+    const struct {
+        const char* element;
+        const char* kind;
+        bool extremes;  // whether the smallest value has room, not only the largest
+    } kinds[] = {
+        {"bar.cml", "cluster(h)", true},   {"bar3d.cml", "cluster(h)", true},
+        {"hbar.cml", "cluster(v)", false}, {"line.cml", "cluster(h)", true},
+        {"area.cml", "cluster(h)", false}, {"bar.cml", "stacked(h)", false},
+        {"area.cml", "stacked(h)", false},
+    };
+    const struct {
+        const char* bounds;
+        double font;
+    } looks[] = {{"800,600", 20}, {"400,300", 12}, {"800,600", 36}};
+    for (const std::size_t rows : {3, 11, 40}) {
+        const auto [text, values] = table(rows);
+        const std::size_t largest = static_cast<std::size_t>(
+            std::max_element(values.begin(), values.end()) - values.begin());
+        const std::size_t smallest = static_cast<std::size_t>(
+            std::min_element(values.begin(), values.end()) - values.begin());
+        for (const auto& kind : kinds) {
+            for (const auto& look : looks) {
+                SCOPED_TRACE(std::string(kind.element) + " " + kind.kind + " " +
+                             std::to_string(rows) + " rows at " + look.bounds + ", font " +
+                             std::to_string(look.font));
+                const std::string common = std::string("frameSrc='standard.cml' elementSrc='") +
+                                           kind.element + "' metatype='" + kind.kind +
+                                           "' dataSet='d' bounds='" + look.bounds + "' fontSize='" +
+                                           std::to_string(static_cast<int>(look.font)) +
+                                           "' indepColumn='x' valueColumn='a,b,c' ";
+                const std::string markup = "<mml><DataSet dataset='d'>\n<d:x,a,b,c>\n" + text +
+                                           "</DataSet><_Chart " + common +
+                                           "frame='base,background,grid,axis,,right' "
+                                           "element=''/><_Chart " +
+                                           common +
+                                           "frame='lastContext' element='element,valuelabel'/>"
+                                           "</mml>";
+                const std::size_t before = dictionary_.EntryCount();
+                ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
+                ASSERT_TRUE(Codes().empty());
+                const double font = Var(u"__chart.element.fontsize");
+                std::vector<Drawn> labels;
+                for (Drawn& drawn : DrawnParts(before)) {
+                    if (drawn.text && drawn.part == "valuelabels") labels.push_back(drawn);
+                }
+                // Forty rows of thin stacked segments may hold none.
+                if (labels.empty() && rows == 40) continue;
+                ASSERT_FALSE(labels.empty());
+                const auto labelled = [&](std::size_t element) {
+                    return std::any_of(labels.begin(), labels.end(), [&](const Drawn& d) {
+                        return d.clip == "i" + std::to_string(element);
+                    });
+                };
+                for (const Drawn& label : labels) {
+                    EXPECT_EQ(label.height, labels.front().height) << label.clip;
+                    EXPECT_EQ(label.turned, labels.front().turned) << label.clip;
+                }
+                EXPECT_LE(labels.front().height, font * 20.0 + 0.5);
+                EXPECT_GE(labels.front().height,
+                          chart_text::SmallestLabelSize(font, 1.0) * 20.0 - 0.5);
+                // At 800 x 600 up to 11 rows leave room for them (at 400 x 300 the 33 columns
+                // are narrower than an 8 px label).
+                const bool room = rows < 40 && std::string(look.bounds) == "800,600";
+                if (room && kind.extremes) {
+                    EXPECT_TRUE(labelled(largest));
+                    EXPECT_TRUE(labelled(smallest));
+                } else if (room && std::string(kind.kind).starts_with("cluster")) {
+                    EXPECT_TRUE(labelled(largest));
+                }
+                for (std::size_t i = 0; i < labels.size(); ++i) {
+                    for (std::size_t k = i + 1; k < labels.size(); ++k) {
+                        EXPECT_FALSE(labels[i].box.Overlaps(labels[k].box))
+                            << labels[i].clip << " and " << labels[k].clip;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The fit's choice on small made-up charts: the one size and angle at which as many labels
+// stand as at any, upright before turned, and the largest value inside its bar's end when the
+// plot ends just past it.
+TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
+    const auto bar = [](double u0, double top, double base = 0.0) {
+        LabelElement e;
+        e.u0 = u0, e.u1 = u0 + 20.0, e.base = base, e.top = top;
+        return e;
+    };
+    const struct {
+        const char* what;
+        bool stacked;
+        std::vector<LabelElement> elements;
+        LabelText text;
+        std::size_t placed;
+        double size;
+        bool turned;
+        bool firstInside = false;
+    } cases[] = {
+        // A segment too thin for any readable size is left out; the others keep the font.
+        {"thin segment", true, {bar(0, 60), bar(40, 60), bar(0, 61, 60)}, {15, 7}, 2, 10, false},
+        // Level labels wider than the pitch would take every other column: turned all stand.
+        {"narrow columns",
+         false,
+         {bar(0, 50), bar(22, 50), bar(44, 50), bar(66, 50)},
+         {40, 7},
+         4,
+         10,
+         true},
+        // The largest reaches the plot's end: inside it, the others beyond their ends.
+        {"largest at the end",
+         false,
+         {bar(0, 99), bar(40, 20), bar(80, -10)},
+         {15, 7},
+         3,
+         10,
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelFitSettings settings;
+        settings.stacked = c.stacked;
+        settings.font = 10.0;
+        settings.smallest = 0.8;
+        settings.plot = {0, 120, -30, 100};
+        ValueLabelFit fit(settings, c.elements);
+        const std::vector<LabelText> texts(c.elements.size(), c.text);
+        const auto places = fit.PlaceAll(texts);
+        ASSERT_EQ(places.size(), c.elements.size());
+        std::size_t placed = 0;
+        for (const auto& place : places) {
+            if (!place) continue;
+            ++placed;
+            EXPECT_DOUBLE_EQ(place->size, c.size);
+            EXPECT_EQ(place->turned, c.turned);
+        }
+        EXPECT_EQ(placed, c.placed);
+        ASSERT_TRUE(places[0]);
+        EXPECT_EQ(places[0]->inside, c.firstInside || c.stacked);
     }
 }
 
