@@ -1,5 +1,7 @@
 #include "app/publish/child_program.h"
 
+#include <wx/process.h>
+#include <wx/stream.h>
 #include <wx/utils.h>
 
 #include <fstream>
@@ -13,16 +15,28 @@ int RunChildProgram(const std::vector<std::string>& arguments, int seconds,
     // toolkit's synchronous wait, which has no limit of its own, always ends.
     std::vector<std::string> command = {"timeout", "-s", "KILL",
                                         std::to_string(seconds > 0 ? seconds : 1)};
-    if (!errorsFile.empty()) {
-        // A fixed script: the file and the command stay arguments of their own.
-        command.insert(command.begin(),
-                       {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errorsFile});
-    }
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<const char*> argv;
     for (const std::string& argument : command) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
-    const long code = wxExecute(argv.data(), wxEXEC_SYNC);
+    if (errorsFile.empty()) {
+        const long code = wxExecute(argv.data(), wxEXEC_SYNC);
+        return code == 0 ? 0 : (code < 0 ? -1 : static_cast<int>(code));
+    }
+    // The toolkit reads the child's output while it waits; its standard error is kept.
+    wxProcess process;
+    process.Redirect();
+    const long code = wxExecute(argv.data(), wxEXEC_SYNC, &process);
+    std::string errors;
+    if (wxInputStream* stream = process.GetErrorStream()) {
+        char block[4096];
+        while (stream->CanRead() && errors.size() < 65536) {
+            stream->Read(block, sizeof block);
+            if (stream->LastRead() == 0) break;
+            errors.append(block, stream->LastRead());
+        }
+    }
+    std::ofstream(errorsFile, std::ios::binary | std::ios::trunc) << errors;
     return code == 0 ? 0 : (code < 0 ? -1 : static_cast<int>(code));
 }
 

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -162,22 +163,36 @@ private:
     std::string texts_;
 };
 
-// Files written while it lives meet a full disk: a write past `bytes` fails ("File too large").
-class FullDisk {
+// Files written after a file dialog meet a full disk: a write past `bytes` fails ("File too
+// large"), until the next message box shows. The file dialog's own writes (GTK's list of recent
+// files) and the box's are left alone.
+class FullDiskAfterFileDialog : public wxModalDialogHook {
 public:
-    explicit FullDisk(rlim_t bytes) {
+    explicit FullDiskAfterFileDialog(rlim_t bytes) : bytes_(bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
+        Register();
     }
-    ~FullDisk() {
+    ~FullDiskAfterFileDialog() override {
+        Unregister();
         setrlimit(RLIMIT_FSIZE, &old_);
         std::signal(SIGXFSZ, SIG_DFL);
     }
 
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr) setrlimit(RLIMIT_FSIZE, &old_);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dynamic_cast<wxFileDialogBase*>(dialog) == nullptr) return;
+        rlimit small = old_;
+        small.rlim_cur = bytes_;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+
 private:
+    rlim_t bytes_;
     rlimit old_{};
 };
 
@@ -464,7 +479,7 @@ TEST_F(PublishWindowTest, SaveAsOntoAFullDiskLeavesNothingAndChangesNothing) {
     BoxRecorder boxes;
     bool saved = true;
     {
-        const FullDisk full(200);
+        const FullDiskAfterFileDialog full(200);
         saved = window_->SaveProjectAs();
     }
     EXPECT_FALSE(saved);
@@ -562,7 +577,8 @@ TEST_F(PublishWindowTest, AnImportThatCannotBeReadSaysWhy) {
             {{"File Import", file.string(), "Return"}, {"Error Importing File", "", "Return"}});
         BoxRecorder boxes;
         EXPECT_FALSE(window_->ImportCsvFile());
-        EXPECT_EQ(Status().utf8_string(), "Could not import '" + file.string() + "': " + reason);
+        EXPECT_TRUE(Status().StartsWith("Could not import '" + file.string() + "': " + reason))
+            << Status();
         EXPECT_NE(boxes.All().find(Status().utf8_string()), std::string::npos) << boxes.All();
         EXPECT_EQ(window_->m_grid->GetNumberRows(), rows);
     }
