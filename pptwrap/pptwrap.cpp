@@ -13,9 +13,8 @@
 // cannot be written); 2 a missing path, a size out of range, or a movie that cannot be read.
 #include <stdlib.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@
 
 #include "app/render/playable_movie.h"
 #include "app/snapshot/guard_numbers.h"
+#include "app/snapshot/presentation_name.h"
 #include "app/snapshot/snapshot_arguments.h"
 #include "app/snapshot/still_frame.h"
 #include "engine/core/file_replace.h"
@@ -41,14 +41,6 @@ constexpr int kExitNotWritten = 1;
 constexpr int kExitUsage = 2;
 // The wrapper movie shows the chart from its third frame on.
 constexpr std::int32_t kChartFrame = 2;
-
-bool EndsWithPptx(const std::string& path) {
-    if (path.size() < 5) return false;
-    std::string tail = path.substr(path.size() - 5);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return tail == ".pptx";
-}
 
 // Whether the movie waits before it shows its chart: its first frame is played with its
 // actions, and one more frame step lets a jump that frame asked for take place. A movie that
@@ -86,7 +78,10 @@ bool ReadFile(const fs::path& path, std::string& bytes) {
 bool WriteOutput(const std::string& path, const std::string& bytes) {
     const int failure = quenvar::ReplaceFileContents(
         path.c_str(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    if (failure != 0) std::fprintf(stderr, "pptwrap: cannot write '%s'\n", path.c_str());
+    if (failure != 0) {
+        std::fprintf(stderr, "pptwrap: cannot write '%s': %s\n", path.c_str(),
+                     std::strerror(failure));
+    }
     return failure == 0;
 }
 
@@ -137,7 +132,8 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "pptwrap: cannot make the presentation: %s\n", error.c_str());
         return kExitNotWritten;
     }
-    if (EndsWithPptx(output)) return WriteOutput(output, package) ? kExitWritten : kExitNotWritten;
+    if (plotvane::IsPptxName(output))
+        return WriteOutput(output, package) ? kExitWritten : kExitNotWritten;
 
     const ScratchFolder scratch;
     const fs::path pptx = scratch.Path() / "slides.pptx";

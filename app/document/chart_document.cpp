@@ -515,6 +515,12 @@ const char16_t* ChartDocument::GetVariable(const char16_t* name) {
 }
 
 bool ChartDocument::ResolvePath(const char16_t* path, std::u16string& out) {
+    // A path from the root is taken whole: the engine's resolution cuts paths at 259 units,
+    // and a cut path names another file.
+    if (path != nullptr && path[0] == u'/') {
+        out = path;
+        return true;
+    }
     return engine_->ResolvePath(path, out) != 0;
 }
 

@@ -226,6 +226,7 @@ public:
     bool SetLayoutVariableInt(const char16_t* name, std::int32_t value);
     const std::vector<std::u16string>& LayoutVariableNames() const { return layoutVariables_; }
     const char16_t* GetVariable(const char16_t* name);
+    // A file named in the project, against the project's folder; a path from the root whole.
     bool ResolvePath(const char16_t* path, std::u16string& out);
 
     // Publishing settings.

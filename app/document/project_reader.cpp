@@ -97,7 +97,7 @@ bool ChartDocument::CheckProjectText(std::u16string_view text) {
 
 bool ChartDocument::LoadProjectFile(const char16_t* path) {
     std::u16string resolved;
-    if (path == nullptr || !engine_->ResolvePath(path, resolved)) {
+    if (path == nullptr || !ResolvePath(path, resolved)) {
         failure_ = u"the file name cannot be resolved";
         return false;
     }

@@ -139,7 +139,7 @@ const char* ChartDocument::WriteProject(const char16_t* path) {
 
     if (path != nullptr) {
         std::u16string resolved;
-        if (!engine_->ResolvePath(path, resolved) || resolved.empty()) {
+        if (!ResolvePath(path, resolved) || resolved.empty()) {
             failure_ = u"the file name cannot be resolved";
             return nullptr;
         }

@@ -46,17 +46,40 @@ mode_t TargetMode(const std::string& path) {
     return 0666 & ~mask;
 }
 
+std::string NarrowPath(const std::u16string& path) {
+    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
+    return narrow && !path.empty() ? std::string(narrow.get()) : std::string();
+}
+
+// Refused writing: errno of the refusal, 0 when the file is missing or may be written.
+int WriteRefusal(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) != 0) return 0;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+
 }  // namespace
+
+bool IsReadOnlyFile(const std::u16string& path) {
+    const std::string narrow = NarrowPath(path);
+    return !narrow.empty() && WriteRefusal(narrow) != 0;
+}
 
 bool ReplaceFileContents(const std::u16string& path, std::string_view bytes,
                          std::u16string& reason) {
-    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
-    if (!narrow || path.empty()) {
+    const std::string target = NarrowPath(path);
+    if (target.empty()) {
         reason = u"the file name cannot be used";
         return false;
     }
-    const std::string target = narrow.get();
-    std::string temporary = target + ".XXXXXX";
+    if (const int refusal = WriteRefusal(target); refusal != 0) {
+        reason = SystemReason(u"the file is read-only", refusal);
+        return false;
+    }
+    // The temporary name is short, so that a name that just fits the folder can be written.
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+    std::string temporary = folder + ".save-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         reason = SystemReason(u"cannot create a file in the folder", errno);
@@ -84,8 +107,6 @@ bool ReplaceFileContents(const std::u16string& path, std::string_view bytes,
         return false;
     }
     // The new name reaches the disk with the folder.
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);

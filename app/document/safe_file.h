@@ -9,8 +9,13 @@
 namespace plotvane {
 
 // true when the whole file was written; otherwise the old file is untouched, no temporary file
-// is left and `reason` tells why.
+// is left and `reason` tells why. A file that this user may not write (IsReadOnlyFile) is never
+// replaced, although its folder would let a new file take its name.
 bool ReplaceFileContents(const std::u16string& path, std::string_view bytes,
                          std::u16string& reason);
+
+// Whether the file exists and this user may not write to it (its mode, or a read-only file
+// system, as the system judges for the user's effective rights).
+bool IsReadOnlyFile(const std::u16string& path);
 
 }  // namespace plotvane

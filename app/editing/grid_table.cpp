@@ -1,9 +1,15 @@
 #include "app/editing/grid_table.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "engine/core/code_pages.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/text_file.h"
@@ -162,17 +168,32 @@ ImportText DecodeImportText(std::span<const std::uint8_t> bytes) {
 }
 
 ImportText LoadImportFile(const std::u16string& path) {
+    using Status = ImportText::Status;
+    const auto failed = [](int error) {
+        const std::unique_ptr<char16_t, quenvar::MemDeleter> text(
+            quenvar::UTF8ToWideDup(error != 0 ? std::strerror(error) : "it cannot be opened"));
+        return ImportText{Status::kUnreadable, {}, text ? text.get() : u""};
+    };
+    const std::u16string tooLarge = u"the file is larger than 64 MB, the most an import reads";
+    errno = 0;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         quenvar::FileOpenW(path.c_str(), u"rb"), &std::fclose);
-    if (!file) return {};
+    if (!file) return failed(errno);
+    struct stat info {};
+    if (::fstat(::fileno(file.get()), &info) != 0) return failed(errno);
+    if (S_ISDIR(info.st_mode)) return failed(EISDIR);
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kMaxImportFileBytes)
+        return {Status::kUnreadable, {}, tooLarge};
     std::vector<std::uint8_t> bytes;
     std::uint8_t block[65536];
     while (std::size_t got = std::fread(block, 1, sizeof block, file.get())) {
-        if (bytes.size() + got > kMaxImportFileBytes) return {};
+        if (bytes.size() + got > kMaxImportFileBytes) return {Status::kUnreadable, {}, tooLarge};
         bytes.insert(bytes.end(), block, block + got);
     }
-    if (std::ferror(file.get())) return {};
-    return DecodeImportText(bytes);
+    if (std::ferror(file.get())) return failed(errno);
+    ImportText decoded = DecodeImportText(bytes);
+    if (decoded.status == Status::kUnreadable) decoded.reason = u"out of memory";
+    return decoded;
 }
 
 std::u16string ClipboardText(const std::vector<std::vector<std::u16string>>& block) {

@@ -53,7 +53,8 @@ std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTabl
 struct ImportText {
     enum class Status { kText, kUnreadable, kNotText };
     Status status = Status::kUnreadable;
-    std::u16string text = {};  // with kText
+    std::u16string text = {};    // with kText
+    std::u16string reason = {};  // with kUnreadable: why (the system's reason, or the limit)
 };
 
 // The bytes of an import file as text, as the engine reads every text file (byte-order marks,
@@ -66,8 +67,8 @@ ImportText DecodeImportText(std::span<const std::uint8_t> bytes);
 // The largest import file read, in bytes.
 inline constexpr std::size_t kMaxImportFileBytes = 64u << 20;
 
-// Reads an import file whole and decodes it; kUnreadable when it cannot be read or is larger
-// than the limit.
+// Reads an import file whole and decodes it; kUnreadable, with the reason, when it cannot be
+// read or is larger than the limit (then it is not read at all).
 ImportText LoadImportFile(const std::u16string& path);
 
 // A block of cells as clipboard text: TAB between the cells of a row and a lone CR between rows,

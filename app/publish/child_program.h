@@ -12,8 +12,15 @@ inline constexpr int kDefaultChildSeconds = 120;
 
 // Runs the program with the arguments (the vector is passed as it is, never through a shell)
 // and waits for it; meanwhile the toolkit keeps the windows disabled and dispatches events. A
-// child that runs longer than `seconds` is killed. The exit code; non-zero when the program is
-// missing, cannot start, or was killed.
-int RunChildProgram(const std::vector<std::string>& arguments, int seconds);
+// child that runs longer than `seconds` is killed. What it writes to its standard error goes
+// to `errorsFile` when one is named. The exit code; non-zero when the program is missing,
+// cannot start, or was killed.
+int RunChildProgram(const std::vector<std::string>& arguments, int seconds,
+                    const std::string& errorsFile = {});
+
+// Why a child program failed, for the user: the last line it wrote to `errorsFile` (without
+// the program's name before it), else what its exit code tells.
+std::string ChildFailure(const std::string& program, int code, int seconds,
+                         const std::string& errorsFile);
 
 }  // namespace plotvane

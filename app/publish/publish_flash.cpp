@@ -56,7 +56,8 @@ PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice) {
     if (!CompileChart(context, kFeatureAll, reason)) return Failure(kFailed, kCaption, reason);
     document.SetProtect(choice.protect ? 1 : 0);
     document.SetCompression(choice.compress ? 9 : 0);
-    if (!WriteEngineOutput(context, 0, choice.path)) return Failure(kFailed, kCaption);
+    if (!WriteEngineOutput(context, 0, choice.path, reason))
+        return Failure(kFailed, kCaption, reason);
 
     PublishReport report;
     report.published = true;

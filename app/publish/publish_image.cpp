@@ -6,7 +6,6 @@
 #include "app/document/chart_document.h"
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_steps.h"
-#include "engine/core/file_replace.h"
 
 namespace plotvane {
 namespace {
@@ -22,18 +21,24 @@ wxBitmapType ImageType(int format) {
     }
 }
 
-bool ConvertBitmap(const std::string& bitmap, const ImageChoice& choice) {
+bool ConvertBitmap(const std::string& bitmap, const ImageChoice& choice, std::string& reason) {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxInitAllImageHandlers();
     wxImage image;
-    if (!image.LoadFile(wxString::FromUTF8(bitmap), wxBITMAP_TYPE_ANY)) return false;
+    if (!image.LoadFile(wxString::FromUTF8(bitmap), wxBITMAP_TYPE_ANY)) {
+        reason = "rendshot's picture cannot be read";
+        return false;
+    }
     image.SetOption(wxIMAGE_OPTION_QUALITY, choice.quality);
     wxMemoryOutputStream encoded;
-    if (!image.SaveFile(encoded, ImageType(choice.format))) return false;
-    const std::size_t size = encoded.GetSize();
+    const std::size_t size =
+        image.SaveFile(encoded, ImageType(choice.format)) ? encoded.GetSize() : 0;
     const auto* bytes =
         static_cast<const std::uint8_t*>(encoded.GetOutputStreamBuffer()->GetBufferStart());
-    if (size == 0 || bytes == nullptr) return false;
-    return quenvar::ReplaceFileContents(choice.path.c_str(), {bytes, size}) == 0;
+    if (size == 0 || bytes == nullptr) {
+        reason = "the picture cannot be encoded";
+        return false;
+    }
+    return WriteWholeFile(choice.path, {bytes, size}, reason);
 }
 
 }  // namespace
@@ -50,9 +55,9 @@ PublishReport PublishImage(PublishContext& context, const ImageChoice& choice) {
     if (!CompileChart(context, 0, reason)) return Failure(kFailed, kCaption, reason);
     document.SetCompression(9);
     if (!RenderMovieBitmap(context, choice.width, choice.height,
-                           "Please wait, generating image file to disk") ||
-        !ConvertBitmap(RenderBitmapPath(context), choice)) {
-        return Failure(kFailed, kCaption);
+                           "Please wait, generating image file to disk", reason) ||
+        !ConvertBitmap(RenderBitmapPath(context), choice, reason)) {
+        return Failure(kFailed, kCaption, reason);
     }
     PublishReport report;
     report.published = true;

@@ -53,7 +53,8 @@ PublishReport PublishPdfVector(PublishContext& context, const PdfChoice& choice)
     document.PrepareMovie();
     std::string reason;
     if (!CompileChart(context, 0, reason)) return Failure(kFailed, kCaption, reason);
-    if (!WriteEngineOutput(context, 1, choice.path)) return Failure(kFailed, kCaption);
+    if (!WriteEngineOutput(context, 1, choice.path, reason))
+        return Failure(kFailed, kCaption, reason);
     return Written(context);
 }
 
@@ -61,13 +62,14 @@ PublishReport PublishPdfRaster(PublishContext& context, const PdfChoice& choice)
     std::string reason;
     if (!CompileChart(context, 0, reason)) return Failure(kFailed, kCaption, reason);
     if (!RenderMovieBitmap(context, choice.width, choice.height,
-                           "Please wait, generating PDF file to disk")) {
-        return Failure(kFailed, kCaption);
+                           "Please wait, generating PDF file to disk", reason)) {
+        return Failure(kFailed, kCaption, reason);
     }
     // The bitmap joins the movie just rendered, above the vector chart.
     CompileMarkup(context, u"<image src=\"" + MarkupPathValue(RenderBitmapPath(context)) +
                                u"\" encoding=\"zlib\"/>");
-    if (!WriteEngineOutput(context, 1, choice.path)) return Failure(kFailed, kCaption);
+    if (!WriteEngineOutput(context, 1, choice.path, reason))
+        return Failure(kFailed, kCaption, reason);
     return Written(context);
 }
 

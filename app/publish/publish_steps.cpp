@@ -1,5 +1,6 @@
 #include "app/publish/publish_steps.h"
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -54,14 +55,23 @@ std::string PublishedStatus(const PublishContext& context, std::string_view kind
     return std::string(kind) + " file published with errors: " + *error;
 }
 
-bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path) {
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string& reason) {
+    const int error = quenvar::ReplaceFileContents(path.c_str(), bytes);
+    if (error != 0) reason = "cannot write '" + path + "': " + std::strerror(error);
+    return error == 0;
+}
+
+bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path,
+                       std::string& reason) {
     const std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
     if (context.engine.ProduceOutput(kind, &bytes, &length) == 0 || bytes == nullptr ||
         length == 0) {
+        reason = "no output was made for '" + path + "'";
         return false;
     }
-    return quenvar::ReplaceFileContents(path.c_str(), {bytes, length}) == 0;
+    return WriteWholeFile(path, {bytes, length}, reason);
 }
 
 std::string TemporaryFolder(const PublishContext& context) {
@@ -80,14 +90,18 @@ int ChildSeconds(PublishContext& context) {
     return context.engine.GetVariableInt(kChildSecondsSetting, kDefaultChildSeconds);
 }
 
+std::string ChildErrorsPath(const PublishContext& context) {
+    return TemporaryFolder(context) + "child-errors.txt";
+}
+
 bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16_t height,
-                       const std::string& waitingText) {
+                       const std::string& waitingText, std::string& reason) {
     const std::string bitmap = RenderBitmapPath(context);
     const std::string movie = bitmap + ".swf";
     std::error_code ignored;
     fs::remove(bitmap, ignored);
     fs::remove(movie, ignored);
-    if (!WriteEngineOutput(context, 0, movie)) return false;
+    if (!WriteEngineOutput(context, 0, movie, reason)) return false;
 
     const std::vector<std::string> arguments = {
         context.applicationDir + "/bin/rendshot",
@@ -98,8 +112,17 @@ bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16
         std::to_string(DrawGuardNumber(kRendshotGuardDivisor)),
     };
     if (context.showStatus) context.showStatus(waitingText);
-    if (RunChildProgram(arguments, ChildSeconds(context)) != 0) return false;
-    return fs::is_regular_file(bitmap, ignored);
+    const std::string errors = ChildErrorsPath(context);
+    const int seconds = ChildSeconds(context);
+    if (const int code = RunChildProgram(arguments, seconds, errors); code != 0) {
+        reason = ChildFailure("rendshot", code, seconds, errors);
+        return false;
+    }
+    if (!fs::is_regular_file(bitmap, ignored)) {
+        reason = "rendshot wrote no picture";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace plotvane

@@ -2,6 +2,8 @@
 // file, and the render step that has rendshot draw the movie's last frame into a bitmap.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,8 +30,14 @@ void CompileMarkup(PublishContext& context, std::u16string_view markup);
 // or, when the compile reported an error, that it was published with the first of them.
 std::string PublishedStatus(const PublishContext& context, std::string_view kind);
 
-// Produces the engine's output of `kind` (0 SWF, 1 PDF) and writes it whole to `path` (UTF-8).
-bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path);
+// Produces the engine's output of `kind` (0 SWF, 1 PDF) and writes it whole to `path` (UTF-8);
+// otherwise `reason` names the file and the system's reason.
+bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path,
+                       std::string& reason);
+
+// Writes bytes whole to `path`, as WriteEngineOutput does.
+bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string& reason);
 
 // The folder of the temporary files, ending in '/', made when missing.
 std::string TemporaryFolder(const PublishContext& context);
@@ -39,9 +47,12 @@ std::string RenderBitmapPath(const PublishContext& context);
 
 // Writes the movie just compiled as M, has rendshot draw it at width × height into B and
 // checks that B was written. Both files are removed first, so an earlier run's bitmap is never
-// taken for this one's.
+// taken for this one's. On failure `reason` says which step failed and why.
 bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16_t height,
-                       const std::string& waitingText);
+                       const std::string& waitingText, std::string& reason);
+
+// The file a child program's standard error goes to, in the temporary folder.
+std::string ChildErrorsPath(const PublishContext& context);
 
 // How long a child program may run (the engine setting, 120 s by default).
 int ChildSeconds(PublishContext& context);

@@ -7,6 +7,7 @@
 #include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -346,7 +347,14 @@ bool MainWindowClass::ImportCsvFile() {
         Complain(*this, wxS("The file is not a text table and was not imported"));
         return false;
     }
-    if (file.status != ImportText::Status::kText) return false;
+    if (file.status != ImportText::Status::kText) {
+        // Said in place of whatever the status bar held before.
+        const wxString failed =
+            "Could not import '" + dialog.GetPath() + "': " + FromU16(file.reason.c_str());
+        Complain(*this, failed);
+        wxMessageBox(failed, _("Error Importing File"), wxOK | wxICON_ERROR, this);
+        return false;
+    }
     bool firstRow = false, firstColumn = false;
     AskImportOptions(*this, firstRow, firstColumn);
     if (!LoadGridTable(FromU16(file.text.c_str()), wxS(';'), true, firstRow, firstColumn))

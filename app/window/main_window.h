@@ -94,7 +94,6 @@ public:
     bool NewSampleProject();
     bool NewBlankProject();
     bool ApplyTemplate(const wxString& path);
-    bool CopyRecordedAudio(const wxString& projectPath);
     void SetProjectPath(const wxString& path);
     bool ReloadFromSnapshot(const std::string& text);
 

@@ -13,6 +13,7 @@
 #include "app/audio/audio_recorder.h"
 #include "app/dialogs/save_file_dialog.h"
 #include "app/document/chart_document.h"
+#include "app/document/safe_file.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
 #include "app/window/kv_grid.h"
@@ -49,11 +50,26 @@ bool ShowReloadedProject(MainWindowClass& w) {
     return true;
 }
 
-void ReportSaveFailure(MainWindowClass& w) {
+// What failed, where and why.
+void ReportSaveFailure(MainWindowClass& w, const wxString& path, const std::u16string& reason) {
     const wxString failed = "Could not save the Project file";
-    w.SetStatus(failed);
+    const wxString why = "'" + path + "': " + FromU16(reason.c_str());
+    w.SetStatus(failed + " " + why);
     wxBell();
-    ErrorBox(failed, _("Error Saving Project"));
+    ErrorBox(failed + "\n\n" + why, _("Error Saving Project"));
+}
+
+// A project saved whose sound could not follow it: it keeps the sound it had, and the user is
+// told why.
+void ReportSoundLeftBehind(MainWindowClass& w, const std::u16string& problem) {
+    const wxString why = FromU16(problem.c_str());
+    w.SetStatus("Project saved, but its sound was not copied beside it: " + why);
+    wxBell();
+    const char16_t* sound = w.m_document->GetAudioFile();
+    wxMessageBox("The project was saved, but its sound could not be copied beside it:\n" + why +
+                     "\n\nThe project keeps its sound file '" +
+                     FromU16(sound != nullptr ? sound : u"") + "'.",
+                 _("Sound Not Copied"), wxOK | wxICON_WARNING);
 }
 
 }  // namespace
@@ -148,7 +164,18 @@ bool MainWindowClass::AskSaveChanges(const wxString& message) {
 bool MainWindowClass::SaveProject() {
     if (m_projectPath.empty()) return SaveProjectAs();
     if (m_document->WriteProject(ToU16(m_projectPath).c_str()) == nullptr) {
-        ReportSaveFailure(*this);
+        // A file set read-only is kept; the work can still go under another name.
+        if (IsReadOnlyFile(ToU16(m_projectPath))) {
+            SetStatus("The project file '" + m_projectPath + "' is read-only: it was not replaced");
+            wxBell();
+            const int answer = wxMessageBox(
+                "The project file '" + m_projectPath +
+                    "' is read-only, so it was not replaced.\n\nSave the project under another "
+                    "name?",
+                _("Project File Is Read-Only"), wxYES_NO | wxICON_WARNING, this);
+            return answer == wxYES && SaveProjectAs();
+        }
+        ReportSaveFailure(*this, m_projectPath, m_document->FailureReason());
         return false;
     }
     SetStatus(wxS("Project successfully saved"));
@@ -161,21 +188,23 @@ bool MainWindowClass::SaveProjectAs() {
                                       _("Plotvane Project Files (*.pvp)|*.pvp"));
     if (path.empty()) return false;
     m_workingDir = wxFileName(path).GetPath();
-    if (!CopyRecordedAudio(path) || m_document->WriteProject(ToU16(path).c_str()) == nullptr) {
-        ReportSaveFailure(*this);
+    // An untitled project's recording lies in the private folder under the process's name.
+    const SavedAs saved =
+        SaveProjectWithSound(*m_document, ToU16(path),
+                             RecordingFilePath(u"", ToU16(wxGetApp().TempDirectory()),
+                                               static_cast<unsigned long>(::getpid())));
+    if (!saved.saved) {
+        ReportSaveFailure(*this, path, saved.failure);
         return false;
     }
-    SetStatus(wxS("Project successfully saved"));
     SetProjectPath(path);
     m_modified = false;
+    if (!saved.soundProblem.empty()) {
+        ReportSoundLeftBehind(*this, saved.soundProblem);
+    } else {
+        SetStatus(wxS("Project successfully saved"));
+    }
     return true;
-}
-
-bool MainWindowClass::CopyRecordedAudio(const wxString& projectPath) {
-    // An untitled project's recording lies in the private folder under the process's name.
-    return plotvane::CopyRecordedAudio(*m_document, ToU16(projectPath),
-                                       RecordingFilePath(u"", ToU16(wxGetApp().TempDirectory()),
-                                                         static_cast<unsigned long>(::getpid())));
 }
 
 void MainWindowClass::SetProjectPath(const wxString& path) {

@@ -88,7 +88,7 @@ TEST_F(Pvpc, AnOutputThatCannotBeWrittenExitsOneWithTheReason) {
     std::filesystem::permissions(
         folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string errors = (dir_ / "stderr.txt").string();
-    ASSERT_NE(quenvar_tests::RunWithoutModeOverrides("touch " + (folder / "probe").string() +
+    ASSERT_NE(quenvar_tests::RunWithoutFileOverrides("touch " + (folder / "probe").string() +
                                                      " 2>/dev/null"),
               0);
     // The PDF is written by the publishing step, whose message the line carries.
@@ -96,7 +96,7 @@ TEST_F(Pvpc, AnOutputThatCannotBeWrittenExitsOneWithTheReason) {
                                                {"--markup", "c.mml", ": Permission denied"},
                                                {"-o", "c.pdf", ": "}}) {
         const std::string out = (folder / name).string();
-        const int status = quenvar_tests::RunWithoutModeOverrides(
+        const int status = quenvar_tests::RunWithoutFileOverrides(
             std::string(QV_BIN_DIR) + "/pvpc " + option + " " + out + " " + Data("Sample.np") +
             " 2>" + errors);
         EXPECT_EQ(status, 1) << name;

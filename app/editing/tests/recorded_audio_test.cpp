@@ -1,7 +1,9 @@
 #include "app/editing/recorded_audio.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +32,18 @@ protected:
         SessionTest::TearDown();
     }
     std::string Audio() { return quenvar::Narrow(document_->GetAudioFile()); }
+    SavedAs Save(const std::string& project) {
+        return SaveProjectWithSound(*document_, quenvar::Wide(project), recording_);
+    }
+    // The sound the saved project names.
+    static std::string SavedSound(const std::string& project) {
+        const std::string text = quenvar::ReadFile(project);
+        const std::string key = "name=\"audio.src\" value=\"";
+        const std::size_t at = text.find(key);
+        if (at == std::string::npos) return "(none)";
+        const std::size_t from = at + key.size();
+        return text.substr(from, text.find('"', from) - from);
+    }
 
     std::unique_ptr<quenvar::EngineSession> session_;
     std::unique_ptr<ChartDocument> document_;
@@ -37,28 +51,80 @@ protected:
 };
 
 TEST_F(RecordedAudio, RecordingFollowsTheProjectAndIsRemoved) {
-    EXPECT_TRUE(CopyRecordedAudio(*document_, quenvar::Wide(base_ + "a.pvp"), recording_));
+    EXPECT_TRUE(Save(base_ + "a.pvp").saved);
     EXPECT_FALSE(fs::exists(dir_ / "a.pvp.wav"));  // no sound: nothing to copy
 
     document_->SetAudioFile(recording_.c_str());
-    const std::u16string project = quenvar::Wide(base_ + "chart.pvp");
-    ASSERT_TRUE(CopyRecordedAudio(*document_, project, recording_));
-    EXPECT_EQ(Audio(), base_ + "chart.pvp.wav");
+    const std::string project = base_ + "chart.pvp";
+    const SavedAs saved = Save(project);
+    ASSERT_TRUE(saved.saved);
+    EXPECT_EQ(quenvar::Narrow(saved.soundProblem.c_str()), "");
+    EXPECT_EQ(Audio(), project + ".wav");
+    EXPECT_EQ(SavedSound(project), project + ".wav");
     EXPECT_EQ(quenvar::ReadFile(dir_ / "chart.pvp.wav"), "RIFF-sound");
     EXPECT_FALSE(fs::exists(quenvar::Narrow(recording_.c_str())));
 
     // Saving again under the same name copies nothing.
-    EXPECT_TRUE(CopyRecordedAudio(*document_, project, recording_));
-    EXPECT_EQ(Audio(), base_ + "chart.pvp.wav");
+    EXPECT_TRUE(Save(project).saved);
+    EXPECT_EQ(Audio(), project + ".wav");
 }
 
-TEST_F(RecordedAudio, AnExistingTargetFailsAndChangesNothing) {
-    document_->SetAudioFile(recording_.c_str());
+// A sound that cannot be copied never stops the save: the project keeps its sound, named as
+// the file it was, and the reason is the system's.
+TEST_F(RecordedAudio, ASoundThatCannotBeCopiedIsKeptAndTheProjectSaved) {
     std::ofstream(dir_ / "taken.pvp.wav") << "other";
-    EXPECT_FALSE(CopyRecordedAudio(*document_, quenvar::Wide(base_ + "taken.pvp"), recording_));
+    std::ofstream(dir_ / "take.wav") << "RIFF-take";
+    const std::string longName = base_ + std::string(250, 'n') + ".pvp";
+    const struct {
+        const char* name;
+        std::u16string sound;
+        std::string project, kept, reason;
+    } cases[] = {
+        {"the sound is gone", u"gone.wav", base_ + "rescued.pvp", base_ + "gone.wav",
+         "No such file or directory"},
+        {"a copy is already there", u"take.wav", base_ + "taken.pvp", base_ + "take.wav",
+         "File exists"},
+        {"the copy's name is too long", u"take.wav", longName, base_ + "take.wav",
+         "File name too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_->SetDocumentPath(quenvar::Wide(base_ + "old.pvp").c_str());
+        document_->SetAudioFile(c.sound.c_str());
+        const SavedAs saved = Save(c.project);
+        EXPECT_TRUE(saved.saved);
+        const std::string problem = quenvar::Narrow(saved.soundProblem.c_str());
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_NE(problem.find(c.kept), std::string::npos) << problem;
+        EXPECT_EQ(Audio(), c.kept);
+        EXPECT_EQ(SavedSound(c.project), c.kept);
+    }
     EXPECT_EQ(quenvar::ReadFile(dir_ / "taken.pvp.wav"), "other");
+    std::error_code tooLong;
+    EXPECT_FALSE(fs::exists(longName + ".wav", tooLong));
+}
+
+// A project that cannot be written (here a file-size limit, as a full disk) changes nothing
+// and copies nothing.
+TEST_F(RecordedAudio, AFailedSaveLeavesNoCopyAndKeepsTheSound) {
+    document_->SetAudioFile(recording_.c_str());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100;  // the sound fits, the project does not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SavedAs saved = Save(base_ + "full.pvp");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(saved.saved);
+    EXPECT_NE(quenvar::Narrow(saved.failure.c_str()).find("File too large"), std::string::npos)
+        << quenvar::Narrow(saved.failure.c_str());
     EXPECT_EQ(Audio(), quenvar::Narrow(recording_.c_str()));
     EXPECT_TRUE(fs::exists(quenvar::Narrow(recording_.c_str())));
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 1);  // "tmp" alone
 }
 
 TEST_F(RecordedAudio, LongPathsAreKeptWhole) {
@@ -67,9 +133,10 @@ TEST_F(RecordedAudio, LongPathsAreKeptWhole) {
     const std::string project = (deep / (std::string(40, 'p') + ".pvp")).string();
     ASSERT_GT(project.size(), 259u);
     document_->SetAudioFile(recording_.c_str());
-    ASSERT_TRUE(CopyRecordedAudio(*document_, quenvar::Wide(project), recording_));
+    ASSERT_TRUE(Save(project).saved);
     EXPECT_EQ(Audio(), project + ".wav");
     EXPECT_TRUE(fs::exists(project + ".wav"));
+    EXPECT_EQ(SavedSound(project), project + ".wav");
 }
 
 }  // namespace

@@ -41,21 +41,51 @@ TEST_F(PowerpointTest, PublishesAPresentationOfTheLayoutSize) {
     EXPECT_EQ(session_->GetVariable(u"PPT.autoPlay"), nullptr);
 }
 
-// pptwrap failing, missing or hanging: the report that PowerPoint is missing, no success.
-TEST_F(PowerpointTest, ChildFailuresGiveTheFailureReport) {
+// pptwrap failing, missing or hanging: the presentation is named with what went wrong, in
+// pptwrap's words where it gave some; no success.
+TEST_F(PowerpointTest, ChildFailuresSayWhatFailedWhereAndWhy) {
     session_->SetVariableInt(kChildSecondsSetting, 1);
-    for (const std::string& script :
-         {std::string("exit 3"), std::string(), std::string("sleep 30")}) {
-        StubChild("pptwrap", script);
+    const struct {
+        std::string script, said;
+    } cases[] = {
+        {"exit 3", "pptwrap ended with status 3"},
+        {"", "pptwrap cannot be started"},
+        {"sleep 30", "pptwrap took longer than 1 s and was stopped"},
+        {"echo \"pptwrap: cannot write 'x': No space left on device\" >&2; exit 1",
+         "cannot write 'x': No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        StubChild("pptwrap", c.script);
         PowerpointChoice choice;
         choice.path = (out_ / "chart.pptx").string();
         choice.autoPlay = true;
         const PublishReport report = PublishPowerpoint(*context_, choice);
-        EXPECT_FALSE(report.published) << script;
-        EXPECT_EQ(report.status, "Please make sure you have PowerPoint installed");
-        EXPECT_EQ(report.boxCaption, "PowerPoint not detected");
+        EXPECT_FALSE(report.published);
+        EXPECT_EQ(report.status, "Could not save the PowerPoint file");
+        EXPECT_EQ(report.boxCaption, "Error Saving PowerPoint");
+        EXPECT_NE(report.boxMessage.find("'" + choice.path + "': " + c.said), std::string::npos)
+            << report.boxMessage;
     }
     EXPECT_EQ(session_->GetVariableInt(u"PPT.autoPlay", 0), 1);
+}
+
+// Only a ".ppt" wanted without LibreOffice is told as PowerPoint missing.
+TEST_F(PowerpointTest, APptWithoutLibreOfficeAsksForPowerPoint) {
+    StubChild("pptwrap", "exit 1");
+    // A search path that holds the time limit's program but no office suite.
+    const fs::path tools = root_ / "tools";
+    fs::create_directories(tools);
+    fs::create_symlink(Output("command -v timeout | tr -d '\\n'"), tools / "timeout");
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", tools.c_str(), 1);
+    PowerpointChoice choice;
+    choice.path = (out_ / "chart.ppt").string();
+    const PublishReport report = PublishPowerpoint(*context_, choice);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(report.published);
+    EXPECT_EQ(report.status, "Please make sure you have PowerPoint installed");
+    EXPECT_EQ(report.boxCaption, "PowerPoint not detected");
 }
 
 }  // namespace

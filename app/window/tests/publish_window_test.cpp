@@ -1,16 +1,23 @@
-// The publishing commands and "Save Project As" driven through their real dialogs: the publish
-// dialog's controls are set and its "Save..." button pressed, GTK's save dialog is given a full
-// path by typing (xdotool), the real child programs run, and the files are checked with
-// independent tools.
+// The publishing commands, "Save Project As", Save and Import driven through their real
+// dialogs: the publish dialog's controls are set and its "Save..." button pressed, GTK's file
+// dialogs are given a full path by typing (xdotool), message boxes are answered by key, the real
+// child programs run, and the files are checked with independent tools.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/grid.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,10 +30,13 @@
 #include "app/publish/image_dialog.h"
 #include "app/publish/pdf_dialog.h"
 #include "app/publish/powerpoint_dialog.h"
+#include "app/window/kv_grid.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
+#include "app/window/wx_text.h"
+#include "tests/support/ordinary_user.h"
 
 namespace plotvane {
 namespace {
@@ -131,6 +141,72 @@ void Press(wxWindow* dialog, int id) {
 
 void Check(wxWindow* dialog, int id, bool on) {
     if (auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id))) box->SetValue(on);
+}
+
+// Records the text of every message box shown while it lives; the boxes themselves are shown
+// and answered as the user would.
+class BoxRecorder : public wxModalDialogHook {
+public:
+    BoxRecorder() { Register(); }
+    ~BoxRecorder() override { Unregister(); }
+    std::string All() const { return texts_; }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+            texts_ += box->GetTitle().utf8_string() + ": " + box->GetMessage().utf8_string() + "\n";
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::string texts_;
+};
+
+// Files written after a file dialog meet a full disk: a write past `bytes` fails ("File too
+// large"), until the next message box shows. The file dialog's own writes (GTK's list of recent
+// files) and the box's are left alone.
+class FullDiskAfterFileDialog : public wxModalDialogHook {
+public:
+    explicit FullDiskAfterFileDialog(rlim_t bytes) : bytes_(bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        Register();
+    }
+    ~FullDiskAfterFileDialog() override {
+        Unregister();
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr) setrlimit(RLIMIT_FSIZE, &old_);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        if (dynamic_cast<wxFileDialogBase*>(dialog) == nullptr) return;
+        rlimit small = old_;
+        small.rlim_cur = bytes_;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+
+private:
+    rlim_t bytes_;
+    rlimit old_{};
+};
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class PublishWindowTest : public GuiTest {
@@ -387,6 +463,154 @@ TEST_F(PublishWindowTest, AFailingChildGivesTheFailureBox) {
     EXPECT_EQ(window_->PublishToImage(), 0);
     EXPECT_EQ(Status(), "Could not save the Image file");
     EXPECT_FALSE(fs::exists(image));
+}
+
+// Save As onto a full disk with a sound: the project file is not written, so the sound is not
+// copied; nothing is left beside it, and the project keeps its path and its sound.
+TEST_F(PublishWindowTest, SaveAsOntoAFullDiskLeavesNothingAndChangesNothing) {
+    const fs::path sound = out_ / "take.wav";
+    std::ofstream(sound) << "RIFF-sound";
+    window_->m_document->SetAudioFile(sound.u16string().c_str());
+    window_->m_workingDir = out_.string();
+    const wxString project = window_->m_projectPath;
+    const fs::path target = out_ / "full.pvp";
+    TypeInto(
+        {{"Save Project As", target.string(), "Return"}, {"Error Saving Project", "", "Return"}});
+    BoxRecorder boxes;
+    bool saved = true;
+    {
+        const FullDiskAfterFileDialog full(200);
+        saved = window_->SaveProjectAs();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(Status().StartsWith("Could not save the Project file '" + target.string() + "': "))
+        << Status();
+    EXPECT_NE(Status().Find("File too large"), wxNOT_FOUND) << Status();
+    EXPECT_NE(boxes.All().find("'" + target.string() + "': "), std::string::npos) << boxes.All();
+    EXPECT_EQ(window_->m_projectPath, project);
+    EXPECT_EQ(FromU16(window_->m_document->GetAudioFile()).utf8_string(), sound.string());
+    EXPECT_EQ(FileNames(out_), std::vector<std::string>{"take.wav"});
+}
+
+// A sound that cannot be copied never stops Save As: a sound that is gone, and a copy already
+// there from an earlier Save As under that name. The project is saved with its sound as it
+// was, and the box says why the copy was not made.
+TEST_F(PublishWindowTest, SaveAsKeepsASoundThatCannotBeCopied) {
+    window_->m_workingDir = out_.string();
+    const fs::path gone = out_ / "gone.wav";
+    window_->m_document->SetAudioFile(gone.u16string().c_str());
+    const fs::path rescued = out_ / "rescued.pvp";
+    TypeInto({{"Save Project As", rescued.string(), "Return"}, {"Sound Not Copied", "", "Return"}});
+    BoxRecorder boxes;
+    ASSERT_TRUE(window_->SaveProjectAs());
+    EXPECT_EQ(window_->m_projectPath.utf8_string(), rescued.string());
+    EXPECT_TRUE(Status().StartsWith("Project saved, but its sound was not copied beside it: "))
+        << Status();
+    EXPECT_NE(boxes.All().find("'" + gone.string() + "' to '" + rescued.string() +
+                               ".wav': No such file or directory"),
+              std::string::npos)
+        << boxes.All();
+    EXPECT_NE(ReadAll(rescued).find(gone.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(rescued.string() + ".wav"));
+
+    // Over a project that has its own copy: asked to replace it, then saved without a copy.
+    const fs::path sound = out_ / "take.wav";
+    std::ofstream(sound) << "RIFF-take";
+    window_->m_document->SetAudioFile(sound.u16string().c_str());
+    std::ofstream(out_ / "older.pvp") << "<chart></chart>";
+    std::ofstream(out_ / "older.pvp.wav") << "RIFF-older";
+    const fs::path older = out_ / "older.pvp";
+    TypeInto({{"Save Project As", older.string(), "Return"},
+              {"Confirm Save As", "", "alt+y"},
+              {"Sound Not Copied", "", "Return"}});
+    ASSERT_TRUE(window_->SaveProjectAs());
+    EXPECT_EQ(window_->m_projectPath.utf8_string(), older.string());
+    EXPECT_NE(Status().Find("File exists"), wxNOT_FOUND) << Status();
+    EXPECT_NE(ReadAll(older).find(sound.string()), std::string::npos);
+    EXPECT_EQ(ReadAll(out_ / "older.pvp.wav"), "RIFF-older");
+}
+
+// Save (Ctrl+S) on a project set read-only does not replace it: it says so and offers Save As,
+// which writes the project under the new name.
+TEST_F(PublishWindowTest, SaveOnAReadOnlyProjectOffersSaveAs) {
+    const fs::path locked = out_ / "locked.pvp";
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = ReadAll(locked);
+    ASSERT_TRUE(window_->OpenProject(locked.string(), true));
+    window_->m_document->SetLegend(u"edited");
+    window_->m_modified = true;
+    const quenvar_tests::WithoutFileOverrides ordinaryUser;
+    if (!quenvar_tests::FileModesHold()) GTEST_SKIP() << "file modes cannot be made to hold";
+    const fs::path copy = out_ / "copy.pvp";
+    TypeInto({{"Project File Is Read-Only", "", "Return"},
+              {"Save Project As", copy.string(), "Return"}});
+    BoxRecorder boxes;
+    EXPECT_TRUE(window_->ProcessCommand(kIdSaveProject));
+    EXPECT_NE(boxes.All().find("'" + locked.string() + "' is read-only"), std::string::npos)
+        << boxes.All();
+    EXPECT_EQ(ReadAll(locked), before);
+    EXPECT_EQ(window_->m_projectPath.utf8_string(), copy.string());
+    EXPECT_EQ(Status(), "Project successfully saved");
+    EXPECT_NE(ReadAll(copy).find("legend=\"edited\""), std::string::npos);
+    EXPECT_FALSE(window_->m_modified);
+}
+
+// An import file that cannot be read is named with the reason, in place of the status of an
+// earlier import; the grid keeps its table.
+TEST_F(PublishWindowTest, AnImportThatCannotBeReadSaysWhy) {
+    const fs::path unreadable = out_ / "unreadable.csv";
+    std::ofstream(unreadable) << "a;b\n1;2\n";
+    fs::permissions(unreadable, fs::perms::none);
+    const fs::path large = out_ / "large.csv";
+    std::ofstream(large) << "a;b\n";
+    fs::resize_file(large, (64u << 20) + 1);
+    const quenvar_tests::WithoutFileOverrides ordinaryUser;
+    if (!quenvar_tests::FileModesHold()) GTEST_SKIP() << "file modes cannot be made to hold";
+    const int rows = window_->m_grid->GetNumberRows();
+    for (const auto& [file, reason] :
+         {std::pair{unreadable, std::string("Permission denied")},
+          std::pair{large, std::string("the file is larger than 64 MB")}}) {
+        SCOPED_TRACE(file.string());
+        window_->SetStatus("File successfully imported");
+        TypeInto(
+            {{"File Import", file.string(), "Return"}, {"Error Importing File", "", "Return"}});
+        BoxRecorder boxes;
+        EXPECT_FALSE(window_->ImportCsvFile());
+        EXPECT_TRUE(Status().StartsWith("Could not import '" + file.string() + "': " + reason))
+            << Status();
+        EXPECT_NE(boxes.All().find(Status().utf8_string()), std::string::npos) << boxes.All();
+        EXPECT_EQ(window_->m_grid->GetNumberRows(), rows);
+    }
+}
+
+// PowerPoint into a folder the user may not write: pptwrap's reason, with the file, in the
+// failure box; not the report that PowerPoint is missing.
+TEST_F(PublishWindowTest, APresentationInAReadOnlyFolderSaysWhy) {
+    const fs::path locked = out_ / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const quenvar_tests::WithoutFileOverrides ordinaryUser;
+    if (!quenvar_tests::FileModesHold()) GTEST_SKIP() << "file modes cannot be made to hold";
+    const fs::path presentation = locked / "chart.pptx";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToPowerpointDialog>();
+        if (dialog == nullptr) return false;
+        TypeInto({{"Save PowerPoint File", presentation.string(), "Return"},
+                  {"Error Saving PowerPoint", "", "Return"}});
+        Press(dialog, publishToPowerpointDialog::kSaveId);
+        return true;
+    }});
+    BoxRecorder boxes;
+    EXPECT_EQ(window_->PublishToPowerpoint(), 0);
+    EXPECT_EQ(Status(), "Could not save the PowerPoint file");
+    EXPECT_NE(boxes.All().find("Error Saving PowerPoint: Could not save the PowerPoint file"),
+              std::string::npos)
+        << boxes.All();
+    EXPECT_NE(boxes.All().find("cannot write '" + presentation.string() + "': Permission denied"),
+              std::string::npos)
+        << boxes.All();
+    EXPECT_TRUE(fs::is_empty(locked));
 }
 
 }  // namespace
