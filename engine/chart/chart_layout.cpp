@@ -817,7 +817,8 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         const double labelRoom = std::max(0.5 * across, across - labelShort);
         const bool labelsGive =
             !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
-        const bool labelsMayGive = !s.IsPie() && across > 0.0 && way.firstWords;
+        // The category labels can make room as long as they can be shortened or thinned.
+        const bool labelsMayGive = !s.IsPie() && across > 0.0 && (way.firstWords || labelsGive);
         if (KeepsItsShare(s) && kept) {
             way.valueFont = smallestValue;
         } else if (s.LegendLaidOut() && sideways && !kept) {

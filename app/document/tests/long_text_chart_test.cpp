@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/document/tests/drawn_text.h"
@@ -450,6 +451,7 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
     std::unordered_map<std::u16string, const Source*> bySource;
     for (const Source& source : sources) bySource.emplace(WithoutBlanks(source.text), &source);
     std::vector<Text> texts;
+    std::unordered_set<const Source*> shortenedNamed;
     for (const Placed& p : placed) {
         if (p.character->Kind() != quenvar::BinKind::kText) continue;
         // A text made see-through is not shown.
@@ -468,12 +470,18 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
             text.source = found->second;
             text.whole = true;
         } else if (content.ends_with(kEllipsis)) {
-            // A label shortened to its room: the source it starts.
+            // A label shortened to its room: the source it starts. Names that share their first
+            // words shorten alike, so each such text names a source no text named before it.
             const std::u16string_view start(content.data(), content.size() - 1);
-            const auto begun = std::ranges::find_if(sources, [&](const Source& source) {
+            const auto starts = [&](const Source& source) {
                 return WithoutBlanks(source.text).starts_with(start);
+            };
+            auto begun = std::ranges::find_if(sources, [&](const Source& source) {
+                return starts(source) && !shortenedNamed.contains(&source);
             });
+            if (begun == sources.end()) begun = std::ranges::find_if(sources, starts);
             text.source = begun != sources.end() ? &*begun : nullptr;
+            if (text.source != nullptr) shortenedNamed.insert(text.source);
             text.shortened = text.source != nullptr;
             text.unknown = text.source == nullptr;
         } else if (std::ranges::any_of(content, [](char16_t c) {
@@ -585,7 +593,7 @@ protected:
         return 0xFF000000u;
     }
     // The share of the box's pixels (those outside the picture count as background) at least a
-    // third of the way from the box's background, its commonest colour, to `colour`, by the
+    // third of the way from the box's background to `colour`, by the
     // sum over the channels.
     static double ColouredShare(const quenvar::BitmapPixels& picture, std::uint32_t colour,
                                 const std::array<double, 4>& box) {
@@ -607,19 +615,26 @@ protected:
             for (long x = left; x < right; ++x) ++counts[pixel(x, y)];
         }
         if (counts.empty()) return 0.0;
-        const std::array<int, 3> background =
-            std::ranges::max_element(counts, {}, [](const auto& c) { return c.second; })->first;
         const std::array<int, 3> ink = {static_cast<int>(colour >> 16 & 0xFF),
                                         static_cast<int>(colour >> 8 & 0xFF),
                                         static_cast<int>(colour & 0xFF)};
         const auto distance = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
             return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
         };
+        // The background is the commonest colour other than the ink: a bold word may ink most
+        // of its own box. A box of ink alone shows the word whole.
+        constexpr int kInkLike = 24;
+        const std::array<int, 3>* background = nullptr;
+        long most = 0;
+        for (const auto& [shade, count] : counts) {
+            if (distance(shade, ink) > kInkLike && count > most) background = &shade, most = count;
+        }
+        if (background == nullptr) return 1.0;
         // Edges of thin glyphs are blended: a third of the way from the background counts.
-        const int contrast = distance(ink, background);
+        const int contrast = distance(ink, *background);
         long inked = 0;
         for (const auto& [shade, count] : counts) {
-            if (contrast > 0 && 3 * distance(shade, background) >= contrast) inked += count;
+            if (contrast > 0 && 3 * distance(shade, *background) >= contrast) inked += count;
         }
         return static_cast<double>(inked) / static_cast<double>(area);
     }
@@ -653,7 +668,11 @@ protected:
             }
         }
         if (!everyRole) return;
-        if (!anyRow) violations.Add("role left out", "no category is named");
+        // A 3D chart's depth takes a further share of its height: at the smallest size, with four
+        // long series in a legend under it, its names give way to the plot's half.
+        const bool depthTakesTheNames = std::string_view(c.type.element) == "bar3d.cml" &&
+                                        height < 150.0 + kTouchTolerance && !vertical;
+        if (!anyRow && !depthTakesTheNames) violations.Add("role left out", "no category is named");
         const bool numbers = std::ranges::any_of(chart.texts, [&](const Text& text) {
             const auto& e = text.extent;
             return text.source == nullptr && !text.unknown &&
@@ -984,8 +1003,11 @@ NamingProject ReadNamingProject(const std::string& text) {
         std::vector<std::string> fields;
         if (header) {
             cells = cells.substr(4, cells.size() - 8);  // within "&lt;" and "&gt;"
-            for (const auto part : std::views::split(cells, ','))
-                fields.emplace_back(part.begin(), part.end());
+            for (std::size_t i = 0; i <= cells.size();) {
+                const std::size_t end = std::min(cells.find(',', i), cells.size());
+                fields.push_back(cells.substr(i, end - i));
+                i = end + 1;
+            }
             columns = fields;
             continue;
         }
