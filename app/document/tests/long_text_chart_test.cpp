@@ -584,6 +584,18 @@ protected:
             }
         }
     }
+    // Opens a project as pvpc does and compiles it at its own movie size, without animation.
+    bool OpenAtItsSize(const std::string& path, std::uint32_t& width, std::uint32_t& height,
+                       std::vector<Placed>& placed) {
+        document_->Reset();
+        if (!document_->LoadProjectFile(Wide(path).c_str())) return false;
+        document_->SetFeatureFlags(0);
+        document_->GetMovieSize(width, height);
+        document_->SetMediaWidth(width);
+        document_->SetMediaHeight(height);
+        placed = Compile();
+        return true;
+    }
     // The colour a static text is set in (its first).
     static std::uint32_t TextColour(const Placed& placed) {
         const auto& text = *static_cast<const quenvar::TextBin*>(placed.character);
@@ -1051,14 +1063,9 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
         const std::string text{std::istreambuf_iterator<char>(file), {}};
         ASSERT_FALSE(text.empty()) << path;
         const NamingProject project = ReadNamingProject(text);
-        document_->Reset();
-        ASSERT_TRUE(document_->LoadProjectFile(Wide(path).c_str())) << name;
-        document_->SetFeatureFlags(0);
         std::uint32_t width = 0, height = 0;
-        document_->GetMovieSize(width, height);
-        document_->SetMediaWidth(width);
-        document_->SetMediaHeight(height);
-        const std::vector<Placed> placed = Compile();
+        std::vector<Placed> placed;
+        ASSERT_TRUE(OpenAtItsSize(path, width, height, placed)) << name;
         const Source* title =
             project.sources.front().kind == "title" ? &project.sources.front() : nullptr;
         DrawnChart chart{ReadTexts(placed, project.sources),
@@ -1280,14 +1287,9 @@ std::string BoxText(const std::array<double, 4>& box) {
 
 TEST_F(LongTextChart, ShortTextsKeepTheirPlaces) {
     for (const ShortTextCase& c : kShortTexts) {
-        document_->Reset();
-        ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin(c.project)).c_str())) << c.project;
-        document_->SetFeatureFlags(0);
         std::uint32_t width = 0, height = 0;
-        document_->GetMovieSize(width, height);
-        document_->SetMediaWidth(width);
-        document_->SetMediaHeight(height);
-        const std::vector<Placed> placed = Compile();
+        std::vector<Placed> placed;
+        ASSERT_TRUE(OpenAtItsSize(Bin(c.project), width, height, placed)) << c.project;
         DrawnChart chart{ReadTexts(placed, {}), nullptr};
         ReadChartArea(chart);
         Violations violations;
