@@ -13,16 +13,16 @@
 
 namespace plotvane {
 
-namespace {
-
-std::u16string SystemReason(const char16_t* what, int error) {
-    std::u16string reason = what;
+std::u16string SystemReason(std::u16string_view what, int error) {
+    std::u16string reason(what);
     reason += u": ";
     const std::unique_ptr<char16_t, quenvar::MemDeleter> text(
         quenvar::UTF8ToWideDup(std::strerror(error)));
     if (text) reason += text.get();
     return reason;
 }
+
+namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

@@ -14,6 +14,9 @@ namespace plotvane {
 bool ReplaceFileContents(const std::u16string& path, std::string_view bytes,
                          std::u16string& reason);
 
+// "what: " and the system's text for the errno value `error`.
+std::u16string SystemReason(std::u16string_view what, int error);
+
 // Whether the file exists and this user may not write to it (its mode, or a read-only file
 // system, as the system judges for the user's effective rights).
 bool IsReadOnlyFile(const std::u16string& path);

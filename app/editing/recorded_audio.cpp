@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "app/document/chart_document.h"
 #include "app/document/document_text.h"
+#include "app/document/safe_file.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/memory.h"
 
@@ -20,11 +20,6 @@ namespace {
 std::string Narrow(const std::u16string& path) {
     const std::unique_ptr<char, quenvar::MemDeleter> text(quenvar::WideToUTF8Dup(path.c_str()));
     return text ? std::string(text.get()) : std::string();
-}
-
-std::u16string Wide(const char* text) {
-    const std::unique_ptr<char16_t, quenvar::MemDeleter> wide(quenvar::UTF8ToWideDup(text));
-    return wide ? std::u16string(wide.get()) : std::u16string();
 }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -105,7 +100,7 @@ SavedAs SaveProjectWithSound(ChartDocument& document, const std::u16string& proj
     // Then the sound, and the project pointed at it.
     if (const int error = CopyNewFile(Narrow(source), Narrow(target)); error != 0) {
         result.soundProblem =
-            u"cannot copy '" + source + u"' to '" + target + u"': " + Wide(std::strerror(error));
+            SystemReason(u"cannot copy '" + source + u"' to '" + target + u"'", error);
         return result;
     }
     document.SetAudioFile(target.c_str());
