@@ -85,6 +85,7 @@ int AudioBin::LoadWav(std::FILE* file) {
     cutShort_ = riffSize < kWavStreamedSize && std::int64_t{riffSize} + 8 > length;
     std::int64_t position = 12;
     bool haveFormat = false;
+    bool haveSamples = false;
     std::int64_t sourceRate = -1;
     std::vector<std::uint8_t> piece(kWavPiece);
     while (position + 8 <= total) {
@@ -108,7 +109,10 @@ int AudioBin::LoadWav(std::FILE* file) {
                 (bits != 8 && bits != 16) || rate == 0) {
                 return kAudioUnsupported;
             }
-            if (SetFormat(kAudioEncodingRaw, rate, bits, channels) != 0) sourceRate = rate;
+            // Samples already kept were cut under the first format: another cannot follow.
+            if (haveSamples) return kAudioMalformed;
+            const bool snapped = SetFormat(kAudioEncodingRaw, rate, bits, channels) != 0;
+            sourceRate = snapped ? std::int64_t{rate} : -1;
             haveFormat = true;
         } else if (std::memcmp(chunk.data(), "data", 4) == 0) {
             // Samples before their format cannot be cut into frames.
@@ -119,6 +123,7 @@ int AudioBin::LoadWav(std::FILE* file) {
                 const int result = AppendData(std::span(piece).first(n), sourceRate);
                 if (result < 0) return result;
                 left -= static_cast<std::int64_t>(n);
+                haveSamples = true;
             }
         }
         position += 8 + size + (size & 1);

@@ -13,6 +13,9 @@ namespace {
 constexpr double kMaxLeadSeconds = 60.0;
 // Output frames converted per call.
 constexpr int kChunkFrames = 8192;
+// Above the highest rate any recorder writes, a track's rate is a broken header, and a minute of
+// lead at it would be more silence than memory holds.
+constexpr int kMaxTrackRate = 768000;
 
 struct ResamplerFreer {
     void operator()(SwrContext* context) const { Ffmpeg()->swr_free(&context); }
@@ -62,7 +65,7 @@ int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
     if (!codec_) return -1;
     const int rate = codec_->sample_rate;
     const int channels = codec_->ch_layout.nb_channels;
-    if (rate <= 0 || channels <= 0) return -1;
+    if (rate <= 0 || rate > kMaxTrackRate || channels <= 0) return -1;
 
     outChannels_ = std::min(channels, 2);
     const bool keep8 =
@@ -127,11 +130,18 @@ int TrackDecoder::Receive() {
 
 int TrackDecoder::Run() {
     // A delayed track starts with silence, so that it stays in step with the pictures.
+    // It is handed on in chunks, as decoded samples are.
     if (leadFrames_ != 0) {
-        const std::uint8_t silence = bytesPerSample_ == 1 ? 128 : 0;
-        std::vector<std::uint8_t> lead(
-            static_cast<std::size_t>(leadFrames_) * outChannels_ * bytesPerSample_, silence);
-        if (const int result = samples_(lead); result < 0) return result;
+        const std::size_t frameBytes = static_cast<std::size_t>(outChannels_) * bytesPerSample_;
+        const std::vector<std::uint8_t> silence(kChunkFrames * frameBytes,
+                                                bytesPerSample_ == 1 ? 128 : 0);
+        for (std::uint64_t left = leadFrames_; left > 0;) {
+            const auto frames = std::min<std::uint64_t>(left, kChunkFrames);
+            const int result =
+                samples_(std::span(silence).first(static_cast<std::size_t>(frames) * frameBytes));
+            if (result < 0) return result;
+            left -= frames;
+        }
     }
     PacketPtr packet(ffmpeg_.av_packet_alloc());
     if (!packet) return -2;

@@ -161,6 +161,12 @@ TEST_F(AudioFileTest, MalformedAndUnsupportedWavFiles) {
         EXPECT_EQ(Read(c.file, "bad.wav", &AudioBin::LoadWav), c.result) << c.name;
         EXPECT_EQ(sound_.TotalSamples(), 0u) << c.name;
     }
+    // Samples already cut under one frame size cannot be read under another: the file is
+    // refused whole, and no block is cut from what was read before.
+    const Bytes twoFormats = Riff({FmtChunk(1, 1, 22050, 8), DataChunk(Bytes(240, 128), 240),
+                                   FmtChunk(1, 2, 22050, 16), DataChunk(samples, 200)});
+    EXPECT_EQ(Load(twoFormats, "two-formats.wav"), kAudioMalformed);
+    EXPECT_EQ(sound_.TotalSamples(), 0u);
 }
 
 TEST_F(AudioFileTest, SizesBeyondTheFileMeanUpToItsEnd) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ const fs::path& Fixtures() {
                  ff + "testsrc=d=1:s=64x48:r=10 -itsoffset 0.5 -f lavfi -i "
                       "sine=f=440:d=0.5:r=44100 -c:v libx264 -c:a aac delayed.mp4",
                  ff + "sine=f=440:d=1:r=22050 -c:a adpcm_ima_wav ima.wav",
+                 "ffmpeg -hide_banner -loglevel error -y -itsoffset 30 -f lavfi -i "
+                 "sine=f=440:d=0.05:r=96000 -c:a pcm_s16le -f mov late96k.mov",
                  std::string("printf '#EXTM3U\\n#EXTINF:1,\\ntone22k.wav\\n#EXT-X-ENDLIST\\n' "
                              "> playlist.avi"),
              }) {
@@ -198,6 +201,22 @@ TEST_F(SoundGallery, DecoderPersonalities) {
     const std::string delayed = (Fixtures() / "delayed.mp4").string();
     ASSERT_EQ(sound.LoadFile(std::u16string(delayed.begin(), delayed.end()).c_str()), kAudioLoadOk);
     EXPECT_NEAR(sound.TotalDurationUs() / 1e6, 1.0, 0.1);
+    // Thirty seconds of lead at 96 kHz, resampled as it comes.
+    const std::string late = (Fixtures() / "late96k.mov").string();
+    ASSERT_EQ(sound.LoadFile(std::u16string(late.begin(), late.end()).c_str()), kAudioLoadOk);
+    EXPECT_NEAR(sound.TotalDurationUs() / 1e6, 30.05, 0.05);
+    // The same track with its rate (a big-endian double in the sample description) at 2 GHz:
+    // refused, not a minute of silence at that rate.
+    std::ifstream in(late, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string rate96k("\x40\xF7\x70\0\0\0\0\0", 8);
+    const std::size_t at = bytes.find(rate96k);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, std::string("\x41\xDD\xCD\x65\0\0\0\0", 8));
+    const std::string broken = (Fixtures() / "rate2ghz.mov").string();
+    std::ofstream(broken, std::ios::binary) << bytes;
+    EXPECT_EQ(sound.LoadFile(std::u16string(broken.begin(), broken.end()).c_str()),
+              kAudioUnsupported);
     // A playlist posing as a movie opens nothing.
     const std::string playlist = (Fixtures() / "playlist.avi").string();
     EXPECT_EQ(sound.LoadFile(std::u16string(playlist.begin(), playlist.end()).c_str()),
