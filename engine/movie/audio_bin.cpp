@@ -81,7 +81,10 @@ int AudioBin::ComputeKey() {
 
 int AudioBin::SetFormat(std::uint32_t encoding, std::uint32_t rate, std::uint32_t bits,
                         std::uint32_t channels) {
-    if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2)) return -1;
+    if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || rate < kLeastAudioRate ||
+        rate > kMostAudioRate) {
+        return -1;
+    }
     encoding_ = encoding;
     outputEncoding_ = encoding;
     bits_ = bits;

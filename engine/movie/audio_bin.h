@@ -36,6 +36,11 @@ inline constexpr int kAudioFlvWithoutAudio = -6;
 // The file was opened and holds no byte.
 inline constexpr int kAudioEmptyFile = -7;
 
+// Rates outside these are broken headers. Snapped to a standard rate, a lower one would make
+// each sample thousands, and a minute of lead silence at a higher one more than memory holds.
+inline constexpr std::uint32_t kLeastAudioRate = 1000;
+inline constexpr std::uint32_t kMostAudioRate = 768000;
+
 // One stored frame: an encoded frame, or the single entry that covers all raw PCM.
 struct AudioFrame {
     std::uint32_t offset = 0;
@@ -84,9 +89,9 @@ public:
     int ComputeKey() override;
     void Dump(std::FILE* file, int level) override;
 
-    // Bits other than 8 or 16 or channels other than 1 or 2: -1, nothing changed. Otherwise
-    // stores the format with the rate snapped (SnapAudioRate): 0 when the rate was standard,
-    // else the snapped rate.
+    // Bits other than 8 or 16, channels other than 1 or 2, or a rate no recorder writes
+    // (kLeastAudioRate to kMostAudioRate): -1, nothing changed. Otherwise stores the format with
+    // the rate snapped (SnapAudioRate): 0 when the rate was standard, else the snapped rate.
     int SetFormat(std::uint32_t encoding, std::uint32_t rate, std::uint32_t bits,
                   std::uint32_t channels);
     // Takes bytes of the sound's encoding. Raw PCM with `sourceRate` > 0 is resampled from

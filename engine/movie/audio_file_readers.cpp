@@ -105,14 +105,12 @@ int AudioBin::LoadWav(std::FILE* file) {
             const std::uint32_t channels = ReadLe16(format.data() + 2);
             const std::uint32_t rate = ReadLe32(format.data() + 4);
             const std::uint32_t bits = ReadLe16(format.data() + 14);
-            if (tag != kWavFormatPcm || (channels != 1 && channels != 2) ||
-                (bits != 8 && bits != 16) || rate == 0) {
-                return kAudioUnsupported;
-            }
+            if (tag != kWavFormatPcm) return kAudioUnsupported;
             // Samples already kept were cut under the first format: another cannot follow.
             if (haveSamples) return kAudioMalformed;
-            const bool snapped = SetFormat(kAudioEncodingRaw, rate, bits, channels) != 0;
-            sourceRate = snapped ? std::int64_t{rate} : -1;
+            const int snapped = SetFormat(kAudioEncodingRaw, rate, bits, channels);
+            if (snapped < 0) return kAudioUnsupported;
+            sourceRate = snapped != 0 ? std::int64_t{rate} : -1;
             haveFormat = true;
         } else if (std::memcmp(chunk.data(), "data", 4) == 0) {
             // Samples before their format cannot be cut into frames.

@@ -13,9 +13,6 @@ namespace {
 constexpr double kMaxLeadSeconds = 60.0;
 // Output frames converted per call.
 constexpr int kChunkFrames = 8192;
-// Above the highest rate any recorder writes, a track's rate is a broken header, and a minute of
-// lead at it would be more silence than memory holds.
-constexpr int kMaxTrackRate = 768000;
 
 struct ResamplerFreer {
     void operator()(SwrContext* context) const { Ffmpeg()->swr_free(&context); }
@@ -65,7 +62,7 @@ int TrackDecoder::Open(const char16_t* path, MovieAudioFormat& format) {
     if (!codec_) return -1;
     const int rate = codec_->sample_rate;
     const int channels = codec_->ch_layout.nb_channels;
-    if (rate <= 0 || rate > kMaxTrackRate || channels <= 0) return -1;
+    if (rate <= 0 || channels <= 0) return -1;
 
     outChannels_ = std::min(channels, 2);
     const bool keep8 =

@@ -107,6 +107,11 @@ TEST(AudioBinTest, SetFormatSnapsRatesUpAndRefusesOtherSizes) {
     EXPECT_EQ(sound.SetFormat(kAudioEncodingRaw, 22050, 24, 1), -1);
     EXPECT_EQ(sound.Bits(), 8u);
     EXPECT_EQ(sound.SetFormat(kAudioEncodingRaw, 22050, 16, 3), -1);
+    EXPECT_EQ(sound.SetFormat(kAudioEncodingRaw, 999, 16, 1), -1);
+    EXPECT_EQ(sound.SetFormat(kAudioEncodingRaw, 1000, 16, 1), 5512);
+    EXPECT_EQ(sound.SetFormat(kAudioEncodingRaw, 768000, 16, 1), 44100);
+    EXPECT_EQ(sound.SetFormat(kAudioEncodingRaw, 768001, 16, 1), -1);
+    EXPECT_EQ(sound.Rate(), 44100u);
 }
 
 TEST_F(AudioFileTest, WavSamplesAreKeptAsTheyAre) {
@@ -156,6 +161,8 @@ TEST_F(AudioFileTest, MalformedAndUnsupportedWavFiles) {
         {"not PCM", Riff({FmtChunk(2, 1, 22050, 16), DataChunk(samples, 200)}), kAudioUnsupported},
         {"24 bits", Riff({FmtChunk(1, 1, 22050, 24), DataChunk(samples, 200)}), kAudioUnsupported},
         {"zero rate", Riff({FmtChunk(1, 1, 0, 16), DataChunk(samples, 200)}), kAudioUnsupported},
+        {"one sample a second", Riff({FmtChunk(1, 1, 1, 16), DataChunk(samples, 200)}),
+         kAudioUnsupported},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Read(c.file, "bad.wav", &AudioBin::LoadWav), c.result) << c.name;

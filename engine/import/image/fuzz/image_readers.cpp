@@ -13,7 +13,11 @@
 
 namespace {
 
-// Composing is screen-sized work per frame; larger screens are left to the readers' own limits.
+// Decoding is pixel-sized work: a few hundred bytes can ask for tens of millions of pixels, up to
+// the readers' own limit. Pixels are decoded and touched only up to a few million, and frames
+// composed only on screens and of frames of up to a million, so that each input takes at most
+// about a second under the sanitizers; what lies beyond is left to the readers' own limits.
+constexpr std::uint64_t kCheckPixels = 1 << 22;
 constexpr std::uint64_t kComposeScreenPixels = 1 << 20;
 constexpr std::uint32_t kComposeFrames = 8;
 
@@ -30,6 +34,7 @@ bool IsReaderCode(int code) {
 }
 
 void CheckBitmap(quenvar::BitmapPixels& bitmap) {
+    if (std::uint64_t{bitmap.Width()} * bitmap.Height() > kCheckPixels) return;
     if (bitmap.EnsurePixels() != 1) return;
     // Touch every byte so that the sanitizers see any row the reader left short.
     volatile std::uint32_t sum = 0;
@@ -67,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoder.Open(path.c_str()) == kGifOk && decoder.ScanFrames(kGifAllFrames) == kGifOk &&
         std::uint64_t{decoder.ScreenWidth()} * decoder.ScreenHeight() <= kComposeScreenPixels) {
         for (std::uint32_t i = 0; i < decoder.Frames().size() && i < kComposeFrames; ++i) {
+            const GifFrameRecord& record = decoder.Frames()[i];
+            if (std::uint64_t{record.width} * record.height > kComposeScreenPixels) break;
             BitmapPixels* frame = decoder.ComposeFrame(i);
             if (frame != nullptr) CheckBitmap(*frame);
         }
