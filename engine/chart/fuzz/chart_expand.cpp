@@ -1,13 +1,12 @@
 // A _Chart tag over a fuzzed definition file and data set: the input is the definition text, a
 // 0 byte, then the data-set text. Both the element and the frame file are that definition.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "cmake/fuzz_scratch.h"
 #include "engine/chart/auto_media_input.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
@@ -18,8 +17,7 @@ namespace {
 
 const std::filesystem::path& BaseFolder() {
     static const std::filesystem::path base = [] {
-        auto folder =
-            std::filesystem::temp_directory_path() / ("chart-fuzz-" + std::to_string(getpid()));
+        const std::filesystem::path folder = FuzzScratchFolder("chart_fuzz");
         std::filesystem::create_directories(folder / "chart/element");
         std::filesystem::create_directories(folder / "chart/frame");
         return folder;

@@ -1,13 +1,11 @@
 // FLV files as <Video> converts them into SWF video tags: the bytes after the signature are the
 // fuzzer's (the signature is forced so that every input takes the FLV road).
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "cmake/fuzz_scratch.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/movie_dictionary.h"
 #include "engine/markup/media_compile.h"
@@ -15,9 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quenvar;
-    static const std::string folder = "/tmp/qv_flv_fuzz_" + std::to_string(getpid()) + "/";
-    static const int made = ::mkdir(folder.c_str(), 0700);
-    (void)made;  // an existing folder is as good
+    const std::string& folder = FuzzScratchFolder("flv_fuzz");
     const std::string file = folder + "video.flv";
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) return 0;

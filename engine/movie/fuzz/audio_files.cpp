@@ -1,20 +1,16 @@
 // Sound files as the sound character's readers meet them (WAV, MP3, FLV audio, device sounds),
 // then cut into movie-frame blocks, PCM encoded as SWF ADPCM.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "cmake/fuzz_scratch.h"
 #include "engine/movie/audio_bin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quenvar;
-    static const std::string folder = "/tmp/qv_audio_fuzz_" + std::to_string(getpid()) + "/";
-    static const int made = ::mkdir(folder.c_str(), 0700);
-    (void)made;  // an existing folder is as good
+    const std::string& folder = FuzzScratchFolder("audio_fuzz");
     const std::string file = folder + "sound";
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) return 0;

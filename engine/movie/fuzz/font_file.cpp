@@ -1,8 +1,5 @@
 // Font files as the font-folder scan, the face opener, the glyph loader, kerning and the kern
 // table reader meet them.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/fuzz_scratch.h"
 #include "engine/movie/font_server.h"
 #include "engine/movie/sfnt_kern_reader.h"
 #include "engine/movie/shape_bin.h"
@@ -28,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<KernGlyphPair> pairs;
     ReadKernGlyphPairs(std::span(data, size), pairs);
 
-    static const std::string folder = "/tmp/qv_font_fuzz_" + std::to_string(getpid()) + "/";
-    static const int made = ::mkdir(folder.c_str(), 0700);
-    (void)made;  // an existing folder is as good
+    const std::string& folder = FuzzScratchFolder("font_fuzz");
     const std::string file = folder + "font";
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) return 0;

@@ -1,15 +1,13 @@
 // Video files as the frame sources meet them: opened by each kind of source (FFmpeg's AVI and
 // QuickTime personalities, the engine's GIF decoder) and a few frames grabbed, in order and
 // back again.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "cmake/fuzz_scratch.h"
 #include "engine/movie/bitmap_bin.h"
 #include "engine/movie/video_frame_source.h"
 
@@ -33,9 +31,7 @@ void Exercise(quenvar::VideoFrameSource& source, const std::u16string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quenvar;
-    static const std::string folder = "/tmp/qv_video_fuzz_" + std::to_string(getpid()) + "/";
-    static const int made = ::mkdir(folder.c_str(), 0700);
-    (void)made;  // an existing folder is as good
+    const std::string& folder = FuzzScratchFolder("video_fuzz");
     const std::string file = folder + "video";
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) return 0;

@@ -1,12 +1,11 @@
 // Fuzzes the image file readers through a scratch file: the probe, the read with its pixels,
 // and for GIF files the frame scan and the composition of the first frames.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "cmake/fuzz_scratch.h"
 #include "engine/import/image/bitmap_pixels.h"
 #include "engine/import/image/gif_decoder.h"
 #include "engine/import/image/image_file_reader.h"
@@ -23,7 +22,7 @@ constexpr std::uint32_t kComposeFrames = 8;
 
 const std::u16string& ScratchPath() {
     static const std::u16string path = [] {
-        const std::string name = "/tmp/qv_image_readers_" + std::to_string(getpid()) + ".img";
+        const std::string name = FuzzScratchFolder("image_readers") + "image.img";
         return std::u16string(name.begin(), name.end());
     }();
     return path;
