@@ -256,7 +256,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                 shown = Shortened(measure, s, labels.indep[i], axisFont,
                                   TwipsWidth(column - fit.pad), std::max(0.0, most - line));
                 // The column grows, where it may, to hold the first word and the ellipsis.
-                const double first = FirstWordShortened(measure, s, labels.indep[i], axisFont);
+                const double first = StartShortened(measure, s, labels.indep[i], axisFont);
                 if (shown.empty() && first > 0.0 && first + 1.5 * fit.pad <= columnMost) {
                     // Some slack, or a text set just as wide as its column may break at a hyphen.
                     column = std::max(column, first + 1.5 * fit.pad);
@@ -338,7 +338,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // label whose first word does not stand in the room is left out.
         for (const std::u16string& text : labels.indep) {
             if (!firstWords) break;
-            longest = std::max(longest, FirstWordShortened(measure, s, text, font));
+            longest = std::max(longest, StartShortened(measure, s, text, font));
         }
         s.indepShown.resize(labels.indep.size());
         // Every row's, as the frame may yet narrow and the step grow.

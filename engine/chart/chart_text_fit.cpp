@@ -77,8 +77,34 @@ double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16stri
     return std::max(0.0, wrapped.ymax - bottom);
 }
 
+namespace {
+
+// The blank-separated words of `text`.
+std::vector<std::u16string_view> WordsOf(std::u16string_view text) {
+    std::vector<std::u16string_view> words;
+    for (std::size_t i = 0; i < text.size();) {
+        while (i < text.size() && IsTextBlank(text[i])) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !IsTextBlank(text[i])) ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// Where each word of `text` ends.
+std::vector<std::size_t> WordEnds(std::u16string_view text) {
+    std::vector<std::size_t> ends;
+    for (const std::u16string_view word : WordsOf(text)) {
+        ends.push_back(static_cast<std::size_t>(word.data() - text.data()) + word.size());
+    }
+    return ends;
+}
+
+}  // namespace
+
 std::u16string Shortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
-                         std::uint32_t font, std::int32_t width, double extraMost) {
+                         std::uint32_t font, std::int32_t width, double extraMost,
+                         std::size_t leastWords) {
     const auto stands = [&](std::u16string_view candidate) {
         Rect line;
         if (!Measure(measure, s, candidate, font, line)) return true;
@@ -87,13 +113,11 @@ std::u16string Shortened(ChartTextMeasure& measure, const ChartState& s, std::u1
     };
     if (stands(text)) return std::u16string(text);
     // The ends of the words, from the last that could stand on.
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!IsTextBlank(text[i]) && (i + 1 == text.size() || IsTextBlank(text[i + 1]))) {
-            ends.push_back(i + 1);
-        }
-    }
-    for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+    const std::vector<std::size_t> ends = WordEnds(text);
+    const std::size_t least = std::max<std::size_t>(leastWords, 1);
+    if (ends.size() < least) return {};
+    for (auto end = ends.rbegin(); end != ends.rend() - static_cast<std::ptrdiff_t>(least - 1);
+         ++end) {
         std::u16string candidate(text.substr(0, *end));
         candidate += u'\u2026';
         if (stands(candidate)) return candidate;
@@ -101,14 +125,44 @@ std::u16string Shortened(ChartTextMeasure& measure, const ChartState& s, std::u1
     return {};
 }
 
-double FirstWordShortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
-                          std::uint32_t font) {
-    const auto blank = std::ranges::find_if(text, IsTextBlank);
-    std::u16string word(text.substr(0, static_cast<std::size_t>(blank - text.begin())));
-    word += u'\u2026';
+double StartShortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                      std::uint32_t font, std::size_t words) {
+    const std::vector<std::size_t> ends = WordEnds(text);
+    const std::size_t kept = std::min(std::max<std::size_t>(words, 1), ends.size());
+    std::u16string start(text.substr(0, kept > 0 ? ends[kept - 1] : 0));
+    start += u'\u2026';
     Rect r;
-    if (!Measure(measure, s, word, font, r)) return 0.0;
+    if (!Measure(measure, s, start, font, r)) return 0.0;
     return r.xmax - r.xmin + 0.1 * font;
+}
+
+std::vector<std::size_t> TellingWords(std::span<const std::u16string> texts) {
+    std::vector<std::vector<std::u16string_view>> words;
+    words.reserve(texts.size());
+    for (const std::u16string& text : texts) words.push_back(WordsOf(text));
+    // In word order, the text sharing the most first words with another is its neighbour: each
+    // is compared with the nearest text on either side that reads otherwise.
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order,
+                             [&](std::size_t a, std::size_t b) { return words[a] < words[b]; });
+    const auto shared = [&](std::size_t a, std::size_t b) {
+        const auto [ia, ib] = std::ranges::mismatch(words[a], words[b]);
+        return static_cast<std::size_t>(ia - words[a].begin());
+    };
+    std::vector<std::size_t> telling(texts.size(), 1);
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t last = first + 1;
+        while (last < order.size() && words[order[last]] == words[order[first]]) ++last;
+        const std::size_t text = order[first];
+        std::size_t most = 0;
+        if (first > 0) most = std::max(most, shared(text, order[first - 1]));
+        if (last < order.size()) most = std::max(most, shared(text, order[last]));
+        const std::size_t count = std::max<std::size_t>(std::min(words[text].size(), most + 1), 1);
+        for (std::size_t k = first; k < last; ++k) telling[order[k]] = count;
+        first = last;
+    }
+    return telling;
 }
 
 std::int32_t TwipsWidth(double twips) {

@@ -2,9 +2,12 @@
 // measured rectangles, the widest word of a label and the room a wrapped label takes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/chart/chart_state.h"
 #include "engine/chart/text_measure.h"
@@ -62,13 +65,20 @@ double WrappedExtra(ChartTextMeasure& measure, const ChartState& s, std::u16stri
 
 // The longest start of `text` that a column `width` twips wide sets without breaking a word
 // and with at most `extraMost` twips more than one line: the text itself, or its first words
-// ended with "…"; empty when not even the first word stands so.
+// (at least `leastWords` of them) ended with "…"; empty when not even those stand so.
 std::u16string Shortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
-                         std::uint32_t font, std::int32_t width, double extraMost);
+                         std::uint32_t font, std::int32_t width, double extraMost,
+                         std::size_t leastWords = 1);
 
-// The room (twips) the first word of `text` and an ellipsis take on a line; 0 when they cannot
-// be measured.
-double FirstWordShortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
-                          std::uint32_t font);
+// The room (twips) the first `words` words of `text` and an ellipsis take on a line; 0 when
+// they cannot be measured.
+double StartShortened(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                      std::uint32_t font, std::size_t words = 1);
+
+// For each of `texts`, how many of its first words tell it apart from every other text that
+// reads otherwise: one more than the most it shares at its start with another, and at most all
+// of its words (a text that starts another is told apart only whole). Two texts shortened to
+// their telling words never read alike.
+std::vector<std::size_t> TellingWords(std::span<const std::u16string> texts);
 
 }  // namespace quenvar::chart_text

@@ -25,11 +25,15 @@ double LegendSlack(std::uint32_t font, double scale) {
 
 // One legend label as measured once: its width on one line, its widest word and the least
 // room it can stand in, its first word and an ellipsis or itself when shorter (units, 10 when
-// it cannot be measured).
+// it cannot be measured). Shortened to its first word, two labels may read alike; the room of
+// the words that tell it from every other label (`tellingWords`, an ellipsis after them) is
+// `telling`.
 struct LegendLabel {
     double width = 10.0;
     double word = 10.0;
     double least = 10.0;
+    double telling = 10.0;
+    std::size_t tellingWords = 1;
     double bottom = 0.0;  // twips, how far its glyphs reach down
 };
 
@@ -148,16 +152,22 @@ LegendMeasures MeasureAtFont(ChartState& s, const ChartLabels& labels, ChartText
     return m;
 }
 
-// Measures the least room of each label, where the legend runs short of room.
+// Measures the least room of each label, where the legend runs short of room: to its first
+// word, and to the words that tell it apart.
 void MeasureLeast(const ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                   double scale, LegendMeasures& m) {
+    const std::vector<std::size_t> telling = TellingWords(labels.legend);
     for (std::size_t k = 0; k < m.labels.size(); ++k) {
         LegendLabel& label = m.labels[k];
         // A label of one word stands whole or not at all.
         const double whole = label.width + 0.1 * m.font / scale;
-        const double shortest = FirstWordShortened(measure, s, ShownText(s, labels, k), m.font);
-        label.least =
-            shortest > 0.0 && label.word < whole ? std::min(whole, shortest / scale) : whole;
+        const auto leastTo = [&](std::size_t words) {
+            const double shortest = StartShortened(measure, s, labels.legend[k], m.font, words);
+            return shortest > 0.0 && label.word < whole ? std::min(whole, shortest / scale) : whole;
+        };
+        label.least = leastTo(1);
+        label.tellingWords = k < telling.size() ? telling[k] : 1;
+        label.telling = label.tellingWords > 1 ? leastTo(label.tellingWords) : label.least;
     }
 }
 
@@ -195,13 +205,13 @@ bool AllShown(const ChartState& s) {
 }
 
 // The height (units) a top or bottom legend `across` units wide needs, at the font as measured,
-// to set every entry on one line, shortened to its first word where longer.
+// to set every entry on one line, shortened to the words that tell it apart where longer.
 double LeastHeight(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                    const LegendMeasures& m, double scale, double across) {
     const double slack = LegendSlack(m.font, scale);
     std::vector<LegendLabel> least = m.labels;
     for (LegendLabel& label : least) {
-        if (label.width > label.least) label.width = label.least + slack;
+        if (label.width > label.telling) label.width = label.telling + slack;
     }
     s.legendTextWidth = std::numeric_limits<double>::infinity();
     return PlaceLegendEntries(s, labels, least, EntryOrder(s, labels.legend.size(), false), measure,
@@ -211,8 +221,9 @@ double LeastHeight(ChartState& s, const ChartLabels& labels, ChartTextMeasure& m
 
 // Sets the entries on one line each within `across` x `down` units, their texts shortened at
 // the end of a word with an ellipsis to the widest room that lets them all stand, each keeping
-// its first word. When not even that holds them all, those that find room stand so, for a pie
-// the largest slices first. Returns the legend's size.
+// the words that tell it from the others, or where that leaves some out, its first word. When
+// not even that holds them all, those that find room stand so, for a pie the largest slices
+// first. Returns the legend's size.
 std::pair<double, double> PlaceOnOneLine(ChartState& s, const ChartLabels& labels,
                                          ChartTextMeasure& measure, const LegendMeasures& m,
                                          double scale, double across, double down) {
@@ -222,8 +233,9 @@ std::pair<double, double> PlaceOnOneLine(ChartState& s, const ChartLabels& label
     // The entries as wide as a text `room` units wide leaves them, placed without measuring.
     // A shortened text is set in a column of its room and the slack, and may take all of it.
     const double slack = LegendSlack(m.font, scale);
+    bool telling = true;
     const auto shortenedTo = [&](double room, std::size_t k) {
-        return std::max(room, m.labels[k].least);
+        return std::max(room, telling ? m.labels[k].telling : m.labels[k].least);
     };
     std::vector<LegendLabel> trial = m.labels;
     const auto place = [&](double room, std::span<const std::size_t> order) {
@@ -239,6 +251,10 @@ std::pair<double, double> PlaceOnOneLine(ChartState& s, const ChartLabels& label
     std::vector<std::size_t> order = EntryOrder(s, count, false);
     double room = 0.0;
     bool all = place(room, order);
+    if (!all) {
+        telling = false;
+        all = place(room, order);
+    }
     if (all) {
         // The widest room that still holds every entry.
         double low = 0.0, high = m.widest;
@@ -264,8 +280,9 @@ std::pair<double, double> PlaceOnOneLine(ChartState& s, const ChartLabels& label
             placed.push_back(k);
             continue;
         }
-        s.legendShown[k] = Shortened(measure, s, labels.legend[k], m.font,
-                                     TwipsWidth((width + slack) * scale), 0.0);
+        s.legendShown[k] =
+            Shortened(measure, s, labels.legend[k], m.font, TwipsWidth((width + slack) * scale),
+                      0.0, telling ? m.labels[k].tellingWords : 1);
         if (!s.legendShown[k].empty()) placed.push_back(k);
     }
     // Entries keep their order, but for a pie that leaves some out: it names its largest slices

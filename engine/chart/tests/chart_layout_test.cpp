@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/chart/chart_text_fit.h"
+
 namespace quenvar {
 namespace {
 
@@ -360,6 +362,41 @@ TEST(ChartLayout, LegendShortensNamesBeforeLeavingEntriesOut) {
         }
         EXPECT_GE(s.frame.bottom - s.frame.top, 150);
         EXPECT_GE(s.frame.right - s.frame.left, 200);
+    }
+}
+
+// Names that share their first words, shortened, keep the words that tell them apart, so that no
+// two entries read alike.
+TEST(ChartLayout, LegendNamesSharingTheirFirstWordsStayApart) {
+    using chart_text::TellingWords;
+    const std::vector<std::u16string> texts = {u"Operating Revenue from Sales",
+                                               u"Operating Expenses",
+                                               u"Net",
+                                               u"Net Margin",
+                                               u"Net Margin",
+                                               u"Forecast  for 2026",
+                                               u"  "};
+    EXPECT_EQ(TellingWords(texts), (std::vector<std::size_t>{2, 2, 1, 2, 2, 1, 1}));
+    EXPECT_TRUE(TellingWords({}).empty());
+
+    // Among long names that shorten to their first word, the two that share their first three
+    // words keep the fourth.
+    FixedMeasure measure(5, 8);
+    for (const std::int32_t side : {kLegendRight, kLegendBottom}) {
+        ChartState s = Bars(side);
+        s.textScale = 1;
+        ChartContext context;
+        ChartLabels labels;
+        labels.legend = {u"ab cdefgh ijklmn a uvwxyz", u"ab cdefgh ijklmn b uvwxyz"};
+        for (char16_t k = 0; k < 18; ++k) {
+            labels.legend.push_back(std::u16string(1, u'c' + k) + u"bcd efghij klmnop qrstuv");
+        }
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_TRUE(std::ranges::all_of(s.legendSpots, &LegendSpot::shown)) << side;
+        ASSERT_EQ(s.legendShown.size(), 20u) << side;
+        EXPECT_EQ(s.legendShown[0].substr(0, 18), u"ab cdefgh ijklmn a") << side;
+        EXPECT_EQ(s.legendShown[1].substr(0, 18), u"ab cdefgh ijklmn b") << side;
+        EXPECT_TRUE(s.legendShown[2].starts_with(u"cbcd")) << side;
     }
 }
 
