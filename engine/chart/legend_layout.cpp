@@ -168,6 +168,13 @@ void MeasureLeast(const ChartState& s, const ChartLabels& labels, ChartTextMeasu
         label.least = leastTo(1);
         label.tellingWords = k < telling.size() ? telling[k] : 1;
         label.telling = label.tellingWords > 1 ? leastTo(label.tellingWords) : label.least;
+        // Shortened, a text may take the slack of its column too: its telling words stand in
+        // a room that much narrower, less a little against rounding.
+        if (label.telling < whole) {
+            const double rounding = 0.05 * m.font / scale;
+            label.telling =
+                std::max(label.least, label.telling - LegendSlack(m.font, scale) + rounding);
+        }
     }
 }
 
