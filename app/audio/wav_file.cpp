@@ -50,7 +50,7 @@ bool WriteWavFile(const std::u16string& path, std::span<const std::int16_t> samp
     std::string bytes = WavHeader(dataBytes, sampleRate, channels, 16);
     bytes.reserve(44 + dataBytes);
     for (const std::int16_t sample : samples) PutU16(bytes, static_cast<std::uint16_t>(sample));
-    return ReplaceFileContents(path, bytes, reason);
+    return SaveFileContents(path, bytes, reason);
 }
 
 }  // namespace plotvane

@@ -143,7 +143,7 @@ const char* ChartDocument::WriteProject(const char16_t* path) {
             failure_ = u"the file name cannot be resolved";
             return nullptr;
         }
-        if (!ReplaceFileContents(resolved, text, failure_)) return nullptr;
+        if (!SaveFileContents(resolved, text, failure_)) return nullptr;
     }
     failure_.clear();
     projectText_ = std::move(text);

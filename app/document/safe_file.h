@@ -1,6 +1,5 @@
-// Replacing a file so that a failure never leaves it half written: the bytes go to a temporary
-// file in the same folder, every write is checked and synced, and only then the temporary file
-// takes the name of the old one.
+// What the chart builder says about writing a file: the system's reasons in the user's words.
+// The writing itself is the engine's ReplaceFileContents.
 #pragma once
 
 #include <string>
@@ -8,17 +7,16 @@
 
 namespace plotvane {
 
-// true when the whole file was written; otherwise the old file is untouched, no temporary file
-// is left and `reason` tells why. A file that this user may not write (IsReadOnlyFile) is never
-// replaced, although its folder would let a new file take its name.
-bool ReplaceFileContents(const std::u16string& path, std::string_view bytes,
-                         std::u16string& reason);
-
 // "what: " and the system's text for the errno value `error`.
 std::u16string SystemReason(std::u16string_view what, int error);
 
 // Whether the file exists and this user may not write to it (its mode, or a read-only file
 // system, as the system judges for the user's effective rights).
 bool IsReadOnlyFile(const std::u16string& path);
+
+// Writes `bytes` as the whole file at `path` with quenvar::ReplaceFileContents: true when
+// written; otherwise the old file is untouched and `reason` tells why, a file that this user
+// may not write being called read-only.
+bool SaveFileContents(const std::u16string& path, std::string_view bytes, std::u16string& reason);
 
 }  // namespace plotvane

@@ -1,14 +1,17 @@
 #include "engine/core/file_replace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <csignal>
 #include <random>
 #include <string>
+
+#include "engine/core/file_target.h"
+#include "engine/core/temporary_files.h"
 
 namespace quenvar {
 namespace {
@@ -27,69 +30,218 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
-int WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno;
-    int error = WriteAll(fd, bytes);
-    if (::close(fd) != 0 && error == 0) error = errno;
+int CloseChecked(int fd, int error) {
+    if (::close(fd) != 0 && error == 0) return errno;
     return error;
 }
 
-// A temporary name beside `path` that no other writer picks.
-std::string TemporaryNameFor(const std::string& path) {
-    static std::mt19937_64 random{std::random_device{}()};
-    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000007);
+// Whether a refusal means "not here, in this way" rather than a failing disk: the write then
+// goes into the existing file.
+bool RefusedByRights(int error) {
+    return error == EACCES || error == EPERM;
 }
 
-int WriteAndRename(const std::string& path, std::span<const std::uint8_t> bytes,
-                   const struct stat* old) {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = TemporaryNameFor(path);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+// The stop signals are held back while the existing file is rewritten, so that it is not left
+// half old and half new.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &stops, &saved_) == 0;
     }
-    if (fd < 0) return EEXIST;
+    ~StopSignalsHeld() {
+        if (held_) ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+private:
+    sigset_t saved_{};
+    bool held_ = false;
+};
+
+int WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, bool regular) {
+    const StopSignalsHeld held;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? 0 : O_TRUNC));
+    if (fd < 0) return errno;
+    int error = 0;
+    if (regular) {
+        // Room first, so that a full disk is found before the old content is touched.
+        if (!bytes.empty() && ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size())) == ENOSPC)
+            error = ENOSPC;
+        if (error == 0) error = WriteAll(fd, bytes);
+        if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+        if (error == 0 && ::fsync(fd) != 0) error = errno;
+    } else {
+        error = WriteAll(fd, bytes);
+    }
+    return CloseChecked(fd, error);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside `path`, hidden when it can be, of at most ten bytes and never longer than the
+// file's own name, so that any name the folder takes leaves room for it.
+std::string TemporaryNameFor(const std::string& path) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameLength = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t length = nameLength < 10 ? (nameLength == 0 ? 1 : nameLength) : 10;
+    std::string name = length > 1 ? "." : "";
+    while (name.size() < length) name += kLetters[random() % (sizeof kLetters - 1)];
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+void SyncFolder(const std::string& path) {
+    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
+// Gives the new file the old one's owner, group and mode (the mode last: a change of owner
+// clears set-user-ID bits).
+int TakeOwnerAndMode(int fd, const struct stat& old) {
+    struct stat own {};
+    if (::fstat(fd, &own) != 0) return errno;
+    if ((own.st_uid != old.st_uid || own.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return errno;
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
+    return 0;
+}
+
+// The content, checked and synced, in an open new file; 0 or the errno.
+int Fill(int fd, std::span<const std::uint8_t> bytes, const struct stat* old) {
     int error = WriteAll(fd, bytes);
-    // The replaced file keeps its permissions.
-    if (error == 0 && old != nullptr && ::fchmod(fd, old->st_mode & 07777) != 0) error = errno;
+    if (error == 0 && old != nullptr) error = TakeOwnerAndMode(fd, *old);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary.c_str());
     return error;
+}
+
+enum class Outcome { kDone, kFailed, kInPlace, kNamed };
+struct Attempt {
+    Outcome outcome;
+    int error = 0;
+};
+
+// A failure that sends the write into the existing file, or one that ends it.
+Attempt Refused(int error, const struct stat* old) {
+    if (old != nullptr && RefusedByRights(error)) return {Outcome::kInPlace, error};
+    return {Outcome::kFailed, error};
+}
+
+// Renames the named new file over the target; the new file is gone after a failure.
+Attempt Rename(const std::string& temporary, const std::string& target, const struct stat* old) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return Refused(error, old);
+    }
+    return {Outcome::kDone};
+}
+
+// An unnamed new file, linked into place once whole: even SIGKILL leaves nothing behind.
+Attempt WriteUnnamed(const std::string& target, std::span<const std::uint8_t> bytes,
+                     const struct stat* old) {
+    const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                          old != nullptr ? 0600 : 0666);
+    if (fd < 0) {
+        // A file system without unnamed files gets a named one.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return {Outcome::kNamed};
+        return Refused(errno, old);
+    }
+    if (const int error = Fill(fd, bytes, old); error != 0) {
+        ::close(fd);
+        return Refused(error, old);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    Attempt attempt{Outcome::kNamed};
+    if (old == nullptr &&
+        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        attempt = {Outcome::kDone};
+    } else {
+        for (int tries = 0; tries < 64 && attempt.outcome == Outcome::kNamed; ++tries) {
+            const std::string temporary = TemporaryNameFor(target);
+            const PendingTemporaryFile pending(temporary);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                attempt = Rename(temporary, target, old);
+            } else if (errno != EEXIST) {
+                // No /proc to link through: the named way.
+                attempt = RefusedByRights(errno) ? Refused(errno, old) : Attempt{Outcome::kNamed};
+                break;
+            }
+        }
+    }
+    const int closed = CloseChecked(fd, 0);
+    if (attempt.outcome == Outcome::kDone && closed != 0) return {Outcome::kFailed, closed};
+    return attempt;
+}
+
+Attempt WriteNamed(const std::string& target, std::span<const std::uint8_t> bytes,
+                   const struct stat* old) {
+    for (int tries = 0; tries < 64; ++tries) {
+        const std::string temporary = TemporaryNameFor(target);
+        const PendingTemporaryFile pending(temporary);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                   old != nullptr ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return Refused(errno, old);
+        }
+        const int error = CloseChecked(fd, Fill(fd, bytes, old));
+        if (error != 0) {
+            ::unlink(temporary.c_str());
+            return Refused(error, old);
+        }
+        return Rename(temporary, target, old);
+    }
+    return {Outcome::kFailed, EEXIST};
 }
 
 }  // namespace
 
+int WriteRefusal(const char* path) {
+    if (::faccessat(AT_FDCWD, path, F_OK, AT_EACCESS) != 0) return 0;
+    if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0) return 0;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+
 int ReplaceFileContents(const char* path, std::span<const std::uint8_t> bytes) {
     if (path == nullptr || *path == '\0') return ENOENT;
-    std::string target = path;
+    std::string target;
+    if (const int error = ResolveWriteTarget(path, target); error != 0) return error;
     struct stat info {};
-    if (::lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-        // Replace what the link points at, not the link.
-        char resolved[PATH_MAX];
-        if (::realpath(path, resolved) == nullptr) {
-            if (errno != ENOENT) return errno;
-            // A dangling link: the file it names is created.
-            const ssize_t length = ::readlink(path, resolved, sizeof resolved - 1);
-            if (length < 0) return errno;
-            resolved[length] = '\0';
-            target = resolved[0] == '/'
-                         ? std::string(resolved)
-                         : std::string(path).substr(0, std::string(path).rfind('/') + 1) + resolved;
-        } else {
-            target = resolved;
-        }
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    if (exists) {
+        if (S_ISDIR(info.st_mode)) return EISDIR;
+        if (const int refusal = WriteRefusal(target.c_str()); refusal != 0) return refusal;
+        if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes, false);
     }
-    if (::stat(target.c_str(), &info) != 0) {
-        if (errno != ENOENT) return errno;
-        return WriteAndRename(target, bytes, nullptr);
+    const struct stat* old = exists ? &info : nullptr;
+    Attempt attempt = WriteUnnamed(target, bytes, old);
+    if (attempt.outcome == Outcome::kNamed) attempt = WriteNamed(target, bytes, old);
+    switch (attempt.outcome) {
+        case Outcome::kDone:
+            SyncFolder(target);
+            return 0;
+        case Outcome::kInPlace:
+            return WriteInPlace(target, bytes, true);
+        default:
+            return attempt.error != 0 ? attempt.error : EIO;
     }
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes);
-    return WriteAndRename(target, bytes, &info);
 }
 
 }  // namespace quenvar

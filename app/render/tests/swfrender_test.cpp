@@ -6,6 +6,7 @@
 
 #include "app/render/tests/render_support.h"
 #include "engine/import/swf/swf_reader.h"
+#include "tests/support/ordinary_user.h"
 
 namespace plotvane {
 namespace {
@@ -79,6 +80,43 @@ TEST(SwfRender, NeverWritesOverItsMovieOrUnderAnotherName) {
     std::string signature(8, '\0');
     png.read(signature.data(), 8);
     EXPECT_EQ(signature, "\x89PNG\r\n\x1A\n");
+}
+
+// A read-only picture is refused with its path and the reason, as an ordinary user finds it, and
+// kept; a link is drawn through, the link kept; a name of 255 bytes is written.
+TEST(SwfRender, RefusesReadOnlyPicturesAndWritesThroughLinks) {
+    const CompiledMovie movie =
+        CompileFile(std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/place_layout.mml");
+    const fs::path swf = quenvar::swf_tools::ScratchFile("swfrender", "ro.swf");
+    std::ofstream(swf, std::ios::binary) << movie.swf;
+    const fs::path folder = swf.parent_path();
+    const fs::path kept = folder / "kept.png";
+    fs::remove(kept);
+    std::ofstream(kept) << "kept";
+    fs::permissions(kept, fs::perms::owner_read);
+    const fs::path errors = folder / "ro-errors.txt";
+    const int status = quenvar_tests::RunWithoutFileOverrides(
+        std::string(QV_BIN_DIR) + "/swfrender " + swf.string() + " " + kept.string() + " 2>" +
+        errors.string());
+    if (status != quenvar_tests::kOverridesKept) {
+        EXPECT_EQ(status, 1);
+        std::ifstream text(errors);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}),
+                  "swfrender: cannot write '" + kept.string() + "': Permission denied\n");
+        std::ifstream in(kept);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    }
+
+    const fs::path target = folder / "target.png", link = folder / "link.png";
+    fs::remove(target);
+    fs::remove(link);
+    fs::create_symlink("target.png", link);
+    EXPECT_EQ(RunSwfRender(swf.string() + " " + link.string()), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_GT(fs::file_size(target), 8u);
+    const fs::path longest = folder / (std::string(251, 'p') + ".png");
+    EXPECT_EQ(RunSwfRender(swf.string() + " " + longest.string()), 0);
+    EXPECT_GT(fs::file_size(longest), 8u);
 }
 
 // A movie cut in half is drawn as far as it was read, with a warning that names it.
