@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <optional>
 
 namespace quenvar {
 
@@ -19,16 +21,15 @@ std::uint32_t GetCurrentThreadIdValue() {
     return static_cast<std::uint32_t>(::syscall(SYS_gettid));
 }
 
-int FormatTimeStampA(std::span<char> out) {
-    constexpr std::size_t kDigits = 14;
-    if (out.size() < kDigits + 1) return 0;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) return 0;
-    const long year = local.tm_year + 1900L;
+namespace {
+
+constexpr std::size_t kStampDigits = 14;
+
+// YYYYMMDDhhmmss of `time`, zero-terminated; 0 when the year has no four digits.
+int FormatStamp(const std::tm& time, std::span<char> out) {
+    const long year = time.tm_year + 1900L;
     if (year < 0 || year > 9999) return 0;
-    const long fields[] = {local.tm_mon + 1L, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec};
+    const long fields[] = {time.tm_mon + 1L, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec};
     // Digits by hand: the C library's formatting is not used for engine text.
     std::size_t at = 0;
     for (long divisor = 1000; divisor != 0; divisor /= 10)
@@ -38,6 +39,40 @@ int FormatTimeStampA(std::span<char> out) {
         out[at++] = static_cast<char>('0' + field % 10);
     }
     out[at] = '\0';
+    return 1;
+}
+
+// SOURCE_DATE_EPOCH when it is a plain decimal number of seconds.
+std::optional<std::time_t> SourceDateEpoch() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    std::time_t seconds = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9') return std::nullopt;
+        if (seconds > (std::numeric_limits<std::time_t>::max() - 9) / 10) return std::nullopt;
+        seconds = seconds * 10 + (*digit - '0');
+    }
+    return seconds;
+}
+
+}  // namespace
+
+int FormatTimeStampA(std::span<char> out) {
+    if (out.size() < kStampDigits + 1) return 0;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) return 0;
+    return FormatStamp(local, out);
+}
+
+int FormatDocumentTimeStampA(std::span<char> out) {
+    if (out.size() < kStampDigits + 2) return 0;
+    const std::optional<std::time_t> epoch = SourceDateEpoch();
+    if (!epoch) return FormatTimeStampA(out);
+    std::tm utc{};
+    if (gmtime_r(&*epoch, &utc) == nullptr || FormatStamp(utc, out) == 0) return 0;
+    out[kStampDigits] = 'Z';
+    out[kStampDigits + 1] = '\0';
     return 1;
 }
 

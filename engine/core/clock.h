@@ -17,6 +17,11 @@ std::uint32_t GetCurrentThreadIdValue();
 // 15 chars). 1 on success; 0, writing nothing, when the time is unavailable or `out` is too small.
 int FormatTimeStampA(std::span<char> out);
 
+// The time a document records as its making: with SOURCE_DATE_EPOCH set to a number of seconds
+// since 1970 (reproducible builds) that time in UTC, as 14 digits and "Z"; else the local time
+// as FormatTimeStampA writes it. `out` holds at least 16 chars; 1 on success, else 0.
+int FormatDocumentTimeStampA(std::span<char> out);
+
 // Seeds the C library's random generator (srand).
 void SeedRandom(std::uint32_t seed);
 

@@ -407,7 +407,7 @@ void PdfWriter::WriteInfo(std::uint32_t info) {
         stamp = timeSource_();
     } else {
         char digits[16] = {};
-        if (FormatTimeStampA(digits) != 0) stamp = digits;
+        if (FormatDocumentTimeStampA(digits) != 0) stamp = digits;
     }
     output_.Put("/CreationDate ");
     WriteByteString(output_, "D:" + stamp, info);

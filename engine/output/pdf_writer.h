@@ -58,8 +58,8 @@ PdfIdentifier RandomPdfIdentifier();
 
 class PdfWriter : public MediaOutput {
 public:
-    // Sources the tests can replace: the document identifier, and the local time as 14 digits
-    // YYYYMMDDhhmmss (empty when unavailable).
+    // Sources the tests can replace: the document identifier, and the time of making as
+    // FormatDocumentTimeStampA writes it (empty when unavailable).
     using IdentifierSource = std::function<PdfIdentifier()>;
     using TimeSource = std::function<std::string()>;
 
