@@ -65,6 +65,9 @@ struct PdfChoice {
     bool encrypt = false;
     std::u16string openPassword, encryptionPassword;
     bool noPrinting = false, noContentCopying = false, noChanging = false, noCommenting = false;
+    // A compile that reported errors leaves the file as it was (the command line's rule; the
+    // window publishes what it can and says so).
+    bool keepOnErrors = false;
 };
 
 struct PowerpointChoice {

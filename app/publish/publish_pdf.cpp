@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/document/chart_document.h"
+#include "app/publish/compile_messages.h"
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_steps.h"
 #include "engine/core/memory.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::string_view kFailed = "Could not save the PDF file";
 constexpr std::string_view kCaption = "Error Saving PDF";
+constexpr std::string_view kKeptForErrors = "the compile reported errors";
 
 // The security of one document only: passwords never stay in the engine for the next one.
 void ClearPdfSecurity(quenvar::EngineSession& engine) {
@@ -46,6 +48,11 @@ PublishReport Written(const PublishContext& context) {
     return report;
 }
 
+// Whether the compile's errors keep the file as it was.
+bool KeptForErrors(const PublishContext& context, const PdfChoice& choice) {
+    return choice.keepOnErrors && FirstCompileError(context.engine.GetCompileState()).has_value();
+}
+
 PublishReport PublishPdfVector(PublishContext& context, const PdfChoice& choice) {
     ChartDocument& document = context.document;
     document.SetMediaWidth(choice.width);
@@ -53,6 +60,7 @@ PublishReport PublishPdfVector(PublishContext& context, const PdfChoice& choice)
     document.PrepareMovie();
     std::string reason;
     if (!CompileChart(context, 0, reason)) return Failure(kFailed, kCaption, reason);
+    if (KeptForErrors(context, choice)) return Failure(kFailed, kCaption, kKeptForErrors);
     if (!WriteEngineOutput(context, 1, choice.path, reason))
         return Failure(kFailed, kCaption, reason);
     return Written(context);
@@ -68,6 +76,7 @@ PublishReport PublishPdfRaster(PublishContext& context, const PdfChoice& choice)
     // The bitmap joins the movie just rendered, above the vector chart.
     CompileMarkup(context, u"<image src=\"" + MarkupPathValue(RenderBitmapPath(context)) +
                                u"\" encoding=\"zlib\"/>");
+    if (KeptForErrors(context, choice)) return Failure(kFailed, kCaption, kKeptForErrors);
     if (!WriteEngineOutput(context, 1, choice.path, reason))
         return Failure(kFailed, kCaption, reason);
     return Written(context);

@@ -178,8 +178,9 @@ TEST_F(Pvpc, MarkupOfAFittedChart) {
 }
 
 // A chart whose values are all below zero has no value axis (message 413): the compile reports
-// it, exits 1 and writes what it made, as mmlc does.
-TEST_F(Pvpc, AReportedErrorExitsOneWithTheOutputWritten) {
+// it and exits 1, leaving a good output as it was and making none where there was none, as mmlc
+// does.
+TEST_F(Pvpc, AReportedErrorExitsOneAndLeavesTheOutputAsItWas) {
     std::string project = ReadFile(Data("chart/template/columns.pvp"));
     for (const char* value : {"10", "20", "25", "30", "35"}) {
         const std::string cell = std::string("\x1F") + value + "\x1F";
@@ -191,13 +192,92 @@ TEST_F(Pvpc, AReportedErrorExitsOneWithTheOutputWritten) {
     WriteFile("negative.pvp", project);
     for (const char* name : {"out.swf", "out.pdf"}) {
         const std::string out = (dir_ / name).string();
+        ASSERT_EQ(Invoke("-o " + out + " " + Data("Sample.np")).status, 0) << name;
+        const std::string good = ReadFile(out);
         const PvpcRun run = Invoke("-o " + out + " " + (dir_ / "negative.pvp").string());
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_NE(run.errors.find("The maximum value for the value axis must be positive"),
                   std::string::npos)
             << run.errors;
-        EXPECT_GT(std::filesystem::file_size(out), 0u) << name;
+        EXPECT_NE(run.errors.find("pvpc: '" + out + "' is left as it was"), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(ReadFile(out), good) << name;
+        const std::string none = (dir_ / ("none-" + std::string(name))).string();
+        EXPECT_EQ(Invoke("-o " + none + " " + (dir_ / "negative.pvp").string()).status, 1);
+        EXPECT_FALSE(std::filesystem::exists(none)) << name;
     }
+}
+
+// No output may be the project or another output of the run, by whatever name it is given: a
+// usage error naming both, with the project as it was.
+TEST_F(Pvpc, AnOutputThatIsTheProjectOrAnotherOutputIsRefused) {
+    const std::string sample = ReadFile(Data("Sample.np"));
+    WriteFile("q.pvp", sample);
+    WriteFile("p.swf", sample);
+    std::filesystem::create_hard_link(dir_ / "q.pvp", dir_ / "hard.pvp");
+    std::filesystem::create_symlink("q.pvp", dir_ / "soft.mml");
+    const std::string d = dir_.string() + "/";
+    const struct {
+        std::string arguments;
+        std::string fault;
+    } cases[] = {
+        {"--markup " + d + "q.pvp " + d + "q.pvp",
+         "--markup '" + d + "q.pvp' is the same file as PROJECT '" + d + "q.pvp'"},
+        {"--markup " + d + "./q.pvp " + d + "q.pvp", "--markup '" + d + "./q.pvp'"},
+        {"--markup " + d + "soft.mml " + d + "q.pvp", "--markup '" + d + "soft.mml'"},
+        {"--save " + d + "hard.pvp " + d + "q.pvp", "--save '" + d + "hard.pvp'"},
+        {"-o " + d + "p.swf " + d + "p.swf", "-o '" + d + "p.swf' is the same file as PROJECT"},
+        {"--save " + d + "new.pvp --markup " + d + "./new.pvp " + d + "q.pvp",
+         "--markup '" + d + "./new.pvp' is the same file as --save '" + d + "new.pvp'"},
+    };
+    for (const auto& c : cases) {
+        const PvpcRun run = Invoke(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.errors.rfind("pvpc: " + c.fault, 0), 0u) << run.errors;
+    }
+    EXPECT_EQ(ReadFile((dir_ / "q.pvp").string()), sample);
+    EXPECT_EQ(ReadFile((dir_ / "p.swf").string()), sample);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "new.pvp"));
+}
+
+// Read-only outputs are refused with their path and the reason, as an ordinary user finds them,
+// and are kept; a link to a project is saved through, the link kept.
+TEST_F(Pvpc, ReadOnlyOutputsAreRefusedAndLinksFollowed) {
+    for (const auto& [option, name] :
+         {std::pair{"-o", "r.swf"}, {"-o", "r.pdf"}, {"--markup", "r.mml"}}) {
+        const std::filesystem::path out = dir_ / name;
+        WriteFile(name, "kept");
+        std::filesystem::permissions(out, std::filesystem::perms::owner_read);
+        const std::string errors = (dir_ / "stderr.txt").string();
+        const int status = quenvar_tests::RunWithoutFileOverrides(
+            std::string(QV_BIN_DIR) + "/pvpc " + option + " " + out.string() + " " +
+            Data("Sample.np") + " 2>" + errors);
+        if (status == quenvar_tests::kOverridesKept) GTEST_SKIP() << "modes cannot be made to hold";
+        EXPECT_EQ(status, 1) << name;
+        EXPECT_NE(ReadFile(errors).find("pvpc: cannot write '" + out.string() + "'"),
+                  std::string::npos)
+            << ReadFile(errors);
+        EXPECT_NE(ReadFile(errors).find("Permission denied"), std::string::npos)
+            << ReadFile(errors);
+        EXPECT_EQ(ReadFile(out.string()), "kept") << name;
+    }
+    WriteFile("target.pvp", "");
+    std::filesystem::create_symlink("target.pvp", dir_ / "link.pvp");
+    EXPECT_EQ(Invoke("--save " + (dir_ / "link.pvp").string() + " " + Data("Sample.np")).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.pvp"));
+    EXPECT_NE(ReadFile((dir_ / "target.pvp").string()).find("<chart"), std::string::npos);
+}
+
+// Under SOURCE_DATE_EPOCH two PDFs of one project are the same bytes.
+TEST_F(Pvpc, PdfsOfOneProjectAreTheSameUnderSourceDateEpoch) {
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        const std::string command = "SOURCE_DATE_EPOCH=1700000000 " + std::string(QV_BIN_DIR) +
+                                    "/pvpc -o " + (dir_ / name).string() + " " + Data("Sample.np");
+        EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    }
+    const std::string first = ReadFile((dir_ / "a.pdf").string());
+    EXPECT_EQ(first.rfind("%PDF", 0), 0u);
+    EXPECT_EQ(first, ReadFile((dir_ / "b.pdf").string()));
 }
 
 // A layout whose settings cannot be found is drawn without, reported as an error naming it, as

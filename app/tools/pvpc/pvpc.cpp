@@ -30,6 +30,7 @@
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
+#include "engine/core/file_target.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/session/engine_globals.h"
@@ -148,6 +149,22 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault)
         }
         options.outputKind = *kind;
     }
+    // No output may be the project or another output: one would be lost to the other.
+    const std::pair<const char*, const std::string*> files[] = {{"PROJECT", &options.project},
+                                                                {"--save", &options.save},
+                                                                {"--markup", &options.markup},
+                                                                {"-o", &options.output}};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        for (std::size_t j = i + 1; j < std::size(files); ++j) {
+            const auto& [firstName, first] = files[i];
+            const auto& [secondName, second] = files[j];
+            if (first->empty() || second->empty() || !quenvar::NamesOneFile(*first, *second))
+                continue;
+            fault = std::string(secondName) + " '" + *second + "' is the same file as " +
+                    firstName + " '" + *first + "'";
+            return std::nullopt;
+        }
+    }
     return options;
 }
 
@@ -182,10 +199,16 @@ int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std:
         session, document, folder.substr(0, folder.size() - 1), {}, nullptr};
     plotvane::PdfChoice choice;
     choice.path = path;
+    choice.keepOnErrors = true;
     choice.width = static_cast<std::uint16_t>(std::min<std::uint32_t>(width, UINT16_MAX));
     choice.height = static_cast<std::uint16_t>(std::min<std::uint32_t>(height, UINT16_MAX));
     const plotvane::PublishReport report = plotvane::PublishPdf(context, choice);
     PrintMessages(session.GetCompileState());
+    if (!report.published && AnyErrorReported(session.GetCompileState())) {
+        std::fprintf(stderr, "pvpc: '%s' is left as it was: the compile reported errors\n",
+                     path.c_str());
+        return kExitFailed;
+    }
     if (!report.published) {
         // The box's message and its detail below it, on one line that names the file.
         std::string message = report.boxMessage;
@@ -274,14 +297,20 @@ int Run(const Options& options) {
     PrintMessages(session.GetCompileState());
     if (produced != 1) {
         std::fprintf(stderr, "pvpc: no movie produced (error %d)\n", session.ErrorCode());
-    } else if (const int error =
-                   quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
+        return kExitFailed;
+    }
+    // A movie with errors would pass for a good one with build tools that go by the file's date.
+    if (!compiled || AnyErrorReported(session.GetCompileState())) {
+        std::fprintf(stderr, "pvpc: '%s' is left as it was: the compile reported errors\n",
+                     options.output.c_str());
+        return kExitFailed;
+    }
+    if (const int error = quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
         std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", options.output.c_str(),
                      std::strerror(error));
         return kExitFailed;
     }
-    return compiled && produced == 1 && !AnyErrorReported(session.GetCompileState()) ? kExitDone
-                                                                                     : kExitFailed;
+    return kExitDone;
 }
 
 }  // namespace

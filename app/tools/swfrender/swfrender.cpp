@@ -24,6 +24,7 @@
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
 #include "engine/core/file_replace.h"
+#include "engine/core/file_target.h"
 #include "engine/movie/frame_player.h"
 #include "engine/tools/common/tool_support.h"
 
@@ -106,7 +107,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
         fault = "output '" + options.output + "' must end in .png";
         return false;
     }
-    if (quenvar::tools::IsSameFile(options.movie, options.output)) {
+    if (quenvar::NamesOneFile(options.movie, options.output)) {
         fault = "output '" + options.output + "' is the movie '" + options.movie + "'";
         return false;
     }

@@ -69,11 +69,6 @@ std::string OutputNameFault(const std::string& path, std::initializer_list<Outpu
     return "output '" + path + "' must end in " + names;
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 int ReportUsageError(const char* program, const std::string& fault, const char* usage) {
     std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
     std::fputs(usage, stderr);

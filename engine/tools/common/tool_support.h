@@ -30,9 +30,6 @@ bool HasExtension(const std::string& path, std::string_view extension);
 // The usage fault of an output name that OutputKindOfName refuses:
 // "output 'x.doc' must end in .swf or .pdf".
 std::string OutputNameFault(const std::string& path, std::initializer_list<OutputKind> accepted);
-// Whether both names lead to one file (hard links, symbolic links, "./m.swf"); false when
-// either does not exist.
-bool IsSameFile(const std::string& a, const std::string& b);
 // A usage error: "PROGRAM: FAULT" naming the argument at fault, then the usage text, on stderr.
 // Returns the usage exit status, 2.
 int ReportUsageError(const char* program, const std::string& fault, const char* usage);

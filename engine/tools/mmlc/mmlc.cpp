@@ -28,6 +28,7 @@
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
+#include "engine/core/file_target.h"
 #include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/movie_dictionary.h"
@@ -42,7 +43,6 @@ namespace {
 
 using quenvar::EngineSession;
 using quenvar::tools::AnyErrorReported;
-using quenvar::tools::IsSameFile;
 using quenvar::tools::OutputKindOfName;
 using quenvar::tools::OutputNameFault;
 using quenvar::tools::PrintMessages;
@@ -131,12 +131,20 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault)
     }
     // The output replaces its file only once written, but a compiled movie over its own
     // markup would still lose the markup.
-    if (IsSameFile(options.input, options.output)) {
+    if (quenvar::NamesOneFile(options.input, options.output)) {
         fault = "output '" + options.output + "' is the input '" + options.input + "'";
         return std::nullopt;
     }
     options.kind = *kind;
     return options;
+}
+
+// A compile that reported errors writes nothing: build tools that go by the file's date would
+// take a broken output for a good one.
+int KeptForErrors(const Options& options) {
+    std::fprintf(stderr, "mmlc: '%s' is left as it was: the compile reported errors\n",
+                 options.output.c_str());
+    return kExitFailed;
 }
 
 bool IsMovieFile(const std::string& path) {
@@ -172,13 +180,14 @@ int RunMovie(const Options& options) {
         std::fprintf(stderr, "mmlc: no output produced\n");
         return kExitFailed;
     }
+    if (!imported || AnyErrorReported(state)) return KeptForErrors(options);
     if (const int error =
             quenvar::ReplaceFileContents(options.output.c_str(), {output.get(), size})) {
         std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),
                      std::strerror(error));
         return kExitFailed;
     }
-    return imported ? kExitCompiled : kExitFailed;
+    return kExitCompiled;
 }
 
 // The markup of the input file; null after a message when it cannot be read or is not text
@@ -239,11 +248,12 @@ int Run(const Options& options) {
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(kind, &bytes, &size);
     PrintMessages(session.GetCompileState());
-    int status = compiled && produced == 1 && !AnyErrorReported(session.GetCompileState())
-                     ? kExitCompiled
-                     : kExitFailed;
+    int status = kExitCompiled;
     if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
+        status = kExitFailed;
+    } else if (!compiled || AnyErrorReported(session.GetCompileState())) {
+        status = KeptForErrors(options);
     } else if (const int error =
                    quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
         std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),

@@ -1,14 +1,18 @@
 // Runs the mmlc program as a user would.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "engine/core/session/tests/session_fixture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace quenvar {
 namespace {
@@ -94,13 +98,29 @@ TEST_F(Mmlc, CompilesWithTheInstallationData) {
               std::string::npos);
 }
 
-TEST_F(Mmlc, ReportedErrorsExitOneWithTheMovieWritten) {
+// A compile that reports errors leaves the output as it was, a good movie or none, so that build
+// tools that go by the file's date do not take a broken movie for a good one.
+TEST_F(Mmlc, ReportedErrorsExitOneAndLeaveTheOutputAsItWas) {
+    std::ofstream(dir_ / "good.mml") << "<mml><Text>t</Text></mml>";
     std::ofstream(dir_ / "in.mml") << "<mml><include src='missing.mml'/><Text>t</Text></mml>";
-    const std::string out = (dir_ / "out.swf").string();
-    const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
-    EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_NE(run.errors.find("missing.mml"), std::string::npos) << run.errors;
-    EXPECT_GT(std::filesystem::file_size(out), 0u);
+    for (const char* name : {"out.swf", "out.pdf", "out.txt"}) {
+        const std::string out = (dir_ / name).string();
+        EXPECT_EQ(
+            Invoke("--base " + base_ + " " + (dir_ / "good.mml").string() + " -o " + out).status,
+            0);
+        const std::string good = ReadFile(out);
+        const MmlcRun run =
+            Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find("missing.mml"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("mmlc: '" + out + "' is left as it was"), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(ReadFile(out), good) << name;
+    }
+    const std::string none = (dir_ / "none.swf").string();
+    EXPECT_EQ(Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + none).status,
+              1);
+    EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 // Each text file is read by its own bytes: UTF-8 when they are UTF-8 (what editors save here),
@@ -139,7 +159,7 @@ TEST_F(Mmlc, RefusesInputThatIsNotText) {
     const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_NE(run.errors.find("picture.mml' is not text"), std::string::npos) << run.errors;
-    EXPECT_GT(std::filesystem::file_size(out), 0u);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // A movie cut in half is written again as far as it was read, with a warning naming it; a
@@ -180,10 +200,11 @@ TEST_F(Mmlc, AFailedWriteKeepsTheOldOutputAndExitsOne) {
     const std::string in = (dir_ / "in.mml").string();
     const std::filesystem::path old = dir_ / "old.swf";
     const auto writeOld = [&] { std::ofstream(old) << "old movie"; };
+    // The temporary names are hidden ones.
     const auto temporaryFiles = [&] {
         int count = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir_))
-            count += entry.path().filename().string().find(".tmp") != std::string::npos ? 1 : 0;
+            count += entry.path().filename().string().starts_with(".") ? 1 : 0;
         return count;
     };
 
@@ -210,6 +231,89 @@ TEST_F(Mmlc, AFailedWriteKeepsTheOldOutputAndExitsOne) {
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(old.string()).substr(1, 2), "WS");
+}
+
+// A read-only output is refused with its path and the system's reason, as an ordinary user finds
+// it; a name of 255 bytes, which the folder allows, is written.
+TEST_F(Mmlc, RefusesAReadOnlyOutputAndWritesTheLongestName) {
+    std::ofstream(dir_ / "in.mml") << "<mml><Text>t</Text></mml>";
+    const std::string in = (dir_ / "in.mml").string();
+    const std::filesystem::path kept = dir_ / "kept.swf";
+    std::ofstream(kept) << "old movie";
+    std::filesystem::permissions(kept, std::filesystem::perms::owner_read);
+    const int status = quenvar_tests::RunWithoutFileOverrides(
+        std::string(QV_BIN_DIR) + "/mmlc --base " + base_ + " " + in + " -o " + kept.string() +
+        " 2>" + (dir_ / "stderr.txt").string());
+    if (status == quenvar_tests::kOverridesKept)
+        GTEST_SKIP() << "file modes cannot be made to hold";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(ReadFile((dir_ / "stderr.txt").string())
+                  .find("mmlc: cannot write '" + kept.string() + "': Permission denied"),
+              std::string::npos)
+        << ReadFile((dir_ / "stderr.txt").string());
+    EXPECT_EQ(ReadFile(kept.string()), "old movie");
+
+    const std::filesystem::path longest = dir_ / (std::string(251, 'n') + ".swf");
+    for (int run = 0; run < 2; ++run) {
+        const MmlcRun made = Invoke("--base " + base_ + " " + in + " -o " + longest.string());
+        EXPECT_EQ(made.status, 0) << made.errors;
+        EXPECT_EQ(ReadFile(longest.string()).substr(1, 2), "WS");
+    }
+}
+
+// A run stopped while it works leaves the old output or the whole new one, and no other file:
+// SIGINT, SIGTERM and SIGHUP remove its temporary file, and SIGKILL finds an unnamed one. The
+// signals come at times spread over the end of a whole run, where the output is written.
+TEST_F(Mmlc, AStoppedRunLeavesNoTemporaryFile) {
+    std::string markup = "<mml>";
+    for (int i = 0; i < 4000; ++i) {
+        markup += "<shape pos='" + std::to_string(i % 40 * 20) + "," + std::to_string(i / 40 * 4) +
+                  "'><fillcolor color='#" + std::to_string(100000 + i) + "'/><rect size='" +
+                  std::to_string(10 + i % 30) + ",4'/></shape>";
+    }
+    std::ofstream(dir_ / "in.mml") << markup << "</mml>";
+    const std::filesystem::path out = dir_ / "out.swf";
+    const std::string arguments =
+        "--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out.string();
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    // A whole run first, for its length and whatever a run leaves beside its output (its log).
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Invoke(arguments).status, 0);
+    const double whole =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const char* signal : {"TERM", "KILL", "INT", "HUP"}) {
+        for (int step = 0; step < 8; ++step) {
+            std::ofstream(out) << "old movie";
+            const std::set<std::string> before = listing();
+            const std::string delay = std::to_string(whole * (0.6 + 0.08 * step));
+            Invoke(arguments, std::string("timeout -s ") + signal + " " + delay + " ");
+            EXPECT_EQ(listing(), before) << signal << " after " << delay << " s";
+            const std::string now = ReadFile(out.string());
+            EXPECT_TRUE(now == "old movie" || now.substr(1, 2) == "WS") << signal;
+        }
+    }
+}
+
+// Under SOURCE_DATE_EPOCH a PDF records that time, in UTC, so one input gives the same bytes.
+TEST_F(Mmlc, PdfsOfOneInputAreTheSameUnderSourceDateEpoch) {
+    std::ofstream(dir_ / "in.mml") << "<mml><Text>t</Text><Rect width='20' height='10'/></mml>";
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        EXPECT_EQ(Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " +
+                             (dir_ / name).string(),
+                         "SOURCE_DATE_EPOCH=1700000000 TZ=Pacific/Auckland ")
+                      .status,
+                  0);
+        if (name[0] == 'a') ::sleep(1);
+    }
+    const std::string first = ReadFile((dir_ / "a.pdf").string());
+    EXPECT_EQ(first, ReadFile((dir_ / "b.pdf").string()));
+    // "D:20231114221320Z"
+    EXPECT_NE(first.find("/CreationDate <443A32303233313131343232313332305A>"), std::string::npos);
 }
 
 }  // namespace
