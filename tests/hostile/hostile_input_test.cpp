@@ -105,7 +105,7 @@ TEST_F(HostileInput, IncludeBombStopsAtTheBudget) {
     const MmlcRun run = Compile("bomb0.mml");
     EXPECT_EQ(run.status, 1) << run.errors.substr(0, 2000);
     EXPECT_TRUE(Says(run, "Too many includes")) << run.errors.substr(0, 2000);
-    EXPECT_TRUE(fs::exists(dir_ / "out.swf"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.swf"));  // errors reported: no output
 }
 
 TEST_F(HostileInput, LinkedFolderLoopIsFoundAtOnce) {

@@ -33,7 +33,8 @@ inline std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 // Compiles a gallery file (name without ".mml"); the movie's path. mmlc must succeed and print
-// exactly `expectedMessages` on its error output (exit status 1 with an error among them).
+// exactly `expectedMessages` on its error output; with an error among them it exits 1 and, as it
+// writes no output after reported errors, says so and leaves no movie.
 // `arguments` go to mmlc before the input (such as "--var k=v"); each set of arguments gets a movie
 // of its own. `extension` picks the output kind as mmlc does (".swf", ".txt").
 inline fs::path CompileGalleryAs(const std::string& name, const std::string& extension,
@@ -50,11 +51,16 @@ inline fs::path CompileGalleryAs(const std::string& name, const std::string& ext
     const int status = std::system(command.c_str());
     std::ifstream in(errors);
     const std::string messages((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(messages, expectedMessages) << name;
-    // An error message makes the exit status 1; the movie is written all the same.
     const bool errorReported =
-        messages.starts_with("[e") || messages.find("\n[e") != std::string::npos;
+        expectedMessages.starts_with("[e") || expectedMessages.find("\n[e") != std::string::npos;
+    EXPECT_EQ(messages, errorReported ? expectedMessages + "mmlc: '" + movie.string() +
+                                            "' is left as it was: the compile reported errors\n"
+                                      : expectedMessages)
+        << name;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (errorReported ? 1 : 0)) << name;
+    if (errorReported) {
+        EXPECT_FALSE(fs::exists(movie)) << name;
+    }
     return movie;
 }
 

@@ -44,17 +44,20 @@ fs::path Scratch(const std::string& name) {
     return swf_tools::ScratchFile("pdf-gallery-" + std::to_string(getpid()), name);
 }
 
-// Compiles a gallery file into a PDF.
+// Compiles a gallery file into a PDF. Movies that show error messages on purpose exit with 1
+// and write no document.
 fs::path GalleryPdf(const std::string& name, const std::string& arguments = "") {
     const fs::path pdf =
         Scratch(name + "_" + std::to_string(std::hash<std::string>{}(arguments)) + ".pdf");
+    fs::remove(pdf);
     int status = 0;
     const std::string messages = CompilePdf(kGallery + name + ".mml", pdf, arguments, &status);
-    // Movies that show error messages on purpose exit with 1; the document is written all the
-    // same.
     const bool errorReported =
         messages.starts_with("[e") || messages.find("\n[e") != std::string::npos;
     EXPECT_EQ(status, errorReported ? 256 : 0) << name << ": " << messages;
+    if (errorReported) {
+        EXPECT_FALSE(fs::exists(pdf)) << name;
+    }
     return pdf;
 }
 
@@ -89,6 +92,7 @@ TEST(PdfGallery, EveryMovieChecksCleanAtBothLevelsWithAndWithoutPasswords) {
                 const std::string arguments = std::string("--var media.compress=") + level +
                                               (protect ? " " + kPasswords : "");
                 const fs::path pdf = GalleryPdf(name, arguments);
+                if (!fs::exists(pdf)) continue;  // a compile that reported errors
                 int status = 0;
                 // Exit 0: no error and no warning (qpdf exits 3 on warnings).
                 const std::string check =

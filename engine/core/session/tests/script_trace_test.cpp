@@ -35,10 +35,11 @@ TEST(ScriptTrace, ActionsDecodeOnRecordBoundaries) {
 // Event scripts go inside the button with their conditions; an unknown event is reported and
 // its script dropped, and the compile goes on.
 TEST(ScriptTrace, ButtonEventScripts) {
-    const fs::path movie = CompileGallery(
-        "script_button",
-        "[e] In  - Create scripting command on frame 0: Unknown button event 'sideways' at line "
-        "9\n");
+    // An unknown event is an error naming it, and the compile writes no movie.
+    CompileGallery("script_button_unknown_event",
+                   "[e] In  - Create scripting command on frame 0: Unknown button event "
+                   "'sideways' at line 7\n");
+    const fs::path movie = CompileGallery("script_button");
     if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
     const std::string dump = Dump(movie, true);
     EXPECT_EQ(Count(dump, "\"conditions\":"), 3u) << dump;

@@ -132,8 +132,9 @@ TEST(SwfImportGallery, EveryMovieKeepsItsTagTypesThroughAMerge) {
     for (const std::string& name : names) {
         // Each movie carries the debug window, with the log of its compile where it has one.
         const fs::path movie = folder / (name + ".swf");
-        Mmlc("--var media.debug=1 " + ArgumentsFor(name) + " " + kGallery + name + ".mml -o " +
-             movie.string() + " 2>/dev/null");
+        const int status = Mmlc("--var media.debug=1 " + ArgumentsFor(name) + " " + kGallery +
+                                name + ".mml -o " + movie.string() + " 2>/dev/null");
+        if (status == 1 && !fs::exists(movie)) continue;  // errors on purpose: no movie
         ASSERT_TRUE(fs::exists(movie)) << name;
         const fs::path markup = folder / (name + ".import.mml");
         std::ofstream(markup) << "<MovieClip src=\"" << movie.filename().string()
