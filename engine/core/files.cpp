@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "engine/core/code_pages.h"
+#include "engine/core/file_replace.h"
 #include "engine/core/memory.h"
 
 namespace quenvar {
@@ -206,13 +207,11 @@ std::uint8_t* ReadWholeFileW(const char16_t* path, std::size_t* outSize) {
 }
 
 int WriteWholeFileW(const char16_t* path, const void* bytes, std::size_t size) {
-    std::FILE* file = FileOpenW(path, u"wb");
-    if (file == nullptr) return 0;
-    const std::ptrdiff_t written = FileWrite(file, bytes, size);
-    // Buffered bytes that fail to reach the disk are a failed write too.
-    const int flushed = FileFlush(file);
-    const bool closed = std::fclose(file) == 0;
-    return (written > 0 && flushed == 1 && closed) ? 1 : 0;
+    const Utf8Path utf8 = ToUtf8(path);
+    if (!utf8) return 0;
+    const int error = ReplaceFileContents(
+        utf8.get(), {static_cast<const std::uint8_t*>(bytes), bytes != nullptr ? size : 0});
+    return error == 0 && size > 0 ? 1 : 0;
 }
 
 int FileExistsW(const char16_t* path) {

@@ -49,8 +49,8 @@ std::uint8_t* FileReadAll(std::FILE* file, std::size_t* outSize);
 
 // Opens "rb", FileReadAll, closes; null when the file cannot be opened or read.
 std::uint8_t* ReadWholeFileW(const char16_t* path, std::size_t* outSize);
-// Creates or truncates the file and writes the bytes: 1 when more than 0 bytes were written;
-// writing 0 bytes leaves an empty file and returns 0; 0 when the file cannot be opened.
+// Writes the bytes as the whole file with ReplaceFileContents: 1 when more than 0 bytes were
+// written; writing 0 bytes leaves an empty file and returns 0; 0 when the write failed.
 int WriteWholeFileW(const char16_t* path, const void* bytes, std::size_t size);
 // 1 when the file can be opened for reading.
 int FileExistsW(const char16_t* path);
