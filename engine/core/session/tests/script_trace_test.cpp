@@ -37,8 +37,9 @@ TEST(ScriptTrace, ActionsDecodeOnRecordBoundaries) {
 TEST(ScriptTrace, ButtonEventScripts) {
     const fs::path movie = CompileGallery(
         "script_button",
-        "[e] In  - Create scripting command on frame 0: Unknown button event 'sideways' at line "
-        "9\n");
+        "[e] In " + kGallery +
+            "script_button.mml - Create scripting command on frame 0: Unknown button event "
+            "'sideways' at line 9\n");
     if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
     const std::string dump = Dump(movie, true);
     EXPECT_EQ(Count(dump, "\"conditions\":"), 3u) << dump;
