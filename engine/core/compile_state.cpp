@@ -78,25 +78,35 @@ std::u16string_view ChainPart(std::u16string_view name) {
     return PathGetFileName(name);
 }
 
-// What makes messages alike: kind, code, file and text, each run of digits (a line, a frame, an
-// id) counting as one.
+// Appends `text` with each run of digits as one '#'.
+void AppendDigitsFolded(std::u16string& key, std::u16string_view text) {
+    bool inDigits = false;
+    for (const char16_t unit : text) {
+        const bool digit = unit >= u'0' && unit <= u'9';
+        if (!digit)
+            key += unit;
+        else if (!inDigits)
+            key += u'#';
+        inDigits = digit;
+    }
+}
+
+// What makes messages alike: kind, code, file and text, whatever the line they name (at the
+// end of the text, and of the inner names that the chain shows).
 std::u16string RepeatKey(const MessageRecord& record) {
     std::u16string key{static_cast<char16_t>(record.kind), static_cast<char16_t>(record.code),
                        static_cast<char16_t>(static_cast<std::uint32_t>(record.code) >> 16)};
-    const auto append = [&key](std::u16string_view text) {
-        bool inDigits = false;
-        for (const char16_t unit : text) {
-            const bool digit = unit >= u'0' && unit <= u'9';
-            if (!digit)
-                key += unit;
-            else if (!inDigits)
-                key += u'#';
-            inDigits = digit;
-        }
-        key += u'\0';
-    };
-    append(record.includeChain.value_or(u""));
-    append(record.text);
+    AppendDigitsFolded(key, record.includeChain.value_or(u""));
+    key += u'\0';
+    std::u16string_view text = record.text;
+    const std::size_t line = text.rfind(u" at line ");
+    if (line != std::u16string_view::npos &&
+        text.find_first_not_of(u"0123456789", line + 9) == std::u16string_view::npos) {
+        key += text.substr(0, line);
+        AppendDigitsFolded(key, text.substr(line));
+    } else {
+        key += text;
+    }
     return key;
 }
 

@@ -35,8 +35,8 @@ inline constexpr std::size_t kMaxPathUnits = 259;
 inline constexpr std::size_t kMaxUrlUnits = 2083;
 // Longest message text, in units.
 inline constexpr std::size_t kMaxMessageUnits = 4094;
-// Messages alike (the same kind, code, file and text but for its numbers) kept one by one in a
-// compile; from the next one on they share one record that counts them.
+// Messages alike (the same kind, code, file and text but for the line they name) kept one by
+// one in a compile; from the next one on they share one record that counts them.
 inline constexpr std::size_t kRepeatsShown = 5;
 // Compatibility level when nothing asks for older behaviour.
 inline constexpr std::int32_t kCompatibilityCurrent = INT_MAX;

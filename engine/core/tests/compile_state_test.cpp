@@ -239,8 +239,8 @@ TEST(CompileState, MessagesAboutTheMainInputNameItsSource) {
 TEST(CompileState, MessagesAlikeAreCountedPastAFew) {
     CompileState state;
     state.PushInclude(u"*/Inside <MovieClip> tag (line 1)");
-    // Alike whatever their numbers (lines, frames, inner names' lines); kind, code and the
-    // other words tell messages apart.
+    // Alike whatever the line and frame they name, theirs or that of the inner names; kind,
+    // code and the other words (numbers in names too) tell messages apart.
     for (int i = 0; i < 1000; ++i) {
         state.PopInclude();
         state.PushInclude(u"*/Inside <MovieClip> tag (line " + std::u16string(1, u'1' + i % 9) +
@@ -248,10 +248,12 @@ TEST(CompileState, MessagesAlikeAreCountedPastAFew) {
         state.ReportError(kMessageError, i, 1009, u"No ids left at line %i", i);
         if (i % 100 == 0) state.ReportError(kMessageWarning, i, 1009, u"No ids left at line %i", i);
         if (i < 3) state.ReportError(kMessageError, i, 1009, u"Other words at line %i", i);
+        if (i < 10)
+            state.ReportError(kMessageError, i, 20, u"Could not open 'a%i.png' at line 3", i);
     }
-    EXPECT_EQ(state.ReportCount(), 1000u + 10u + 3u);
+    EXPECT_EQ(state.ReportCount(), 1000u + 10u + 3u + 10u);
     const auto messages = state.Messages();
-    ASSERT_EQ(messages.size(), 6u + 6u + 3u);
+    ASSERT_EQ(messages.size(), 6u + 6u + 3u + 10u);
     std::vector<std::u16string> errors;
     for (const MessageRecord& message : messages) {
         if (message.kind == kMessageError && message.text.starts_with(u"No ids"))
