@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/render/playable_movie.h"
@@ -28,6 +29,7 @@
 #include "app/snapshot/snapshot_arguments.h"
 #include "app/snapshot/still_frame.h"
 #include "engine/core/file_replace.h"
+#include "engine/tools/common/tool_support.h"
 #include "pptwrap/office_convert.h"
 #include "pptwrap/package_writer.h"
 #include "pptwrap/presentation_parts.h"
@@ -153,6 +155,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return quenvar::tools::ReportOutOfMemory("pptwrap",
+                                                 plotvane::PositionalArgument(argc, argv, 1));
     } catch (const std::exception& exception) {
         std::fprintf(stderr, "pptwrap: %s\n", exception.what());
         return kExitUsage;

@@ -7,11 +7,12 @@
 // text that is no number) becomes 640 or 480. The bitmap is written only when the guard number
 // is a non-zero multiple of the divisor shared with the chart builder.
 // Exit codes: 0 the run ended normally (the bitmap written, or the guard refused, or the output
-// file cannot be created: no file in the last two cases); 2 a missing or empty path, a movie
-// that cannot be read, or a frame that cannot be drawn.
+// file cannot be created: no file in the last two cases); 1 memory ran out; 2 a missing or
+// empty path, a movie that cannot be read, or a frame that cannot be drawn.
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/render/playable_movie.h"
@@ -19,6 +20,7 @@
 #include "app/snapshot/snapshot_arguments.h"
 #include "app/snapshot/still_frame.h"
 #include "engine/core/file_replace.h"
+#include "engine/tools/common/tool_support.h"
 
 namespace {
 
@@ -71,6 +73,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return quenvar::tools::ReportOutOfMemory("rendshot",
+                                                 plotvane::PositionalArgument(argc, argv, 1));
     } catch (const std::exception& exception) {
         std::fprintf(stderr, "rendshot: %s\n", exception.what());
         return kExitFailed;

@@ -2,15 +2,18 @@
 // anything of the document changes: it must hold a `chart` element that is closed, of a
 // version this reader knows.
 #include <array>
+#include <cerrno>
 #include <memory>
 
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
 #include "app/document/document_text.h"
 #include "app/document/project_text.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/data_set_fields.h"
 #include "engine/core/files.h"
 #include "engine/core/markup_reader.h"
+#include "engine/core/memory.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/tokenizer.h"
 
@@ -102,8 +105,11 @@ bool ChartDocument::LoadProjectFile(const char16_t* path) {
         return false;
     }
     quenvar::MarkupReader reader;
-    if (!quenvar::FileExistsW(resolved.c_str()) || !reader.LoadFile(resolved.c_str())) {
-        failure_ = u"the file cannot be read";
+    errno = 0;
+    if (!reader.LoadFile(resolved.c_str())) {
+        const std::unique_ptr<char16_t, quenvar::MemDeleter> why(
+            quenvar::UTF8ToWideDup(quenvar::SystemErrorText(errno != 0 ? errno : EIO)));
+        failure_ = u"cannot read '" + resolved + u"': " + (why ? why.get() : u"");
         return false;
     }
     if (!CheckProjectText(reader.Text())) return false;

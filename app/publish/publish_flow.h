@@ -37,6 +37,7 @@ struct PublishReport {
     std::string status;
     std::string boxMessage;
     std::string boxCaption;
+    std::string detail;  // why it failed, below the status in the box; empty when it says all
 };
 
 struct FlashChoice {

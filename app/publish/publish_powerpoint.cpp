@@ -16,6 +16,7 @@
 #include "app/snapshot/guard_numbers.h"
 #include "app/snapshot/presentation_name.h"
 #include "engine/core/session/engine_session.h"
+#include "engine/tools/common/tool_support.h"
 
 namespace plotvane {
 namespace {
@@ -87,7 +88,8 @@ PublishReport PublishPowerpoint(PublishContext& context, const PowerpointChoice&
                            "installed; a \".pptx\" name needs no office suite.");
         }
         return Failure(kNotSaved, kNotSavedCaption,
-                       "'" + choice.path + "': " + ChildFailure("pptwrap", code, seconds, errors));
+                       quenvar::tools::WithFileNamed(
+                           "", choice.path, ChildFailure("pptwrap", code, seconds, errors)));
     }
     PublishReport report;
     report.published = true;

@@ -23,6 +23,7 @@ PublishReport Failure(std::string_view text, std::string_view caption, std::stri
     report.status = text;
     report.boxMessage = text;
     if (!detail.empty()) report.boxMessage += "\n\n" + std::string(detail);
+    report.detail = detail;
     report.boxCaption = caption;
     return report;
 }

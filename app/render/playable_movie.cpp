@@ -1,5 +1,8 @@
 #include "app/render/playable_movie.h"
 
+#include <cerrno>
+#include <string>
+
 #include "app/render/clip_control.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/files.h"
@@ -17,9 +20,16 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovie(std::span<const std::uint8_t> b
                                                  std::string& error, std::u16string_view name) {
     auto playable = std::make_unique<PlayableMovie>();
     quenvar::CompileState state;
+    // The import reads an allocation that failed as a part it could not take: the errno that
+    // the allocator left tells the two apart.
+    errno = 0;
     const bool imported =
         quenvar::ImportSwfVerbatim(bytes, playable->dictionary, state, playable->movie, name);
     if (!imported || playable->dictionary.RootEntry() == nullptr) {
+        if (errno == ENOMEM) {
+            error = quenvar::SystemErrorText(ENOMEM);
+            return nullptr;
+        }
         error = "not a readable movie";
         for (const quenvar::MessageRecord& message : state.Messages()) {
             if (message.kind == quenvar::kMessageError) {
@@ -47,7 +57,7 @@ std::unique_ptr<PlayableMovie> LoadPlayableMovieFile(const std::string& path, st
     std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
         quenvar::ReadWholeFileW(quenvar::tools::Wide(path).c_str(), &length));
     if (!bytes) {
-        error = "cannot read the file";
+        error = std::string("cannot read the file: ") + quenvar::SystemErrorText(errno);
         return nullptr;
     }
     return LoadPlayableMovie({bytes.get(), length}, error, quenvar::tools::Wide(path));

@@ -78,6 +78,38 @@ std::u16string_view ChainPart(std::u16string_view name) {
     return PathGetFileName(name);
 }
 
+// Appends `text` with each run of digits as one '#'.
+void AppendDigitsFolded(std::u16string& key, std::u16string_view text) {
+    bool inDigits = false;
+    for (const char16_t unit : text) {
+        const bool digit = unit >= u'0' && unit <= u'9';
+        if (!digit)
+            key += unit;
+        else if (!inDigits)
+            key += u'#';
+        inDigits = digit;
+    }
+}
+
+// What makes messages alike: kind, code, file and text, whatever the line they name (at the
+// end of the text, and of the inner names that the chain shows).
+std::u16string RepeatKey(const MessageRecord& record) {
+    std::u16string key{static_cast<char16_t>(record.kind), static_cast<char16_t>(record.code),
+                       static_cast<char16_t>(static_cast<std::uint32_t>(record.code) >> 16)};
+    AppendDigitsFolded(key, record.includeChain.value_or(u""));
+    key += u'\0';
+    std::u16string_view text = record.text;
+    const std::size_t line = text.rfind(u" at line ");
+    if (line != std::u16string_view::npos &&
+        text.find_first_not_of(u"0123456789", line + 9) == std::u16string_view::npos) {
+        key += text.substr(0, line);
+        AppendDigitsFolded(key, text.substr(line));
+    } else {
+        key += text;
+    }
+    return key;
+}
+
 }  // namespace
 
 CompileState::CompileState() = default;
@@ -89,6 +121,8 @@ CompileState::~CompileState() {
 void CompileState::Reset() {
     DeleteTempFiles();
     messages_.clear();
+    repeats_.clear();
+    reportCount_ = 0;
     includes_.clear();
     includeFiles_.clear();
     includesCounted_ = 0;
@@ -323,12 +357,21 @@ int CompileState::ExpandText(std::u16string_view text, ByteBuffer& out, int keep
 }
 
 std::optional<std::u16string> CompileState::IncludeChain() const {
-    if (includes_.empty()) return std::nullopt;
-    if (!includeChain_) return std::u16string(ChainPart(includes_.back()));
+    // The outermost name is the document's folder when the host compiles text it holds: the
+    // main input is then the host's source.
+    const auto part = [this](std::size_t i) {
+        const std::u16string_view name = ChainPart(includes_[i]);
+        return i == 0 && name.empty() ? std::u16string_view(sourceName_) : name;
+    };
+    if (includes_.empty()) {
+        if (sourceName_.empty()) return std::nullopt;
+        return sourceName_;
+    }
+    if (!includeChain_) return std::u16string(part(includes_.size() - 1));
     std::u16string chain;
     for (std::size_t i = 0; i < includes_.size(); ++i) {
         if (i > 0) chain += u" - ";
-        chain += ChainPart(includes_[i]);
+        chain += part(i);
     }
     return chain;
 }
@@ -352,6 +395,19 @@ int CompileState::VReportError(std::uint8_t kind, std::int32_t frame, std::int32
     record.text = text.data();
     record.code = code;
     record.kind = kind;
+    ++reportCount_;
+    Repeat& repeat = repeats_[RepeatKey(record)];
+    if (++repeat.count > kRepeatsShown + 1) {
+        MessageRecord& counting = messages_[repeat.record];
+        counting.text =
+            repeat.text + u" (and " + NumberText(repeat.count - kRepeatsShown - 1) +
+            (repeat.count == kRepeatsShown + 2 ? u" more like it)" : u" more like them)");
+        return static_cast<int>(repeat.record);
+    }
+    if (repeat.count == kRepeatsShown + 1) {
+        repeat.record = messages_.size();
+        repeat.text = record.text;
+    }
     messages_.push_back(std::move(record));
     return static_cast<int>(messages_.size() - 1);
 }

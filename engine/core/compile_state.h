@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,9 @@ inline constexpr std::size_t kMaxPathUnits = 259;
 inline constexpr std::size_t kMaxUrlUnits = 2083;
 // Longest message text, in units.
 inline constexpr std::size_t kMaxMessageUnits = 4094;
+// Messages alike (the same kind, code, file and text but for the line they name) kept one by
+// one in a compile; from the next one on they share one record that counts them.
+inline constexpr std::size_t kRepeatsShown = 5;
 // Compatibility level when nothing asks for older behaviour.
 inline constexpr std::int32_t kCompatibilityCurrent = INT_MAX;
 
@@ -138,12 +142,20 @@ public:
     int ExpandText(std::u16string_view text, ByteBuffer& out, int keepTerminator);
 
     // Records a message (text formatted by the engine's UTF-16 formatter, kMaxMessageUnits at
-    // most) with the include chain; the index of the new record.
+    // most) with the include chain; the index of its record. Past kRepeatsShown messages alike,
+    // the next one's record stands for it and all later ones: "TEXT (and N more like it)".
     int ReportError(std::uint8_t kind, std::int32_t frame, std::int32_t code,
                     const char16_t* format, ...);
     int VReportError(std::uint8_t kind, std::int32_t frame, std::int32_t code,
                      const char16_t* format, std::va_list args);
     std::span<const MessageRecord> Messages() const { return messages_; }
+    // Messages reported in the movie, those counted in another's record too.
+    std::size_t ReportCount() const { return reportCount_; }
+
+    // The name messages give the main input when no file of its own is being read (the host's
+    // markup file or project; "untitled" for a document without one). Kept across movies.
+    void SetSourceName(std::u16string_view name) { sourceName_ = name; }
+    const std::u16string& SourceName() const { return sourceName_; }
 
     // Message kinds to log: from "system.log" ("er", "wa", "nf" anywhere, without case); all
     // kinds when it is missing or not text.
@@ -197,6 +209,15 @@ private:
     bool expansionBudgetReported_ = false;
     bool downloadBudgetReported_ = false;
     std::vector<MessageRecord> messages_;
+    // Messages alike: how many were reported, and the record that counts those past the shown.
+    struct Repeat {
+        std::size_t count = 0;
+        std::size_t record = 0;
+        std::u16string text;  // the counting record's own text
+    };
+    std::unordered_map<std::u16string, Repeat> repeats_;
+    std::size_t reportCount_ = 0;
+    std::u16string sourceName_;
     std::u16string mediaUrlDirectory_;
     VariableStore variables_;
     DataSetLoader dataSets_{variables_};

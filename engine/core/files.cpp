@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +73,11 @@ std::FILE* OpenStream(const char* path, std::string_view mode) {
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
         S_ISSOCK(info.st_mode) || statusFlags < 0 ||
         ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+        const int error = S_ISDIR(info.st_mode)                              ? EISDIR
+                          : S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ? ESPIPE
+                                                                             : errno;
         ::close(fd);
+        errno = error;
         return nullptr;
     }
     std::FILE* file = ::fdopen(fd, streamMode.c_str());
@@ -186,14 +192,22 @@ int FileFlush(std::FILE* file) {
 }
 
 std::uint8_t* FileReadAll(std::FILE* file, std::size_t* outSize) {
-    if (FileSeek(file, 0, 2) != 1) return nullptr;  // also refuses pipes
+    // Every failure leaves its reason in errno, for the messages that name the file.
+    const auto fail = [](int error) -> std::uint8_t* {
+        errno = error;
+        return nullptr;
+    };
+    errno = 0;
+    if (FileSeek(file, 0, 2) != 1) return fail(errno != 0 ? errno : ESPIPE);  // pipes too
     const std::int64_t end = FileTell(file);
-    if (end < 0 || static_cast<std::uint64_t>(end) > kMaxWholeFileSize) return nullptr;
+    if (end < 0) return fail(errno != 0 ? errno : EIO);
+    if (static_cast<std::uint64_t>(end) > kMaxWholeFileSize) return fail(EFBIG);
     const auto size = static_cast<std::size_t>(end);
-    if (FileSeek(file, 0, 0) != 1) return nullptr;
+    if (FileSeek(file, 0, 0) != 1) return fail(errno != 0 ? errno : EIO);
     std::unique_ptr<std::uint8_t, MemDeleter> block(static_cast<std::uint8_t*>(MemAlloc(size)));
-    if (!block) return nullptr;
-    if (FileRead(file, block.get(), size) != static_cast<std::ptrdiff_t>(size)) return nullptr;
+    if (!block) return fail(ENOMEM);
+    if (FileRead(file, block.get(), size) != static_cast<std::ptrdiff_t>(size))
+        return fail(std::ferror(file) && errno != 0 ? errno : EIO);
     *outSize = size;
     return block.release();
 }
@@ -212,6 +226,10 @@ int WriteWholeFileW(const char16_t* path, const void* bytes, std::size_t size) {
     const int error = ReplaceFileContents(
         utf8.get(), {static_cast<const std::uint8_t*>(bytes), bytes != nullptr ? size : 0});
     return error == 0 && size > 0 ? 1 : 0;
+}
+
+const char* SystemErrorText(int error) {
+    return error == ENOMEM ? "out of memory" : std::strerror(error);
 }
 
 int FileExistsW(const char16_t* path) {

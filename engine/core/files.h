@@ -43,15 +43,18 @@ std::int64_t FileTell(std::FILE* file);
 // 1 on success, 0 on failure.
 int FileFlush(std::FILE* file);
 // The whole file in a new MemAlloc block (a valid block also for 0 bytes) and its size, or null
-// when the stream cannot seek (pipes), is larger than kMaxWholeFileSize, or the allocation or
-// the read fails. The file is left at its end.
+// with errno set when the stream is a folder or cannot seek (pipes), is larger than
+// kMaxWholeFileSize (EFBIG), or the allocation (ENOMEM) or the read fails. The file is left at
+// its end.
 std::uint8_t* FileReadAll(std::FILE* file, std::size_t* outSize);
 
-// Opens "rb", FileReadAll, closes; null when the file cannot be opened or read.
+// Opens "rb", FileReadAll, closes; null with errno set when the file cannot be opened or read.
 std::uint8_t* ReadWholeFileW(const char16_t* path, std::size_t* outSize);
 // Writes the bytes as the whole file with ReplaceFileContents: 1 when more than 0 bytes were
 // written; writing 0 bytes leaves an empty file and returns 0; 0 when the write failed.
 int WriteWholeFileW(const char16_t* path, const void* bytes, std::size_t size);
+// The system's text for an errno value, said as a user reads it: "out of memory" for ENOMEM.
+const char* SystemErrorText(int error);
 // 1 when the file can be opened for reading.
 int FileExistsW(const char16_t* path);
 // 1 on success, 0 on failure.

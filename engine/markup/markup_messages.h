@@ -8,6 +8,9 @@
 
 namespace quenvar {
 
+// The code of every "Out of memory (...)" message.
+inline constexpr std::int32_t kOutOfMemoryCode = 1000;
+
 struct MarkupMessage {
     std::int32_t code;
     std::uint8_t kind;  // kMessageError or kMessageWarning

@@ -258,13 +258,13 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
     const std::uint32_t startFrame = targetClip_->CurrentFrame();
     std::u16string name;
     while (reader_->SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr) {
-        const std::size_t messagesBefore = state_->Messages().size();
+        const std::size_t messagesBefore = state_->ReportCount();
         const int result = DispatchMmlTag(name);
         if (result < 0) {
             // A failure always says why, and where.
-            if (state_->Messages().size() == messagesBefore) {
-                if (dictionary_ != nullptr && dictionary_->PublicIdsUsedUp()) {
-                    ReportMessage(kMsgOutOfIds, static_cast<int>(kMaxPublicId));
+            if (state_->ReportCount() == messagesBefore) {
+                if (PublicIdsUsedUp()) {
+                    ReportOutOfIds();
                 } else {
                     ReportMessage(kMsgTagFailed, name.c_str());
                 }
@@ -415,6 +415,15 @@ int MmlMediaInput::ReportError(std::uint8_t kind, std::int32_t code, const char1
     const int result = VReportError(kind, code, format, args);
     va_end(args);
     return result;
+}
+
+bool MmlMediaInput::PublicIdsUsedUp() const {
+    return dictionary_ != nullptr && dictionary_->PublicIdsUsedUp();
+}
+
+int MmlMediaInput::ReportOutOfIds() {
+    return ReportError(kMsgOutOfIds.kind, kMsgOutOfIds.code, kMsgOutOfIds.text,
+                       static_cast<int>(kMaxPublicId));
 }
 
 void MmlMediaInput::AddDepthName(const char* name, std::int32_t depth) {

@@ -97,8 +97,14 @@ public:
     int ReportError(std::uint8_t kind, std::int32_t code, const char16_t* format, ...);
     template <typename... Args>
     int ReportMessage(const MarkupMessage& message, Args... args) {
+        // A dictionary out of ids fails as an allocation would: the message names the limit.
+        if (message.code == kOutOfMemoryCode && PublicIdsUsedUp()) return ReportOutOfIds();
         return ReportError(message.kind, message.code, message.text, args...);
     }
+
+    // Whether the movie's dictionary has handed out every public id; the message saying so.
+    bool PublicIdsUsedUp() const;
+    int ReportOutOfIds();
 
     void AddDepthName(const char* name, std::int32_t depth);
     int FindDepthName(const char* name, std::int32_t& depth) const;

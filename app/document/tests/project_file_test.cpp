@@ -235,7 +235,8 @@ TEST_F(ProjectFile, RefusedFilesChangeNothing) {
         EXPECT_FALSE(document_->LoadProjectText(c.bytes.c_str())) << c.name;
     }
     EXPECT_FALSE(document_->LoadProjectFile(Wide((dir_ / "missing.pvp").string()).c_str()));
-    EXPECT_NE(Utf8(document_->FailureReason()).find("cannot be read"), std::string::npos);
+    EXPECT_EQ(Utf8(document_->FailureReason()),
+              "cannot read '" + (dir_ / "missing.pvp").string() + "': No such file or directory");
 }
 
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFile) {

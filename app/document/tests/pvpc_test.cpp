@@ -9,6 +9,7 @@
 
 #include "app/document/tests/document_fixture.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/sanitized_build.h"
 
 namespace plotvane {
 namespace {
@@ -108,6 +109,61 @@ TEST_F(Pvpc, AnOutputThatCannotBeWrittenExitsOneWithTheReason) {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
+// A project that cannot be read is named once, with the system's reason; one unreadable for
+// its mode is read as an ordinary user meets it.
+TEST_F(Pvpc, AnUnreadableProjectGivesItsNameAndTheReasonOnce) {
+    WriteFile("locked.pvp", ReadFile(Data("Sample.np")));
+    std::filesystem::permissions(dir_ / "locked.pvp", std::filesystem::perms::none);
+    std::filesystem::create_directories(dir_ / "folder.pvp");
+    const quenvar_tests::WithoutFileOverrides asUser;
+    for (const auto& [name, reason] : {std::pair{"missing.pvp", "No such file or directory"},
+                                       {"folder.pvp", "Is a directory"},
+                                       {"locked.pvp", "Permission denied"}}) {
+        if (std::string(name) == "locked.pvp" && !quenvar_tests::FileModesHold()) continue;
+        const std::string project = (dir_ / name).string();
+        const PvpcRun run = Invoke("-o " + (dir_ / "c.swf").string() + " " + project);
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_EQ(run.errors, "pvpc: cannot read '" + project + "': " + reason + "\n");
+    }
+}
+
+// Each part of a message is said once: the compile's messages name the project they come from,
+// and a PDF that cannot be written names its path once.
+TEST_F(Pvpc, MessagesNameTheProjectAndSayNothingTwice) {
+    WriteFile("empty.wav", "");
+    std::string project = ReadFile(Data("Sample.np"));
+    project.insert(project.find("<vars>\n") + 7,
+                   "<singleVar name=\"audio.src\" value=\"empty.wav\"/>\n");
+    WriteFile("sound.pvp", project);
+    const std::string sound = (dir_ / "sound.pvp").string();
+    PvpcRun run = Invoke("-o " + (dir_ / "out.swf").string() + " " + sound);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors.rfind("[e] In " + sound + " - ", 0), 0u) << run.errors;
+
+    const std::string pdf = (dir_ / "no folder" / "c.pdf").string();
+    run = Invoke("-o '" + pdf + "' " + Data("Sample.np"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "pvpc: cannot write '" + pdf + "': No such file or directory\n");
+}
+
+// Memory that runs out (here the room to read a project larger than the process may map) is
+// said as such, with the file's name, and the run fails (exit 1).
+TEST_F(Pvpc, RunningOutOfMemoryIsSaidWithTheFilesName) {
+    if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space";
+    WriteFile("huge.pvp", "<chart>");
+    // A sparse file: 1 GiB to read, nothing on the disk.
+    std::filesystem::resize_file(dir_ / "huge.pvp", std::uintmax_t{1} << 30);
+    const std::string project = (dir_ / "huge.pvp").string();
+    const std::string out = (dir_ / "c.swf").string();
+    const std::string errors = (dir_ / "stderr.txt").string();
+    const int status = std::system(("ulimit -v 200000; " + std::string(QV_BIN_DIR) + "/pvpc -o " +
+                                    out + " " + project + " 2>" + errors)
+                                       .c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(ReadFile(errors), "pvpc: cannot read '" + project + "': out of memory\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 // A sound file of 0 bytes was read, and is called empty.
 TEST_F(Pvpc, AnEmptySoundFileIsCalledEmpty) {
     WriteFile("empty.wav", "");
@@ -138,9 +194,9 @@ TEST_F(Pvpc, LettersTheFontLacksAreNamedInAWarning) {
         project.replace(at, std::string(from).size(), to);
     }
     WriteFile("cjk.pvp", project);
-    const std::string warning =
-        "[w] In : The font 'Bitstream Vera Sans' has no letters for '東京大阪'; pick another "
-        "font\n";
+    const std::string warning = "[w] In " + (dir_ / "cjk.pvp").string() +
+                                ": The font 'Bitstream Vera Sans' has no letters for '東京大阪'; "
+                                "pick another font\n";
     for (const char* name : {"out.swf", "out.pdf"}) {
         const std::string out = (dir_ / name).string();
         const PvpcRun run = Invoke("-o " + out + " " + (dir_ / "cjk.pvp").string());

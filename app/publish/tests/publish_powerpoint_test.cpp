@@ -68,6 +68,15 @@ TEST_F(PowerpointTest, ChildFailuresSayWhatFailedWhereAndWhy) {
             << report.boxMessage;
     }
     EXPECT_EQ(session_->GetVariableInt(u"PPT.autoPlay", 0), 1);
+
+    // pptwrap's words that name the presentation already are not given its path again.
+    PowerpointChoice choice;
+    choice.path = (out_ / "chart.pptx").string();
+    StubChild("pptwrap", "echo \"pptwrap: cannot write '" + choice.path +
+                             "': No space left on device\" >&2; exit 1");
+    const PublishReport report = PublishPowerpoint(*context_, choice);
+    EXPECT_EQ(report.boxMessage, "Could not save the PowerPoint file\n\ncannot write '" +
+                                     choice.path + "': No space left on device");
 }
 
 // Only a ".ppt" wanted without LibreOffice is told as PowerPoint missing.

@@ -7,6 +7,7 @@
 #include "app/render/tests/render_support.h"
 #include "engine/import/swf/swf_reader.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/sanitized_build.h"
 
 namespace plotvane {
 namespace {
@@ -140,6 +141,63 @@ TEST(SwfRender, DrawsWhatWasReadOfAMovieCutShort) {
               std::string::npos)
         << errors;
     EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+// A movie that cannot be read is named with the system's reason; one unreadable for its mode
+// is read as an ordinary user meets it.
+TEST(SwfRender, AnUnreadableMovieGivesItsNameAndTheReason) {
+    const fs::path locked = quenvar::swf_tools::ScratchFile("swfrender", "locked.swf");
+    std::ofstream(locked) << "FWS";
+    fs::permissions(locked, fs::perms::none);
+    const fs::path folder = quenvar::swf_tools::ScratchFile("swfrender", "folder.swf");
+    fs::create_directories(folder);
+    const fs::path missing = quenvar::swf_tools::ScratchFile("swfrender", "missing.swf");
+    fs::remove(missing);
+    const fs::path png = quenvar::swf_tools::ScratchFile("swfrender", "unread.png");
+    fs::remove(png);
+    const quenvar_tests::WithoutFileOverrides asUser;
+    for (const auto& [movie, reason] : {std::pair{missing, "No such file or directory"},
+                                        {folder, "Is a directory"},
+                                        {locked, "Permission denied"}}) {
+        if (movie == locked && !quenvar_tests::FileModesHold()) continue;
+        int status = 0;
+        const std::string errors = quenvar::swf_tools::RunCommand(
+            std::string(QV_BIN_DIR) + "/swfrender " + movie.string() + " " + png.string() + " 2>&1",
+            &status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << movie;
+        EXPECT_EQ(errors,
+                  "swfrender: '" + movie.string() + "': cannot read the file: " + reason + "\n");
+    }
+    EXPECT_FALSE(fs::exists(png));
+}
+
+// Memory that runs out is said as such, with the file's name, and the run fails (exit 1): a
+// movie whose body inflates to more than the process may map, and a picture too large for it.
+TEST(SwfRender, RunningOutOfMemoryIsSaidWithTheFilesName) {
+    if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space";
+    const fs::path inflating = quenvar::swf_tools::ScratchFile("swfrender", "inflating.swf");
+    // A compressed movie of 255 MiB, the most the reader takes.
+    std::ofstream(inflating, std::ios::binary)
+        << std::string("CWS\x0a\x00\x00\xf0\x0f", 8) << std::string("\x78\x9c\x03\x00", 4);
+    const CompiledMovie movie =
+        CompileFile(std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/place_layout.mml");
+    const fs::path small = quenvar::swf_tools::ScratchFile("swfrender", "small.swf");
+    std::ofstream(small, std::ios::binary) << movie.swf;
+    const fs::path png = quenvar::swf_tools::ScratchFile("swfrender", "oom.png");
+    fs::remove(png);
+    for (const auto& [arguments, message] :
+         {std::pair{inflating.string() + " " + png.string(),
+                    "swfrender: '" + inflating.string() + "': out of memory\n"},
+          {small.string() + " " + png.string() + " --size 16384x16384",
+           "swfrender: cannot write '" + png.string() + "': out of memory\n"}}) {
+        int status = 0;
+        const std::string errors = quenvar::swf_tools::RunCommand(
+            "ulimit -v 200000; " + std::string(QV_BIN_DIR) + "/swfrender " + arguments + " 2>&1",
+            &status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << arguments;
+        EXPECT_EQ(errors, message);
+        EXPECT_FALSE(fs::exists(png));
+    }
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,7 @@ using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
 using quenvar::tools::ReportUsageError;
 using quenvar::tools::Wide;
+using quenvar::tools::WithFileNamed;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -210,13 +213,8 @@ int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std:
         return kExitFailed;
     }
     if (!report.published) {
-        // The box's message and its detail below it, on one line that names the file.
-        std::string message = report.boxMessage;
-        for (std::size_t at = message.find("\n\n"); at != std::string::npos;
-             at = message.find("\n\n", at)) {
-            message.replace(at, 2, ": ");
-        }
-        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", path.c_str(), message.c_str());
+        const std::string& why = report.detail.empty() ? report.status : report.detail;
+        std::fprintf(stderr, "pvpc: %s\n", WithFileNamed("cannot write ", path, why).c_str());
         return kExitFailed;
     }
     return AnyErrorReported(session.GetCompileState()) ? kExitFailed : kExitDone;
@@ -241,10 +239,14 @@ int Run(const Options& options) {
     // Sound files and saves are resolved against the project's folder.
     session.SetDocumentPath(Wide(project).c_str());
     document.Reset();
+    errno = 0;
     if (!document.LoadProjectFile(Wide(project).c_str())) {
-        std::fprintf(stderr, "pvpc: cannot open '%s': %s\n", options.project.c_str(),
-                     Narrow(document.FailureReason()).c_str());
-        return kExitUsage;
+        // A project refused is a usage error; one there was no room to read, a failed run.
+        const int status = errno == ENOMEM ? kExitFailed : kExitUsage;
+        std::fprintf(
+            stderr, "pvpc: %s\n",
+            WithFileNamed("cannot open ", project, Narrow(document.FailureReason())).c_str());
+        return status;
     }
     if (options.snapshot) {
         const char* text = document.WriteProject(nullptr);
@@ -319,7 +321,12 @@ int main(int argc, char** argv) {
     std::string fault;
     const std::optional<Options> options = ParseArguments(argc, argv, fault);
     if (!options) return ReportUsageError("pvpc", fault, kUsage);
-    const int status = Run(*options);
+    int status = kExitFailed;
+    try {
+        status = Run(*options);
+    } catch (const std::bad_alloc&) {
+        return quenvar::tools::ReportOutOfMemory("pvpc", options->project);
+    }
     quenvar::EngineGlobals::Shutdown();
     return status;
 }

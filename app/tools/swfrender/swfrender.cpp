@@ -19,12 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/file_target.h"
+#include "engine/core/files.h"
 #include "engine/movie/frame_player.h"
 #include "engine/tools/common/tool_support.h"
 
@@ -114,27 +116,32 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
     return true;
 }
 
+// No exception may pass through cairo's C code.
 cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
+    }
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The picture written whole or not at all: 0, else the errno of the write (EIO when no picture
-// could be encoded).
+// The picture written whole or not at all: 0, else the errno of the write (ENOMEM when there
+// was no room to draw or encode it, EIO when it could not be encoded otherwise).
 int WritePng(cairo_surface_t* surface, const std::string& path) {
     std::string png;
-    if (surface == nullptr ||
-        cairo_surface_write_to_png_stream(surface, AppendPng, &png) != CAIRO_STATUS_SUCCESS) {
-        return EIO;
+    // The surface is made at a size the options allow: only memory can have been missing.
+    if (surface == nullptr) return ENOMEM;
+    if (const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendPng, &png);
+        status != CAIRO_STATUS_SUCCESS) {
+        return status == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO;
     }
     return quenvar::ReplaceFileContents(
         path.c_str(), {reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
+// The picture drawn and written; `options` as far as they were read.
+int Run(int argc, char** argv, Options& options) {
     std::string fault;
     if (!ParseOptions(argc, argv, options, fault)) {
         return quenvar::tools::ReportUsageError("swfrender", fault, kUsage);
@@ -178,8 +185,19 @@ int main(int argc, char** argv) {
                               std::min(height, kMaxSide), background);
     if (const int error = WritePng(surface.get(), options.output)) {
         std::fprintf(stderr, "swfrender: cannot write '%s': %s\n", options.output.c_str(),
-                     std::strerror(error));
+                     quenvar::SystemErrorText(error));
         return kExitFailed;
     }
     return kExitWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        return Run(argc, argv, options);
+    } catch (const std::bad_alloc&) {
+        return quenvar::tools::ReportOutOfMemory("swfrender", options.movie);
+    }
 }

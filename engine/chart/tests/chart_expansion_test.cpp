@@ -290,7 +290,7 @@ TEST_F(ChartExpansionTest, AChartThatCannotBePlacedSaysSo) {
     }
     const std::size_t chartEntry = dictionary_.EntryCount();
     ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid' background='#00ff00'"), 1);
-    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1000, 1005}));
+    EXPECT_EQ(Codes(), (std::vector<std::int32_t>{1009, 1005}));
     EXPECT_TRUE(Places().empty());
     // The chart's clip, the first character it made, is not kept.
     ASSERT_GT(dictionary_.EntryCount(), chartEntry);

@@ -205,6 +205,12 @@ void EngineSession::ApplyDefaultSettings() {
 }
 
 void EngineSession::SetDocumentPath(const char16_t* path) {
+    SetDocumentFolder(path);
+    std::u16string_view name = path != nullptr ? path : u"";
+    compileState_.SetSourceName(name.empty() || name.back() == u'/' ? u"untitled" : name);
+}
+
+void EngineSession::SetDocumentFolder(const char16_t* path) {
     documentFolder_.clear();
     if (path == nullptr || *path == 0) return;
     std::u16string full;
@@ -226,7 +232,7 @@ int EngineSession::SetMediaLocation(const char16_t* folder, const char16_t* scri
                                     const char16_t* query) {
     if (!HasMovie()) return 0;
     if (folder == nullptr) folder = BaseDirectory();
-    SetDocumentPath(folder);
+    SetDocumentFolder(folder);
     // The outermost include: host references made before any file is included resolve here.
     compileState_.PushInclude(folder);
 

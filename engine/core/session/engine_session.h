@@ -72,7 +72,8 @@ public:
 
     // Location of the movie.
     // The folder of a document path: an absolute path's folder, a relative path below the base
-    // directory with "." and ".." resolved; empty for an empty path.
+    // directory with "." and ".." resolved; empty for an empty path. Messages about the main
+    // input name the path ("untitled" when it names a folder or nothing).
     void SetDocumentPath(const char16_t* path);
     // The document folder (null folder: the base directory), the outermost include, and the
     // variables "media.script", "media.query", "media.location" and "media.self". 1, or 0.
@@ -129,6 +130,8 @@ public:
     void SetWriterFactory(WriterFactory factory) { writerFactory_ = std::move(factory); }
 
 private:
+    // SetDocumentPath without naming the main input.
+    void SetDocumentFolder(const char16_t* path);
     struct OutputSlot {
         OutputBytes bytes;
         std::uint32_t length = 0;

@@ -214,6 +214,68 @@ TEST(CompileState, MessagesCarryTheIncludeChain) {
     EXPECT_EQ(state.Messages().back().text.size(), kMaxMessageUnits);
 }
 
+// Text the host holds is named by its source: the file or project it came from.
+TEST(CompileState, MessagesAboutTheMainInputNameItsSource) {
+    CompileState state;
+    state.SetSourceName(u"/work/chart.pvp");
+    state.ReportError(kMessageWarning, -1, 5, u"before");
+    state.PushInclude(u"/work/");
+    state.PushInclude(u"*/Create scripting command");
+    state.ReportError(kMessageError, 0, 7, u"main");
+    state.PushInclude(u"/work/inc.mml");
+    state.ReportError(kMessageError, 0, 7, u"included");
+    EXPECT_EQ(
+        LogText(state),
+        u"[w] In /work/chart.pvp: before\n"
+        u"[e] In /work/chart.pvp - Create scripting command on frame 0: main\n"
+        u"[e] In /work/chart.pvp - Create scripting command - inc.mml on frame 0: included\n");
+    state.Reset();
+    EXPECT_EQ(state.SourceName(), u"/work/chart.pvp");
+    state.SetSourceName(u"");
+    state.ReportError(kMessageWarning, -1, 5, u"nameless");
+    EXPECT_EQ(LogText(state), u"[w] In : nameless\n");
+}
+
+TEST(CompileState, MessagesAlikeAreCountedPastAFew) {
+    CompileState state;
+    state.PushInclude(u"*/Inside <MovieClip> tag (line 1)");
+    // Alike whatever the line and frame they name, theirs or that of the inner names; kind,
+    // code and the other words (numbers in names too) tell messages apart.
+    for (int i = 0; i < 1000; ++i) {
+        state.PopInclude();
+        state.PushInclude(u"*/Inside <MovieClip> tag (line " + std::u16string(1, u'1' + i % 9) +
+                          u")");
+        state.ReportError(kMessageError, i, 1009, u"No ids left at line %i", i);
+        if (i % 100 == 0) state.ReportError(kMessageWarning, i, 1009, u"No ids left at line %i", i);
+        if (i < 3) state.ReportError(kMessageError, i, 1009, u"Other words at line %i", i);
+        if (i < 10)
+            state.ReportError(kMessageError, i, 20, u"Could not open 'a%i.png' at line 3", i);
+    }
+    EXPECT_EQ(state.ReportCount(), 1000u + 10u + 3u + 10u);
+    const auto messages = state.Messages();
+    ASSERT_EQ(messages.size(), 6u + 6u + 3u + 10u);
+    std::vector<std::u16string> errors;
+    for (const MessageRecord& message : messages) {
+        if (message.kind == kMessageError && message.text.starts_with(u"No ids"))
+            errors.push_back(message.text);
+    }
+    ASSERT_EQ(errors.size(), 6u);
+    EXPECT_EQ(errors[4], u"No ids left at line 4");
+    EXPECT_EQ(errors[5], u"No ids left at line 5 (and 994 more like them)");
+    EXPECT_EQ(messages.back().text, u"No ids left at line 500 (and 4 more like them)");
+
+    // Six alike are all shown; the seventh is counted.
+    CompileState few;
+    for (int i = 0; i < 7; ++i) {
+        few.ReportError(kMessageWarning, -1, 2, u"same");
+        EXPECT_EQ(few.Messages().size(), std::min<std::size_t>(i + 1, 6)) << i;
+    }
+    EXPECT_EQ(few.Messages().back().text, u"same (and 1 more like it)");
+    few.Reset();
+    few.ReportError(kMessageWarning, -1, 2, u"same");
+    EXPECT_EQ(few.Messages().back().text, u"same");
+}
+
 TEST(CompileState, LogMaskFollowsSystemLog) {
     struct Case {
         const char16_t* setting;

@@ -108,10 +108,12 @@ TEST_F(ComponentPlacement, AtMostSixtyFourParamsAreMapped) {
     const std::string code = InitCode(*places[0]);
     EXPECT_NE(code.find("maxvalue"), std::string::npos);
     EXPECT_NE(code.find("maxValue"), std::string::npos);
+    // The mapping is told five times, then once with the count of the rest.
     std::vector<std::int32_t> expected{114};
-    expected.insert(expected.end(), 64, 121);
+    expected.insert(expected.end(), kRepeatsShown + 1, 121);
     expected.insert(expected.end(), {122, 122});
     EXPECT_EQ(Codes(), expected);
+    EXPECT_TRUE(HasMessage(u"(and 58 more like them)"));
     EXPECT_TRUE(HasMessage(u"Auto-inserted missing parameter 'Max Value' set to '100'"));
 }
 

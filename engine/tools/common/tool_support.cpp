@@ -88,4 +88,15 @@ bool AnyErrorReported(const CompileState& state) {
     });
 }
 
+int ReportOutOfMemory(const char* program, const std::string& file) {
+    std::fprintf(stderr, "%s: '%s': out of memory\n", program, file.c_str());
+    return 1;
+}
+
+std::string WithFileNamed(std::string_view lead, const std::string& path,
+                          const std::string& reason) {
+    if (reason.find("'" + path + "'") != std::string::npos) return reason;
+    return std::string(lead) + "'" + path + "': " + reason;
+}
+
 }  // namespace quenvar::tools

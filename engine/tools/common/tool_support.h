@@ -35,6 +35,13 @@ std::string OutputNameFault(const std::string& path, std::initializer_list<Outpu
 int ReportUsageError(const char* program, const std::string& fault, const char* usage);
 // Every message of the state, as log lines on stderr.
 void PrintMessages(CompileState& state);
+// "LEAD'PATH': REASON", or the reason alone where it names the file already: each layer of a
+// message adds only what the layers within did not say.
+std::string WithFileNamed(std::string_view lead, const std::string& path,
+                          const std::string& reason);
+// Memory that ran out on the way ("PROGRAM: 'FILE': out of memory" on stderr): the exit
+// status 1 of a run that could not be done.
+int ReportOutOfMemory(const char* program, const std::string& file);
 // Whether the state holds an error: a compile that reported one exits 1 even with its output.
 bool AnyErrorReported(const CompileState& state);
 

@@ -13,12 +13,14 @@
 // fault) or an unreadable input.
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -163,7 +165,8 @@ int RunMovie(const Options& options) {
     std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
         quenvar::ReadWholeFileW(Wide(options.input).c_str(), &length));
     if (!bytes) {
-        std::fprintf(stderr, "mmlc: cannot read '%s'\n", options.input.c_str());
+        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", options.input.c_str(),
+                     quenvar::SystemErrorText(errno));
         return kExitUsage;
     }
     quenvar::MovieDictionary dictionary;
@@ -191,12 +194,16 @@ int RunMovie(const Options& options) {
 }
 
 // The markup of the input file; null after a message when it cannot be read or is not text
-// (a program or a picture given by mistake would compile to an empty movie).
+// (a program or a picture given by mistake would compile to an empty movie), with the exit
+// status in `status`: usage, or failed when memory ran out.
 std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem::path& path,
-                                                          const std::string& shown) {
+                                                          const std::string& shown, int& status) {
+    status = kExitUsage;
     std::size_t size = 0;
+    errno = 0;
     const std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
         quenvar::ReadWholeFileW(Wide(path.string()).c_str(), &size));
+    const int readError = errno != 0 ? errno : EIO;
     if (bytes && !quenvar::IsTextBytes({bytes.get(), size})) {
         std::fprintf(stderr, "mmlc: '%s' is not text (it holds a zero byte), so not markup\n",
                      shown.c_str());
@@ -204,7 +211,13 @@ std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem:
     }
     std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
         bytes ? quenvar::DecodeTextBytes({bytes.get(), size}, nullptr) : nullptr);
-    if (!markup) std::fprintf(stderr, "mmlc: cannot read '%s'\n", shown.c_str());
+    if (!markup) {
+        // A text that cannot be decoded could not be given room.
+        const int error = bytes ? ENOMEM : readError;
+        if (error == ENOMEM) status = kExitFailed;
+        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", shown.c_str(),
+                     quenvar::SystemErrorText(error));
+    }
     return markup;
 }
 
@@ -221,9 +234,10 @@ int Run(const Options& options) {
     std::error_code error;
     const std::filesystem::path input = std::filesystem::absolute(options.input, error);
     // An unknown working folder leaves no path to read.
+    int unread = kExitUsage;
     std::unique_ptr<char16_t, quenvar::MemDeleter> markup =
-        ReadMarkup(error ? std::filesystem::path() : input, options.input);
-    if (!markup) return kExitUsage;
+        ReadMarkup(error ? std::filesystem::path() : input, options.input, unread);
+    if (!markup) return unread;
 
     const std::u16string base = Wide(options.base.empty() ? ProgramDirectory() : options.base);
     auto owned = std::make_unique<EngineSession>(base.c_str(), options.host);
@@ -234,6 +248,8 @@ int Run(const Options& options) {
     }
     const std::u16string folder = Wide(input.parent_path().string() + "/");
     session.SetMediaLocation(folder.c_str(), Wide(input.string()).c_str(), nullptr);
+    // Messages about the markup itself name the input.
+    session.SetDocumentPath(Wide(input.string()).c_str());
     for (const auto& [name, value] : options.variables) {
         if (!session.SetVariable(Wide(name).c_str(), Wide(value).c_str())) {
             std::fprintf(stderr, "mmlc: cannot set variable '%s'\n", name.c_str());
@@ -274,7 +290,12 @@ int main(int argc, char** argv) {
     std::string fault;
     const std::optional<Options> options = ParseArguments(argc, argv, fault);
     if (!options) return ReportUsageError("mmlc", fault, kUsage);
-    const int status = Run(*options);
+    int status = kExitFailed;
+    try {
+        status = Run(*options);
+    } catch (const std::bad_alloc&) {
+        return quenvar::tools::ReportOutOfMemory("mmlc", options->input);
+    }
     quenvar::EngineGlobals::Shutdown();
     return status;
 }

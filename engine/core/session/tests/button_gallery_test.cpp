@@ -62,7 +62,8 @@ TEST(ButtonGallery, UpStatePlayedWithPixelProbes) {
 }
 
 TEST(ButtonGallery, MisuseIsReported) {
-    const std::string prefix = "[w] In  - Create scripting command on frame 0: ";
+    const std::string prefix =
+        "[w] In " + kGallery + "button_misuse.mml - Create scripting command on frame 0: ";
     CompileGallery(
         "button_misuse",
         prefix + "The <State> tag is only allowed inside a <Button> tag at line 4\n" + prefix +

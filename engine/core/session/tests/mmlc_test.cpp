@@ -1,5 +1,6 @@
 // Runs the mmlc program as a user would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "engine/core/session/tests/session_fixture.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/sanitized_build.h"
 
 namespace quenvar {
 namespace {
@@ -67,6 +69,63 @@ TEST_F(Mmlc, ReportsUsageAndFileErrors) {
               std::string::npos);
 }
 
+// An input that cannot be read is named with the system's reason; one unreadable for its mode
+// is read as an ordinary user meets it.
+TEST_F(Mmlc, AnUnreadableInputGivesItsNameAndTheReason) {
+    std::ofstream(dir_ / "locked.mml") << "<mml/>";
+    std::filesystem::permissions(dir_ / "locked.mml", std::filesystem::perms::none);
+    std::filesystem::create_directories(dir_ / "folder.mml");
+    const std::string out = (dir_ / "out.swf").string();
+    const quenvar_tests::WithoutFileOverrides asUser;
+    for (const auto& [name, reason] : {std::pair{"missing.mml", "No such file or directory"},
+                                       {"folder.mml", "Is a directory"},
+                                       {"locked.mml", "Permission denied"}}) {
+        if (std::string(name) == "locked.mml" && !quenvar_tests::FileModesHold()) continue;
+        const std::string in = (dir_ / name).string();
+        const MmlcRun run = Invoke(in + " -o " + out);
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_EQ(run.errors, "mmlc: cannot read '" + in + "': " + reason + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Messages about the markup itself name the input file; a message given many times is given
+// a few times, then once with the count, on stderr and in the log alike.
+TEST_F(Mmlc, MessagesNameTheInputAndAreCountedPastAFew) {
+    WriteSettings("system.logto = file\nsystem.log = errors,warnings\n");
+    std::string markup = "<mml>\n";
+    for (int i = 0; i < 40; ++i) markup += "<bogus/>\n";
+    std::ofstream(dir_ / "in.mml") << markup << "</mml>\n";
+    const std::string in = (dir_ / "in.mml").string();
+    const MmlcRun run = Invoke("--base " + base_ + " " + in + " -o " + (dir_ / "o.swf").string());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string lead = "[w] In " + in + " - Create scripting command on frame 0: ";
+    std::string expected;
+    for (int line = 2; line <= 6; ++line)
+        expected += lead + "Unknown tag 'bogus' at line " + std::to_string(line) + "\n";
+    expected += lead + "Unknown tag 'bogus' at line 7 (and 34 more like them)\n";
+    EXPECT_EQ(run.errors, expected);
+    // The log's lines end in CR LF.
+    std::string logged;
+    for (const char c : expected) logged += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_NE(ReadFile((dir_ / "quenvar.log").string()).find(logged), std::string::npos);
+}
+
+// Memory that runs out (here the room to read an input larger than the process may map) is
+// said as such, with the file's name, and the run fails (exit 1).
+TEST_F(Mmlc, RunningOutOfMemoryIsSaidWithTheFilesName) {
+    if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space";
+    const std::filesystem::path in = dir_ / "huge.mml";
+    std::ofstream(in) << "<mml>";
+    // A sparse file: 1 GiB to read, nothing on the disk.
+    std::filesystem::resize_file(in, std::uintmax_t{1} << 30);
+    const MmlcRun run =
+        Invoke(in.string() + " -o " + (dir_ / "o.swf").string(), "ulimit -v 400000; ");
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(run.errors, "mmlc: cannot read '" + in.string() + "': out of memory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "o.swf"));
+}
+
 // Output names are matched in any case; letters the font lacks are named in a warning line,
 // and the movie is made with exit status 0.
 TEST_F(Mmlc, UpperCaseOutputsAndLettersTheFontLacks) {
@@ -77,9 +136,9 @@ TEST_F(Mmlc, UpperCaseOutputsAndLettersTheFontLacks) {
         const MmlcRun run =
             Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + out);
         EXPECT_EQ(run.status, 0) << name;
-        EXPECT_EQ(run.errors,
-                  "[w] In : The font 'Bitstream Vera Sans' has no letters for "
-                  "'\u6771\u4eac\u5927\u962a'; pick another font\n")
+        EXPECT_EQ(run.errors, "[w] In " + (dir_ / "in.mml").string() +
+                                  ": The font 'Bitstream Vera Sans' has no letters for "
+                                  "'\u6771\u4eac\u5927\u962a'; pick another font\n")
             << name;
         EXPECT_GT(std::filesystem::file_size(out), 0u) << name;
     }

@@ -37,8 +37,10 @@ TEST(ScriptTrace, ActionsDecodeOnRecordBoundaries) {
 TEST(ScriptTrace, ButtonEventScripts) {
     // An unknown event is an error naming it, and the compile writes no movie.
     CompileGallery("script_button_unknown_event",
-                   "[e] In  - Create scripting command on frame 0: Unknown button event "
-                   "'sideways' at line 7\n");
+                   "[e] In " + kGallery +
+                       "script_button_unknown_event.mml - Create scripting command on frame 0: "
+                       "Unknown button event 'sideways' at line 7
+");
     const fs::path movie = CompileGallery("script_button");
     if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
     const std::string dump = Dump(movie, true);

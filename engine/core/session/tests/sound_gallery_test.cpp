@@ -226,8 +226,9 @@ TEST_F(SoundGallery, DecoderPersonalities) {
 TEST_F(SoundGallery, ParsedBackByAnIndependentReader) {
     const fs::path movie = CompileGallery(
         "sound_tags",
-        "[w] In  - Create scripting command on frame 0: Streaming audio is not possible inside a "
-        "button at line 9\n",
+        "[w] In " + kGallery +
+            "sound_tags.mml - Create scripting command on frame 0: Streaming audio is not "
+            "possible inside a button at line 9\n",
         "--var sounds=" + Fixtures().string());
     if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
     const std::string tags = Dump(movie);
