@@ -126,7 +126,7 @@ TEST_F(DataTab, ClipboardBlockPastesAtTheCursorAndCopiesBack) {
     wxTextDataObject copied;
     wxTheClipboard->GetData(copied);
     wxTheClipboard->Close();
-    EXPECT_EQ(copied.GetText(), "7\t8\r9\t10");
+    EXPECT_EQ(copied.GetText(), "7\t8\n9\t10\n");
 }
 
 // Ctrl+C, Ctrl+X and Ctrl+V typed in the grid give what Edit > Copy, Cut and Paste give.
@@ -156,7 +156,7 @@ TEST_F(DataTab, ClipboardKeysInTheGridDoWhatTheEditMenuDoes) {
 
     grid.SelectBlock(0, 0, 1, 1);
     type('c');
-    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\r7\t8"; }))
+    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\n7\t8\n"; }))
         << clipboardText();
 
     grid.SetGridCursor(3, 0);
@@ -170,7 +170,7 @@ TEST_F(DataTab, ClipboardKeysInTheGridDoWhatTheEditMenuDoes) {
     wxTheClipboard->Close();
     grid.SelectBlock(3, 0, 4, 1);
     type('x');
-    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\r7\t8"; }))
+    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\n7\t8\n"; }))
         << clipboardText();
     EXPECT_EQ(grid.GetCellValue(4, 1), "");
     EXPECT_EQ(Value(1, 4), "");
