@@ -1,13 +1,20 @@
 // Reading a chart project from a file or from an undo text. A text is checked whole before
 // anything of the document changes: it must hold a `chart` element that is closed, of a
 // version this reader knows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <memory>
 
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
 #include "app/document/document_text.h"
 #include "app/document/project_text.h"
+#include "app/document/safe_file.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/data_set_fields.h"
 #include "engine/core/files.h"
 #include "engine/core/markup_reader.h"
@@ -25,6 +32,25 @@ namespace {
 constexpr std::array<const char16_t*, 6> kResetFontVariables = {
     u"__chart.legend.fontsize", u"__chart.legend.fontcolor", u"__chart.legend.fontstyle",
     u"__chart.frame.fontsize",  u"__chart.frame.fontcolor",  u"__chart.frame.fontstyle"};
+
+// Why a project file was not read, in the system's words where it has some.
+std::u16string UnreadableReason(const std::u16string& path) {
+    constexpr std::u16string_view kUnreadable = u"the file cannot be read";
+    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
+    if (!narrow) return std::u16string(kUnreadable);
+    int error = 0;
+    struct stat status {};
+    if (::stat(narrow.get(), &status) != 0) {
+        error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        error = EISDIR;
+    } else if (const int fd = ::open(narrow.get(), O_RDONLY | O_CLOEXEC); fd < 0) {
+        error = errno;
+    } else {
+        ::close(fd);
+    }
+    return error != 0 ? SystemReason(kUnreadable, error) : std::u16string(kUnreadable);
+}
 
 std::optional<std::u16string> Value(const quenvar::MarkupReader& reader, const char16_t* name) {
     return reader.GetAttributeTrimmed(name);
@@ -103,7 +129,7 @@ bool ChartDocument::LoadProjectFile(const char16_t* path) {
     }
     quenvar::MarkupReader reader;
     if (!quenvar::FileExistsW(resolved.c_str()) || !reader.LoadFile(resolved.c_str())) {
-        failure_ = u"the file cannot be read";
+        failure_ = UnreadableReason(resolved);
         return false;
     }
     if (!CheckProjectText(reader.Text())) return false;
