@@ -86,8 +86,11 @@ PublishReport PublishPowerpoint(PublishContext& context, const PowerpointChoice&
                            "A \".ppt\" presentation is made by LibreOffice, which is not "
                            "installed; a \".pptx\" name needs no office suite.");
         }
+        // pptwrap names the file in its own reasons; the others get it here.
+        const std::string why = ChildFailure("pptwrap", code, seconds, errors);
+        const std::string named = "'" + choice.path + "'";
         return Failure(kNotSaved, kNotSavedCaption,
-                       "'" + choice.path + "': " + ChildFailure("pptwrap", code, seconds, errors));
+                       why.find(named) != std::string::npos ? why : named + ": " + why);
     }
     PublishReport report;
     report.published = true;
