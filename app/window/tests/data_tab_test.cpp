@@ -107,6 +107,20 @@ TEST_F(DataTab, CellEditMovesThePreviewAndUndoRedoRestoreTheTextByteForByte) {
     EXPECT_EQ(window_->m_grid->GetCellValue(0, 0), "400");
 }
 
+// Replay plays the chart again and changes nothing: a project not changed stays so, and an
+// edited one stays edited.
+TEST_F(DataTab, ReplayChangesNothing) {
+    ASSERT_FALSE(window_->m_modified);
+    const int loads = player_.loads;
+    Menu(kIdPreview);
+    EXPECT_GT(player_.loads, loads);
+    EXPECT_FALSE(window_->m_modified);
+    EditCell(0, 0, "5");
+    ASSERT_TRUE(window_->m_modified);
+    Menu(kIdPreview);
+    EXPECT_TRUE(window_->m_modified);
+}
+
 TEST_F(DataTab, ClipboardBlockPastesAtTheCursorAndCopiesBack) {
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->SetData(new wxTextDataObject("7\t8\r9\t10\r11\t12"));
