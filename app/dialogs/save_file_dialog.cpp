@@ -1,13 +1,61 @@
 #include "app/dialogs/save_file_dialog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/arrstr.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "app/document/safe_file.h"
+#include "engine/core/code_pages.h"
+#include "engine/core/memory.h"
 
 namespace plotvane {
+
+namespace {
+
+// The errno of a folder that refuses new files to this user, 0 when it takes them (or is
+// missing: the write itself then says why).
+int FolderRefusal(const wxString& folder) {
+    const wxCharBuffer narrow = folder.utf8_str();
+    if (::faccessat(AT_FDCWD, narrow.data(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+
+// "project file", "PDF file"; "file" without a kind.
+wxString KindOrFile(const wxString& kind) {
+    return kind.empty() ? wxString("file") : kind + " file";
+}
+
+// "Project File", "PDF File"; "File" without a kind.
+wxString KindTitle(const wxString& kind) {
+    if (kind.empty()) return "File";
+    wxString title = kind;
+    title[0] = wxToupper(title[0]);
+    return title + " File";
+}
+
+// The replace question for the existing files among `files`.
+wxString ReplaceQuestion(const std::vector<wxString>& existing) {
+    if (existing.size() == 1) {
+        return wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"),
+                                wxFileName(existing[0]).GetFullName());
+    }
+    wxString names;
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        if (i > 0) names += i + 1 == existing.size() ? " and " : ", ";
+        names += "\"" + wxFileName(existing[i]).GetFullName() + "\"";
+    }
+    return wxString::Format(_("Files named %s already exist. Do you want to replace them?"), names);
+}
+
+}  // namespace
 
 wxString WithFilterExtension(const wxString& path, const wxString& wildcard, int filterIndex) {
     const wxArrayString parts = wxSplit(wildcard, '|', '\0');
@@ -26,8 +74,32 @@ wxString WithFilterExtension(const wxString& path, const wxString& wildcard, int
     return (path.EndsWith(".") ? path.substr(0, path.length() - 1) : path) + "." + extension;
 }
 
+std::optional<WriteRefusal> RefusedWrite(const wxString& kind, const wxString& path,
+                                         bool afterFailure) {
+    const wxString named = KindOrFile(kind);
+    const std::unique_ptr<char16_t, quenvar::MemDeleter> wide(
+        quenvar::UTF8ToWideDup(path.utf8_string().c_str()));
+    if (wide && IsReadOnlyFile(wide.get())) {
+        return WriteRefusal{
+            "The " + named + " '" + path + "' is read-only, so it was not replaced.",
+            KindTitle(kind) + " Is Read-Only"};
+    }
+    if (wxFileName::Exists(path) && !afterFailure) return std::nullopt;
+    const int error = FolderRefusal(wxFileName(path).GetPath());
+    if (error == 0) return std::nullopt;
+    return WriteRefusal{"The " + named + " '" + path +
+                            "' was not written: its folder does not allow new files (" +
+                            wxString::FromUTF8(std::strerror(error)) + ").",
+                        _("Folder Is Read-Only")};
+}
+
+bool OfferAnotherName(wxWindow* parent, const WriteRefusal& refusal, const wxString& kind) {
+    return wxMessageBox(refusal.text + "\n\nSave the " + KindOrFile(kind) + " under another name?",
+                        refusal.caption, wxYES_NO | wxICON_WARNING, parent) == wxYES;
+}
+
 wxString AskSavePath(wxWindow* parent, const wxString& title, const wxString& directory,
-                     const wxString& name, const wxString& wildcard) {
+                     const wxString& name, const wxString& wildcard, const SaveQuestion& question) {
     wxString folder = directory, fileName = name;
     for (;;) {
         // The toolkit's own overwrite question would ask about the name as typed, not the one
@@ -35,16 +107,33 @@ wxString AskSavePath(wxWindow* parent, const wxString& title, const wxString& di
         wxFileDialog dialog(parent, title, folder, fileName, wildcard, wxFD_SAVE);
         if (dialog.ShowModal() != wxID_OK) return wxString();
         const wxString path =
-            WithFilterExtension(dialog.GetPath(), wildcard, dialog.GetFilterIndex());
-        if (!wxFileName::Exists(path)) return path;
+            question.finalName
+                ? question.finalName(dialog.GetPath(), dialog.GetFilterIndex())
+                : WithFilterExtension(dialog.GetPath(), wildcard, dialog.GetFilterIndex());
         const wxFileName chosen(path);
-        const int answer = wxMessageBox(
-            wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"),
-                             chosen.GetFullName()),
-            _("Confirm Save As"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent);
-        if (answer == wxYES) return path;
         folder = chosen.GetPath();
         fileName = chosen.GetFullName();
+        std::vector<wxString> files{path};
+        if (question.companions) {
+            for (const wxString& companion : question.companions(path)) files.push_back(companion);
+        }
+        const auto refused = [&]() -> std::optional<WriteRefusal> {
+            for (const wxString& file : files) {
+                if (auto refusal = RefusedWrite(question.kind, file)) return refusal;
+            }
+            return std::nullopt;
+        }();
+        if (refused) {
+            if (!OfferAnotherName(parent, *refused, question.kind)) return wxString();
+            continue;
+        }
+        std::vector<wxString> existing;
+        std::copy_if(files.begin(), files.end(), std::back_inserter(existing),
+                     [](const wxString& file) { return wxFileName::Exists(file); });
+        if (existing.empty()) return path;
+        const int answer = wxMessageBox(ReplaceQuestion(existing), _("Confirm Save As"),
+                                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent);
+        if (answer == wxYES) return path;
     }
 }
 

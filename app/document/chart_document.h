@@ -312,7 +312,9 @@ private:
     bool WriteSoundPart();
     // The project text's parts.
     bool WriteChartAttributes(std::string& out);
-    void WriteVariables(std::string& out);
+    // The sound is named as ProjectSoundPath gives it for the project file (empty: the undo
+    // text, which names it as the document does).
+    void WriteVariables(std::string& out, std::u16string_view projectPath);
     void WriteDataSet(std::string& out);
     void ApplyChartAttributes(quenvar::MarkupReader& reader);
     bool ApplyDataSet(quenvar::MarkupReader& reader);

@@ -1,6 +1,10 @@
 // Reading a chart project from a file or from an undo text. A text is checked whole before
 // anything of the document changes: it must hold a `chart` element that is closed, of a
 // version this reader knows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -9,6 +13,7 @@
 #include "app/document/chart_registry.h"
 #include "app/document/document_text.h"
 #include "app/document/project_text.h"
+#include "app/document/safe_file.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/data_set_fields.h"
 #include "engine/core/files.h"
@@ -28,6 +33,25 @@ namespace {
 constexpr std::array<const char16_t*, 6> kResetFontVariables = {
     u"__chart.legend.fontsize", u"__chart.legend.fontcolor", u"__chart.legend.fontstyle",
     u"__chart.frame.fontsize",  u"__chart.frame.fontcolor",  u"__chart.frame.fontstyle"};
+
+// Why a project file was not read, in the system's words where it has some.
+std::u16string UnreadableReason(const std::u16string& path) {
+    constexpr std::u16string_view kUnreadable = u"the file cannot be read";
+    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
+    if (!narrow) return std::u16string(kUnreadable);
+    int error = 0;
+    struct stat status {};
+    if (::stat(narrow.get(), &status) != 0) {
+        error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        error = EISDIR;
+    } else if (const int fd = ::open(narrow.get(), O_RDONLY | O_CLOEXEC); fd < 0) {
+        error = errno;
+    } else {
+        ::close(fd);
+    }
+    return error != 0 ? SystemReason(kUnreadable, error) : std::u16string(kUnreadable);
+}
 
 std::optional<std::u16string> Value(const quenvar::MarkupReader& reader, const char16_t* name) {
     return reader.GetAttributeTrimmed(name);
@@ -107,9 +131,10 @@ bool ChartDocument::LoadProjectFile(const char16_t* path) {
     quenvar::MarkupReader reader;
     errno = 0;
     if (!reader.LoadFile(resolved.c_str())) {
-        const std::unique_ptr<char16_t, quenvar::MemDeleter> why(
-            quenvar::UTF8ToWideDup(quenvar::SystemErrorText(errno != 0 ? errno : EIO)));
-        failure_ = u"cannot read '" + resolved + u"': " + (why ? why.get() : u"");
+        // The reader's own reason (too large, out of memory) where it left one.
+        const int error = errno;
+        failure_ = error != 0 ? SystemReason(u"the file cannot be read", error)
+                              : UnreadableReason(resolved);
         return false;
     }
     if (!CheckProjectText(reader.Text())) return false;

@@ -153,4 +153,23 @@ std::u16string DataSetTextFromProject(std::u16string_view raw) {
     return text;
 }
 
+std::u16string ProjectSoundPath(std::u16string_view sound, std::u16string_view projectPath) {
+    const std::size_t slash = projectPath.rfind(u'/');
+    if (slash == std::u16string_view::npos || projectPath.front() != u'/') {
+        return std::u16string(sound);
+    }
+    const std::u16string_view folder = projectPath.substr(0, slash + 1);
+    if (sound.size() <= folder.size() || !sound.starts_with(folder)) return std::u16string(sound);
+    // A name with "." or ".." steps, or empty steps, could name a place outside the folder.
+    std::u16string_view rest = sound.substr(folder.size());
+    for (std::u16string_view steps = rest;;) {
+        const std::size_t end = steps.find(u'/');
+        const std::u16string_view step = steps.substr(0, end);
+        if (step.empty() || step == u"." || step == u"..") return std::u16string(sound);
+        if (end == std::u16string_view::npos) break;
+        steps.remove_prefix(end + 1);
+    }
+    return std::u16string(rest);
+}
+
 }  // namespace plotvane

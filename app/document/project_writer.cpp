@@ -76,7 +76,7 @@ bool ChartDocument::WriteChartAttributes(std::string& out) {
     return true;
 }
 
-void ChartDocument::WriteVariables(std::string& out) {
+void ChartDocument::WriteVariables(std::string& out, std::u16string_view projectPath) {
     out += "<vars>\n";
     for (const std::u16string& name : layoutVariables_) {
         const char16_t* value = engine_->GetVariable(name.c_str());
@@ -89,7 +89,7 @@ void ChartDocument::WriteVariables(std::string& out) {
     }
     if (!audioSrc_.empty()) {
         out += "<singleVar name=\"audio.src\" value=\"";
-        AppendProjectValue(out, audioSrc_);
+        AppendProjectValue(out, ProjectSoundPath(audioSrc_, projectPath));
         out += "\"/>\n<singleVar name=\"audio.autostart\" value=\"";
         out += audioAutostart_ ? '1' : '0';
         out += "\"/>\n";
@@ -111,10 +111,15 @@ void ChartDocument::WriteDataSet(std::string& out) {
 }
 
 const char* ChartDocument::WriteProject(const char16_t* path) {
+    std::u16string resolved;
+    if (path != nullptr && (!ResolvePath(path, resolved) || resolved.empty())) {
+        failure_ = u"the file name cannot be resolved";
+        return nullptr;
+    }
     std::string text;
     text.reserve(projectText_.capacity());
     WriteChartAttributes(text);
-    WriteVariables(text);
+    WriteVariables(text, resolved);
     if (!dataSetName_.empty()) WriteDataSet(text);
     text += "<series>\n";
     for (const auto& series : series_) {
@@ -137,14 +142,7 @@ const char* ChartDocument::WriteProject(const char16_t* path) {
     }
     text += "</colors>\n</chart>";
 
-    if (path != nullptr) {
-        std::u16string resolved;
-        if (!ResolvePath(path, resolved) || resolved.empty()) {
-            failure_ = u"the file name cannot be resolved";
-            return nullptr;
-        }
-        if (!SaveFileContents(resolved, text, failure_)) return nullptr;
-    }
+    if (path != nullptr && !SaveFileContents(resolved, text, failure_)) return nullptr;
     failure_.clear();
     projectText_ = std::move(text);
     return projectText_.c_str();

@@ -8,6 +8,7 @@
 
 #include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
+#include "engine/core/files.h"
 #include "engine/core/memory.h"
 
 namespace plotvane {
@@ -16,7 +17,7 @@ std::u16string SystemReason(std::u16string_view what, int error) {
     std::u16string reason(what);
     reason += u": ";
     const std::unique_ptr<char16_t, quenvar::MemDeleter> text(
-        quenvar::UTF8ToWideDup(std::strerror(error)));
+        quenvar::UTF8ToWideDup(quenvar::SystemErrorText(error)));
     if (text) reason += text.get();
     return reason;
 }

@@ -199,11 +199,11 @@ ImportText LoadImportFile(const std::u16string& path) {
 std::u16string ClipboardText(const std::vector<std::vector<std::u16string>>& block) {
     std::u16string text;
     for (std::size_t r = 0; r < block.size(); ++r) {
-        if (r > 0) text += u'\r';
         for (std::size_t c = 0; c < block[r].size(); ++c) {
             if (c > 0) text += u'\t';
             AppendClipboardCell(text, block[r][c]);
         }
+        text += u'\n';
     }
     return text;
 }

@@ -71,9 +71,9 @@ inline constexpr std::size_t kMaxImportFileBytes = 64u << 20;
 // read or is larger than the limit (then it is not read at all).
 ImportText LoadImportFile(const std::u16string& path);
 
-// A block of cells as clipboard text: TAB between the cells of a row and a lone CR between rows,
-// nothing after the last cell; a cell that holds a TAB or a line break, or starts with '"', is
-// quoted.
+// A block of cells as clipboard text: TAB between the cells of a row, and each row ended by LF
+// as Linux text is (so line tools count the rows); a cell that holds a TAB or a line break, or
+// starts with '"', is quoted.
 std::u16string ClipboardText(const std::vector<std::vector<std::u16string>>& block);
 
 }  // namespace plotvane

@@ -84,12 +84,13 @@ SavedAs SaveProjectWithSound(ChartDocument& document, const std::u16string& proj
     const std::u16string old = audio;
     std::u16string target = projectPath + u".wav";
     std::replace(target.begin(), target.end(), u'\\', u'/');
-    if (EqualNoCase(old, target) || old.find(u"://") != std::u16string::npos)
-        return Written(document, projectPath);
-
-    // First the project, naming the sound where it is now (from wherever the project goes).
+    if (old.find(u"://") != std::u16string::npos) return Written(document, projectPath);
+    // A sound named relative to the project is found from the project's folder.
     std::u16string source;
     if (!document.ResolvePath(old.c_str(), source) || source.empty()) source = old;
+    if (EqualNoCase(source, target)) return Written(document, projectPath);
+
+    // First the project, naming the sound where it is now (from wherever the project goes).
     document.SetAudioFile(source.c_str());
     SavedAs result = Written(document, projectPath);
     if (!result.saved) {

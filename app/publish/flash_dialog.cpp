@@ -1,7 +1,10 @@
 #include "app/publish/flash_dialog.h"
 
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+
+#include <vector>
 
 namespace plotvane {
 
@@ -77,7 +80,16 @@ bool publishToFlashDialog::SaveSettings() {
 }
 
 void publishToFlashDialog::OnSave(wxCommandEvent&) {
-    ChooseFile("Plotvane.swf", _("Save Flash File"), "Flash Files(*.swf)|*.swf");
+    SaveQuestion question{.kind = "Flash"};
+    // The page beside the movie is asked about with it.
+    if (GetSaveHtml()) {
+        question.companions = [](const wxString& path) {
+            const wxFileName movie(path);
+            return std::vector<wxString>{
+                wxFileName(movie.GetPath(), movie.GetName(), "html").GetFullPath()};
+        };
+    }
+    ChooseFile("Plotvane.swf", _("Save Flash File"), "Flash Files(*.swf)|*.swf", question);
 }
 
 }  // namespace plotvane

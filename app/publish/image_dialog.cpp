@@ -5,6 +5,7 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace plotvane {
 
@@ -85,6 +86,9 @@ bool publishToImageDialog::LoadSettings() {
 }
 
 bool publishToImageDialog::SaveSettings() {
+    // The chosen file's name gives the format (its extension names one).
+    if (const std::optional<int> format = ImageFormatOfName(m_path.utf8_string()))
+        m_format->SetSelection(*format == kImageBmp ? 0 : *format == kImageJpeg ? 1 : 2);
     const ConfigGroup config("/publishToImage");
     config->Write("width", static_cast<long>(GetWidth()));
     config->Write("height", static_cast<long>(GetHeight()));
@@ -102,7 +106,13 @@ void publishToImageDialog::OnSave(wxCommandEvent&) {
                                              "PNG Files(*.png)|*.png"};
     const int entry = GetFormat() == kImageBmp ? 0 : GetFormat() == kImageJpeg ? 1 : 2;
     m_fileName = wxFileName(m_fileName).GetName() + kExtensions[entry];
-    ChooseFile(m_fileName, _("Save Image File"), kWildcards[entry]);
+    // A name that names another image format takes that format; any other gets the format's
+    // extension.
+    const int format = GetFormat();
+    ChooseFile(m_fileName, _("Save Image File"), kWildcards[entry],
+               {.kind = "image", .finalName = [format](const wxString& path, int) {
+                    return wxString::FromUTF8(ImageFileName(path.utf8_string(), format));
+                }});
 }
 
 void publishToImageDialog::OnUpdateQuality(wxUpdateUIEvent&) {

@@ -173,7 +173,7 @@ void publishToPDFDialog::OnSave(wxCommandEvent&) {
             return;
         }
     }
-    ChooseFile("Plotvane.pdf", _("Save PDF File"), "PDF Files(*.pdf)|*.pdf");
+    ChooseFile("Plotvane.pdf", _("Save PDF File"), "PDF Files(*.pdf)|*.pdf", {.kind = "PDF"});
 }
 
 }  // namespace plotvane

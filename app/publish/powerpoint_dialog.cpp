@@ -71,7 +71,8 @@ bool publishToPowerpointDialog::SaveSettings() {
 void publishToPowerpointDialog::OnSave(wxCommandEvent&) {
     // Presentations are written as ".pptx"; any other name is converted to the older format.
     ChooseFile("Plotvane.ppt", _("Save PowerPoint File"),
-               "PowerPoint Files(*.ppt)|*.ppt|PowerPoint 2007 Files(*.pptx)|*.pptx");
+               "PowerPoint Files(*.ppt)|*.ppt|PowerPoint 2007 Files(*.pptx)|*.pptx",
+               {.kind = "PowerPoint"});
 }
 
 void publishToPowerpointDialog::OnCancel(wxCommandEvent&) {

@@ -6,8 +6,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/dialogs/save_file_dialog.h"
-
 namespace plotvane {
 
 ConfigGroup::ConfigGroup(const wxString& group) : config_(wxConfigBase::Get()) {
@@ -34,9 +32,9 @@ bool publishDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
 }
 
 void publishDialogBase::ChooseFile(const wxString& defaultName, const wxString& message,
-                                   const wxString& wildcard) {
+                                   const wxString& wildcard, const SaveQuestion& question) {
     if (m_fileName.empty()) m_fileName = defaultName;
-    const wxString path = AskSavePath(this, message, m_directory, m_fileName, wildcard);
+    const wxString path = AskSavePath(this, message, m_directory, m_fileName, wildcard, question);
     if (path.empty()) return;
     m_path = path;
     // The folder and name of the chosen path (GTK's own folder answer can lag behind a typed

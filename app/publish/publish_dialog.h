@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "app/dialogs/save_file_dialog.h"
+
 namespace plotvane {
 
 // Ids of the controls the dialogs share.
@@ -63,10 +65,11 @@ public:
 protected:
     virtual void CreateControls() = 0;
 
-    // The save dialog of "Save...": on a chosen file (the filter's extension added to a name
-    // typed without one) the path, name and folder are taken over, the settings saved and the
-    // dialog ended with wxID_SAVE; otherwise it stays open.
-    void ChooseFile(const wxString& defaultName, const wxString& message, const wxString& wildcard);
+    // The save dialog of "Save..." (AskSavePath with `question`): on a chosen file the path,
+    // name and folder are taken over, the settings saved and the dialog ended with wxID_SAVE;
+    // otherwise it stays open.
+    void ChooseFile(const wxString& defaultName, const wxString& message, const wxString& wildcard,
+                    const SaveQuestion& question);
 
     // "Width:" and "Height:" with their spin controls (0 to 1024, 640 × 480 at first) in a
     // two-column grid.

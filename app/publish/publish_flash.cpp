@@ -6,7 +6,6 @@
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_steps.h"
 #include "engine/core/byte_buffer.h"
-#include "engine/core/file_replace.h"
 #include "engine/core/memory.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/text_file.h"
@@ -18,10 +17,12 @@ namespace {
 enum class PageResult { kWritten, kNoTemplate, kFailed };
 
 // The page is UTF-8 with whatever the template declares; the template escapes the values it
-// inserts ("{&Media.Self}").
-PageResult WriteFlashPage(PublishContext& context, const FlashChoice& choice) {
+// inserts ("{&Media.Self}") for HTML, the movie's name is made a URL here. A page not written
+// gets the reason in `reason`.
+PageResult WriteFlashPage(PublishContext& context, const FlashChoice& choice, std::string& reason) {
     const std::string name = std::filesystem::path(choice.fileName).stem().string();
-    context.engine.SetVariable(u"Media.Self", quenvar::tools::Wide(name + ".swf").c_str());
+    context.engine.SetVariable(u"Media.Self",
+                               quenvar::tools::Wide(RelativeUrl(name + ".swf")).c_str());
 
     const std::u16string templatePath =
         quenvar::tools::Wide(context.applicationDir + "/flashplugin.htm");
@@ -31,19 +32,45 @@ PageResult WriteFlashPage(PublishContext& context, const FlashChoice& choice) {
     if (!text) return PageResult::kNoTemplate;
 
     quenvar::ByteBuffer expanded;
+    const std::string pagePath = choice.directory + "/" + name + ".html";
     if (context.engine.GetCompileState().ExpandText({text.get(), length}, expanded, 0) == 0) {
+        reason = "the template cannot be expanded for '" + pagePath + "'";
         return PageResult::kFailed;
     }
     const std::u16string page(reinterpret_cast<const char16_t*>(expanded.Data()),
                               expanded.Position() / sizeof(char16_t));
     const std::string bytes = quenvar::tools::Narrow(page);
-    const std::string pagePath = choice.directory + "/" + name + ".html";
-    const int failure = quenvar::ReplaceFileContents(
-        pagePath.c_str(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    return failure == 0 ? PageResult::kWritten : PageResult::kFailed;
+    return WriteWholeFile(pagePath,
+                          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                          reason)
+               ? PageResult::kWritten
+               : PageResult::kFailed;
+}
+
+// ASCII letters and digits and the marks that mean nothing special in a path segment.
+bool KeptInUrl(char unit) {
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') ||
+           (unit >= '0' && unit <= '9') ||
+           std::string_view("-._~!$&'()*+,;=@").find(unit) != std::string_view::npos;
 }
 
 }  // namespace
+
+std::string RelativeUrl(std::string_view fileName) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url;
+    for (const char unit : fileName) {
+        const auto byte = static_cast<unsigned char>(unit);
+        if (KeptInUrl(unit)) {
+            url += unit;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 15];
+        }
+    }
+    return url;
+}
 
 PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice) {
     constexpr std::string_view kFailed = "Could not save the Flash file";
@@ -62,8 +89,8 @@ PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice) {
     PublishReport report;
     report.published = true;
     report.status = PublishedStatus(context, "Flash");
-    if (choice.saveHtml && WriteFlashPage(context, choice) == PageResult::kFailed) {
-        report.status = "Flash file published, but the HTML page could not be written";
+    if (choice.saveHtml && WriteFlashPage(context, choice, reason) == PageResult::kFailed) {
+        report.status = "Flash file published, but the HTML page could not be written: " + reason;
     }
     return report;
 }

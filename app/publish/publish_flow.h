@@ -48,12 +48,26 @@ struct FlashChoice {
     bool compress = true, protect = true, saveHtml = true;
 };
 
+// A file name as a relative URL in the HTML page: UTF-8 with every byte but letters, digits and
+// "-._~!$&'()*+,;=@" percent-encoded ("#", "%", spaces, ":" and non-ASCII among them), so that a
+// browser asks for that very file.
+std::string RelativeUrl(std::string_view fileName);
+
 // ImageFormatCode.
 enum ImageFormat : int { kImageBmp = 1, kImageJpeg = 2, kImagePng = 4 };
+
+// The image format a file name's extension names (".bmp", ".jpg", ".jpeg", ".png", in any case).
+std::optional<int> ImageFormatOfName(std::string_view path);
+
+// `path` (UTF-8) with the extension of `format` added unless its extension names an image
+// format already ("chart" and "chart.v2" get ".jpg" for JPEG; "chart.png" is kept and then
+// written as PNG).
+std::string ImageFileName(std::string_view path, int format);
 
 struct ImageChoice {
     std::string path;
     std::uint16_t width = 0, height = 0;
+    // Used where the path's extension names no image format; otherwise the extension decides.
     int format = kImageJpeg;
     int quality = 75;
 };

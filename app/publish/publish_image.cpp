@@ -3,6 +3,10 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "app/document/chart_document.h"
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_steps.h"
@@ -21,6 +25,18 @@ wxBitmapType ImageType(int format) {
     }
 }
 
+// The extensions of the formats, as the save dialog adds them.
+std::string_view FormatExtension(int format) {
+    switch (format) {
+        case kImageBmp:
+            return ".bmp";
+        case kImagePng:
+            return ".png";
+        default:
+            return ".jpg";
+    }
+}
+
 bool ConvertBitmap(const std::string& bitmap, const ImageChoice& choice, std::string& reason) {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxInitAllImageHandlers();
     wxImage image;
@@ -30,8 +46,9 @@ bool ConvertBitmap(const std::string& bitmap, const ImageChoice& choice, std::st
     }
     image.SetOption(wxIMAGE_OPTION_QUALITY, choice.quality);
     wxMemoryOutputStream encoded;
-    const std::size_t size =
-        image.SaveFile(encoded, ImageType(choice.format)) ? encoded.GetSize() : 0;
+    // The name's extension decides, so that the data is never of another format than its name.
+    const int format = ImageFormatOfName(choice.path).value_or(choice.format);
+    const std::size_t size = image.SaveFile(encoded, ImageType(format)) ? encoded.GetSize() : 0;
     const auto* bytes =
         static_cast<const std::uint8_t*>(encoded.GetOutputStreamBuffer()->GetBufferStart());
     if (size == 0 || bytes == nullptr) {
@@ -42,6 +59,26 @@ bool ConvertBitmap(const std::string& bitmap, const ImageChoice& choice, std::st
 }
 
 }  // namespace
+
+std::optional<int> ImageFormatOfName(std::string_view path) {
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string_view::npos || path[dot] != '.') return std::nullopt;
+    std::string extension(path.substr(dot + 1));
+    for (char& unit : extension) {
+        if (unit >= 'A' && unit <= 'Z') unit = static_cast<char>(unit - 'A' + 'a');
+    }
+    if (extension == "bmp") return kImageBmp;
+    if (extension == "jpg" || extension == "jpeg") return kImageJpeg;
+    if (extension == "png") return kImagePng;
+    return std::nullopt;
+}
+
+std::string ImageFileName(std::string_view path, int format) {
+    if (ImageFormatOfName(path)) return std::string(path);
+    // A trailing dot ("chart.") is a name without an extension.
+    if (path.ends_with('.')) path.remove_suffix(1);
+    return std::string(path) + std::string(FormatExtension(format));
+}
 
 PublishReport PublishImage(PublishContext& context, const ImageChoice& choice) {
     constexpr std::string_view kFailed = "Could not save the Image file";

@@ -86,13 +86,14 @@ void EditDone(MainWindowClass& w) {
     w.RefreshPreview();
 }
 
-// The import options; both off when the dialog is cancelled.
-void AskImportOptions(MainWindowClass& w, bool& firstRowTitles, bool& firstColumnTitles) {
+// The import options; false when the dialog is cancelled, which leaves the table alone.
+bool AskImportOptions(MainWindowClass& w, bool& firstRowTitles, bool& firstColumnTitles) {
     importOptionsDialog dialog(&w, 10125, _("Import Options"), wxDefaultPosition, wxSize(400, 300),
                                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
-    const bool ok = dialog.ShowModal() == wxID_OK;
-    firstRowTitles = ok && dialog.GetFirstRowTitles();
-    firstColumnTitles = ok && dialog.GetFirstColumnTitles();
+    if (dialog.ShowModal() != wxID_OK) return false;
+    firstRowTitles = dialog.GetFirstRowTitles();
+    firstColumnTitles = dialog.GetFirstColumnTitles();
+    return true;
 }
 
 // The first selected block of the grid, or the cursor cell.
@@ -332,7 +333,7 @@ bool MainWindowClass::ImportData(bool withOptions) {
     const std::optional<wxString> text = clipboard.Text();
     if (!text) return false;
     bool firstRow = false, firstColumn = false;
-    if (withOptions) AskImportOptions(*this, firstRow, firstColumn);
+    if (withOptions && !AskImportOptions(*this, firstRow, firstColumn)) return false;
     return LoadGridTable(*text, wxS('\t'), false, firstRow, firstColumn);
 }
 
@@ -356,7 +357,7 @@ bool MainWindowClass::ImportCsvFile() {
         return false;
     }
     bool firstRow = false, firstColumn = false;
-    AskImportOptions(*this, firstRow, firstColumn);
+    if (!AskImportOptions(*this, firstRow, firstColumn)) return false;
     if (!LoadGridTable(FromU16(file.text.c_str()), wxS(';'), true, firstRow, firstColumn))
         return false;
     SetStatus(wxS("File successfully imported"));

@@ -107,7 +107,7 @@ bool MainApp::OnInit() {
         // After the message the user works on what "Create a Blank Project" gives, not on the
         // bare grid the window was built with; the status line still says that the open failed.
         if (!window->OpenProject(project.GetFullPath(), true) && window->NewBlankProject()) {
-            window->SetStatus(wxS("Could not open the project file"));
+            window->SetStatus("Could not open the project file '" + project.GetFullPath() + "'");
         }
     }
     return true;

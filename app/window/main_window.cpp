@@ -17,6 +17,7 @@
 
 #include "app/document/chart_document.h"
 #include "app/window/main_app.h"
+#include "app/window/message_box_wrap.h"
 #include "app/window/window_ids.h"
 #include "app/window/wx_text.h"
 #include "engine/core/session/engine_session.h"
@@ -129,6 +130,8 @@ MainWindowClass::MainWindowClass() = default;
 MainWindowClass::MainWindowClass(wxWindow* parent, wxWindowID id, const wxString& title,
                                  const wxPoint& pos, const wxSize& size, long style) {
     Create(parent, id, title, pos, size, style);
+    // The toolkit's widget classes exist from the first window on.
+    WrapLongWordsInMessageBoxes();
     LoadWindowSettings();
     m_uiEventsEnabled = true;
     m_previewRefreshEnabled = true;
@@ -238,8 +241,11 @@ void MainWindowClass::OnUpdateRedo(wxUpdateUIEvent&) {
 }
 
 void MainWindowClass::OnPreview(wxCommandEvent&) {
+    // Playing the chart again changes nothing in the project.
+    const bool modified = m_modified;
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();
+    m_modified = modified;
 }
 
 void MainWindowClass::OnHelpContents(wxCommandEvent&) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editing/file_stamp.h"
 #include "app/window/help_controller.h"
 
 class wxBitmapButton;
@@ -332,6 +333,10 @@ public:
     bool m_styleRefresh = false;
     wxArrayString m_layoutNames;
     wxString m_projectPath;
+    // The project file as this window last opened or saved it, and its path: Save asks before
+    // replacing a file that changed since.
+    std::optional<FileStamp> m_projectStamp;
+    wxString m_stampedPath;
     wxString m_lastProject;
     wxString m_workingDir;
     // The size the settings gave the window, applied again once the window manager has framed

@@ -13,7 +13,6 @@
 #include "app/audio/audio_recorder.h"
 #include "app/dialogs/save_file_dialog.h"
 #include "app/document/chart_document.h"
-#include "app/document/safe_file.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
 #include "app/window/kv_grid.h"
@@ -36,6 +35,7 @@ bool NewStartingProject(MainWindowClass& w, const wxString& file) {
     if (!w.OpenProject(wxGetApp().AppDirectory() + "/" + file, false)) return false;
     w.m_modified = false;
     w.m_projectPath.clear();
+    w.m_projectStamp.reset();
     w.m_undoText.reset();
     w.m_redoText.reset();
     return true;
@@ -72,23 +72,49 @@ void ReportSoundLeftBehind(MainWindowClass& w, const std::u16string& problem) {
                  _("Sound Not Copied"), wxOK | wxICON_WARNING);
 }
 
+// A project file this window may not write: said, with the offer of Save As.
+bool RefuseAndOfferSaveAs(MainWindowClass& w, const WriteRefusal& refusal) {
+    w.SetStatus(refusal.text);
+    wxBell();
+    return OfferAnotherName(&w, refusal, "project") && w.SaveProjectAs();
+}
+
+enum class ChangedAnswer { kReplace, kSaveAs, kCancel };
+
+// The project file changed on disk since this window opened or saved it (another window or
+// program saved it): replacing it would lose that.
+ChangedAnswer AskAboutChangedFile(MainWindowClass& w) {
+    wxBell();
+    wxMessageDialog question(
+        &w,
+        "The project file '" + w.m_projectPath +
+            "' was changed on disk since this window opened or saved it.\n\nReplace it with "
+            "this window's project, or save the project under another name?",
+        _("Project Changed on Disk"), wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
+    question.SetYesNoCancelLabels(_("&Replace"), _("Save &As..."), _("Cancel"));
+    switch (question.ShowModal()) {
+        case wxID_YES:
+            return ChangedAnswer::kReplace;
+        case wxID_NO:
+            return ChangedAnswer::kSaveAs;
+        default:
+            return ChangedAnswer::kCancel;
+    }
+}
+
 }  // namespace
 
 bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
     const wxFileName name(path);
-    const wxString failed = wxS("Could not open the project file");
-    if ((checkExtension && name.GetExt() != wxS("pvp")) || !name.FileExists()) {
-        wxBell();
-        SetStatus(failed);
-        ErrorBox(failed, _("Error Opening Project"));
-        return false;
-    }
     std::u16string reason;
+    if (checkExtension && name.GetExt() != wxS("pvp")) reason = u"it is not a \".pvp\" file";
     // A file that cannot be read leaves the project as it was (grid and document agree).
-    if (!ReplaceProjectFile(*m_document, ToU16(path), &reason)) {
+    if (!reason.empty() || !ReplaceProjectFile(*m_document, ToU16(path), &reason)) {
+        const wxString failed =
+            "Could not open the project file '" + path + "': " + FromU16(reason.c_str());
         SetStatus(failed);
         wxBell();
-        ErrorBox(failed + wxS(": ") + FromU16(reason.c_str()), _("Error Opening Project"));
+        ErrorBox(failed, _("Error Opening Project"));
         return false;
     }
     m_workingDir = name.GetPath();
@@ -163,29 +189,38 @@ bool MainWindowClass::AskSaveChanges(const wxString& message) {
 
 bool MainWindowClass::SaveProject() {
     if (m_projectPath.empty()) return SaveProjectAs();
-    if (m_document->WriteProject(ToU16(m_projectPath).c_str()) == nullptr) {
-        // A file set read-only is kept; the work can still go under another name.
-        if (IsReadOnlyFile(ToU16(m_projectPath))) {
-            SetStatus("The project file '" + m_projectPath + "' is read-only: it was not replaced");
-            wxBell();
-            const int answer = wxMessageBox(
-                "The project file '" + m_projectPath +
-                    "' is read-only, so it was not replaced.\n\nSave the project under another "
-                    "name?",
-                _("Project File Is Read-Only"), wxYES_NO | wxICON_WARNING, this);
-            return answer == wxYES && SaveProjectAs();
+    const std::u16string path = ToU16(m_projectPath);
+    // A file set read-only, or a folder that takes no new file, is kept; the work can still go
+    // under another name.
+    if (const auto refusal = RefusedWrite("project", m_projectPath))
+        return RefuseAndOfferSaveAs(*this, *refusal);
+    if (m_projectStamp && m_stampedPath == m_projectPath && StampOfFile(path) != m_projectStamp) {
+        switch (AskAboutChangedFile(*this)) {
+            case ChangedAnswer::kReplace:
+                break;
+            case ChangedAnswer::kSaveAs:
+                return SaveProjectAs();
+            case ChangedAnswer::kCancel:
+                return false;
         }
+    }
+    if (m_document->WriteProject(path.c_str()) == nullptr) {
+        if (const auto refusal = RefusedWrite("project", m_projectPath, true))
+            return RefuseAndOfferSaveAs(*this, *refusal);
         ReportSaveFailure(*this, m_projectPath, m_document->FailureReason());
         return false;
     }
+    m_projectStamp = StampOfFile(path);
+    m_stampedPath = m_projectPath;
     SetStatus(wxS("Project successfully saved"));
     m_modified = false;
     return true;
 }
 
 bool MainWindowClass::SaveProjectAs() {
-    const wxString path = AskSavePath(this, _("Save Project As"), m_workingDir, wxEmptyString,
-                                      _("Plotvane Project Files (*.pvp)|*.pvp"));
+    const wxString path =
+        AskSavePath(this, _("Save Project As"), m_workingDir, wxEmptyString,
+                    _("Plotvane Project Files (*.pvp)|*.pvp"), {.kind = "project"});
     if (path.empty()) return false;
     m_workingDir = wxFileName(path).GetPath();
     // An untitled project's recording lies in the private folder under the process's name.
@@ -194,6 +229,8 @@ bool MainWindowClass::SaveProjectAs() {
                              RecordingFilePath(u"", ToU16(wxGetApp().TempDirectory()),
                                                static_cast<unsigned long>(::getpid())));
     if (!saved.saved) {
+        if (const auto refusal = RefusedWrite("project", path, true))
+            return RefuseAndOfferSaveAs(*this, *refusal);
         ReportSaveFailure(*this, path, saved.failure);
         return false;
     }
@@ -210,6 +247,9 @@ bool MainWindowClass::SaveProjectAs() {
 void MainWindowClass::SetProjectPath(const wxString& path) {
     m_engine->SetDocumentPath(ToU16(path).c_str());
     m_projectPath = path;
+    // Called once the file was read or written.
+    m_projectStamp = StampOfFile(ToU16(path));
+    m_stampedPath = path;
     const wxFileName name(path);
     SetTitle(_("Plotvane Builder") + wxS(" - ") +
              (name.GetExt() == wxS("pvp") ? name.GetFullName() : name.GetName()));

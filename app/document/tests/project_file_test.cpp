@@ -3,9 +3,13 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
+#include <utility>
 
+#include "app/document/project_text.h"
 #include "app/document/tests/document_fixture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace plotvane {
 namespace {
@@ -234,9 +238,38 @@ TEST_F(ProjectFile, RefusedFilesChangeNothing) {
         EXPECT_EQ(Utf8(document_->GetFrameSrc()), "kept.cml");
         EXPECT_FALSE(document_->LoadProjectText(c.bytes.c_str())) << c.name;
     }
-    EXPECT_FALSE(document_->LoadProjectFile(Wide((dir_ / "missing.pvp").string()).c_str()));
-    EXPECT_EQ(Utf8(document_->FailureReason()),
-              "cannot read '" + (dir_ / "missing.pvp").string() + "': No such file or directory");
+    // The system's reason: missing, a folder, not readable by this user.
+    WriteFile("locked.pvp", whole);
+    std::filesystem::permissions(dir_ / "locked.pvp", std::filesystem::perms::none);
+    const quenvar_tests::WithoutFileOverrides ordinaryUser;
+    for (const auto& [name, reason] :
+         {std::pair{"missing.pvp", "No such file or directory"}, std::pair{"", "Is a directory"},
+          std::pair{"locked.pvp", "Permission denied"}}) {
+        if (std::string(name) == "locked.pvp" && !quenvar_tests::FileModesHold()) continue;
+        EXPECT_FALSE(document_->LoadProjectFile(Wide((dir_ / name).string()).c_str()));
+        EXPECT_EQ(Utf8(document_->FailureReason()),
+                  std::string("the file cannot be read: ") + reason);
+    }
+}
+
+// The sound as the project file names it: from the project's folder when it lies there or
+// below, whole anywhere else.
+TEST(ProjectSound, NamedFromTheProjectsFolderWhenItLiesThere) {
+    const struct {
+        std::u16string_view sound, project, stored;
+    } cases[] = {
+        {u"/p/chart.pvp.wav", u"/p/chart.pvp", u"chart.pvp.wav"},
+        {u"/p/sounds/a b.wav", u"/p/chart.pvp", u"sounds/a b.wav"},
+        {u"/other/a.wav", u"/p/chart.pvp", u"/other/a.wav"},
+        {u"/pp/a.wav", u"/p/chart.pvp", u"/pp/a.wav"},
+        {u"/p/../x/a.wav", u"/p/chart.pvp", u"/p/../x/a.wav"},
+        {u"/p//a.wav", u"/p/chart.pvp", u"/p//a.wav"},
+        {u"a.wav", u"/p/chart.pvp", u"a.wav"},
+        {u"http://h/a.mp3", u"/p/chart.pvp", u"http://h/a.mp3"},
+        {u"/p/a.wav", u"", u"/p/a.wav"},
+        {u"/p/", u"/p/chart.pvp", u"/p/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProjectSoundPath(c.sound, c.project), c.stored);
 }
 
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFile) {

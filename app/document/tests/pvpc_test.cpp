@@ -123,7 +123,8 @@ TEST_F(Pvpc, AnUnreadableProjectGivesItsNameAndTheReasonOnce) {
         const std::string project = (dir_ / name).string();
         const PvpcRun run = Invoke("-o " + (dir_ / "c.swf").string() + " " + project);
         EXPECT_EQ(run.status, 2) << name;
-        EXPECT_EQ(run.errors, "pvpc: cannot read '" + project + "': " + reason + "\n");
+        EXPECT_EQ(run.errors,
+                  "pvpc: cannot open '" + project + "': the file cannot be read: " + reason + "\n");
     }
 }
 
@@ -160,7 +161,8 @@ TEST_F(Pvpc, RunningOutOfMemoryIsSaidWithTheFilesName) {
                                     out + " " + project + " 2>" + errors)
                                        .c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-    EXPECT_EQ(ReadFile(errors), "pvpc: cannot read '" + project + "': out of memory\n");
+    EXPECT_EQ(ReadFile(errors),
+              "pvpc: cannot open '" + project + "': the file cannot be read: out of memory\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -254,14 +254,15 @@ TEST(GridTable, FilesThatAreNotTextAreRefused) {
 TEST(GridTable, CopiedBlockPastesBackToTheSameCells) {
     const Rows block{{u"a", u"b", u"c"}, {u"d", u"e", u"f"}};
     const std::u16string text = ClipboardText(block);
-    EXPECT_EQ(text, u"a\tb\tc\rd\te\tf");
+    EXPECT_EQ(text, u"a\tb\tc\nd\te\tf\n");
     const auto table = ParseGridTable(text, GridTableOptions{});
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(table->cells, block);
 
     // Cells with tabs, line breaks and leading quotes are quoted and come back whole.
     const Rows awkward{{u"\"q\" x", u"a\tb", u"5\""}, {u"one\ntwo", u"", u"r\rs"}};
-    EXPECT_EQ(ClipboardText(awkward), u"\"\"\"q\"\" x\"\t\"a\tb\"\t5\"\r\"one\ntwo\"\t\t\"r\rs\"");
+    EXPECT_EQ(ClipboardText(awkward),
+              u"\"\"\"q\"\" x\"\t\"a\tb\"\t5\"\n\"one\ntwo\"\t\t\"r\rs\"\n");
     const auto back = ParseGridTable(ClipboardText(awkward), GridTableOptions{});
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->cells, awkward);

@@ -60,13 +60,46 @@ TEST_F(RecordedAudio, RecordingFollowsTheProjectAndIsRemoved) {
     ASSERT_TRUE(saved.saved);
     EXPECT_EQ(quenvar::Narrow(saved.soundProblem.c_str()), "");
     EXPECT_EQ(Audio(), project + ".wav");
-    EXPECT_EQ(SavedSound(project), project + ".wav");
+    // Beside its project the file names it from the project's folder.
+    EXPECT_EQ(SavedSound(project), "chart.pvp.wav");
     EXPECT_EQ(quenvar::ReadFile(dir_ / "chart.pvp.wav"), "RIFF-sound");
     EXPECT_FALSE(fs::exists(quenvar::Narrow(recording_.c_str())));
 
     // Saving again under the same name copies nothing.
     EXPECT_TRUE(Save(project).saved);
     EXPECT_EQ(Audio(), project + ".wav");
+}
+
+// A project folder moved with its sound still finds it; saved again under its name, the sound
+// named from the folder is not copied onto itself. A sound in another folder keeps its path.
+TEST_F(RecordedAudio, AMovedFolderKeepsItsSound) {
+    fs::create_directories(dir_ / "first");
+    document_->SetAudioFile(recording_.c_str());
+    ASSERT_TRUE(Save((dir_ / "first" / "chart.pvp").string()).saved);
+    fs::rename(dir_ / "first", dir_ / "moved");
+    const std::string moved = (dir_ / "moved" / "chart.pvp").string();
+    session_->SetDocumentPath(quenvar::Wide(moved).c_str());
+    ASSERT_TRUE(document_->LoadProjectFile(quenvar::Wide(moved).c_str()));
+    EXPECT_EQ(Audio(), "chart.pvp.wav");
+    std::u16string found;
+    ASSERT_TRUE(document_->ResolvePath(document_->GetAudioFile(), found));
+    EXPECT_EQ(quenvar::Narrow(found.c_str()), moved + ".wav");
+    EXPECT_NE(document_->BuildMovieMarkup(0), nullptr);
+
+    const SavedAs again = Save(moved);
+    EXPECT_TRUE(again.saved);
+    EXPECT_EQ(quenvar::Narrow(again.soundProblem.c_str()), "");
+    EXPECT_EQ(SavedSound(moved), "chart.pvp.wav");
+
+    // Elsewhere: the full path.
+    const std::string other = (dir_ / "moved" / "other.wav").string();
+    std::ofstream(other) << "RIFF-other";
+    document_->SetAudioFile(quenvar::Wide(other).c_str());
+    fs::create_directories(dir_ / "elsewhere");
+    const std::string elsewhere = (dir_ / "elsewhere" / "chart.pvp").string();
+    std::ofstream(elsewhere + ".wav") << "taken";  // the copy cannot be made
+    ASSERT_TRUE(Save(elsewhere).saved);
+    EXPECT_EQ(SavedSound(elsewhere), other);
 }
 
 // A sound that cannot be copied never stops the save: the project keeps its sound, named as
@@ -97,7 +130,8 @@ TEST_F(RecordedAudio, ASoundThatCannotBeCopiedIsKeptAndTheProjectSaved) {
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.kept), std::string::npos) << problem;
         EXPECT_EQ(Audio(), c.kept);
-        EXPECT_EQ(SavedSound(c.project), c.kept);
+        // The kept sound lies beside the project.
+        EXPECT_EQ(SavedSound(c.project), fs::path(c.kept).filename().string());
     }
     EXPECT_EQ(quenvar::ReadFile(dir_ / "taken.pvp.wav"), "other");
     std::error_code tooLong;
@@ -136,7 +170,7 @@ TEST_F(RecordedAudio, LongPathsAreKeptWhole) {
     ASSERT_TRUE(Save(project).saved);
     EXPECT_EQ(Audio(), project + ".wav");
     EXPECT_TRUE(fs::exists(project + ".wav"));
-    EXPECT_EQ(SavedSound(project), project + ".wav");
+    EXPECT_EQ(SavedSound(project), std::string(40, 'p') + ".pvp.wav");
 }
 
 }  // namespace

@@ -52,24 +52,42 @@ TEST_F(FlashTest, WritesAPageThatNamesTheMovie) {
     EXPECT_EQ(Shell("xmllint --html --noout " + Quoted(page)), 0);
     const std::string html = Output("cat " + Quoted(page));
     EXPECT_NE(html.find("charset=\"utf-8\""), std::string::npos);
-    EXPECT_NE(html.find("data=\"Qü &amp; «1».swf\""), std::string::npos) << html;
+    EXPECT_NE(html.find("data=\"Q%C3%BC%20&amp;%20%C2%AB1%C2%BB.swf\""), std::string::npos) << html;
     EXPECT_NE(html.find("width=\"640\" height=\"400\""), std::string::npos) << html;
     EXPECT_EQ(html.find("{"), std::string::npos);
 }
 
-// Without the template the movie is still published; a page that cannot be written is said.
+// Without the template the movie is still published; a page that cannot be written is said,
+// with the system's reason.
 TEST_F(FlashTest, ReportsAPageItCouldNotWrite) {
     FlashChoice choice = Choice(out_, "chart.swf");
     choice.directory = (out_ / "no-such-folder").string();
     PublishReport report = PublishFlash(*context_, choice);
     EXPECT_TRUE(report.published);
-    EXPECT_EQ(report.status, "Flash file published, but the HTML page could not be written");
+    EXPECT_EQ(report.status,
+              "Flash file published, but the HTML page could not be written: "
+              "cannot write '" +
+                  (out_ / "no-such-folder" / "chart.html").string() +
+                  "': No such file or directory");
 
     fs::remove(app_ / "flashplugin.htm");
     report = PublishFlash(*context_, Choice(out_, "bare.swf"));
     EXPECT_TRUE(report.published);
     EXPECT_EQ(report.status, "Flash file successfully published");
     EXPECT_FALSE(fs::exists(out_ / "bare.html"));
+}
+
+// The movie's name as the page's URL: what a browser would read otherwise as a fragment, an
+// escape, a query, a scheme or a break is escaped, byte by byte of the UTF-8.
+TEST(PageUrl, EscapesWhatABrowserWouldMisread) {
+    const struct {
+        std::string_view name, url;
+    } cases[] = {
+        {"chart.swf", "chart.swf"},           {"chart #2 50%.swf", "chart%20%232%2050%25.swf"},
+        {"a?b:c.swf", "a%3Fb%3Ac.swf"},       {"Qü «1».swf", "Q%C3%BC%20%C2%AB1%C2%BB.swf"},
+        {"x&y'(1)~_-.swf", "x&y'(1)~_-.swf"}, {"tab\there\\\"<>.swf", "tab%09here%5C%22%3C%3E.swf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RelativeUrl(c.name), c.url) << c.name;
 }
 
 // A movie that cannot be written, or a chart whose sound is gone, publishes nothing and keeps

@@ -5,16 +5,19 @@ namespace {
 
 using ImageTest = PublishTest;
 
-// The chosen format, size and JPEG quality, through the real rendshot.
+// The chosen format, size and JPEG quality, through the real rendshot; a name whose extension
+// names another format is written in that one.
 TEST_F(ImageTest, WritesTheChosenFormatAtTheChosenSize) {
     struct Case {
         int format;
         const char* name;
         const char* identified;
     };
-    for (const Case& c : {Case{kImageBmp, "chart.bmp", "BMP3 320x240"},
-                          Case{kImageJpeg, "chart.jpg", "JPEG 320x240 Q60"},
-                          Case{kImagePng, "chart.png", "PNG 320x240"}}) {
+    for (const Case& c :
+         {Case{kImageBmp, "chart.bmp", "BMP3 320x240"},
+          Case{kImageJpeg, "chart.jpg", "JPEG 320x240 Q60"},
+          Case{kImagePng, "chart.png", "PNG 320x240"}, Case{kImageJpeg, "named.png", "PNG 320x240"},
+          Case{kImagePng, "named.JPEG", "JPEG 320x240 Q60"}}) {
         ImageChoice choice;
         choice.path = (out_ / c.name).string();
         choice.width = 320;
@@ -24,10 +27,36 @@ TEST_F(ImageTest, WritesTheChosenFormatAtTheChosenSize) {
         const PublishReport report = PublishImage(*context_, choice);
         ASSERT_TRUE(report.published) << c.name;
         EXPECT_EQ(report.status, "Image file successfully published");
-        const std::string format = c.format == kImageJpeg ? "'%m %wx%h Q%Q'" : "'%m %wx%h'";
+        const std::string format =
+            std::string(c.identified).starts_with("JPEG") ? "'%m %wx%h Q%Q'" : "'%m %wx%h'";
         EXPECT_EQ(Output("identify -format " + format + " " + Quoted(choice.path)), c.identified);
     }
     EXPECT_EQ(waitingTexts_.back(), "Please wait, generating image file to disk");
+}
+
+// The save dialog's final name: an image extension is kept (the format follows it), any other
+// name gets the chosen format's.
+TEST(ImageName, TheExtensionAndTheFormatAgree) {
+    const struct {
+        const char* typed;
+        int format;
+        const char* final;
+        std::optional<int> named;
+    } cases[] = {
+        {"/d/chart", kImageJpeg, "/d/chart.jpg", kImageJpeg},
+        {"/d/chart.", kImagePng, "/d/chart.png", kImagePng},
+        {"/d/chart.v2", kImageBmp, "/d/chart.v2.bmp", kImageBmp},
+        {"/d/pic.png", kImageJpeg, "/d/pic.png", kImagePng},
+        {"/d/pic.Jpeg", kImagePng, "/d/pic.Jpeg", kImageJpeg},
+        {"/d/PIC.BMP", kImageJpeg, "/d/PIC.BMP", kImageBmp},
+        {"/d.png/chart", kImageJpeg, "/d.png/chart.jpg", kImageJpeg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(ImageFileName(c.typed, c.format), c.final);
+        EXPECT_EQ(ImageFormatOfName(c.final), c.named);
+    }
+    EXPECT_EQ(ImageFormatOfName("/d.png/chart"), std::nullopt);
 }
 
 // The picture is the one the independent player shows of the same movie.

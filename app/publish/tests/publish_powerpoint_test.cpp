@@ -41,7 +41,7 @@ TEST_F(PowerpointTest, PublishesAPresentationOfTheLayoutSize) {
     EXPECT_EQ(session_->GetVariable(u"PPT.autoPlay"), nullptr);
 }
 
-// pptwrap failing, missing or hanging: the presentation is named with what went wrong, in
+// pptwrap failing, missing or hanging: the presentation is named once with what went wrong, in
 // pptwrap's words where it gave some; no success.
 TEST_F(PowerpointTest, ChildFailuresSayWhatFailedWhereAndWhy) {
     session_->SetVariableInt(kChildSecondsSetting, 1);
@@ -53,6 +53,9 @@ TEST_F(PowerpointTest, ChildFailuresSayWhatFailedWhereAndWhy) {
         {"sleep 30", "pptwrap took longer than 1 s and was stopped"},
         {"echo \"pptwrap: cannot write 'x': No space left on device\" >&2; exit 1",
          "cannot write 'x': No space left on device"},
+        // pptwrap's own words name the presentation: not named again.
+        {"echo \"pptwrap: cannot write '$2': Permission denied\" >&2; exit 1",
+         "cannot write '" + (out_ / "chart.pptx").string() + "': Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -64,7 +67,11 @@ TEST_F(PowerpointTest, ChildFailuresSayWhatFailedWhereAndWhy) {
         EXPECT_FALSE(report.published);
         EXPECT_EQ(report.status, "Could not save the PowerPoint file");
         EXPECT_EQ(report.boxCaption, "Error Saving PowerPoint");
-        EXPECT_NE(report.boxMessage.find("'" + choice.path + "': " + c.said), std::string::npos)
+        const bool named = c.said.find(choice.path) != std::string::npos;
+        EXPECT_NE(report.boxMessage.find(named ? c.said : "'" + choice.path + "': " + c.said),
+                  std::string::npos)
+            << report.boxMessage;
+        EXPECT_EQ(report.boxMessage.find(choice.path), report.boxMessage.rfind(choice.path))
             << report.boxMessage;
     }
     EXPECT_EQ(session_->GetVariableInt(u"PPT.autoPlay", 0), 1);

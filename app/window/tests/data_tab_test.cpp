@@ -107,6 +107,20 @@ TEST_F(DataTab, CellEditMovesThePreviewAndUndoRedoRestoreTheTextByteForByte) {
     EXPECT_EQ(window_->m_grid->GetCellValue(0, 0), "400");
 }
 
+// Replay plays the chart again and changes nothing: a project not changed stays so, and an
+// edited one stays edited.
+TEST_F(DataTab, ReplayChangesNothing) {
+    ASSERT_FALSE(window_->m_modified);
+    const int loads = player_.loads;
+    Menu(kIdPreview);
+    EXPECT_GT(player_.loads, loads);
+    EXPECT_FALSE(window_->m_modified);
+    EditCell(0, 0, "5");
+    ASSERT_TRUE(window_->m_modified);
+    Menu(kIdPreview);
+    EXPECT_TRUE(window_->m_modified);
+}
+
 TEST_F(DataTab, ClipboardBlockPastesAtTheCursorAndCopiesBack) {
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->SetData(new wxTextDataObject("7\t8\r9\t10\r11\t12"));
@@ -126,7 +140,7 @@ TEST_F(DataTab, ClipboardBlockPastesAtTheCursorAndCopiesBack) {
     wxTextDataObject copied;
     wxTheClipboard->GetData(copied);
     wxTheClipboard->Close();
-    EXPECT_EQ(copied.GetText(), "7\t8\r9\t10");
+    EXPECT_EQ(copied.GetText(), "7\t8\n9\t10\n");
 }
 
 // Ctrl+C, Ctrl+X and Ctrl+V typed in the grid give what Edit > Copy, Cut and Paste give.
@@ -156,7 +170,7 @@ TEST_F(DataTab, ClipboardKeysInTheGridDoWhatTheEditMenuDoes) {
 
     grid.SelectBlock(0, 0, 1, 1);
     type('c');
-    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\r7\t8"; }))
+    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\n7\t8\n"; }))
         << clipboardText();
 
     grid.SetGridCursor(3, 0);
@@ -170,7 +184,7 @@ TEST_F(DataTab, ClipboardKeysInTheGridDoWhatTheEditMenuDoes) {
     wxTheClipboard->Close();
     grid.SelectBlock(3, 0, 4, 1);
     type('x');
-    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\r7\t8"; }))
+    EXPECT_TRUE(testing::PumpUntil([&] { return clipboardText() == "5\t6\n7\t8\n"; }))
         << clipboardText();
     EXPECT_EQ(grid.GetCellValue(4, 1), "");
     EXPECT_EQ(Value(1, 4), "");

@@ -344,7 +344,8 @@ TEST_F(ProgramTest, ARequestToEndDuringADialogEndsCleanly) {
         {"start dialog, SIGHUP", false, nullptr, "Welcome to Plotvane Builder", SIGHUP},
         {"start dialog, SIGINT", false, nullptr, "Welcome to Plotvane Builder", SIGINT},
         {"new-project dialog", true, "ctrl+n", "Create New Project", SIGTERM},
-        {"question to save", true, "ctrl+r ctrl+o", "Save Project", SIGTERM},
+        // Cut changes the project (Replay would not).
+        {"question to save", true, "ctrl+x ctrl+o", "Save Project", SIGTERM},
     };
     const std::string base = runtime_.string();
     for (std::size_t i = 0; i < cases.size(); ++i) {

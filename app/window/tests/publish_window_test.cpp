@@ -7,6 +7,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/modalhook.h>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/option_dialogs.h"
 #include "app/document/chart_document.h"
 #include "app/publish/flash_dialog.h"
 #include "app/publish/image_dialog.h"
@@ -510,7 +513,8 @@ TEST_F(PublishWindowTest, SaveAsKeepsASoundThatCannotBeCopied) {
                                ".wav': No such file or directory"),
               std::string::npos)
         << boxes.All();
-    EXPECT_NE(ReadAll(rescued).find(gone.string()), std::string::npos);
+    // Beside the project, the sound is named from its folder.
+    EXPECT_NE(ReadAll(rescued).find("value=\"gone.wav\""), std::string::npos);
     EXPECT_FALSE(fs::exists(rescued.string() + ".wav"));
 
     // Over a project that has its own copy: asked to replace it, then saved without a copy.
@@ -526,7 +530,7 @@ TEST_F(PublishWindowTest, SaveAsKeepsASoundThatCannotBeCopied) {
     ASSERT_TRUE(window_->SaveProjectAs());
     EXPECT_EQ(window_->m_projectPath.utf8_string(), older.string());
     EXPECT_NE(Status().Find("File exists"), wxNOT_FOUND) << Status();
-    EXPECT_NE(ReadAll(older).find(sound.string()), std::string::npos);
+    EXPECT_NE(ReadAll(older).find("value=\"take.wav\""), std::string::npos);
     EXPECT_EQ(ReadAll(out_ / "older.pvp.wav"), "RIFF-older");
 }
 
@@ -584,15 +588,61 @@ TEST_F(PublishWindowTest, AnImportThatCannotBeReadSaysWhy) {
     }
 }
 
-// PowerPoint into a folder the user may not write: pptwrap's reason, with the file, in the
-// failure box; not the report that PowerPoint is missing.
-TEST_F(PublishWindowTest, APresentationInAReadOnlyFolderSaysWhy) {
+// PowerPoint into a folder the user may not write: refused before anything is made, the
+// path named once with the system's reason, and another name offered; "No" keeps the publish
+// dialog, and nothing is written.
+TEST_F(PublishWindowTest, APresentationInAReadOnlyFolderIsRefused) {
     const fs::path locked = out_ / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     const quenvar_tests::WithoutFileOverrides ordinaryUser;
     if (!quenvar_tests::FileModesHold()) GTEST_SKIP() << "file modes cannot be made to hold";
     const fs::path presentation = locked / "chart.pptx";
+    std::chrono::steady_clock::time_point asked;
+    DialogDriver driver({[&] {
+                             auto* dialog = ShownDialog<publishToPowerpointDialog>();
+                             if (dialog == nullptr) return false;
+                             TypeInto({{"Save PowerPoint File", presentation.string(), "Return"},
+                                       {"Folder Is Read-Only", "", "alt+n"}});
+                             asked = std::chrono::steady_clock::now();
+                             Press(dialog, publishToPowerpointDialog::kSaveId);
+                             return true;
+                         },
+                         [&] {
+                             if (std::chrono::steady_clock::now() - asked < std::chrono::seconds(6))
+                                 return false;
+                             auto* dialog = ShownDialog<publishToPowerpointDialog>();
+                             if (dialog == nullptr) return false;
+                             dialog->EndModal(wxID_CANCEL);
+                             return true;
+                         }});
+    BoxRecorder boxes;
+    EXPECT_EQ(window_->PublishToPowerpoint(), 0);
+    EXPECT_TRUE(driver.Finished());
+    const std::string said = boxes.All();
+    EXPECT_NE(said.find("Folder Is Read-Only: The PowerPoint file '" + presentation.string() +
+                        "' was not written: its folder does not allow new files (Permission "
+                        "denied).\n\nSave the PowerPoint file under another name?"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(presentation.string()), said.rfind(presentation.string())) << said;
+    EXPECT_EQ(said.find("Error Saving"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+// pptwrap's own reason names the presentation: the box names it once.
+TEST_F(PublishWindowTest, APresentationsFailureNamesTheFileOnce) {
+    const fs::path app = out_ / "app";
+    fs::create_directories(app / "bin");
+    for (const auto& entry : fs::directory_iterator(QV_BIN_DIR)) {
+        if (entry.path().filename() != "bin")
+            fs::create_symlink(entry.path(), app / entry.path().filename());
+    }
+    std::ofstream(app / "bin" / "pptwrap")
+        << "#!/bin/sh\necho \"pptwrap: cannot write '$2': Input/output error\" >&2\nexit 1\n";
+    fs::permissions(app / "bin" / "pptwrap", fs::perms::owner_all);
+    wxGetApp().SetAppDirectory(app.string());
+    const fs::path presentation = out_ / "chart.pptx";
     DialogDriver driver({[&] {
         auto* dialog = ShownDialog<publishToPowerpointDialog>();
         if (dialog == nullptr) return false;
@@ -603,14 +653,252 @@ TEST_F(PublishWindowTest, APresentationInAReadOnlyFolderSaysWhy) {
     }});
     BoxRecorder boxes;
     EXPECT_EQ(window_->PublishToPowerpoint(), 0);
-    EXPECT_EQ(Status(), "Could not save the PowerPoint file");
-    EXPECT_NE(boxes.All().find("Error Saving PowerPoint: Could not save the PowerPoint file"),
+    EXPECT_EQ(boxes.All(),
+              "Error Saving PowerPoint: Could not save the PowerPoint file\n\ncannot write '" +
+                  presentation.string() + "': Input/output error\n");
+}
+
+// A file this user may not write is refused by every publish command before anything is made:
+// the box names it and offers another name, under which the file is published; the refused
+// file keeps its bytes.
+TEST_F(PublishWindowTest, AReadOnlyFileIsRefusedWithTheOfferOfAnotherName) {
+    const fs::path locked = out_ / "locked.pdf";
+    std::ofstream(locked) << "kept";
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const quenvar_tests::WithoutFileOverrides ordinaryUser;
+    if (!quenvar_tests::FileModesHold()) GTEST_SKIP() << "file modes cannot be made to hold";
+    const fs::path other = out_ / "other.pdf";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToPDFDialog>();
+        if (dialog == nullptr) return false;
+        Check(dialog, publishToPDFDialog::kEncryptId, false);
+        TypeInto({{"Save PDF File", locked.string(), "Return"},
+                  {"PDF File Is Read-Only", "", "alt+y"},
+                  {"Save PDF File", other.string(), "Return"}});
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    BoxRecorder boxes;
+    ASSERT_EQ(window_->PublishToPdf(), 1);
+    EXPECT_EQ(boxes.All(), "PDF File Is Read-Only: The PDF file '" + locked.string() +
+                               "' is read-only, so it was not replaced.\n\nSave the PDF file "
+                               "under another name?\n");
+    EXPECT_EQ(Status(), "PDF file successfully published");
+    EXPECT_EQ(ReadAll(locked), "kept");
+    EXPECT_EQ(Output("head -c 5 '" + other.string() + "'"), "%PDF-");
+}
+
+// Publish to Flash with its page: an existing page is asked about before it is replaced ("No"
+// goes back to the save dialog); the page names the movie as a URL.
+TEST_F(PublishWindowTest, FlashAsksBeforeReplacingItsPage) {
+    const fs::path movie = out_ / "chart #2 50%.swf";
+    const fs::path page = out_ / "chart #2 50%.html";
+    std::ofstream(page) << "the user's page";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        Check(dialog, publishToFlashDialog::kHtmlId, true);
+        TypeInto({{"Save Flash File", movie.string(), "Return"},
+                  {"Confirm Save As", "", "alt+n"},
+                  {"Save Flash File", movie.string(), "Return"},
+                  {"Confirm Save As", "", "alt+y"}});
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    BoxRecorder boxes;
+    ASSERT_EQ(window_->PublishToFlash(), 1);
+    const std::string question =
+        "Confirm Save As: A file named \"chart #2 50%.html\" already exists. Do you want to "
+        "replace it?\n";
+    EXPECT_EQ(boxes.All(), question + question);
+    EXPECT_EQ(Status(), "Flash file successfully published");
+    const std::string html = ReadAll(page);
+    EXPECT_NE(html.find("data=\"chart%20%232%2050%25.swf\""), std::string::npos) << html;
+    EXPECT_EQ(Output("head -c 3 '" + movie.string() + "'").size(), 3u);
+
+    // The movie and its page both there: one question names both.
+    DialogDriver again({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        TypeInto({{"Save Flash File", movie.string(), "Return"}, {"Confirm Save As", "", "alt+y"}});
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    BoxRecorder both;
+    ASSERT_EQ(window_->PublishToFlash(), 1);
+    EXPECT_EQ(both.All(),
+              "Confirm Save As: Files named \"chart #2 50%.swf\" and \"chart #2 50%.html\" already "
+              "exist. Do you want to replace them?\n");
+}
+
+// Publish to Image: the name's extension and the format agree whichever the user changed.
+TEST_F(PublishWindowTest, TheImagesNameAndFormatAgree) {
+    const struct {
+        int entry;  // BMP, JPEG, PNG
+        std::string typed, written, format;
+    } cases[] = {
+        {1, "pic.png", "pic.png", "PNG"},
+        {2, "pic.v2", "pic.v2.png", "PNG"},
+        {2, "photo.JPG", "photo.JPG", "JPEG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DialogDriver driver({[&] {
+            auto* dialog = ShownDialog<publishToImageDialog>();
+            if (dialog == nullptr) return false;
+            dialog->SetWidth(120);
+            dialog->SetHeight(90);
+            static_cast<wxChoice*>(dialog->FindWindow(publishToImageDialog::kFormatId))
+                ->SetSelection(c.entry);
+            TypeInto("Save Image File", (out_ / c.typed).string(), "Return");
+            Press(dialog, kPublishSaveId);
+            return true;
+        }});
+        ASSERT_EQ(window_->PublishToImage(), 1);
+        EXPECT_EQ(Output("identify -format '%m' '" + (out_ / c.written).string() + "'"), c.format);
+    }
+    EXPECT_EQ(FileNames(out_), (std::vector<std::string>{"photo.JPG", "pic.png", "pic.v2.png"}));
+}
+
+// Save on a project that another window (or program) saved since this one opened it asks
+// first: "Save As..." keeps the other's file, "Replace" replaces it; a project saved by this
+// window is not asked about again.
+TEST_F(PublishWindowTest, SaveAsksBeforeReplacingAProjectChangedOnDisk) {
+    const fs::path project = out_ / "shared.pvp";
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", project);
+    ASSERT_TRUE(window_->OpenProject(project.string(), true));
+    window_->m_workingDir = out_.string();
+    const std::string others = ReadAll(project) + "\n<!-- saved by another window -->\n";
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << others;
+    window_->m_document->SetLegend(u"mine");
+    window_->m_modified = true;
+
+    const fs::path mine = out_ / "mine.pvp";
+    TypeInto(
+        {{"Project Changed on Disk", "", "alt+a"}, {"Save Project As", mine.string(), "Return"}});
+    BoxRecorder boxes;
+    ASSERT_TRUE(window_->SaveProject());
+    EXPECT_NE(boxes.All().find("Project Changed on Disk: The project file '" + project.string() +
+                               "' was changed on disk"),
               std::string::npos)
         << boxes.All();
-    EXPECT_NE(boxes.All().find("cannot write '" + presentation.string() + "': Permission denied"),
-              std::string::npos)
-        << boxes.All();
-    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_EQ(ReadAll(project), others);
+    EXPECT_NE(ReadAll(mine).find("legend=\"mine\""), std::string::npos);
+    EXPECT_EQ(window_->m_projectPath.utf8_string(), mine.string());
+
+    // Saved here again: no question.
+    BoxRecorder quiet;
+    window_->m_modified = true;
+    ASSERT_TRUE(window_->SaveProject());
+    EXPECT_EQ(quiet.All(), "");
+    EXPECT_EQ(Status(), "Project successfully saved");
+
+    // Changed by another again: "Replace" writes this window's project.
+    std::ofstream(mine, std::ios::app) << "\n";
+    TypeInto("Project Changed on Disk", "", "alt+r");
+    ASSERT_TRUE(window_->SaveProject());
+    EXPECT_EQ(Status(), "Project successfully saved");
+    EXPECT_NE(ReadAll(mine).find("legend=\"mine\""), std::string::npos);
+    EXPECT_EQ(ReadAll(mine).back(), '>');
+}
+
+// Cancel or Escape in Import Options changes nothing: no import, no success text, for the Data
+// tab's Paste and for Import.
+TEST_F(PublishWindowTest, ImportOptionsCancelChangesNothing) {
+    const auto text = [&] { return window_->m_document->WriteProject(nullptr); };
+    const std::string before = text();
+    window_->SetStatus("before");
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("a\tb\n1\t2\n"));
+    wxTheClipboard->Close();
+    TypeInto("Import Options", "", "Escape");
+    wxCommandEvent paste(wxEVT_BUTTON, kIdPasteButton);
+    window_->ProcessWindowEvent(paste);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(Status(), "before");
+
+    const fs::path table = out_ / "table.csv";
+    std::ofstream(table) << "x;y\n5;6\n";
+    TypeInto("File Import", table.string(), "Return");
+    DialogDriver cancel({[&] {
+        auto* dialog = ShownDialog<importOptionsDialog>();
+        if (dialog == nullptr) return false;
+        Press(dialog, wxID_CANCEL);
+        return true;
+    }});
+    EXPECT_FALSE(window_->ImportCsvFile());
+    EXPECT_TRUE(cancel.Finished());
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(Status(), "before");
+}
+
+// A project folder moved with the sound saved beside its project: opened from its new place,
+// the chart compiles with its sound, found from the project's folder.
+TEST_F(PublishWindowTest, AMovedProjectFolderKeepsItsSound) {
+    window_->m_previewReady = true;
+    const fs::path first = out_ / "first";
+    fs::create_directories(first);
+    const fs::path sound = out_ / "take.wav";
+    ASSERT_EQ(Shell("sox -n -r 22050 -c 1 -b 16 '" + sound.string() + "' synth 0.5 sine 440"), 0);
+    window_->m_document->SetAudioFile(sound.u16string().c_str());
+    window_->m_workingDir = first.string();
+    TypeInto("Save Project As", (first / "chart.pvp").string(), "Return");
+    ASSERT_TRUE(window_->SaveProjectAs());
+    fs::rename(first, out_ / "moved");
+    const fs::path moved = out_ / "moved" / "chart.pvp";
+    ASSERT_TRUE(window_->OpenProject(moved.string(), true));
+    EXPECT_EQ(FromU16(window_->m_document->GetAudioFile()), "chart.pvp.wav");
+    EXPECT_EQ(window_->m_chartStatus, "");
+    std::string messages;
+    for (const auto& line : window_->m_chartMessages) messages += line + "\n";
+    EXPECT_EQ(messages.find("Could not access"), std::string::npos) << messages;
+
+    // The movie carries the sound: a stream of it in the published movie.
+    const fs::path movie = out_ / "moved" / "chart.swf";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        Check(dialog, publishToFlashDialog::kHtmlId, false);
+        Check(dialog, publishToFlashDialog::kCompressId, false);
+        TypeInto("Save Flash File", movie.string(), "Return");
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    ASSERT_EQ(window_->PublishToFlash(), 1);
+    EXPECT_EQ(Status(), "Flash file successfully published");
+}
+
+// A project that cannot be opened is named with the system's reason; the box about a long path
+// fits the screen, the path broken inside it.
+TEST_F(PublishWindowTest, AProjectThatCannotBeOpenedIsNamedWithTheReasonInABoxThatFits) {
+    const fs::path deep = out_ / std::string(200, 'd') / (std::string(200, 'p') + ".pvp");
+    const fs::path geometry = out_ / "geometry.txt";
+    const std::string find = "xdotool search --onlyvisible --name '^Error Opening Project$'";
+    std::system(("(" + find + " >/dev/null; while ! " + find + " >/dev/null; do sleep 0.1; done; " +
+                 "sleep 1; " + find + " getwindowgeometry > '" + geometry.string() + "'; " + find +
+                 " windowfocus --sync key Return) >/dev/null 2>&1 &")
+                    .c_str());
+    BoxRecorder boxes;
+    EXPECT_FALSE(window_->OpenProject(deep.string(), true));
+    EXPECT_EQ(boxes.All(), "Error Opening Project: Could not open the project file '" +
+                               deep.string() +
+                               "': the file cannot be read: No such file or directory\n");
+    const std::string shown = ReadAll(geometry);
+    const std::size_t at = shown.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const int width = std::stoi(shown.substr(at + 10));
+    EXPECT_GT(width, 100) << shown;
+    EXPECT_LE(width, wxGetDisplaySize().GetWidth() * 2 / 3) << shown;
+
+    const fs::path locked = out_ / "locked.pvp";
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", locked);
+    fs::permissions(locked, fs::perms::none);
+    const quenvar_tests::WithoutFileOverrides ordinaryUser;
+    if (!quenvar_tests::FileModesHold()) GTEST_SKIP() << "file modes cannot be made to hold";
+    TypeInto("Error Opening Project", "", "Return");
+    EXPECT_FALSE(window_->OpenProject(locked.string(), true));
+    EXPECT_EQ(Status(), "Could not open the project file '" + locked.string() +
+                            "': the file cannot be read: Permission denied");
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ TEST(ScriptTrace, ButtonEventScripts) {
     CompileGallery("script_button_unknown_event",
                    "[e] In " + kGallery +
                        "script_button_unknown_event.mml - Create scripting command on frame 0: "
-                       "Unknown button event 'sideways' at line 7
-");
+                       "Unknown button event 'sideways' at line 7\n");
     const fs::path movie = CompileGallery("script_button");
     if (!swf_tools::DumpAvailable()) GTEST_SKIP() << "swfdump is not installed";
     const std::string dump = Dump(movie, true);

@@ -1,0 +1,20 @@
+#include "app/editing/file_stamp.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "engine/core/code_pages.h"
+#include "engine/core/memory.h"
+
+namespace plotvane {
+
+std::optional<FileStamp> StampOfFile(const std::u16string& path) {
+    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
+    struct stat status {};
+    if (!narrow || ::stat(narrow.get(), &status) != 0) return std::nullopt;
+    return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                     status.st_mtim.tv_nsec};
+}
+
+}  // namespace plotvane
