@@ -111,7 +111,8 @@ struct IndepLabel {
 // one line. Returns the room the drawn labels take, each grown as the value labels'.
 Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                            double scale, std::uint32_t axisFont, IndepFit& fit,
-                           const ChartBox* limits, double mostAcross, bool firstWords) {
+                           const ChartBox* limits, double mostAcross, bool firstWords,
+                           double share) {
     const bool vertical = s.Vertical();
     const bool upright = !vertical && s.indepAngle == 0.0;
     double spacing = IndepSpacing(s, scale);
@@ -141,8 +142,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     }
     double column = 0.0;  // twips, the text tag's width
     const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
-    // The most the labels' size factor may be: less where their words are wider than the room.
-    double cap = 1.0;
+    // The most the labels' size factor may be: their share of the chart's texts, less where
+    // their words are wider than the room.
+    double cap = share;
     // The widest the column of labels beside a vertical axis may grow to (twips, at the axis
     // font).
     double columnMost = std::numeric_limits<double>::infinity();
@@ -165,7 +167,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // A word wider than the room makes the labels smaller first, down to their smallest;
         // only then are labels shortened, or left out. Widths here are at the axis font.
         if (std::isfinite(mostAcross) && word + fit.pad > room && word > 0.0) {
-            cap = std::clamp((room - fit.pad) / word, smallest, 1.0);
+            cap = std::min(share, std::clamp((room - fit.pad) / word, smallest, 1.0));
         }
         const double roomAt = room / cap;
         if (std::isfinite(mostAcross)) columnMost = roomAt;
@@ -199,7 +201,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     if (upright && std::isfinite(mostAcross) && tallest > 0.0) {
         // Upright labels under the axis get smaller, down to their smallest, to keep to the
         // height the chart leaves them.
-        cap = std::clamp(mostAcross * scale / (tallest + 0.2 * axisFont), smallest, 1.0);
+        cap = std::min(share,
+                       std::clamp(mostAcross * scale / (tallest + 0.2 * axisFont), smallest, 1.0));
     }
     std::uint32_t font = axisFont;
     const auto fitLabels = [&] {
@@ -278,7 +281,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
         fitLabels();
     }
-    if (upright && s.area && limits != nullptr && !measured.empty() && !std::isfinite(mostAcross)) {
+    if (upright && s.area && limits != nullptr && !measured.empty()) {
         // The first and last labels stand centred on the frame's edges: the frame keeps in by
         // half the first and the last drawn label's widest line, so that they stay within
         // `limits`; then the labels are fitted to the narrower positions. A chart giving way
@@ -389,6 +392,31 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             ++fit.step;
             column = fit.step * spacing - fit.pad * fit.factor;
             s.indepShown.clear();
+        }
+    }
+    if (!s.indepShown.empty()) {
+        // One left out here and there, at the chart's edges or short of room across the axis:
+        // the least wider step whose every name stands, so that they stay even. Turned names
+        // were shortened for every row, the others only for those drawn.
+        const auto fitted = static_cast<std::size_t>(
+            s.indepAngle != 0.0 && std::isfinite(mostAcross) ? 1 : fit.step);
+        const auto even = [&](std::size_t n) {
+            for (std::size_t i = 0; i < labels.indep.size(); i += n) {
+                if (!labels.indep[i].empty() &&
+                    (i >= s.indepShown.size() || s.indepShown[i].empty())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!even(static_cast<std::size_t>(fit.step))) {
+            for (std::size_t n = static_cast<std::size_t>(fit.step) + 1; n < labels.indep.size();
+                 ++n) {
+                if (n % fitted == 0 && even(n)) {
+                    fit.step = static_cast<std::int32_t>(n);
+                    break;
+                }
+            }
         }
     }
     if (vertical) column *= fit.factor;
@@ -550,8 +578,12 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
     if ((s.show & kShowIndepAxis) != 0) {
         double w = 0.0, h = 0.0;
         const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
+        const double own = s.frameFontSize * s.unitSize;
+        const double share =
+            own > 0.0 ? CommonSize(s, own, way.namesShare > 0.0 ? way.namesShare : way.common) / own
+                      : 1.0;
         const Measured room = LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits,
-                                                way.indepMost, way.firstWords);
+                                                way.indepMost, way.firstWords, share);
         // Labels all left out take no room.
         if (room.any || s.indepShown.empty()) {
             LabelRoom(room, TwipsOf(s.indepFontSize * scale), scale, w, h);
@@ -601,8 +633,7 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
     const double own = s.frameFontSize * s.unitSize;
     s.valueFontSize = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
     valueRoom = 0.0;
-    const std::uint32_t axisFont =
-        TwipsOf(CommonSize(s, own, way.namesShare > 0.0 ? way.namesShare : way.common) * scale);
+    const std::uint32_t axisFont = TwipsOf(own * scale);
     const std::uint32_t valueFont = TwipsOf(s.valueFontSize * scale);
     const bool vertical = s.Vertical();
     const double leftLimit = s.frame.left;
@@ -927,6 +958,14 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
     return way;
 }
 
+// The size (twips) of category names at their share of the chart's texts, as they are set.
+std::uint32_t NamesTwips(const ChartState& s, double share, double scale) {
+    const double own = s.frameFontSize * s.unitSize;
+    if (!(own > 0.0)) return 0;
+    return static_cast<std::uint32_t>(
+        Floor(TwipsOf(own * scale) * CommonSize(s, own, share) / own));
+}
+
 // Common shares closer than this are one size to the reader.
 constexpr double kShareStep = 0.02;
 // Upright names are kept while their share is within this of a turned angle's.
@@ -934,7 +973,8 @@ constexpr double kUprightKept = 0.9;
 // A role grows back while the plot keeps this much of its width and height: past that it takes
 // the plot's room, not room it had to spare.
 constexpr double kPlotKeptOnGrowing = 0.9;
-// The legend grows back to no more than this times the larger of the names and the numbers.
+// The legend grows back to no more than this times the larger of the names and the numbers,
+// the numbers to no more than this times the names.
 constexpr double kLegendOverTexts = 1.5;
 
 // Whether every role stands whole at the way's common share after LayoutFrame: each category
@@ -953,9 +993,8 @@ bool AllWhole(const ChartState& s, const ChartLabels& labels, const GiveWay& way
         }
     }
     if ((s.show & kShowIndepAxis) == 0) return true;
-    const double names = CommonSize(s, s.frameFontSize * s.unitSize, way.common);
     if (s.indepAngle != undone.angle || s.indepLabelStep != 1 ||
-        TwipsOf(s.indepFontSize * scale) < TwipsOf(names * scale)) {
+        TwipsOf(s.indepFontSize * scale) < NamesTwips(s, way.common, scale)) {
         return false;
     }
     for (std::size_t i = 0; i < s.indepShown.size() && i < labels.indep.size(); ++i) {
@@ -970,6 +1009,7 @@ bool AllWhole(const ChartState& s, const ChartLabels& labels, const GiveWay& way
 double LargestWholeShare(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                          double scale, const Undone& undone, GiveWay way) {
     way.turn = false;
+    const double own = s.frameFontSize * s.unitSize;
     const auto whole = [&](double share) {
         Restore(s, undone);
         way.common = share;
@@ -977,10 +1017,20 @@ double LargestWholeShare(ChartState& s, const ChartLabels& labels, ChartTextMeas
         const bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
         return AllWhole(s, labels, way, undone, kept, scale);
     };
-    const double least = SmallestLabelFactor(s.frameFontSize * s.unitSize, s.textScale);
+    const double least = SmallestLabelFactor(own, s.textScale);
     if (!whole(least)) return 0.0;
     if (least >= 1.0 - kShareStep || whole(1.0)) return 1.0;
     double low = least, high = 1.0;
+    if ((s.show & kShowIndepAxis) != 0 && TwipsOf(own * scale) > 0) {
+        // The names set themselves as large as they stand: where they are what holds the
+        // share back, theirs is the share.
+        const double taken =
+            std::min(1.0, (TwipsOf(s.indepFontSize * scale) + 0.5) / TwipsOf(own * scale));
+        if (taken > least && taken < 1.0) {
+            if (whole(taken)) return taken;
+            high = taken;
+        }
+    }
     while (high - low > kShareStep) {
         const double mid = (low + high) / 2.0;
         (whole(mid) ? low : high) = mid;
@@ -1084,9 +1134,10 @@ struct LaidOut {
     }
 };
 
-// The value-axis numbers, then the legend, grow back toward their own size where they have room
-// to spare: the names, entries and the plot keep what they have. The legend grows to no more
-// than kLegendOverTexts times the larger of the names and the numbers. Leaves the chart laid out.
+// The category names, the value-axis numbers, then the legend grow back toward their own size
+// where they have room to spare: the names, entries and the plot keep what they have. The
+// numbers grow to no more than kLegendOverTexts times the names, the legend times the larger of
+// the names and the numbers. Leaves the chart laid out.
 void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
               const Undone& undone, GiveWay way) {
     double across = 0.0, valueRoom = 0.0;
@@ -1099,7 +1150,7 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
         Restore(s, undone);
         const bool kept = LayoutFrame(s, labels, measure, scale, trial, across, valueRoom);
         const std::uint32_t names =
-            trial.namesShare > 0.0 ? TwipsOf(CommonSize(s, own, trial.namesShare) * scale) : 0;
+            trial.namesShare > 0.0 ? NamesTwips(s, trial.namesShare, scale) : 0;
         return base.KeptBy(LaidOut(s, scale, kept), names);
     };
     // The largest size from `from` to `to` at which `set` keeps the chart, by halves.
@@ -1117,7 +1168,7 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
         return from;
     };
     const double common = CommonSize(s, own, way.common);
-    if ((s.show & kShowIndepAxis) != 0 && whole && base.names == TwipsOf(common * scale)) {
+    if ((s.show & kShowIndepAxis) != 0 && whole && base.names == NamesTwips(s, way.common, scale)) {
         // Names that stand whole may grow, every one still whole; the others then keep them
         // at that size, and the plot the room it had.
         const double names =
@@ -1134,7 +1185,12 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
     const bool numbers = (s.show & kShowValueAxis) != 0 && !way.noValueLabels;
     if (numbers) {
         const double now = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
-        way.valueFont = largest(now, own, [](GiveWay& w, double size) { w.valueFont = size; });
+        // In proportion to the names beside them: no more than the legend is.
+        const double most = (s.show & kShowIndepAxis) != 0
+                                ? std::min(own, kLegendOverTexts * base.names / scale)
+                                : own;
+        way.valueFont =
+            largest(now, std::max(now, most), [](GiveWay& w, double size) { w.valueFont = size; });
     }
     const double legendOwn = undone.legendFactor * own;
     if (s.LegendLaidOut() && !way.noLegend && legendOwn > 0.0) {
@@ -1257,7 +1313,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
             IndepFit fit;
             LayoutIndepLabels(s, labels, measure, scale,
                               TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr,
-                              std::numeric_limits<double>::infinity(), true);
+                              std::numeric_limits<double>::infinity(), true, 1.0);
         }
     } else {
         LayoutGivingWay(s, labels, measure, scale);

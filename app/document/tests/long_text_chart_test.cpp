@@ -551,9 +551,11 @@ constexpr double kSizeTolerance = 0.15;
 //    1.5 times the larger of the two;
 // 2. names are shortened or thinned only at the smallest size (`smallest` px; 0 where the
 //    published scale is not known);
-// 3. names are thinned evenly: every n-th from the first, one n along the axis.
+// 3. names are thinned evenly: every n-th from the first, one n along the axis. Without
+//    `fromFirst` the n-th from the first drawn: a first name whose first word has no room across
+//    the axis may be left out.
 void CheckProportions(const DrawnChart& chart, const std::vector<Source>& sources, bool pie,
-                      double smallest, Violations& violations) {
+                      double smallest, bool fromFirst, Violations& violations) {
     const RoleSizes sizes = ReadRoleSizes(chart, pie);
     char how[128];
     if (sizes.names > 0.0 && sizes.numbers > 0.0 &&
@@ -589,24 +591,33 @@ void CheckProportions(const DrawnChart& chart, const std::vector<Source>& source
     if (!thinned) return;
     if (shortened) {
         // Names that share their first words shorten alike, and which row such a text names is
-        // not told: the count of names drawn is what every n-th from the first draws.
+        // not told: the count of names drawn is what every n-th draws, from the first or, where
+        // that may not stand, from one of the first n.
+        const auto drawn =
+            static_cast<std::size_t>(std::ranges::count_if(chart.texts, [](const Text& text) {
+                return text.source != nullptr && text.source->kind == "row name";
+            }));
         bool even = false;
         for (std::size_t n = 1; n <= named.size() && !even; ++n) {
-            even = (named.size() + n - 1) / n == count;
+            for (std::size_t first = 0; first < (fromFirst ? 1 : n) && !even; ++first) {
+                even = (named.size() - first + n - 1) / n == drawn;
+            }
         }
         if (!even) {
-            std::snprintf(how, sizeof how, "%zu of %zu names drawn", count, named.size());
+            std::snprintf(how, sizeof how, "%zu of %zu names drawn", drawn, named.size());
             violations.Add("rule 3: names thinned unevenly", how);
         }
         return;
     }
-    const std::size_t second =
-        static_cast<std::size_t>(std::find(named.begin() + 1, named.end(), true) - named.begin());
-    const std::size_t n = std::min(second, named.size());
-    for (std::size_t i = 0; i < named.size(); ++i) {
-        if (named[i] != (i % n == 0)) {
-            std::snprintf(how, sizeof how, "row %zu %s; every %zu-th name is drawn from the first",
-                          i + 1, named[i] ? "named" : "left out", n);
+    const auto first = static_cast<std::size_t>(std::ranges::find(named, true) - named.begin());
+    const std::size_t second = static_cast<std::size_t>(
+        std::find(named.begin() + static_cast<std::ptrdiff_t>(first) + 1, named.end(), true) -
+        named.begin());
+    const std::size_t n = second - first;
+    for (std::size_t i = fromFirst ? 0 : first; i < named.size(); ++i) {
+        if (named[i] != (i >= first && (i - first) % n == 0) || (fromFirst && first > 0)) {
+            std::snprintf(how, sizeof how, "row %zu %s; every %zu-th name is drawn from row %zu",
+                          i + 1, named[i] ? "named" : "left out", n, first + 1);
             violations.Add("rule 3: names thinned unevenly", how);
             break;
         }
@@ -831,7 +842,7 @@ protected:
         Violations violations = CheckTexts(chart, sizes);
         CheckNamed(c, chart, sources, violations);
         CheckProportions(chart, sources, std::string_view(c.type.metatype) == "pie",
-                         sizes ? kSmallestPixels : 0.0, violations);
+                         sizes ? kSmallestPixels : 0.0, false, violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
             CheckTextsShow(chart, violations);
         }
@@ -1056,6 +1067,11 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
     RunCase({pie, "", "right", 12, 400, 300});
     RunCase({columns, "plain.settings", "right", 12, 1600, 1200});
     RunCase({bars, "presentation.settings", "bottom", 12, 1600, 1200});
+    // Stacked areas and columns in Presentation: the value-axis numbers stand outside the plot,
+    // its areas never painting over their digits.
+    RunCase({kChartTypes[1], "presentation.settings", "bottom", 12, 1600, 1200});
+    RunCase({kChartTypes[3], "presentation.settings", "right", 12, 1600, 1200});
+    RunCase({kChartTypes[0], "presentation.settings", "right", 40, 1600, 1200});
 }
 
 // Real projects that once left out what they show: each names every category (whole, or
@@ -1295,7 +1311,7 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
         RoleSizes sizes;
         const Violations violations =
             ProjectViolations(path, project, [&](const DrawnChart& chart) {
-                CheckProportions(chart, project.sources, false, kSmallestPixels, proportions);
+                CheckProportions(chart, project.sources, false, kSmallestPixels, true, proportions);
                 sizes = ReadRoleSizes(chart, false);
             });
         if (sizes.names < c.leastNames - kSizeTolerance) {
