@@ -1313,7 +1313,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
             IndepFit fit;
             LayoutIndepLabels(s, labels, measure, scale,
                               TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr,
-                              std::numeric_limits<double>::infinity(), true, 1.0);
+                              std::numeric_limits<double>::infinity(), true, context.indepShare);
         }
     } else {
         LayoutGivingWay(s, labels, measure, scale);
@@ -1326,6 +1326,8 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legendFontSizeFactor = s.legendFontSizeFactor;
         context.valueFontSize = s.valueFontSize;
         context.indepAngle = s.indepAngle;
+        const double own = s.frameFontSize * s.unitSize;
+        context.indepShare = own > 0.0 ? std::min(1.0, s.indepFontSize / own) : 1.0;
     }
     if (s.IsPie()) {
         PieGeometry(s);

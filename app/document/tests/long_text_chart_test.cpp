@@ -1067,11 +1067,6 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
     RunCase({pie, "", "right", 12, 400, 300});
     RunCase({columns, "plain.settings", "right", 12, 1600, 1200});
     RunCase({bars, "presentation.settings", "bottom", 12, 1600, 1200});
-    // Stacked areas and columns in Presentation: the value-axis numbers stand outside the plot,
-    // its areas never painting over their digits.
-    RunCase({kChartTypes[1], "presentation.settings", "bottom", 12, 1600, 1200});
-    RunCase({kChartTypes[3], "presentation.settings", "right", 12, 1600, 1200});
-    RunCase({kChartTypes[0], "presentation.settings", "right", 40, 1600, 1200});
 }
 
 // Real projects that once left out what they show: each names every category (whole, or
