@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -730,9 +731,10 @@ ChartBox FirstCategoryLabel(const ChartState& s, const ChartLabels& labels,
     if (s.indepAngle != 0.0) {
         if (s.Vertical()) return {};
         // A turned label under the axis ends at its tick: its end's corner, a line's height
-        // across, stands below and left of it.
+        // across, stands below and left of it; at 90 degrees its line stands centred on it.
         const double tick = s.frame.left + (s.area ? 0.0 : s.indepSize / 2.0);
-        return {tick - 1.2 * font, s.frame.bottom, tick + 0.2 * font,
+        const double left = std::fabs(s.indepAngle) == 90.0 ? 0.7 : 1.2;
+        return {tick - left * font, s.frame.bottom, tick + 0.2 * font,
                 s.frame.bottom + 4.0 + 1.2 * font};
     }
     if (s.Vertical()) {
@@ -1038,6 +1040,35 @@ double LargestWholeShare(ChartState& s, const ChartLabels& labels, ChartTextMeas
     return low;
 }
 
+// Where no angle holds every role whole even at the smallest size: the gentlest of `ways` (as
+// is, smaller borders, a side legend under the chart) at which the plot keeps its half with the
+// names at their smallest and at the angle that thins them least; where none does, the one that
+// names the most rows. Thinning is the last resort, so these outer steps come before it: the
+// steps that follow would stop at the first angle that leaves the plot its half.
+GiveWay LeastThinnedWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                        double scale, const Undone& undone, std::span<const GiveWay> ways) {
+    const double least = SmallestLabelFactor(s.frameFontSize * s.unitSize, s.textScale);
+    GiveWay best = ways.front();
+    best.common = least;
+    if ((s.show & kShowIndepAxis) == 0) return best;
+    std::tuple<bool, bool, bool, std::size_t> bestScore{};
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        GiveWay way = ways[i];
+        way.common = least;
+        Restore(s, undone);
+        double across = 0.0, valueRoom = 0.0;
+        const bool within =
+            LayoutFrame(s, labels, measure, scale, way, across, valueRoom) && KeepsItsShare(s);
+        bool every = false;
+        const std::size_t named = NamedRows(s, labels, every);
+        const auto score = std::tuple(within && every, every, within, named);
+        if (i == 0 || score > bestScore) bestScore = score, best = way;
+        // A gentler way that keeps the plot's half is not given up for more names.
+        if (within) break;
+    }
+    return best;
+}
+
 // Chooses the common share of the category names, the value-axis numbers and the legend, and
 // the names' angle: for each angle tried (upright, 45 and 90 degrees, or only the one the chart
 // sets), the largest share at which every role stands whole and the plot keeps its half. The
@@ -1050,18 +1081,6 @@ GiveWay ChooseCommonShare(ChartState& s, const ChartLabels& labels, ChartTextMea
     if (s.IsPie()) return way;
     const bool turns = (s.show & kShowIndepAxis) != 0 && !s.Vertical() && s.indepAngle == 0.0;
     const double least = SmallestLabelFactor(s.frameFontSize * s.unitSize, s.textScale);
-    if ((s.show & kShowIndepAxis) != 0) {
-        // Names that even at their smallest, a line and its gap apart, outnumber the axis'
-        // length cannot stand one a row at any angle or share: they thin at their smallest.
-        const double line = 1.25 * CommonSize(s, s.frameFontSize * s.unitSize, least);
-        const double length = s.Vertical() ? s.height - 2.0 * s.borderY : s.width - 2.0 * s.borderX;
-        if (IndepCount(s) * line > length) {
-            way.common = least;
-            return way;
-        }
-    }
-    std::vector<double> angles{s.indepAngle};
-    if (turns) angles = {0.0, 45.0, 90.0};
     std::vector<GiveWay> ways(1);
     ways.push_back(ways.back());
     ways.back().smallBorders = true;
@@ -1069,6 +1088,17 @@ GiveWay ChooseCommonShare(ChartState& s, const ChartLabels& labels, ChartTextMea
         ways.push_back(ways.back());
         ways.back().legendUnder = true;
     }
+    if ((s.show & kShowIndepAxis) != 0) {
+        // Names that even at their smallest, a line and its gap apart, outnumber the axis'
+        // length cannot stand one a row at any angle or share: they thin at their smallest.
+        const double line = 1.25 * CommonSize(s, s.frameFontSize * s.unitSize, least);
+        const double length = s.Vertical() ? s.height - 2.0 * s.borderY : s.width - 2.0 * s.borderX;
+        if (IndepCount(s) * line > length) {
+            return LeastThinnedWay(s, labels, measure, scale, undone, ways);
+        }
+    }
+    std::vector<double> angles{s.indepAngle};
+    if (turns) angles = {0.0, 45.0, 90.0};
     double bestShare = 0.0, bestAngle = undone.angle;
     GiveWay best;
     for (const GiveWay& outer : ways) {
@@ -1093,7 +1123,7 @@ GiveWay ChooseCommonShare(ChartState& s, const ChartLabels& labels, ChartTextMea
         best.turn = false;
         undone.angle = bestAngle;
     } else {
-        best.common = least;
+        best = LeastThinnedWay(s, labels, measure, scale, undone, ways);
     }
     return best;
 }

@@ -1278,17 +1278,22 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
 }
 
 // Charts a new user made from four real tables (the shared chart cases): every rule of the
-// real projects above, the texts in proportion, and the names as large as a turn allows.
+// real projects above, the texts in proportion, the names as large as a turn allows and, where
+// they thin at the smallest size, as many named as the angle that thins them least names.
 struct ProportionCase {
     const char* project;
-    double leastNames;  // px, the names' median size at the angle that holds them largest
+    double leastNames;      // px, the names' median size at the angle that holds them largest
+    std::size_t leastRows;  // rows named
+    bool zero = false;      // the value axis starts at 0, which is drawn
 };
 
 const ProportionCase kProportionCases[] = {
-    {"regions-col.pvp", 15.0}, {"regions-hbar-tall.pvp", 0.0}, {"three-big-font.pvp", 0.0},
-    {"small-font48.pvp", 0.0}, {"area-1024-pres.pvp", 0.0},    {"small-legend.pvp", 0.0},
-    {"temps-line.pvp", 0.0},   {"temps-line-small.pvp", 0.0},  {"budget-col-tall.pvp", 0.0},
-    {"budget-area.pvp", 12.0}, {"eu-col-small.pvp", 0.0}};
+    {"regions-col.pvp", 15.0, 11},      {"regions-hbar-tall.pvp", 0.0, 11},
+    {"three-big-font.pvp", 0.0, 3},     {"small-font48.pvp", 0.0, 11},
+    {"area-1024-pres.pvp", 0.0, 12},    {"small-legend.pvp", 0.0, 0},
+    {"temps-line.pvp", 0.0, 12},        {"temps-line-small.pvp", 0.0, 12},
+    {"budget-col-tall.pvp", 0.0, 8},    {"budget-area.pvp", 12.0, 8},
+    {"eu-col-small.pvp", 0.0, 13, true}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =
@@ -1304,18 +1309,29 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
         const NamingProject project = ReadNamingProject(text);
         Violations proportions;
         RoleSizes sizes;
+        std::size_t rows = 0;
+        bool zero = false;
         const Violations violations =
             ProjectViolations(path, project, [&](const DrawnChart& chart) {
                 CheckProportions(chart, project.sources, false, kSmallestPixels, true, proportions);
                 sizes = ReadRoleSizes(chart, false);
+                for (const Text& text : chart.texts) {
+                    if (text.source != nullptr && text.source->kind == "row name") ++rows;
+                    if (text.source == nullptr && text.Content() == u"0") zero = true;
+                }
             });
+        char how[64];
         if (sizes.names < c.leastNames - kSizeTolerance) {
-            char how[64];
             std::snprintf(how, sizeof how, "names at %.1f px, not %.0f", sizes.names, c.leastNames);
             proportions.Add("rule 2: names smaller than a turn allows", how);
         }
-        std::printf("%s: names %.1f px, numbers %.1f px, legend %.1f px\n", c.project, sizes.names,
-                    sizes.numbers, sizes.legend);
+        if (rows < c.leastRows) {
+            std::snprintf(how, sizeof how, "%zu rows named, not %zu", rows, c.leastRows);
+            proportions.Add("rule 2: names thinned more than an angle needs", how);
+        }
+        if (c.zero && !zero) proportions.Add("rule 4: the value axis' 0 is not drawn", "");
+        std::printf("%s: %zu rows named at %.1f px, numbers %.1f px, legend %.1f px\n", c.project,
+                    rows, sizes.names, sizes.numbers, sizes.legend);
         EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
         EXPECT_TRUE(proportions.Empty()) << c.project << "\n" << proportions.Report();
     }
