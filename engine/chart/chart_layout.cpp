@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -111,7 +112,8 @@ struct IndepLabel {
 // one line. Returns the room the drawn labels take, each grown as the value labels'.
 Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                            double scale, std::uint32_t axisFont, IndepFit& fit,
-                           const ChartBox* limits, double mostAcross, bool firstWords) {
+                           const ChartBox* limits, double mostAcross, bool firstWords,
+                           double share) {
     const bool vertical = s.Vertical();
     const bool upright = !vertical && s.indepAngle == 0.0;
     double spacing = IndepSpacing(s, scale);
@@ -141,8 +143,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     }
     double column = 0.0;  // twips, the text tag's width
     const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
-    // The most the labels' size factor may be: less where their words are wider than the room.
-    double cap = 1.0;
+    // The most the labels' size factor may be: their share of the chart's texts, less where
+    // their words are wider than the room.
+    double cap = share;
     // The widest the column of labels beside a vertical axis may grow to (twips, at the axis
     // font).
     double columnMost = std::numeric_limits<double>::infinity();
@@ -165,7 +168,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // A word wider than the room makes the labels smaller first, down to their smallest;
         // only then are labels shortened, or left out. Widths here are at the axis font.
         if (std::isfinite(mostAcross) && word + fit.pad > room && word > 0.0) {
-            cap = std::clamp((room - fit.pad) / word, smallest, 1.0);
+            cap = std::min(share, std::clamp((room - fit.pad) / word, smallest, 1.0));
         }
         const double roomAt = room / cap;
         if (std::isfinite(mostAcross)) columnMost = roomAt;
@@ -199,7 +202,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     if (upright && std::isfinite(mostAcross) && tallest > 0.0) {
         // Upright labels under the axis get smaller, down to their smallest, to keep to the
         // height the chart leaves them.
-        cap = std::clamp(mostAcross * scale / (tallest + 0.2 * axisFont), smallest, 1.0);
+        cap = std::min(share,
+                       std::clamp(mostAcross * scale / (tallest + 0.2 * axisFont), smallest, 1.0));
     }
     std::uint32_t font = axisFont;
     const auto fitLabels = [&] {
@@ -278,7 +282,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
         fitLabels();
     }
-    if (upright && s.area && limits != nullptr && !measured.empty() && !std::isfinite(mostAcross)) {
+    if (upright && s.area && limits != nullptr && !measured.empty()) {
         // The first and last labels stand centred on the frame's edges: the frame keeps in by
         // half the first and the last drawn label's widest line, so that they stay within
         // `limits`; then the labels are fitted to the narrower positions. A chart giving way
@@ -351,27 +355,69 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             std::isfinite(mostAcross)
                 ? std::max(0.0, mostAcross * scale - tallest * fit.factor - 0.2 * font)
                 : std::numeric_limits<double>::infinity();
-        const bool every = word * fit.factor > column || std::isfinite(mostAcross);
-        for (std::size_t i = 0; i < labels.indep.size(); i += static_cast<std::size_t>(fit.step)) {
-            // Centred on its tick, a label near the chart's edge has less room than its column:
-            // there it keeps to one line within that room.
-            double room = column;
-            if (limits != nullptr) {
-                const double tick = s.frame.left * scale +
-                                    (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing;
-                room = std::min(room, 2.0 * std::min(tick - limits->left * scale,
-                                                     limits->right * scale - tick));
+        // Shortens the drawn names to their room; false when one away from the chart's edges
+        // is left out, which a wider step may name.
+        const auto shorten = [&] {
+            const bool every = word * fit.factor > column || std::isfinite(mostAcross);
+            bool named = true;
+            for (std::size_t i = 0; i < labels.indep.size();
+                 i += static_cast<std::size_t>(fit.step)) {
+                // Centred on its tick, a label near the chart's edge has less room than its
+                // column: there it keeps to one line within that room.
+                double room = column;
+                if (limits != nullptr) {
+                    const double tick = s.frame.left * scale +
+                                        (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing;
+                    room = std::min(room, 2.0 * std::min(tick - limits->left * scale,
+                                                         limits->right * scale - tick));
+                }
+                const IndepLabel& label = measured[i];
+                const double width =
+                    label.any ? (label.r.xmax - label.r.xmin) * fit.factor + 0.1 * font : 0.0;
+                const bool edge = room < column && width > room;
+                if (!every && !edge) continue;
+                if (s.indepShown.empty()) {
+                    s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+                }
+                s.indepShown[i] = edge ? Shortened(measure, s, labels.indep[i], font,
+                                                   TwipsWidth(std::max(room, 1.0)), 0.0)
+                                       : Shortened(measure, s, labels.indep[i], font,
+                                                   TwipsWidth(column), extraMost);
+                named = named && (edge || !s.indepShown[i].empty() || labels.indep[i].empty());
             }
-            const IndepLabel& label = measured[i];
-            const double width =
-                label.any ? (label.r.xmax - label.r.xmin) * fit.factor + 0.1 * font : 0.0;
-            const bool edge = room < column && width > room;
-            if (!every && !edge) continue;
-            if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
-            s.indepShown[i] =
-                edge ? Shortened(measure, s, labels.indep[i], font, TwipsWidth(std::max(room, 1.0)),
-                                 0.0)
-                     : Shortened(measure, s, labels.indep[i], font, TwipsWidth(column), extraMost);
+            return named;
+        };
+        // Names are thinned evenly: rather than leave one out here and there, every n-th is
+        // drawn, n growing until each drawn one stands.
+        while (!shorten() && fit.step < s.rowCount) {
+            ++fit.step;
+            column = fit.step * spacing - fit.pad * fit.factor;
+            s.indepShown.clear();
+        }
+    }
+    if (!s.indepShown.empty()) {
+        // One left out here and there, at the chart's edges or short of room across the axis:
+        // the least wider step whose every name stands, so that they stay even. Turned names
+        // were shortened for every row, the others only for those drawn.
+        const auto fitted = static_cast<std::size_t>(
+            s.indepAngle != 0.0 && std::isfinite(mostAcross) ? 1 : fit.step);
+        const auto even = [&](std::size_t n) {
+            for (std::size_t i = 0; i < labels.indep.size(); i += n) {
+                if (!labels.indep[i].empty() &&
+                    (i >= s.indepShown.size() || s.indepShown[i].empty())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!even(static_cast<std::size_t>(fit.step))) {
+            for (std::size_t n = static_cast<std::size_t>(fit.step) + 1; n < labels.indep.size();
+                 ++n) {
+                if (n % fitted == 0 && even(n)) {
+                    fit.step = static_cast<std::int32_t>(n);
+                    break;
+                }
+            }
         }
     }
     if (vertical) column *= fit.factor;
@@ -474,7 +520,19 @@ struct GiveWay {
     double legendMost = std::numeric_limits<double>::infinity();  // units across its side
     double indepMost = std::numeric_limits<double>::infinity();   // units across the axis
     bool firstWords = true;  // each category label keeps its first word, whatever its room
+    // The share of the user's size that the category names, the value-axis numbers and the
+    // legend take together, each no smaller than a reader reads.
+    double common = 1.0;
+    double namesShare = 0.0;   // the category names' own share when they grew back; else `common`
+    double legendShare = 0.0;  // the legend's own share when it grew back; else `common`
+    bool turn = true;          // upright names under the axis may turn when they have no room
 };
+
+// The size (units) of a role whose own size is `own` at the common share `share`: never
+// smaller than a reader reads, nor larger than its own.
+double CommonSize(const ChartState& s, double own, double share) {
+    return std::max(own * share, SmallestLabelSize(own, s.textScale));
+}
 
 // Borders of a chart that gives way keep no more of its width or height than this, and no
 // less than kSmallestBorder pixels of the published movie, so that its texts keep clear of its
@@ -521,8 +579,12 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
     if ((s.show & kShowIndepAxis) != 0) {
         double w = 0.0, h = 0.0;
         const ChartBox limits{leftLimit, 0.0, rightLimit, 0.0};
+        const double own = s.frameFontSize * s.unitSize;
+        const double share =
+            own > 0.0 ? CommonSize(s, own, way.namesShare > 0.0 ? way.namesShare : way.common) / own
+                      : 1.0;
         const Measured room = LayoutIndepLabels(s, labels, measure, scale, axisFont, fit, &limits,
-                                                way.indepMost, way.firstWords);
+                                                way.indepMost, way.firstWords, share);
         // Labels all left out take no room.
         if (room.any || s.indepShown.empty()) {
             LabelRoom(room, TwipsOf(s.indepFontSize * scale), scale, w, h);
@@ -569,10 +631,10 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
 
 double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                       double scale, const GiveWay& way, double& valueRoom) {
-    const double frameFont = s.frameFontSize * s.unitSize;
-    s.valueFontSize = way.valueFont > 0.0 ? way.valueFont : frameFont;
+    const double own = s.frameFontSize * s.unitSize;
+    s.valueFontSize = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
     valueRoom = 0.0;
-    const std::uint32_t axisFont = TwipsOf(frameFont * scale);
+    const std::uint32_t axisFont = TwipsOf(own * scale);
     const std::uint32_t valueFont = TwipsOf(s.valueFontSize * scale);
     const bool vertical = s.Vertical();
     const double leftLimit = s.frame.left;
@@ -613,7 +675,9 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
     // names every row and leaves the plot its share is kept, else one that names every row (the
     // chart gives way to it), else the one that names the most, leaving the plot its share
     // where any does.
-    if ((s.show & kShowIndepAxis) == 0 || vertical || s.indepAngle != 0.0) return across;
+    if ((s.show & kShowIndepAxis) == 0 || vertical || s.indepAngle != 0.0 || !way.turn) {
+        return across;
+    }
     const auto score = [&] {
         bool every = false;
         const std::size_t named = NamedRows(s, labels, every);
@@ -667,9 +731,10 @@ ChartBox FirstCategoryLabel(const ChartState& s, const ChartLabels& labels,
     if (s.indepAngle != 0.0) {
         if (s.Vertical()) return {};
         // A turned label under the axis ends at its tick: its end's corner, a line's height
-        // across, stands below and left of it.
+        // across, stands below and left of it; at 90 degrees its line stands centred on it.
         const double tick = s.frame.left + (s.area ? 0.0 : s.indepSize / 2.0);
-        return {tick - 1.2 * font, s.frame.bottom, tick + 0.2 * font,
+        const double left = std::fabs(s.indepAngle) == 90.0 ? 0.7 : 1.2;
+        return {tick - left * font, s.frame.bottom, tick + 0.2 * font,
                 s.frame.bottom + 4.0 + 1.2 * font};
     }
     if (s.Vertical()) {
@@ -746,6 +811,14 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     }
 }
 
+// The legend's font factor, its own being `own`, at the way's share: its own share when it grew
+// back, else the common one.
+double LegendFactorAt(const ChartState& s, double own, const GiveWay& way) {
+    const double font = own * s.frameFontSize * s.unitSize;
+    if (!(font > 0.0)) return own;
+    return own * CommonSize(s, font, way.legendShare > 0.0 ? way.legendShare : way.common) / font;
+}
+
 // The frame and legend for one way of giving way; returns whether the legend kept to its room,
 // and the room the category labels take across their axis in `across`.
 bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
@@ -762,26 +835,43 @@ bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& mea
     s.frame = {s.borderX, s.borderY, s.width - s.borderX, s.height - s.borderY};
     s.legendBox = {};
     bool kept = true;
-    if (s.LegendLaidOut()) kept = LayoutLegend(s, labels, measure, scale, way.legendMost);
+    if (s.LegendLaidOut()) {
+        s.legendFontSizeFactor = LegendFactorAt(s, s.legendFontSizeFactor, way);
+        kept = LayoutLegend(s, labels, measure, scale, way.legendMost);
+    }
     across = 0.0;
     valueRoom = 0.0;
     if (!s.IsPie()) across = LayoutAxisRoom(s, labels, measure, scale, way, valueRoom);
     return kept;
 }
 
-// Lays the frame out, and gives way while the plot keeps less than its share: a legend that
+// What a chart was before it gave way, restored before each way is tried; the angle is the
+// category names' as chosen.
+struct Undone {
+    double borderX = 0.0, borderY = 0.0;
+    std::int32_t legend = 0;
+    double legendFactor = 0.0;
+    double angle = 0.0;
+};
+
+void Restore(ChartState& s, const Undone& undone) {
+    s.borderX = undone.borderX, s.borderY = undone.borderY;
+    s.legend = undone.legend;
+    s.legendFontSizeFactor = undone.legendFactor;
+    s.indepAngle = undone.angle;
+}
+
+// Lays the frame out from the common share the search chose, and gives way in steps while the
+// plot keeps less than its share or a category goes unnamed: a legend that
 // keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
 // the chart when it cannot keep to its room or that gives the plot more, smaller borders and
 // value-axis labels, a legend under or over the chart that keeps to less height, category
 // labels shortened to the room left; only when even that leaves the plot short are legend
 // entries left out, to the last one, then the value-axis labels and the category labels.
-void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
-                     double scale) {
-    const double borderX = s.borderX, borderY = s.borderY;
-    const std::int32_t legend = s.legend;
-    const double legendFactor = s.legendFontSizeFactor;
-    const double angle = s.indepAngle;
-    GiveWay way;
+// Returns the way it laid the chart out.
+GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                       double scale, const Undone& undone, GiveWay way) {
+    Restore(s, undone);
     double across = 0.0, valueRoom = 0.0;
     bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
     // Each round takes one more step; a step that changes nothing ends them.
@@ -864,12 +954,299 @@ void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure&
         } else {
             break;
         }
-        s.borderX = borderX, s.borderY = borderY;
-        s.legend = legend;
-        s.legendFontSizeFactor = legendFactor;
-        s.indepAngle = angle;
+        Restore(s, undone);
         kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
     }
+    return way;
+}
+
+// The size (twips) of category names at their share of the chart's texts, as they are set.
+std::uint32_t NamesTwips(const ChartState& s, double share, double scale) {
+    const double own = s.frameFontSize * s.unitSize;
+    if (!(own > 0.0)) return 0;
+    return static_cast<std::uint32_t>(
+        Floor(TwipsOf(own * scale) * CommonSize(s, own, share) / own));
+}
+
+// Common shares closer than this are one size to the reader.
+constexpr double kShareStep = 0.02;
+// Upright names are kept while their share is within this of a turned angle's.
+constexpr double kUprightKept = 0.9;
+// A role grows back while the plot keeps this much of its width and height: past that it takes
+// the plot's room, not room it had to spare.
+constexpr double kPlotKeptOnGrowing = 0.9;
+// The legend grows back to no more than this times the larger of the names and the numbers,
+// the numbers to no more than this times the names.
+constexpr double kLegendOverTexts = 1.5;
+
+// Whether every role stands whole at the way's common share after LayoutFrame: each category
+// named on its own at its full share and at `angle`, each legend entry whole at its share, and
+// the plot keeps its half.
+bool AllWhole(const ChartState& s, const ChartLabels& labels, const GiveWay& way,
+              const Undone& undone, bool kept, double scale) {
+    if (!kept || !KeepsItsShare(s)) return false;
+    if (s.LegendLaidOut()) {
+        const double factor = LegendFactorAt(s, undone.legendFactor, way);
+        if (std::fabs(s.legendFontSizeFactor - factor) > 1e-9 * std::max(factor, 1.0) ||
+            !std::ranges::all_of(s.legendSpots,
+                                 [](const LegendSpot& spot) { return spot.shown; }) ||
+            (!s.legendShown.empty() && s.legendShown != labels.legend)) {
+            return false;
+        }
+    }
+    if ((s.show & kShowIndepAxis) == 0) return true;
+    if (s.indepAngle != undone.angle || s.indepLabelStep != 1 ||
+        TwipsOf(s.indepFontSize * scale) < NamesTwips(s, way.common, scale)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < s.indepShown.size() && i < labels.indep.size(); ++i) {
+        if (s.indepShown[i] != labels.indep[i]) return false;
+    }
+    return true;
+}
+
+// The largest common share, from the whole size down to the smallest a reader reads, at which
+// every role stands whole with the names at `undone.angle`; 0 when none does. Each share tried
+// measures each role once.
+double LargestWholeShare(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                         double scale, const Undone& undone, GiveWay way) {
+    way.turn = false;
+    const double own = s.frameFontSize * s.unitSize;
+    const auto whole = [&](double share) {
+        Restore(s, undone);
+        way.common = share;
+        double across = 0.0, valueRoom = 0.0;
+        const bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
+        return AllWhole(s, labels, way, undone, kept, scale);
+    };
+    const double least = SmallestLabelFactor(own, s.textScale);
+    if (!whole(least)) return 0.0;
+    if (least >= 1.0 - kShareStep || whole(1.0)) return 1.0;
+    double low = least, high = 1.0;
+    if ((s.show & kShowIndepAxis) != 0 && TwipsOf(own * scale) > 0) {
+        // The names set themselves as large as they stand: where they are what holds the
+        // share back, theirs is the share.
+        const double taken =
+            std::min(1.0, (TwipsOf(s.indepFontSize * scale) + 0.5) / TwipsOf(own * scale));
+        if (taken > least && taken < 1.0) {
+            if (whole(taken)) return taken;
+            high = taken;
+        }
+    }
+    while (high - low > kShareStep) {
+        const double mid = (low + high) / 2.0;
+        (whole(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
+// Where no angle holds every role whole even at the smallest size: the gentlest of `ways` (as
+// is, smaller borders, a side legend under the chart) at which the plot keeps its half with the
+// names at their smallest and at the angle that thins them least; where none does, the one that
+// names the most rows. Thinning is the last resort, so these outer steps come before it: the
+// steps that follow would stop at the first angle that leaves the plot its half.
+GiveWay LeastThinnedWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                        double scale, const Undone& undone, std::span<const GiveWay> ways) {
+    const double least = SmallestLabelFactor(s.frameFontSize * s.unitSize, s.textScale);
+    GiveWay best = ways.front();
+    best.common = least;
+    if ((s.show & kShowIndepAxis) == 0) return best;
+    std::tuple<bool, bool, bool, std::size_t> bestScore{};
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        GiveWay way = ways[i];
+        way.common = least;
+        Restore(s, undone);
+        double across = 0.0, valueRoom = 0.0;
+        const bool within =
+            LayoutFrame(s, labels, measure, scale, way, across, valueRoom) && KeepsItsShare(s);
+        bool every = false;
+        const std::size_t named = NamedRows(s, labels, every);
+        const auto score = std::tuple(within && every, every, within, named);
+        if (i == 0 || score > bestScore) bestScore = score, best = way;
+        // A gentler way that keeps the plot's half is not given up for more names.
+        if (within) break;
+    }
+    return best;
+}
+
+// Chooses the common share of the category names, the value-axis numbers and the legend, and
+// the names' angle: for each angle tried (upright, 45 and 90 degrees, or only the one the chart
+// sets), the largest share at which every role stands whole and the plot keeps its half. The
+// largest wins, upright while within kUprightKept of it. Where none holds even at the smallest
+// size, the borders get smaller and a side legend moves under the chart; where still none, all
+// take their smallest size and the names are shortened or thinned in the steps that follow.
+GiveWay ChooseCommonShare(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                          double scale, Undone& undone) {
+    GiveWay way;
+    if (s.IsPie()) return way;
+    const bool turns = (s.show & kShowIndepAxis) != 0 && !s.Vertical() && s.indepAngle == 0.0;
+    const double least = SmallestLabelFactor(s.frameFontSize * s.unitSize, s.textScale);
+    std::vector<GiveWay> ways(1);
+    ways.push_back(ways.back());
+    ways.back().smallBorders = true;
+    if (s.LegendLaidOut() && (s.legend & (kLegendLeft | kLegendRight)) != 0) {
+        ways.push_back(ways.back());
+        ways.back().legendUnder = true;
+    }
+    if ((s.show & kShowIndepAxis) != 0) {
+        // Names that even at their smallest, a line and its gap apart, outnumber the axis'
+        // length cannot stand one a row at any angle or share: they thin at their smallest.
+        const double line = 1.25 * CommonSize(s, s.frameFontSize * s.unitSize, least);
+        const double length = s.Vertical() ? s.height - 2.0 * s.borderY : s.width - 2.0 * s.borderX;
+        if (IndepCount(s) * line > length) {
+            return LeastThinnedWay(s, labels, measure, scale, undone, ways);
+        }
+    }
+    std::vector<double> angles{s.indepAngle};
+    if (turns) angles = {0.0, 45.0, 90.0};
+    double bestShare = 0.0, bestAngle = undone.angle;
+    GiveWay best;
+    for (const GiveWay& outer : ways) {
+        double share = 0.0, angle = undone.angle, upright = 0.0;
+        for (const double a : angles) {
+            Undone at = undone;
+            at.angle = a;
+            const double whole = LargestWholeShare(s, labels, measure, scale, at, outer);
+            if (a == 0.0) upright = whole;
+            if (whole > share) share = whole, angle = a;
+            if (share >= 1.0) break;
+        }
+        if (upright > 0.0 && upright >= kUprightKept * share) share = upright, angle = 0.0;
+        // An earlier, gentler way is kept while within a tenth of a later one.
+        if (share > 0.0 && (bestShare == 0.0 || bestShare < kUprightKept * share)) {
+            bestShare = share, bestAngle = angle, best = outer;
+        }
+        if (bestShare >= 1.0) break;
+    }
+    if (bestShare > 0.0) {
+        best.common = bestShare;
+        best.turn = false;
+        undone.angle = bestAngle;
+    } else {
+        best = LeastThinnedWay(s, labels, measure, scale, undone, ways);
+    }
+    return best;
+}
+
+// What a further growing must keep of the chart as it was laid out.
+struct LaidOut {
+    std::uint32_t names = 0;  // twips
+    std::int32_t step = 1;
+    double angle = 0.0;
+    std::vector<std::u16string> shown;
+    std::vector<bool> entries;
+    double legendFactor = 0.0;
+    double plotWidth = 0.0, plotHeight = 0.0;
+    bool share = false;
+    bool kept = false;
+
+    LaidOut(const ChartState& s, double scale, bool legendKept)
+        : names(TwipsOf(s.indepFontSize * scale)),
+          step(s.indepLabelStep),
+          angle(s.indepAngle),
+          shown(s.indepShown),
+          legendFactor(s.legendFontSizeFactor),
+          plotWidth(s.frame.right - s.frame.left),
+          plotHeight(s.frame.bottom - s.frame.top),
+          share(KeepsItsShare(s)),
+          kept(legendKept) {
+        for (const LegendSpot& spot : s.legendSpots) entries.push_back(spot.shown);
+    }
+    // Whether `now` keeps every name, entry and the plot's room of this layout, the names at
+    // `grownNames` twips or more, where they grew, else at their size.
+    bool KeptBy(const LaidOut& now, std::uint32_t grownNames = 0) const {
+        return (grownNames > 0 ? now.names >= grownNames : now.names == names) &&
+               now.step == step && now.angle == angle && now.shown == shown &&
+               now.entries == entries && now.legendFactor >= legendFactor - 1e-9 &&
+               (now.share || !share) && (now.kept || !kept) &&
+               now.plotWidth >= kPlotKeptOnGrowing * plotWidth &&
+               now.plotHeight >= kPlotKeptOnGrowing * plotHeight;
+    }
+};
+
+// The category names, the value-axis numbers, then the legend grow back toward their own size
+// where they have room to spare: the names, entries and the plot keep what they have. The
+// numbers grow to no more than kLegendOverTexts times the names, the legend times the larger of
+// the names and the numbers. Leaves the chart laid out.
+void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
+              const Undone& undone, GiveWay way) {
+    double across = 0.0, valueRoom = 0.0;
+    Restore(s, undone);
+    LaidOut base(s, scale, LayoutFrame(s, labels, measure, scale, way, across, valueRoom));
+    const bool whole =
+        s.indepLabelStep == 1 && (s.indepShown.empty() || s.indepShown == labels.indep);
+    const double own = s.frameFontSize * s.unitSize;
+    const auto grows = [&](const GiveWay& trial) {
+        Restore(s, undone);
+        const bool kept = LayoutFrame(s, labels, measure, scale, trial, across, valueRoom);
+        const std::uint32_t names =
+            trial.namesShare > 0.0 ? NamesTwips(s, trial.namesShare, scale) : 0;
+        return base.KeptBy(LaidOut(s, scale, kept), names);
+    };
+    // The largest size from `from` to `to` at which `set` keeps the chart, by halves.
+    const auto largest = [&](double from, double to, const auto& set) {
+        if (!(to > from * (1.0 + kShareStep))) return from;
+        GiveWay trial = way;
+        set(trial, to);
+        if (grows(trial)) return to;
+        for (int i = 0; i < 3; ++i) {
+            const double mid = (from + to) / 2.0;
+            trial = way;
+            set(trial, mid);
+            (grows(trial) ? from : to) = mid;
+        }
+        return from;
+    };
+    const double common = CommonSize(s, own, way.common);
+    if ((s.show & kShowIndepAxis) != 0 && whole && base.names == NamesTwips(s, way.common, scale)) {
+        // Names that stand whole may grow, every one still whole; the others then keep them
+        // at that size, and the plot the room it had.
+        const double names =
+            largest(common, own, [&](GiveWay& w, double size) { w.namesShare = size / own; });
+        if (names > common) {
+            way.namesShare = names / own;
+            Restore(s, undone);
+            const bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
+            LaidOut grown(s, scale, kept);
+            grown.plotWidth = base.plotWidth, grown.plotHeight = base.plotHeight;
+            base = std::move(grown);
+        }
+    }
+    const bool numbers = (s.show & kShowValueAxis) != 0 && !way.noValueLabels;
+    if (numbers) {
+        const double now = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
+        // In proportion to the names beside them: no more than the legend is.
+        const double most = (s.show & kShowIndepAxis) != 0
+                                ? std::min(own, kLegendOverTexts * base.names / scale)
+                                : own;
+        way.valueFont =
+            largest(now, std::max(now, most), [](GiveWay& w, double size) { w.valueFont = size; });
+    }
+    const double legendOwn = undone.legendFactor * own;
+    if (s.LegendLaidOut() && !way.noLegend && legendOwn > 0.0) {
+        const double texts =
+            std::max(numbers ? way.valueFont : 0.0,
+                     (s.show & kShowIndepAxis) != 0 && !s.IsPie() ? base.names / scale : 0.0);
+        const double most = texts > 0.0 ? std::min(legendOwn, kLegendOverTexts * texts) : legendOwn;
+        const double now = base.legendFactor * own;
+        const double size = largest(
+            now, most, [&](GiveWay& w, double grown) { w.legendShare = grown / legendOwn; });
+        if (size > now) way.legendShare = size / legendOwn;
+    }
+    Restore(s, undone);
+    LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
+}
+
+// Lays the chart out: one common share for its texts and the names' angle, the steps that give
+// way below the smallest size, then the roles with room to spare grown back.
+void LayoutGivingWay(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                     double scale) {
+    Undone undone{s.borderX, s.borderY, s.legend, s.legendFontSizeFactor, s.indepAngle};
+    GiveWay way = ChooseCommonShare(s, labels, measure, scale, undone);
+    way = GiveWayInSteps(s, labels, measure, scale, undone, way);
+    // A chart that turned its names in the steps keeps that angle.
+    undone.angle = s.indepAngle;
+    GrowBack(s, labels, measure, scale, undone, way);
 }
 
 void Guard(ChartState& s) {
@@ -966,7 +1343,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
             IndepFit fit;
             LayoutIndepLabels(s, labels, measure, scale,
                               TwipsOf(s.frameFontSize * s.unitSize * scale), fit, nullptr,
-                              std::numeric_limits<double>::infinity(), true);
+                              std::numeric_limits<double>::infinity(), true, context.indepShare);
         }
     } else {
         LayoutGivingWay(s, labels, measure, scale);
@@ -979,6 +1356,8 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legendFontSizeFactor = s.legendFontSizeFactor;
         context.valueFontSize = s.valueFontSize;
         context.indepAngle = s.indepAngle;
+        const double own = s.frameFontSize * s.unitSize;
+        context.indepShare = own > 0.0 ? std::min(1.0, s.indepFontSize / own) : 1.0;
     }
     if (s.IsPie()) {
         PieGeometry(s);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -498,6 +499,131 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
     return texts;
 }
 
+// What a project shows: its title, series names, row names and whether it labels values, with
+// the largest value as its label reads.
+struct NamingProject {
+    std::vector<Source> sources;
+    bool valueLabels = false;
+    std::u16string largest;
+};
+
+// A text's size (px): its first line's.
+double TextSize(const Text& text) {
+    return text.lines.empty() ? 0.0 : text.lines.front().em;
+}
+
+double Median(std::vector<double> sizes) {
+    if (sizes.empty()) return 0.0;
+    std::ranges::sort(sizes);
+    const std::size_t half = sizes.size() / 2;
+    return sizes.size() % 2 != 0 ? sizes[half] : (sizes[half - 1] + sizes[half]) / 2.0;
+}
+
+// The median size (px) of each role of a chart as drawn, 0 for a role not drawn: the category
+// names, the value-axis numbers (numbers beside or under the plot) and the legend entries (a
+// pie's row names).
+struct RoleSizes {
+    double names = 0.0, numbers = 0.0, legend = 0.0;
+};
+
+RoleSizes ReadRoleSizes(const DrawnChart& chart, bool pie) {
+    std::vector<double> names, numbers, legend;
+    for (const Text& text : chart.texts) {
+        const auto& e = text.extent;
+        if (text.source != nullptr && text.source->kind == "row name") {
+            (pie ? legend : names).push_back(TextSize(text));
+        } else if (text.source != nullptr && text.source->kind == "legend entry") {
+            legend.push_back(TextSize(text));
+        } else if (text.source == nullptr && !text.unknown &&
+                   (e[2] <= chart.plot[0] + kTouchTolerance ||
+                    e[1] >= chart.plot[3] - kTouchTolerance)) {
+            numbers.push_back(TextSize(text));
+        }
+    }
+    return {Median(names), Median(numbers), Median(legend)};
+}
+
+// Texts of two roles this near in size (px) are one size.
+constexpr double kSizeTolerance = 0.15;
+
+// The rules that keep a chart's texts in proportion:
+// 1. the value-axis numbers are never under 2/3 of the names' size, and the legend never over
+//    1.5 times the larger of the two;
+// 2. names are shortened or thinned only at the smallest size (`smallest` px; 0 where the
+//    published scale is not known);
+// 3. names are thinned evenly: every n-th from the first, one n along the axis. Without
+//    `fromFirst` the n-th from the first drawn: a first name whose first word has no room across
+//    the axis may be left out.
+void CheckProportions(const DrawnChart& chart, const std::vector<Source>& sources, bool pie,
+                      double smallest, bool fromFirst, Violations& violations) {
+    const RoleSizes sizes = ReadRoleSizes(chart, pie);
+    char how[128];
+    if (sizes.names > 0.0 && sizes.numbers > 0.0 &&
+        sizes.numbers < 2.0 / 3.0 * sizes.names - kSizeTolerance) {
+        std::snprintf(how, sizeof how, "numbers at %.1f px, names at %.1f", sizes.numbers,
+                      sizes.names);
+        violations.Add("rule 1: value-axis numbers under 2/3 of the names", how);
+    }
+    const double larger = std::max(sizes.names, sizes.numbers);
+    if (sizes.legend > 0.0 && larger > 0.0 && sizes.legend > 1.5 * larger + kSizeTolerance) {
+        std::snprintf(how, sizeof how, "legend at %.1f px, names at %.1f, numbers at %.1f",
+                      sizes.legend, sizes.names, sizes.numbers);
+        violations.Add("rule 1: legend over 1.5 times the names and the numbers", how);
+    }
+    if (pie) return;
+    std::vector<bool> named;
+    bool shortened = false;
+    for (const Source& source : sources) {
+        if (source.kind != "row name" || source.text.empty()) continue;
+        named.push_back(std::ranges::any_of(chart.texts, [&](const Text& text) {
+            shortened = shortened || (text.source == &source && text.shortened);
+            return text.source == &source;
+        }));
+    }
+    const std::size_t count = static_cast<std::size_t>(std::ranges::count(named, true));
+    if (count == 0) return;
+    const bool thinned = count < named.size();
+    if (smallest > 0.0 && (shortened || thinned) && sizes.names > smallest + 0.5) {
+        std::snprintf(how, sizeof how, "names %s at %.1f px", shortened ? "shortened" : "thinned",
+                      sizes.names);
+        violations.Add("rule 2: names shortened or thinned above the smallest size", how);
+    }
+    if (!thinned) return;
+    if (shortened) {
+        // Names that share their first words shorten alike, and which row such a text names is
+        // not told: the count of names drawn is what every n-th draws, from the first or, where
+        // that may not stand, from one of the first n.
+        const auto drawn =
+            static_cast<std::size_t>(std::ranges::count_if(chart.texts, [](const Text& text) {
+                return text.source != nullptr && text.source->kind == "row name";
+            }));
+        bool even = false;
+        for (std::size_t n = 1; n <= named.size() && !even; ++n) {
+            for (std::size_t first = 0; first < (fromFirst ? 1 : n) && !even; ++first) {
+                even = (named.size() - first + n - 1) / n == drawn;
+            }
+        }
+        if (!even) {
+            std::snprintf(how, sizeof how, "%zu of %zu names drawn", drawn, named.size());
+            violations.Add("rule 3: names thinned unevenly", how);
+        }
+        return;
+    }
+    const auto first = static_cast<std::size_t>(std::ranges::find(named, true) - named.begin());
+    const std::size_t second = static_cast<std::size_t>(
+        std::find(named.begin() + static_cast<std::ptrdiff_t>(first) + 1, named.end(), true) -
+        named.begin());
+    const std::size_t n = second - first;
+    for (std::size_t i = fromFirst ? 0 : first; i < named.size(); ++i) {
+        if (named[i] != (i >= first && (i - first) % n == 0) || (fromFirst && first > 0)) {
+            std::snprintf(how, sizeof how, "row %zu %s; every %zu-th name is drawn from row %zu",
+                          i + 1, named[i] ? "named" : "left out", n, first + 1);
+            violations.Add("rule 3: names thinned unevenly", how);
+            break;
+        }
+    }
+}
+
 class LongTextChart : public InstallationTest {
 protected:
     void SetUp() override {
@@ -693,6 +819,8 @@ protected:
         });
         if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
     }
+    Violations ProjectViolations(const std::string& path, const NamingProject& project,
+                                 const std::function<void(const DrawnChart&)>& seen = {});
     // Compiles the case and checks every rule on its texts: on the pictures too with `drawn`.
     // The pixel size is checked where the chart is drawn at its own size or the published
     // scale is known to it.
@@ -713,6 +841,8 @@ protected:
         const bool sizes = (*c.layout == 0 && ownSize) || scaled;
         Violations violations = CheckTexts(chart, sizes);
         CheckNamed(c, chart, sources, violations);
+        CheckProportions(chart, sources, std::string_view(c.type.metatype) == "pie",
+                         sizes ? kSmallestPixels : 0.0, false, violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
             CheckTextsShow(chart, violations);
         }
@@ -958,14 +1088,29 @@ std::string Attribute(const std::string& text, const std::string& name, std::siz
     const std::size_t end = text.find('"', begin);
     at = end;
     std::string value = text.substr(begin, end - begin);
-    for (const auto& [entity, shown] : {std::pair<std::string, std::string>{"&#x27;", "'"},
-                                        {"&amp;", "&"},
-                                        {"&lt;", "<"},
-                                        {"&gt;", ">"}}) {
+    for (const auto& [entity, shown] :
+         {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}}) {
         for (std::size_t i = value.find(entity); i != std::string::npos;
              i = value.find(entity, i + shown.size())) {
             value.replace(i, entity.size(), shown);
         }
+    }
+    // Characters by number ("&#xED;"), as UTF-8.
+    for (std::size_t i = value.find("&#x"); i != std::string::npos; i = value.find("&#x", i + 1)) {
+        const std::size_t semicolon = value.find(';', i);
+        if (semicolon == std::string::npos) break;
+        const unsigned long code = std::stoul(value.substr(i + 3, semicolon - i - 3), nullptr, 16);
+        std::string utf8;
+        if (code < 0x80) {
+            utf8 = static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 = {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+        } else {
+            utf8 = {static_cast<char>(0xE0 | code >> 12),
+                    static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (code & 0x3F))};
+        }
+        value.replace(i, semicolon + 1 - i, utf8);
     }
     return value;
 }
@@ -977,14 +1122,6 @@ std::u16string FromUtf8(const std::string& text) {
     quenvar::UTF8DecodeUnits({bytes, text.size()}, wide);
     return wide;
 }
-
-// What a project shows: its title, series names, row names and whether it labels values, with
-// the largest value as its label reads.
-struct NamingProject {
-    std::vector<Source> sources;
-    bool valueLabels = false;
-    std::u16string largest;
-};
 
 NamingProject ReadNamingProject(const std::string& text) {
     NamingProject project;
@@ -1055,6 +1192,79 @@ double LineAngle(const DrawnLine& line) {
            180.0 / std::numbers::pi;
 }
 
+// Opens a real project at its own size and checks every rule on its texts: every category
+// named (whole, or shortened after a word keeping its first), every series in the legend, the
+// largest value labelled, the value labels at one size and angle, nothing over another, outside
+// the chart, painted over or too small. `seen` is given the chart as drawn.
+Violations LongTextChart::ProjectViolations(const std::string& path, const NamingProject& project,
+                                            const std::function<void(const DrawnChart&)>& seen) {
+    Violations violations;
+    std::uint32_t width = 0, height = 0;
+    std::vector<Placed> placed;
+    if (!OpenAtItsSize(path, width, height, placed)) {
+        violations.Add("project not opened", path);
+        return violations;
+    }
+    const Source* title =
+        project.sources.front().kind == "title" ? &project.sources.front() : nullptr;
+    DrawnChart chart{ReadTexts(placed, project.sources),
+                     title,
+                     {0, 0, static_cast<double>(width), static_cast<double>(height)}};
+    ReadChartArea(chart);
+    if (HasFatalFailure()) return violations;
+    violations = CheckTexts(chart, true);
+    CheckTextsShow(chart, violations);
+    // Every category of up to 12 where the axis is at least 300 pixels long; a shorter one
+    // cannot stand every first word of these names unbroken beside a plot of half the chart.
+    const bool vertical = document_->GetOrientation() == u'v';
+    const double along =
+        vertical ? chart.chart[3] - chart.chart[1] : chart.chart[2] - chart.chart[0];
+    const auto rows = std::ranges::count(project.sources, std::string("row name"), &Source::kind);
+    bool anyRow = false;
+    for (const Source& source : project.sources) {
+        if (source.kind == "title") continue;
+        const bool shown =
+            std::ranges::any_of(chart.texts, [&](const Text& t) { return t.source == &source; });
+        anyRow = anyRow || (shown && source.kind == "row name");
+        if (!shown && (source.kind != "row name" || (along >= 300.0 && rows <= 12))) {
+            violations.Add(
+                source.kind == "row name" ? "category not named" : "series not in the legend",
+                Quoted(source.text));
+        }
+    }
+    if (!anyRow) violations.Add("role left out", "no category is named");
+    // Value labels: the numbers drawn within the plot, or past its far end, where labels
+    // beyond the largest values may reach into the chart's free room.
+    std::vector<const Text*> values;
+    for (const Text& t : chart.texts) {
+        const double x = (t.extent[0] + t.extent[2]) / 2.0;
+        const double y = (t.extent[1] + t.extent[3]) / 2.0;
+        const bool across = x > chart.plot[0] && x < (vertical ? chart.chart[2] : chart.plot[2]);
+        const bool along = y > (vertical ? chart.plot[1] : chart.chart[1]) && y < chart.plot[3];
+        if (t.source == nullptr && !t.unknown && across && along) values.push_back(&t);
+    }
+    if (project.valueLabels) {
+        if (std::ranges::none_of(values,
+                                 [&](const Text* t) { return t->Content() == project.largest; })) {
+            violations.Add("largest value not labelled", Quoted(project.largest));
+        }
+        for (const Text* t : values) {
+            const DrawnLine& first = values.front()->lines.front();
+            const DrawnLine& line = t->lines.front();
+            if (std::abs(line.em - first.em) > 0.1 ||
+                std::abs(LineAngle(line) - LineAngle(first)) > 1.0) {
+                char how[96];
+                std::snprintf(how, sizeof how, " at %.1f px and %.0f degrees, %s at %.1f and %.0f",
+                              line.em, LineAngle(line), Utf8(values.front()->Content()).c_str(),
+                              first.em, LineAngle(first));
+                violations.Add("value labels differ", t->Name() + how);
+            }
+        }
+    }
+    if (seen) seen(chart);
+    return violations;
+}
+
 TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
     for (const char* name : kNamingProjects) {
         const std::string path =
@@ -1062,67 +1272,68 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
         std::ifstream file(path, std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(file), {}};
         ASSERT_FALSE(text.empty()) << path;
-        const NamingProject project = ReadNamingProject(text);
-        std::uint32_t width = 0, height = 0;
-        std::vector<Placed> placed;
-        ASSERT_TRUE(OpenAtItsSize(path, width, height, placed)) << name;
-        const Source* title =
-            project.sources.front().kind == "title" ? &project.sources.front() : nullptr;
-        DrawnChart chart{ReadTexts(placed, project.sources),
-                         title,
-                         {0, 0, static_cast<double>(width), static_cast<double>(height)}};
-        ReadChartArea(chart);
-        Violations violations = CheckTexts(chart, true);
-        CheckTextsShow(chart, violations);
-        // Every category where the axis is at least 300 pixels long; a shorter one cannot stand
-        // every first word of these names unbroken beside a plot of half the chart.
-        const bool vertical = document_->GetOrientation() == u'v';
-        const double along =
-            vertical ? chart.chart[3] - chart.chart[1] : chart.chart[2] - chart.chart[0];
-        bool anyRow = false;
-        for (const Source& source : project.sources) {
-            if (source.kind == "title") continue;
-            const bool shown = std::ranges::any_of(
-                chart.texts, [&](const Text& t) { return t.source == &source; });
-            anyRow = anyRow || (shown && source.kind == "row name");
-            if (!shown && (source.kind != "row name" || along >= 300.0)) {
-                violations.Add(
-                    source.kind == "row name" ? "category not named" : "series not in the legend",
-                    Quoted(source.text));
-            }
-        }
-        if (!anyRow) violations.Add("role left out", "no category is named");
-        // Value labels: the numbers drawn within the plot, or past its far end, where labels
-        // beyond the largest values may reach into the chart's free room.
-        std::vector<const Text*> values;
-        for (const Text& t : chart.texts) {
-            const double x = (t.extent[0] + t.extent[2]) / 2.0;
-            const double y = (t.extent[1] + t.extent[3]) / 2.0;
-            const bool across =
-                x > chart.plot[0] && x < (vertical ? chart.chart[2] : chart.plot[2]);
-            const bool along = y > (vertical ? chart.plot[1] : chart.chart[1]) && y < chart.plot[3];
-            if (t.source == nullptr && !t.unknown && across && along) values.push_back(&t);
-        }
-        if (project.valueLabels) {
-            if (std::ranges::none_of(
-                    values, [&](const Text* t) { return t->Content() == project.largest; })) {
-                violations.Add("largest value not labelled", Quoted(project.largest));
-            }
-            for (const Text* t : values) {
-                const DrawnLine& first = values.front()->lines.front();
-                const DrawnLine& line = t->lines.front();
-                if (std::abs(line.em - first.em) > 0.1 ||
-                    std::abs(LineAngle(line) - LineAngle(first)) > 1.0) {
-                    char how[96];
-                    std::snprintf(how, sizeof how,
-                                  " at %.1f px and %.0f degrees, %s at %.1f and %.0f", line.em,
-                                  LineAngle(line), Utf8(values.front()->Content()).c_str(),
-                                  first.em, LineAngle(first));
-                    violations.Add("value labels differ", t->Name() + how);
-                }
-            }
-        }
+        const Violations violations = ProjectViolations(path, ReadNamingProject(text));
         EXPECT_TRUE(violations.Empty()) << name << "\n" << violations.Report();
+    }
+}
+
+// Charts a new user made from four real tables (the shared chart cases): every rule of the
+// real projects above, the texts in proportion, the names as large as a turn allows and, where
+// they thin at the smallest size, as many named as the angle that thins them least names.
+struct ProportionCase {
+    const char* project;
+    double leastNames;      // px, the names' median size at the angle that holds them largest
+    std::size_t leastRows;  // rows named
+    bool zero = false;      // the value axis starts at 0, which is drawn
+};
+
+const ProportionCase kProportionCases[] = {
+    {"regions-col.pvp", 15.0, 11},      {"regions-hbar-tall.pvp", 0.0, 11},
+    {"three-big-font.pvp", 0.0, 3},     {"small-font48.pvp", 0.0, 11},
+    {"area-1024-pres.pvp", 0.0, 12},    {"small-legend.pvp", 0.0, 0},
+    {"temps-line.pvp", 0.0, 12},        {"temps-line-small.pvp", 0.0, 12},
+    {"budget-col-tall.pvp", 0.0, 8},    {"budget-area.pvp", 12.0, 8},
+    {"eu-col-small.pvp", 0.0, 13, true}};
+
+TEST_F(LongTextChart, RealTablesStayInProportion) {
+    const std::filesystem::path folder =
+        std::filesystem::path(QV_SOURCE_DIR) / ".." / "shared" / "fixtures" / "charts";
+    if (!std::filesystem::is_directory(folder)) {
+        GTEST_SKIP() << "the shared chart cases are not at " << folder;
+    }
+    for (const ProportionCase& c : kProportionCases) {
+        const std::string path = (folder / c.project).string();
+        std::ifstream file(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        ASSERT_FALSE(text.empty()) << path;
+        const NamingProject project = ReadNamingProject(text);
+        Violations proportions;
+        RoleSizes sizes;
+        std::size_t rows = 0;
+        bool zero = false;
+        const Violations violations =
+            ProjectViolations(path, project, [&](const DrawnChart& chart) {
+                CheckProportions(chart, project.sources, false, kSmallestPixels, true, proportions);
+                sizes = ReadRoleSizes(chart, false);
+                for (const Text& text : chart.texts) {
+                    if (text.source != nullptr && text.source->kind == "row name") ++rows;
+                    if (text.source == nullptr && text.Content() == u"0") zero = true;
+                }
+            });
+        char how[64];
+        if (sizes.names < c.leastNames - kSizeTolerance) {
+            std::snprintf(how, sizeof how, "names at %.1f px, not %.0f", sizes.names, c.leastNames);
+            proportions.Add("rule 2: names smaller than a turn allows", how);
+        }
+        if (rows < c.leastRows) {
+            std::snprintf(how, sizeof how, "%zu rows named, not %zu", rows, c.leastRows);
+            proportions.Add("rule 2: names thinned more than an angle needs", how);
+        }
+        if (c.zero && !zero) proportions.Add("rule 4: the value axis' 0 is not drawn", "");
+        std::printf("%s: %zu rows named at %.1f px, numbers %.1f px, legend %.1f px\n", c.project,
+                    rows, sizes.names, sizes.numbers, sizes.legend);
+        EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
+        EXPECT_TRUE(proportions.Empty()) << c.project << "\n" << proportions.Report();
     }
 }
 

@@ -159,8 +159,9 @@ TEST(ChartLayout, CategoryLabelRoomForWrappedAndTurnedLabels) {
 }
 
 // Category labels that do not fit their room get smaller, down to 8 pixels of the published
-// movie (4 units at two pixels a unit); upright ones under the axis that even so do not stand
-// one a row turn, to 45 degrees and then to 90; only then is every n-th drawn. Labels keep a
+// movie (4 units at two pixels a unit); upright ones under the axis turn to 45 degrees or 90
+// where that holds them larger, upright kept within a tenth; only below the smallest size is
+// every n-th drawn. Labels keep a
 // gap of a quarter of their size; upright ones are set in the room of n positions less it. Turned
 // labels longer than 0.4 of the frame get smaller too, to the same floor. Labels that fit keep
 // their size, one per row; an angle the chart sets stays.
@@ -179,10 +180,13 @@ TEST(ChartLayout, CategoryLabelsShrinkTurnThenSkipRows) {
     // Under the axis the positions are 360 / rows wide; beside it 260 / rows high.
     const Case cases[] = {
         {"fits", 60, 4, 0, false, 12, 1, 90, 0},
-        // 90 / (120 + 1.2 + 3) of the font, the word's side bearings and the gap counted, in
-        // whole twips; the gap shrinks with the font
-        {"smaller", 120, 4, 0, false, 8.65, 1, 90 - 3 * 8.65 / 12, 0},
-        {"smaller still", 200, 4, 0, false, 5.25, 1, 90 - 3 * 5.25 / 12, 0},
+        // 90 / (95 + 1.2 + 3) of the font, the word's side bearings and the gap counted, in
+        // whole twips; the gap shrinks with the font. Within a tenth of 45 degrees' whole size,
+        // upright stays
+        {"smaller", 95, 4, 0, false, 10.85, 1, 90 - 3 * 10.85 / 12, 0},
+        // upright they would stand at 8.65 and 5.25: at 45 degrees they are larger
+        {"turned to 45 at its size", 120, 4, 0, false, 12, 1, 0, 45},
+        {"turned to 45, smaller", 200, 4, 0, false, 8.3, 1, 0, 45},
         // even 4 units upright are too wide: turned, where they stand 12 / sin 45 apart
         {"turned to 45", 200, 8, 0, false, 8.3, 1, 0, 45},
         // 6 apart: at 45 even 4 units need 6.7, at 90 (12 + 3) x 0.4
