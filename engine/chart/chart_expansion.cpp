@@ -447,8 +447,10 @@ bool ChartExpander::ComputeValueAxis() {
     if (ReadDoubleAttribute(reader_, u"valueaxisinterval", interval) == 1 && interval > 0.0) {
         interval = std::min(interval, range);
         marks = Floor(range / interval + 0.5) + 1.0;
+        state_.axisStepGiven = true;
     } else if (marksText && ParseUIntW(marksText->c_str(), &givenMarks)) {
         marks = std::max<double>(givenMarks, 2.0);
+        state_.axisStepGiven = true;
     } else {
         marks = Floor(range / step + 0.5) + 1.0;
     }

@@ -94,6 +94,8 @@ struct ChartState {
     double axisMaximum = 0.0;
     double axisInterval = 0.0;
     std::uint32_t axisMarks = 0;
+    // The axis' interval or marks were given: its gridlines stay where they are.
+    bool axisStepGiven = false;
     std::int32_t precision = -1;
     double unitSize = 2.0;
     double borderX = 20.0;
@@ -174,6 +176,9 @@ struct ChartState {
     std::int32_t valueLabelStep = 1;
     // Which marks are labelled: those of the step whose labels stand whole on their ticks.
     std::vector<bool> valueLabelShown;
+    // How far each value label moves from its tick along the axis to stand clear (units, along
+    // the screen's x or y): only an end's, pushed off the chart's edge or another text.
+    std::vector<double> valueLabelShift;
     // Set when a chart with no room left for the value-axis labels leaves them all out.
     bool valueLabelsLeftOut = false;
     double valueLength = 0.0;

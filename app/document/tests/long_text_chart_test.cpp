@@ -14,6 +14,7 @@
 #include <numbers>
 #include <random>
 #include <ranges>
+#include <regex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,7 @@
 #include "engine/import/image/bitmap_pixels.h"
 #include "engine/import/image/image_file_reader.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/support/swf_tools.h"
 
 namespace plotvane {
 namespace {
@@ -984,6 +986,7 @@ struct NamingProject {
     std::vector<Source> sources;
     bool valueLabels = false;
     std::u16string largest;
+    double lowest = 1e300, highest = -1e300;  // the data's values
 };
 
 NamingProject ReadNamingProject(const std::string& text) {
@@ -1033,7 +1036,12 @@ NamingProject ReadNamingProject(const std::string& text) {
             const std::string field = Attribute(" v=\"" + fields[i] + "\"", "v", unusedAt);
             if (columns[i] == "_labels") {
                 project.sources.push_back({"row name", FromUtf8(field)});
-            } else if (const double value = std::stod(field); value > largest) {
+                continue;
+            }
+            const double value = std::stod(field);
+            project.lowest = std::min(project.lowest, value);
+            project.highest = std::max(project.highest, value);
+            if (value > largest) {
                 largest = value;
                 // A value label shows the number without trailing zeros.
                 std::string shown = field;
@@ -1123,6 +1131,69 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
             }
         }
         EXPECT_TRUE(violations.Empty()) << name << "\n" << violations.Report();
+    }
+}
+
+// The value axis keeps its scale: in the vector PDF that pvpc writes, its numbers reach past the
+// data at both ends, name zero where the data has both signs, and step evenly.
+TEST_F(LongTextChart, ValueAxesKeepTheirEndsAndZero) {
+    if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "no pdftotext";
+    const std::regex page(R"re(<page width="([0-9.]+)")re");
+    const std::regex word(
+        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (const char* name :
+         {"temps-line.pvp", "budget-area.pvp", "eu-col-small.pvp", "regions-hbar-tall.pvp"}) {
+        const std::string path =
+            std::string(QV_SOURCE_DIR) + "/app/document/tests/fixtures/charts/" + name;
+        std::ifstream file(path, std::ios::binary);
+        const NamingProject project = ReadNamingProject({std::istreambuf_iterator<char>(file), {}});
+        std::uint32_t width = 0, height = 0;
+        std::vector<Placed> placed;
+        ASSERT_TRUE(OpenAtItsSize(path, width, height, placed)) << name;
+        DrawnChart chart{
+            {}, nullptr, {0, 0, static_cast<double>(width), static_cast<double>(height)}};
+        ReadChartArea(chart);
+        const bool vertical = document_->GetOrientation() == u'v';
+        const std::string pdf = (dir_ / "axis.pdf").string();
+        int status = -1;
+        quenvar::swf_tools::RunCommand(Bin("pvpc") + " -o " + pdf + " " + path, &status);
+        ASSERT_EQ(status, 0) << name;
+        const std::string boxes =
+            quenvar::swf_tools::RunCommand("pdftotext -bbox " + pdf + " -", &status);
+        std::smatch size;
+        ASSERT_TRUE(std::regex_search(boxes, size, page)) << name;
+        const double scale = width / std::stod(size[1]);
+        // The numbers beside the plot of columns, lines and areas, or in the row under the plot
+        // of horizontal bars.
+        std::vector<double> numbers;
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+             it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            const double top = std::stod(m[1]) * scale;
+            const double right = std::stod(m[2]) * scale, bottom = std::stod(m[3]) * scale;
+            std::string text = m[4];
+            std::erase(text, ',');
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != 0) continue;
+            const double tall = bottom - top;
+            const bool beside =
+                vertical ? top >= chart.plot[3] - 1.0 && top <= chart.plot[3] + 4.0 + tall
+                         : right <= chart.plot[0] + 1.0 && top >= chart.plot[1] - tall &&
+                               bottom <= chart.plot[3] + tall;
+            if (beside) numbers.push_back(value);
+        }
+        std::ranges::sort(numbers);
+        ASSERT_GE(numbers.size(), 2u) << name;
+        EXPECT_LE(numbers.front(), project.lowest) << name << ": the lowest gridline's number";
+        EXPECT_GE(numbers.back(), project.highest) << name << ": the highest gridline's number";
+        if (project.lowest < 0.0 && project.highest > 0.0) {
+            EXPECT_TRUE(std::ranges::count(numbers, 0.0) == 1) << name << ": no 0";
+        }
+        for (std::size_t i = 2; i < numbers.size(); ++i) {
+            EXPECT_NEAR(numbers[i] - numbers[i - 1], numbers[1] - numbers[0], 1e-6)
+                << name << ": uneven step at " << numbers[i];
+        }
     }
 }
 
