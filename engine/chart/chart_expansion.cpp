@@ -384,6 +384,7 @@ bool ChartExpander::ComputeValueAxis() {
         state_.axisInterval = context.axisInterval;
         state_.axisMarks = static_cast<std::uint32_t>(context.axisMarks);
         state_.precision = context.precision;
+        state_.pointsCentred = state_.area && context.indepCentred;
         return true;
     }
     std::int32_t precision = -1;
@@ -468,6 +469,7 @@ bool ChartExpander::ComputeValueAxis() {
     context.axisInterval = state_.axisInterval;
     context.axisMarks = static_cast<std::int32_t>(state_.axisMarks);
     context.precision = precision;
+    context.indepCentred = !state_.area;
     return true;
 }
 

@@ -49,7 +49,7 @@ Measured GrownMeasure(ChartTextMeasure& measure, const ChartState& s, std::u16st
 // an area runs from edge to edge.
 double IndepCount(const ChartState& s) {
     double n = s.rowCount;
-    if (s.area && s.rowCount >= 2) n = s.rowCount - 1;
+    if (s.area && !s.pointsCentred && s.rowCount >= 2) n = s.rowCount - 1;
     return n < 1.0 ? 1.0 : n;
 }
 
@@ -1088,6 +1088,14 @@ void AxisGeometry(ChartState& s) {
     } else {
         s.originX = f.left;
         s.originY = f.bottom;
+    }
+    // Points over the rows' centres start half a row in.
+    if (s.pointsCentred) {
+        if (vertical) {
+            s.originY -= s.indepSize / 2.0;
+        } else {
+            s.originX += s.indepSize / 2.0;
+        }
     }
     if (s.IsStacked()) s.show |= kShowStacked;
     if (s.area) s.show |= kShowArea;

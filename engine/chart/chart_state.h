@@ -126,6 +126,9 @@ struct ChartState {
     bool dualStack = false;
     bool isolatedCluster = false;
     bool area = false;
+    // An area or line drawn into the frame of columns or bars: its points stand over the rows'
+    // centres, where the frame names them, not from edge to edge.
+    bool pointsCentred = false;
     // The elements fill the room under their points (the definition's "filled" flag): a value
     // label of a stacked kind then lies inside its band, not beside its point.
     bool filled = false;

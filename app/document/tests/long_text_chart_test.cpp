@@ -1197,6 +1197,69 @@ TEST_F(LongTextChart, ValueAxesKeepTheirEndsAndZero) {
     }
 }
 
+// A line drawn with columns or bars puts each point over its category's centre, where the name
+// stands; lines alone run from edge to edge of the plot.
+TEST_F(LongTextChart, LinePointsStandOverTheirColumns) {
+    struct Case {
+        const char* first;  // the first series' element; the second is a line
+        char orientation;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"bar.cml", 'h', true}, {"hbar.cml", 'v', true}, {"line.cml", 'h', false}};
+    for (const Case& c : cases) {
+        std::string project =
+            "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
+            "frame=\"base,background,grid,axis,\" legend=\"right\" bounds=\"640,480\" "
+            "fontSize=\"14\" indepColumn=\"_labels\" width=\"640\" height=\"480\" "
+            "orientation=\"" +
+            std::string(1, c.orientation) +
+            "\" metatype=\"cluster\">\n<dataset>\n<_labels,s0,s1>\n";
+        for (int day = 0; day < 6; ++day) {
+            project += "Day " + std::to_string(day + 1) + "," + std::to_string(60 + 17 * day % 80) +
+                       ",100\n";
+        }
+        project += "</dataset>\n<series>\n<singleseries valueTitle=\"Visits\" elementSrc=\"" +
+                   std::string(c.first) +
+                   "\" element=\"element,\" valueColumn=\"s0\" detach=\"0\" />\n"
+                   "<singleseries valueTitle=\"Target\" elementSrc=\"line.cml\" "
+                   "element=\"element,\" valueColumn=\"s1\" detach=\"0\" />\n</series>\n</chart>\n";
+        document_->Reset();
+        ASSERT_TRUE(document_->LoadProjectText(project.c_str())) << c.first;
+        document_->SetFeatureFlags(0);
+        document_->SetMediaWidth(640);
+        document_->SetMediaHeight(480);
+        const std::vector<Placed> placed = Compile();
+        DrawnChart chart{{}, nullptr, {0, 0, 640, 480}};
+        ReadChartArea(chart);
+        const bool vertical = c.orientation == 'v';
+        // Along the category axis: the 6-unit markers' centres, against the rows' centres of
+        // the plot (for one series, its columns').
+        std::vector<double> points;
+        for (const Placed& p : placed) {
+            const std::array<double, 4> box = p.Box();
+            if (p.character->Kind() == quenvar::BinKind::kShape &&
+                std::abs(box[2] - box[0] - 6.5) < 1.0 && std::abs(box[3] - box[1] - 6.5) < 1.0) {
+                points.push_back(vertical ? (box[1] + box[3]) / 2.0 : (box[0] + box[2]) / 2.0);
+            }
+        }
+        std::ranges::sort(points);
+        ASSERT_EQ(points.size(), c.centred ? 6u : 12u) << c.first;
+        const double start = vertical ? chart.plot[3] : chart.plot[0];
+        const double end = vertical ? chart.plot[1] : chart.plot[2];
+        if (vertical) std::ranges::reverse(points);
+        if (c.centred) {
+            for (std::size_t i = 0; i < 6; ++i) {
+                EXPECT_NEAR(points[i], start + (i + 0.5) * (end - start) / 6.0, 1.0)
+                    << c.first << " row " << i;
+            }
+        } else {
+            EXPECT_NEAR(points.front(), start, 1.0);
+            EXPECT_NEAR(points.back(), end, 1.0);
+        }
+    }
+}
+
 // Every series, and every slice of a pie, is in the legend, whole or shortened after a word,
 // all entries at one size of at least 8 pixels: small charts, large fonts, tall and wide ones,
 // the legend on each side.
