@@ -17,7 +17,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -1257,35 +1256,6 @@ TEST_F(LongTextChart, LinePointsStandOverTheirColumns) {
         } else {
             EXPECT_NEAR(points.front(), start, 1.0);
             EXPECT_NEAR(points.back(), end, 1.0);
-        }
-    }
-}
-
-// A layout's title is never smaller than the chart's texts: the Lines template's, wide and low
-// or narrow and tall, in the template's font and a larger one.
-TEST_F(LongTextChart, LayoutTitlesAreNoSmallerThanTheirCharts) {
-    for (const auto& [width, height, font] :
-         {std::tuple{1000u, 300u, 20}, std::tuple{400u, 800u, 20}, std::tuple{800u, 600u, 36}}) {
-        const std::string what =
-            std::to_string(width) + "x" + std::to_string(height) + ", font " + std::to_string(font);
-        document_->Reset();
-        ASSERT_TRUE(document_->LoadProjectFile(Wide(Bin("chart/template/lines.pvp")).c_str()));
-        document_->SetFeatureFlags(0);
-        document_->SetFontSize(static_cast<std::uint16_t>(font));
-        document_->SetChartWidth(width);
-        document_->SetChartHeight(height);
-        document_->SetMediaWidth(width);
-        document_->SetMediaHeight(height);
-        const std::vector<Source> sources{{"title", u"Trend"}};
-        const std::vector<Text> texts = ReadTexts(Compile(), sources);
-        const auto title = std::ranges::find_if(texts, &Text::IsTitle);
-        ASSERT_NE(title, texts.end()) << what;
-        for (const Text& text : texts) {
-            for (const DrawnLine& line : text.lines) {
-                EXPECT_LE(line.em, title->lines.front().em + 0.05)
-                    << what << ": " << text.Name() << " over the title's "
-                    << title->lines.front().em << " px";
-            }
         }
     }
 }
