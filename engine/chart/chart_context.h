@@ -36,7 +36,7 @@ struct ChartContext {
     double legendTextWidth = 0.0;
     double legendFontSizeFactor = 0.8;
     double valueFontSize = 0.0;
-    double indepAngle = 0.0;  // the category labels' angle, turned where they had no room
+    double indepAngle = 0.0;    // the category labels' angle, turned where they had no room
     bool indepCentred = false;  // the frame names its rows at their centres, not edge to edge
 };
 
