@@ -384,6 +384,7 @@ bool ChartExpander::ComputeValueAxis() {
         state_.axisInterval = context.axisInterval;
         state_.axisMarks = static_cast<std::uint32_t>(context.axisMarks);
         state_.precision = context.precision;
+        state_.pointsCentred = state_.area && context.indepCentred;
         return true;
     }
     std::int32_t precision = -1;
@@ -447,8 +448,10 @@ bool ChartExpander::ComputeValueAxis() {
     if (ReadDoubleAttribute(reader_, u"valueaxisinterval", interval) == 1 && interval > 0.0) {
         interval = std::min(interval, range);
         marks = Floor(range / interval + 0.5) + 1.0;
+        state_.axisStepGiven = true;
     } else if (marksText && ParseUIntW(marksText->c_str(), &givenMarks)) {
         marks = std::max<double>(givenMarks, 2.0);
+        state_.axisStepGiven = true;
     } else {
         marks = Floor(range / step + 0.5) + 1.0;
     }
@@ -466,6 +469,7 @@ bool ChartExpander::ComputeValueAxis() {
     context.axisInterval = state_.axisInterval;
     context.axisMarks = static_cast<std::int32_t>(state_.axisMarks);
     context.precision = precision;
+    context.indepCentred = !state_.area;
     return true;
 }
 

@@ -94,6 +94,8 @@ struct ChartState {
     double axisMaximum = 0.0;
     double axisInterval = 0.0;
     std::uint32_t axisMarks = 0;
+    // The axis' interval or marks were given: its gridlines stay where they are.
+    bool axisStepGiven = false;
     std::int32_t precision = -1;
     double unitSize = 2.0;
     double borderX = 20.0;
@@ -124,6 +126,9 @@ struct ChartState {
     bool dualStack = false;
     bool isolatedCluster = false;
     bool area = false;
+    // An area or line drawn into the frame of columns or bars: its points stand over the rows'
+    // centres, where the frame names them, not from edge to edge.
+    bool pointsCentred = false;
     // The elements fill the room under their points (the definition's "filled" flag): a value
     // label of a stacked kind then lies inside its band, not beside its point.
     bool filled = false;
@@ -174,6 +179,9 @@ struct ChartState {
     std::int32_t valueLabelStep = 1;
     // Which marks are labelled: those of the step whose labels stand whole on their ticks.
     std::vector<bool> valueLabelShown;
+    // How far each value label moves from its tick along the axis to stand clear (units, along
+    // the screen's x or y): only an end's, pushed off the chart's edge or another text.
+    std::vector<double> valueLabelShift;
     // Set when a chart with no room left for the value-axis labels leaves them all out.
     bool valueLabelsLeftOut = false;
     double valueLength = 0.0;

@@ -142,6 +142,57 @@ TEST_F(ChartRoad, EveryElementFrameAndPluginCompiles) {
     EXPECT_EQ(compiles, static_cast<int>(elements.size()) * 6);
 }
 
+// Every shipped chart type compiles without a warning at the extremes of the chart's size (the
+// size dialog's 1 to 1024 a side) and of its font, with one row, some and many.
+TEST_F(ChartRoad, ShippedChartTypesCompileWithoutWarningsAtEverySizeAndFont) {
+    UseInstallation();
+    const RegistryList& elements = registry_->List(kElementKind);
+    ASSERT_GE(elements.size(), 7u);
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+        {1, 1}, {200, 150}, {1024, 1}, {1, 1024}, {1024, 1024}};
+    for (std::size_t element = 0; element < elements.size(); ++element) {
+        for (const int rows : {1, 11, 40}) {
+            for (const auto& [width, height] : sizes) {
+                for (const std::uint16_t font : {6, 48, 72}) {
+                    ChartDocument& d = *document_;
+                    d.Reset();
+                    // Three series: a pie draws them as rings, each the narrower.
+                    std::u16string labels, values[3];
+                    for (int row = 0; row < rows; ++row) {
+                        labels += (row != 0 ? u"," : u"") + Wide("Region " + std::to_string(row));
+                        for (int series = 0; series < 3; ++series) {
+                            values[series] +=
+                                (row != 0 ? u"," : u"") +
+                                Wide(std::to_string((row * 37 + series * 20 + 50) % 90 + 1));
+                        }
+                    }
+                    d.SetLabels(labels.c_str());
+                    for (int series = 0; series < 3; ++series) {
+                        d.AddSeries(values[series].c_str());
+                        d.SetSeriesElementAt(static_cast<std::uint16_t>(series), element, false);
+                    }
+                    d.SetFontSize(font);
+                    d.SetChartWidth(width);
+                    d.SetChartHeight(height);
+                    d.SetMediaWidth(width);
+                    d.SetMediaHeight(height);
+                    d.PrepareMovie();
+                    const char16_t* markup = d.BuildMovieMarkup(0);
+                    ASSERT_NE(markup, nullptr);
+                    EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
+                    for (const quenvar::MessageRecord& message :
+                         session_->GetCompileState().Messages()) {
+                        ADD_FAILURE() << Utf8(elements[element]->file) << " "
+                                      << Utf8(elements[element]->metatype.value_or(u"")) << ", "
+                                      << rows << " rows, " << width << "x" << height << ", font "
+                                      << font << ": " << Utf8(message.text);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ChartRoad, ShippedCatalogue) {
     const std::unique_ptr<ChartRegistry> registry = ChartRegistry::Load(Wide(Bin("")));
     std::map<std::string, std::set<std::string>> byCategory;

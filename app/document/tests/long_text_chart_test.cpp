@@ -15,8 +15,10 @@
 #include <numbers>
 #include <random>
 #include <ranges>
+#include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "engine/import/image/bitmap_pixels.h"
 #include "engine/import/image/image_file_reader.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/support/swf_tools.h"
 
 namespace plotvane {
 namespace {
@@ -505,6 +508,7 @@ struct NamingProject {
     std::vector<Source> sources;
     bool valueLabels = false;
     std::u16string largest;
+    double lowest = 1e300, highest = -1e300;  // the data's values
 };
 
 // A text's size (px): its first line's.
@@ -1170,7 +1174,12 @@ NamingProject ReadNamingProject(const std::string& text) {
             const std::string field = Attribute(" v=\"" + fields[i] + "\"", "v", unusedAt);
             if (columns[i] == "_labels") {
                 project.sources.push_back({"row name", FromUtf8(field)});
-            } else if (const double value = std::stod(field); value > largest) {
+                continue;
+            }
+            const double value = std::stod(field);
+            project.lowest = std::min(project.lowest, value);
+            project.highest = std::max(project.highest, value);
+            if (value > largest) {
                 largest = value;
                 // A value label shows the number without trailing zeros.
                 std::string shown = field;
@@ -1334,6 +1343,185 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
                     rows, sizes.names, sizes.numbers, sizes.legend);
         EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
         EXPECT_TRUE(proportions.Empty()) << c.project << "\n" << proportions.Report();
+    }
+}
+
+// The value axis keeps its scale: in the vector PDF that pvpc writes, its numbers reach past the
+// data at both ends, name zero where the data has both signs, and step evenly.
+TEST_F(LongTextChart, ValueAxesKeepTheirEndsAndZero) {
+    if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "no pdftotext";
+    const std::regex page(R"re(<page width="([0-9.]+)")re");
+    const std::regex word(
+        R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (const char* name :
+         {"temps-line.pvp", "budget-area.pvp", "eu-col-small.pvp", "regions-hbar-tall.pvp"}) {
+        const std::string path =
+            std::string(QV_SOURCE_DIR) + "/app/document/tests/fixtures/charts/" + name;
+        std::ifstream file(path, std::ios::binary);
+        const NamingProject project = ReadNamingProject({std::istreambuf_iterator<char>(file), {}});
+        std::uint32_t width = 0, height = 0;
+        std::vector<Placed> placed;
+        ASSERT_TRUE(OpenAtItsSize(path, width, height, placed)) << name;
+        DrawnChart chart{
+            {}, nullptr, {0, 0, static_cast<double>(width), static_cast<double>(height)}};
+        ReadChartArea(chart);
+        const bool vertical = document_->GetOrientation() == u'v';
+        const std::string pdf = (dir_ / "axis.pdf").string();
+        int status = -1;
+        quenvar::swf_tools::RunCommand(Bin("pvpc") + " -o " + pdf + " " + path, &status);
+        ASSERT_EQ(status, 0) << name;
+        const std::string boxes =
+            quenvar::swf_tools::RunCommand("pdftotext -bbox " + pdf + " -", &status);
+        std::smatch size;
+        ASSERT_TRUE(std::regex_search(boxes, size, page)) << name;
+        const double scale = width / std::stod(size[1]);
+        // The numbers beside the plot of columns, lines and areas, or in the row under the plot
+        // of horizontal bars.
+        std::vector<double> numbers;
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+             it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            const double top = std::stod(m[1]) * scale;
+            const double right = std::stod(m[2]) * scale, bottom = std::stod(m[3]) * scale;
+            std::string text = m[4];
+            std::erase(text, ',');
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != 0) continue;
+            const double tall = bottom - top;
+            const bool beside =
+                vertical ? top >= chart.plot[3] - 1.0 && top <= chart.plot[3] + 4.0 + tall
+                         : right <= chart.plot[0] + 1.0 && top >= chart.plot[1] - tall &&
+                               bottom <= chart.plot[3] + tall;
+            if (beside) numbers.push_back(value);
+        }
+        std::ranges::sort(numbers);
+        ASSERT_GE(numbers.size(), 2u) << name;
+        EXPECT_LE(numbers.front(), project.lowest) << name << ": the lowest gridline's number";
+        EXPECT_GE(numbers.back(), project.highest) << name << ": the highest gridline's number";
+        if (project.lowest < 0.0 && project.highest > 0.0) {
+            EXPECT_TRUE(std::ranges::count(numbers, 0.0) == 1) << name << ": no 0";
+        }
+        for (std::size_t i = 2; i < numbers.size(); ++i) {
+            EXPECT_NEAR(numbers[i] - numbers[i - 1], numbers[1] - numbers[0], 1e-6)
+                << name << ": uneven step at " << numbers[i];
+        }
+    }
+}
+
+// A line drawn with columns or bars puts each point over its category's centre, where the name
+// stands; lines alone run from edge to edge of the plot.
+TEST_F(LongTextChart, LinePointsStandOverTheirColumns) {
+    struct Case {
+        const char* first;  // the first series' element; the second is a line
+        char orientation;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"bar.cml", 'h', true}, {"hbar.cml", 'v', true}, {"line.cml", 'h', false}};
+    for (const Case& c : cases) {
+        std::string project =
+            "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
+            "frame=\"base,background,grid,axis,\" legend=\"right\" bounds=\"640,480\" "
+            "fontSize=\"14\" indepColumn=\"_labels\" width=\"640\" height=\"480\" "
+            "orientation=\"" +
+            std::string(1, c.orientation) +
+            "\" metatype=\"cluster\">\n<dataset>\n<_labels,s0,s1>\n";
+        for (int day = 0; day < 6; ++day) {
+            project += "Day " + std::to_string(day + 1) + "," + std::to_string(60 + 17 * day % 80) +
+                       ",100\n";
+        }
+        project += "</dataset>\n<series>\n<singleseries valueTitle=\"Visits\" elementSrc=\"" +
+                   std::string(c.first) +
+                   "\" element=\"element,\" valueColumn=\"s0\" detach=\"0\" />\n"
+                   "<singleseries valueTitle=\"Target\" elementSrc=\"line.cml\" "
+                   "element=\"element,\" valueColumn=\"s1\" detach=\"0\" />\n</series>\n</chart>\n";
+        document_->Reset();
+        ASSERT_TRUE(document_->LoadProjectText(project.c_str())) << c.first;
+        document_->SetFeatureFlags(0);
+        document_->SetMediaWidth(640);
+        document_->SetMediaHeight(480);
+        const std::vector<Placed> placed = Compile();
+        DrawnChart chart{{}, nullptr, {0, 0, 640, 480}};
+        ReadChartArea(chart);
+        const bool vertical = c.orientation == 'v';
+        // Along the category axis: the 6-unit markers' centres, against the rows' centres of
+        // the plot (for one series, its columns').
+        std::vector<double> points;
+        for (const Placed& p : placed) {
+            const std::array<double, 4> box = p.Box();
+            if (p.character->Kind() == quenvar::BinKind::kShape &&
+                std::abs(box[2] - box[0] - 6.5) < 1.0 && std::abs(box[3] - box[1] - 6.5) < 1.0) {
+                points.push_back(vertical ? (box[1] + box[3]) / 2.0 : (box[0] + box[2]) / 2.0);
+            }
+        }
+        std::ranges::sort(points);
+        ASSERT_EQ(points.size(), c.centred ? 6u : 12u) << c.first;
+        const double start = vertical ? chart.plot[3] : chart.plot[0];
+        const double end = vertical ? chart.plot[1] : chart.plot[2];
+        if (vertical) std::ranges::reverse(points);
+        if (c.centred) {
+            for (std::size_t i = 0; i < 6; ++i) {
+                EXPECT_NEAR(points[i], start + (i + 0.5) * (end - start) / 6.0, 1.0)
+                    << c.first << " row " << i;
+            }
+        } else {
+            EXPECT_NEAR(points.front(), start, 1.0);
+            EXPECT_NEAR(points.back(), end, 1.0);
+        }
+    }
+}
+
+// A layout's title is never smaller than the chart's texts nor than its font as the chart
+// stands in the movie, and stands inside the movie above the chart: every template in each
+// layout, wide and low, narrow and tall and 4:3, at a small, the usual and a large font.
+TEST_F(LongTextChart, LayoutTitlesAreNoSmallerThanTheirCharts) {
+    for (const char* chartTemplate : {"lines.pvp", "columns.pvp", "pie.pvp"}) {
+        for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
+            for (const auto& [width, height] :
+                 {std::pair{1000u, 300u}, std::pair{400u, 800u}, std::pair{800u, 600u}}) {
+                for (const int font : {10, 20, 36}) {
+                    const std::string what = std::string(chartTemplate) + " " + Utf8(layout) + " " +
+                                             std::to_string(width) + "x" + std::to_string(height) +
+                                             ", font " + std::to_string(font);
+                    document_->Reset();
+                    ASSERT_TRUE(document_->LoadProjectFile(
+                        Wide(Bin(std::string("chart/template/") + chartTemplate)).c_str()));
+                    document_->SetLayout(u"", 0, 0, 0);
+                    ASSERT_TRUE(document_->ReadLayoutSettings(layout)) << what;
+                    ASSERT_TRUE(document_->SetLayoutVariable(u"layout.title", u"Trend"));
+                    document_->SetFeatureFlags(0);
+                    document_->SetFontSize(static_cast<std::uint16_t>(font));
+                    document_->SetChartWidth(width);
+                    document_->SetChartHeight(height);
+                    document_->SetMediaWidth(width);
+                    document_->SetMediaHeight(height);
+                    const std::vector<Source> sources{{"title", u"Trend"}};
+                    DrawnChart chart{
+                        ReadTexts(Compile(), sources),
+                        &sources.front(),
+                        {0, 0, static_cast<double>(width), static_cast<double>(height)}};
+                    ReadChartArea(chart);
+                    const auto title = std::ranges::find_if(chart.texts, &Text::IsTitle);
+                    ASSERT_NE(title, chart.texts.end()) << what;
+                    const double em = title->lines.front().em;
+                    const double fontInMovie = font * (chart.chart[2] - chart.chart[0]) / width;
+                    EXPECT_GE(em, fontInMovie - 0.05)
+                        << what << ": the chart's font stands at " << fontInMovie << " px";
+                    for (const Text& text : chart.texts) {
+                        for (const DrawnLine& line : text.lines) {
+                            EXPECT_LE(line.em, em + 0.05) << what << ": " << text.Name()
+                                                          << " over the title's " << em << " px";
+                        }
+                    }
+                    const auto& [left, top, right, bottom] = title->extent;
+                    EXPECT_TRUE(left >= 0.0 && top >= 0.0 && right <= width && bottom <= height)
+                        << what << ": the title leaves the movie";
+                    EXPECT_LE(bottom, chart.chart[1] + kTouchTolerance)
+                        << what << ": the chart covers the title";
+                }
+            }
+        }
     }
 }
 

@@ -266,7 +266,7 @@ TEST(ChartLayout, ValueLabelsSkipMarksThatWouldTouch) {
     };
     const Case cases[] = {
         {"five marks", false, 5, 10, 1},          // 65 apart
-        {"41 marks", false, 41, 10, 3},           // 6.5 apart, 15.6 needed
+        {"41 marks", false, 41, 10, 4},           // 6.5 apart, 15.6 needed, 4 lands on 40
         {"beside, 11 marks", true, 11, 10, 1},    // 36 apart, "100" 30 wide
         {"beside, wide digits", true, 11, 20, 2}  // 60 wide
     };
@@ -280,6 +280,48 @@ TEST(ChartLayout, ValueLabelsSkipMarksThatWouldTouch) {
         ChartContext context;
         LayoutChart(s, {{}, {}}, context, measure, 20.0);
         EXPECT_EQ(s.valueLabelStep, c.step) << c.what;
+    }
+}
+
+// The value axis keeps its scale: its ends and zero are labelled, the marks between every n-th
+// with one n that lands on them. -20 to 250 in tens leaves no such n above 1, so the axis ends
+// at 260 and is labelled every 20; a given interval keeps its marks, labels its ends and zero and
+// every n-th from zero clear of them.
+TEST(ChartLayout, ValueAxisLabelsItsEndsAndZero) {
+    for (const bool given : {false, true}) {
+        ChartState s = Bars(0, kShowValueAxis);
+        s.axisMinimum = -20;
+        s.axisMaximum = 250;
+        s.axisInterval = 10;
+        s.axisMarks = 28;
+        s.axisStepGiven = given;
+        s.precision = 0;
+        FixedMeasure measure(10, 12);
+        ChartContext context;
+        LayoutChart(s, {{}, {}}, context, measure, 20.0);
+        const std::uint32_t last = s.axisMarks - 1;
+        ASSERT_EQ(s.valueLabelShown.size(), s.axisMarks);
+        EXPECT_TRUE(s.valueLabelShown[0] && s.valueLabelShown[2] && s.valueLabelShown[last]);
+        std::vector<std::uint32_t> shown;
+        for (std::uint32_t i = 0; i < s.axisMarks; ++i) {
+            if (s.valueLabelShown[i]) shown.push_back(i);
+        }
+        for (std::size_t k = 1; k < shown.size(); ++k) {
+            EXPECT_GE(shown[k] - shown[k - 1], static_cast<std::uint32_t>(s.valueLabelStep));
+            if (!given) {
+                EXPECT_EQ(shown[k] - shown[k - 1], shown[1] - shown[0]);
+            }
+        }
+        if (given) {
+            EXPECT_EQ(s.axisMaximum, 250);
+            EXPECT_EQ(s.axisMarks, 28u);
+        } else {
+            EXPECT_EQ(s.axisMaximum, 260);
+            EXPECT_EQ(s.axisMarks, 29u);
+            EXPECT_EQ(context.axisMaximum, 260);
+            EXPECT_DOUBLE_EQ(s.valueSize * (s.axisMarks - 1), s.valueLength);
+        }
+        EXPECT_GE(shown.size(), 5u);
     }
 }
 
