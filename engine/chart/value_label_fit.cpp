@@ -219,7 +219,8 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
     return true;
 }
 
-bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index) {
+bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index,
+                         bool tight) {
     const AxisBox& plot = settings_.plot;
     if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
@@ -229,7 +230,11 @@ bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size
     // 0.1 of it from the element's edges.
     const AxisBox spaced = Grown(box, 0.075 * size);
     if (labels_.AnyOverlaps(spaced)) return false;
-    if (inside ? !InsideOwn(Grown(box, 0.1 * size), index) : shapes_.AnyOverlaps(box)) {
+    // A tight label keeps that gap only along the value axis: across its bar the measured
+    // text's own line spacing keeps its ink off the edges.
+    const AxisBox margin = tight ? AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size}
+                                 : Grown(box, 0.1 * size);
+    if (inside ? !InsideOwn(margin, index) : shapes_.AnyOverlaps(box)) {
         return false;
     }
     labels_.Add(Band::Of(spaced));
@@ -237,7 +242,7 @@ bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size
 }
 
 std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const LabelText& text,
-                                                     const Style& style, bool atEnd) {
+                                                     const Style& style, bool atEnd, bool tight) {
     const LabelElement& e = elements_[index];
     const double size = style.scale * settings_.font;
     if (settings_.shape == LabelElementShape::kBar) {
@@ -248,7 +253,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
         const double w = !atEnd            ? (e.base + e.top) / 2.0
                          : e.top >= e.base ? e.top - halfW
                                            : e.top + halfW;
-        if (!Take(BoxAt(u, w, text, style), size, true, index)) return std::nullopt;
+        if (!Take(BoxAt(u, w, text, style), size, true, index, tight)) return std::nullopt;
         return LabelPlace{u, w, size, style.turned, true};
     }
     // An area's band carries its label at its point: centred there, or starting or ending there
@@ -310,11 +315,14 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
 std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelText& text,
                                                const Style& style) {
     if (settings_.stacked && settings_.shape != LabelElementShape::kLine) {
-        return PlaceInside(index, text, style, false);
+        return PlaceInside(index, text, style, false, false);
     }
     if (auto beside = PlaceBeside(index, text, style)) return beside;
-    // No room beyond a bar's end: inside that end, in the colour that stands out on the bar.
-    if (settings_.shape == LabelElementShape::kBar) return PlaceInside(index, text, style, true);
+    // No room beyond a bar's end: inside that end, in the colour that stands out on the bar;
+    // an extreme value's label may fill its bar's width.
+    if (settings_.shape != LabelElementShape::kBar) return std::nullopt;
+    if (auto inside = PlaceInside(index, text, style, true, false)) return inside;
+    if (index == largest_ || index == smallest_) return PlaceInside(index, text, style, true, true);
     return std::nullopt;
 }
 
@@ -369,6 +377,8 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
         order.push_back(i);
     }
     if (order.empty()) return none;
+    largest_ = largest;
+    smallest_ = smallest;
     std::size_t extremes = 1;
     std::erase(order, largest);
     order.insert(order.begin(), largest);

@@ -138,11 +138,12 @@ private:
     // The label's box in chart axes, centred at (u, w), at `scale` times the measured size.
     AxisBox BoxAt(double u, double w, const LabelText& text, const Style& style) const;
     // Whether the box of a label `size` units high may take its place, and keeps it then.
-    bool Take(const AxisBox& box, double size, bool inside, std::size_t index);
+    // With `tight`, a label inside its bar may reach across the bar's whole width.
+    bool Take(const AxisBox& box, double size, bool inside, std::size_t index, bool tight = false);
     bool InsideOwn(const AxisBox& box, std::size_t index) const;
     // Inside the element: centred in it, or with `atEnd` against a bar's end.
     std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
-                                          const Style& style, bool atEnd);
+                                          const Style& style, bool atEnd, bool tight);
     std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
                                           const Style& style);
 
@@ -151,6 +152,8 @@ private:
     std::span<const LabelText> texts_;
     BandGrid shapes_;
     BandGrid labels_;
+    // The elements of the largest and the smallest value.
+    std::size_t largest_ = 0, smallest_ = 0;
 };
 
 }  // namespace quenvar

@@ -116,6 +116,7 @@ struct LongTextCase {
     const char* face = "";  // the chart's font, or the default
     bool bold = false;
     Values values = Values::kMixed;
+    int series = 4;  // the first ones of kSeries
 };
 
 std::string CaseName(const LongTextCase& c) {
@@ -126,7 +127,8 @@ std::string CaseName(const LongTextCase& c) {
            (*c.face != 0 ? c.face : "") + (c.bold ? " bold " : " ") + std::to_string(c.fontSize) +
            (c.values == Values::kLarge      ? ", large values"
             : c.values == Values::kNegative ? ", negative values"
-                                            : "");
+                                            : "") +
+           (c.series != 4 ? ", " + std::to_string(c.series) + " series" : "");
 }
 
 std::string RowName(int row) {
@@ -169,14 +171,18 @@ std::string ProjectText(const LongTextCase& c) {
                "\" orientation=\"" + std::string(1, c.type.orientation) + "\" metatype=\"" +
                c.type.metatype + "\">\n";
     project += "<vars>\n<singleVar name=\"layout.title\" value=\"" + std::string(kTitle) +
-               "\"/>\n</vars>\n<dataset>\n<_labels,s0,s1,s2,s3>\n";
+               "\"/>\n</vars>\n<dataset>\n<_labels";
+    for (int series = 0; series < c.series; ++series) project += ",s" + std::to_string(series);
+    project += ">\n";
     for (int row = 0; row < c.rows; ++row) {
         project += RowName(row);
-        for (int series = 0; series < 4; ++series) project += "," + Value(row, series, c.values);
+        for (int series = 0; series < c.series; ++series) {
+            project += "," + Value(row, series, c.values);
+        }
         project += "\n";
     }
     project += "</dataset>\n<series>\n";
-    for (int series = 0; series < 4; ++series) {
+    for (int series = 0; series < c.series; ++series) {
         project += "<singleseries valueTitle=\"" + std::string(kSeries[series]) +
                    "\" elementSrc=\"" + c.type.element +
                    "\" element=\"element,valuelabel,\" valueColumn=\"s" + std::to_string(series) +
@@ -661,7 +667,9 @@ protected:
     std::vector<Source> Sources(const LongTextCase& c) {
         std::vector<Source> sources;
         if (*c.layout != 0) sources.push_back({"title", Wide(kTitle)});
-        for (const char* series : kSeries) sources.push_back({"legend entry", Wide(series)});
+        for (int series = 0; series < c.series; ++series) {
+            sources.push_back({"legend entry", Wide(kSeries[series])});
+        }
         for (int row = 0; row < c.rows; ++row) sources.push_back({"row name", Wide(RowName(row))});
         return sources;
     }
@@ -1001,15 +1009,32 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 }
 
 // The largest value keeps its label, though the axis ends just above it: beyond the column or
-// the point where there is room, else inside the column's end.
+// the point where there is room, else inside the column's end; in forty narrow columns under a
+// legend at the top, turned inside its column's full width.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
-    for (const ChartType& type : {kChartTypes[3], kChartTypes[13]}) {
-        const LongTextCase c{.type = type,
-                             .layout = "",
-                             .legend = "right",
-                             .rows = 3,
-                             .resized = true,
-                             .values = Values::kLarge};
+    const LongTextCase cases[] = {
+        {.type = kChartTypes[3],
+         .layout = "",
+         .legend = "right",
+         .rows = 3,
+         .resized = true,
+         .values = Values::kLarge},
+        {.type = kChartTypes[13],
+         .layout = "",
+         .legend = "right",
+         .rows = 3,
+         .resized = true,
+         .values = Values::kLarge},
+        {.type = kChartTypes[3],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 40,
+         .resized = true,
+         .fontSize = 12,
+         .values = Values::kLarge,
+         .series = 1},
+    };
+    for (const LongTextCase& c : cases) {
         bool labelled = false;
         const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
             labelled = std::ranges::any_of(
