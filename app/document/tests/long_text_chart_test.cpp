@@ -1046,7 +1046,7 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
 }
 
 // Value-axis labels too many for their room label the zero line and every n-th mark from it,
-// each centred on its own tick.
+// each centred on its own tick (an end's may move in to stay inside the chart).
 TEST_F(LongTextChart, ThinnedValueLabelsStandOnTheirTicks) {
     const LongTextCase c{.type = kChartTypes[10],
                          .layout = "",
@@ -1067,7 +1067,13 @@ TEST_F(LongTextChart, ThinnedValueLabelsStandOnTheirTicks) {
             zero = zero || text.Content() == u"0";
             const double centre = (text.extent[0] + text.extent[2]) / 2.0;
             const double tick = left + std::round((centre - left) / step) * step;
-            if (std::abs(centre - tick) > 1.0) misplaced.push_back(Utf8(text.Content()));
+            // An end's number may move in off the chart's edge, as long as it still stands
+            // over its tick.
+            const auto over = [&](double end) {
+                return text.extent[0] <= end + 1.0 && end - 1.0 <= text.extent[2];
+            };
+            const bool end = over(left) || over(chart.plot[2]);
+            if (std::abs(centre - tick) > 1.0 && !end) misplaced.push_back(Utf8(text.Content()));
         }
     });
     EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();

@@ -35,6 +35,15 @@ protected:
         return run;
     }
     std::string Data(const std::string& name) { return std::string(QV_BIN_DIR) + "/" + name; }
+    // The sample project with a sound file of 0 bytes beside it; returns its path.
+    std::string WriteProjectWithAnEmptySound() {
+        WriteFile("empty.wav", "");
+        std::string project = ReadFile(Data("Sample.np"));
+        project.insert(project.find("<vars>\n") + 7,
+                       "<singleVar name=\"audio.src\" value=\"empty.wav\"/>\n");
+        WriteFile("sound.pvp", project);
+        return (dir_ / "sound.pvp").string();
+    }
 };
 
 TEST_F(Pvpc, UsageAndRefusedProjects) {
@@ -131,12 +140,7 @@ TEST_F(Pvpc, AnUnreadableProjectGivesItsNameAndTheReasonOnce) {
 // Each part of a message is said once: the compile's messages name the project they come from,
 // and a PDF that cannot be written names its path once.
 TEST_F(Pvpc, MessagesNameTheProjectAndSayNothingTwice) {
-    WriteFile("empty.wav", "");
-    std::string project = ReadFile(Data("Sample.np"));
-    project.insert(project.find("<vars>\n") + 7,
-                   "<singleVar name=\"audio.src\" value=\"empty.wav\"/>\n");
-    WriteFile("sound.pvp", project);
-    const std::string sound = (dir_ / "sound.pvp").string();
+    const std::string sound = WriteProjectWithAnEmptySound();
     PvpcRun run = Invoke("-o " + (dir_ / "out.swf").string() + " " + sound);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors.rfind("[e] In " + sound + " - ", 0), 0u) << run.errors;
@@ -168,13 +172,8 @@ TEST_F(Pvpc, RunningOutOfMemoryIsSaidWithTheFilesName) {
 
 // A sound file of 0 bytes was read, and is called empty.
 TEST_F(Pvpc, AnEmptySoundFileIsCalledEmpty) {
-    WriteFile("empty.wav", "");
-    std::string project = ReadFile(Data("Sample.np"));
-    project.insert(project.find("<vars>\n") + 7,
-                   "<singleVar name=\"audio.src\" value=\"empty.wav\"/>\n");
-    WriteFile("sound.pvp", project);
     const PvpcRun run =
-        Invoke("-o " + (dir_ / "out.swf").string() + " " + (dir_ / "sound.pvp").string());
+        Invoke("-o " + (dir_ / "out.swf").string() + " " + WriteProjectWithAnEmptySound());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("empty.wav' is an empty file"), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("Could not access"), std::string::npos) << run.errors;
