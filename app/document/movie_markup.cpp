@@ -321,6 +321,8 @@ void ChartDocument::WriteLayoutPart() {
     }
     const bool animated = (featureFlags_ & kFeatureStartAnimation) != 0;
     engine_->SetVariableInt(u"layout.animation", animated ? 1 : 0);
+    // The chart's font, which a layout's title keeps to where it has room.
+    engine_->SetVariableInt(u"chart.fontsize", fontSize_);
     const bool hidden = layoutStartInvisible_ && animated;
     // A layout is drawn for its own size, or for the chart's size in a dimension it leaves
     // open, and scaled into the movie like a chart without one. The layout scales the chart's

@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -1498,6 +1499,59 @@ TEST_F(LongTextChart, LinePointsStandOverTheirColumns) {
         } else {
             EXPECT_NEAR(points.front(), start, 1.0);
             EXPECT_NEAR(points.back(), end, 1.0);
+        }
+    }
+}
+
+// A layout's title is never smaller than the chart's texts nor than its font as the chart
+// stands in the movie, and stands inside the movie above the chart: every template in each
+// layout, wide and low, narrow and tall and 4:3, at a small, the usual and a large font.
+TEST_F(LongTextChart, LayoutTitlesAreNoSmallerThanTheirCharts) {
+    for (const char* chartTemplate : {"lines.pvp", "columns.pvp", "pie.pvp"}) {
+        for (const char16_t* layout : {u"plain.settings", u"presentation.settings"}) {
+            for (const auto& [width, height] :
+                 {std::pair{1000u, 300u}, std::pair{400u, 800u}, std::pair{800u, 600u}}) {
+                for (const int font : {10, 20, 36}) {
+                    const std::string what = std::string(chartTemplate) + " " + Utf8(layout) + " " +
+                                             std::to_string(width) + "x" + std::to_string(height) +
+                                             ", font " + std::to_string(font);
+                    document_->Reset();
+                    ASSERT_TRUE(document_->LoadProjectFile(
+                        Wide(Bin(std::string("chart/template/") + chartTemplate)).c_str()));
+                    document_->SetLayout(u"", 0, 0, 0);
+                    ASSERT_TRUE(document_->ReadLayoutSettings(layout)) << what;
+                    ASSERT_TRUE(document_->SetLayoutVariable(u"layout.title", u"Trend"));
+                    document_->SetFeatureFlags(0);
+                    document_->SetFontSize(static_cast<std::uint16_t>(font));
+                    document_->SetChartWidth(width);
+                    document_->SetChartHeight(height);
+                    document_->SetMediaWidth(width);
+                    document_->SetMediaHeight(height);
+                    const std::vector<Source> sources{{"title", u"Trend"}};
+                    DrawnChart chart{
+                        ReadTexts(Compile(), sources),
+                        &sources.front(),
+                        {0, 0, static_cast<double>(width), static_cast<double>(height)}};
+                    ReadChartArea(chart);
+                    const auto title = std::ranges::find_if(chart.texts, &Text::IsTitle);
+                    ASSERT_NE(title, chart.texts.end()) << what;
+                    const double em = title->lines.front().em;
+                    const double fontInMovie = font * (chart.chart[2] - chart.chart[0]) / width;
+                    EXPECT_GE(em, fontInMovie - 0.05)
+                        << what << ": the chart's font stands at " << fontInMovie << " px";
+                    for (const Text& text : chart.texts) {
+                        for (const DrawnLine& line : text.lines) {
+                            EXPECT_LE(line.em, em + 0.05) << what << ": " << text.Name()
+                                                          << " over the title's " << em << " px";
+                        }
+                    }
+                    const auto& [left, top, right, bottom] = title->extent;
+                    EXPECT_TRUE(left >= 0.0 && top >= 0.0 && right <= width && bottom <= height)
+                        << what << ": the title leaves the movie";
+                    EXPECT_LE(bottom, chart.chart[1] + kTouchTolerance)
+                        << what << ": the chart covers the title";
+                }
+            }
         }
     }
 }
