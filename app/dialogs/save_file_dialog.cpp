@@ -1,32 +1,22 @@
 #include "app/dialogs/save_file_dialog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <wx/arrstr.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "app/document/safe_file.h"
 #include "engine/core/code_pages.h"
+#include "engine/core/file_replace.h"
 #include "engine/core/memory.h"
 
 namespace plotvane {
 
 namespace {
-
-// The errno of a folder that refuses new files to this user, 0 when it takes them (or is
-// missing: the write itself then says why).
-int FolderRefusal(const wxString& folder) {
-    const wxCharBuffer narrow = folder.utf8_str();
-    if (::faccessat(AT_FDCWD, narrow.data(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
-    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
-}
 
 // "project file", "PDF file"; "file" without a kind.
 wxString KindOrFile(const wxString& kind) {
@@ -85,7 +75,8 @@ std::optional<WriteRefusal> RefusedWrite(const wxString& kind, const wxString& p
             KindTitle(kind) + " Is Read-Only"};
     }
     if (wxFileName::Exists(path) && !afterFailure) return std::nullopt;
-    const int error = FolderRefusal(wxFileName(path).GetPath());
+    // A folder that refuses new files to this user; a missing one lets the write say why.
+    const int error = quenvar::WriteRefusal(wxFileName(path).GetPath().utf8_str().data());
     if (error == 0) return std::nullopt;
     return WriteRefusal{"The " + named + " '" + path +
                             "' was not written: its folder does not allow new files (" +
