@@ -1,0 +1,469 @@
+#include "engine/chart/category_labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/core/math_util.h"
+#include "engine/core/rect.h"
+
+namespace quenvar::chart_layout {
+
+using namespace chart_text;
+
+namespace {
+
+// The most of the frame's extent across the axis that turned category labels take.
+constexpr double kTurnedLabelShare = 0.4;
+
+// One category label as measured once at the axis font (twips).
+struct IndepLabel {
+    Rect r;
+    bool any = false;
+    double extra = 0.0;  // the height its wrapped lines add
+};
+
+}  // namespace
+
+double IndepCount(const ChartState& s) {
+    double n = s.rowCount;
+    if (s.area && !s.pointsCentred && s.rowCount >= 2) n = s.rowCount - 1;
+    return n < 1.0 ? 1.0 : n;
+}
+
+double IndepSpacing(const ChartState& s, double scale) {
+    const bool vertical = s.Vertical();
+    double length = vertical ? s.frame.bottom - s.frame.top : s.frame.right - s.frame.left;
+    if (s.threeDDepth != 0.0) {
+        double dx = s.threeDDepth;
+        double dy = 0.0;
+        RotatePoint(s.threeDAngle, dx, dy);
+        length -= vertical ? dy : dx;
+    }
+    return std::min(std::max(length / IndepCount(s), 1.0 / scale) * scale, 65535.0 * 20.0);
+}
+
+double AlongAxis(double width, double height, double degrees) {
+    const double radians = degrees * (std::numbers::pi / 180.0);
+    const double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
+    double need = std::numeric_limits<double>::infinity();
+    if (sine > 1e-6) need = height / sine;
+    if (cosine > 1e-6) need = std::min(need, width / cosine);
+    return need;
+}
+
+std::int32_t StepFor(double need, double spacing, double count) {
+    if (!(need > spacing) || !(spacing > 0.0)) return 1;
+    return static_cast<std::int32_t>(
+        std::clamp(std::ceil(need / spacing - 1e-9), 1.0, std::max(count, 1.0)));
+}
+
+Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                           double scale, std::uint32_t axisFont, IndepFit& fit,
+                           const ChartBox* limits, double mostAcross, bool firstWords,
+                           double share) {
+    const bool vertical = s.Vertical();
+    const bool upright = !vertical && s.indepAngle == 0.0;
+    double spacing = IndepSpacing(s, scale);
+    s.indepShown.clear();
+    fit.pad = 0.25 * axisFont;
+    if (mostAcross <= 0.0) {
+        // No room across the axis at all: every label is left out.
+        s.indepShown.assign(labels.indep.size(), std::u16string());
+        s.indepFontSize = axisFont / scale;
+        s.indepTextWidth = 0.0;
+        s.indepLabelStep = 1;
+        s.indepLift.clear();
+        return {};
+    }
+    std::vector<IndepLabel> measured(labels.indep.size());
+    double widest = 0.0, word = 0.0, tallest = 0.0;
+    for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+        IndepLabel& label = measured[i];
+        label.any = Measure(measure, s, labels.indep[i], axisFont, label.r) != 0;
+        if (!label.any) continue;
+        const double w = label.r.xmax - label.r.xmin;
+        widest = std::max(widest, w);
+        tallest = std::max<double>(tallest, label.r.ymax - label.r.ymin);
+        if (s.indepAngle == 0.0) {
+            word = std::max(word, WidestWord(measure, s, labels.indep[i], axisFont, w));
+        }
+    }
+    double column = 0.0;  // twips, the text tag's width
+    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
+    // The most the labels' size factor may be: their share of the chart's texts, less where
+    // their words are wider than the room.
+    double cap = share;
+    // The widest the column of labels beside a vertical axis may grow to (twips, at the axis
+    // font).
+    double columnMost = std::numeric_limits<double>::infinity();
+    if (upright) {
+        fit.need = word;
+    } else if (vertical && s.indepAngle != 0.0) {
+        // Turned labels beside a vertical axis keep one line and end at their tick.
+        for (const IndepLabel& label : measured) {
+            if (!label.any) continue;
+            fit.need =
+                std::max(fit.need, AlongAxis(label.r.xmax - label.r.xmin,
+                                             label.r.ymax - label.r.ymin, 90.0 - s.indepAngle));
+        }
+        column = widest;
+    } else if (vertical) {
+        // A third of the chart, or less when it gives way: labels with a word wider than that
+        // are shortened, or left out.
+        const double third = 0.3 * (s.width - 2.0 * s.borderX) * scale;
+        const double room = std::min(third, mostAcross * scale);
+        // A word wider than the room makes the labels smaller first, down to their smallest;
+        // only then are labels shortened, or left out. Widths here are at the axis font.
+        if (std::isfinite(mostAcross) && word + fit.pad > room && word > 0.0) {
+            cap = std::min(share, std::clamp((room - fit.pad) / word, smallest, 1.0));
+        }
+        const double roomAt = room / cap;
+        if (std::isfinite(mostAcross)) columnMost = roomAt;
+        const bool shorten = std::isfinite(mostAcross) && word + fit.pad > roomAt;
+        const double wide = std::max(third, word + fit.pad);
+        column = std::min(widest + fit.pad, shorten                     ? roomAt
+                                            : std::isfinite(mostAcross) ? std::min(roomAt, wide)
+                                                                        : wide);
+        if (shorten) s.indepShown.resize(labels.indep.size());
+        for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+            IndepLabel& label = measured[i];
+            if (shorten) {
+                s.indepShown[i] =
+                    Shortened(measure, s, labels.indep[i], axisFont, TwipsWidth(column - fit.pad),
+                              std::numeric_limits<double>::infinity());
+                label.any = !s.indepShown[i].empty() &&
+                            Measure(measure, s, s.indepShown[i], axisFont, label.r) != 0;
+            }
+            if (!label.any) continue;
+            const double w = label.r.xmax - label.r.xmin;
+            if (w + fit.pad > column) {
+                label.extra = WrappedExtra(measure, s, shorten ? s.indepShown[i] : labels.indep[i],
+                                           axisFont, TwipsWidth(column), label.r.ymax);
+            }
+            const double h = label.r.ymax - label.r.ymin + label.extra;
+            fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
+        }
+    } else {
+        fit.need = AlongAxis(widest, tallest, s.indepAngle);
+    }
+    if (upright && std::isfinite(mostAcross) && tallest > 0.0) {
+        // Upright labels under the axis get smaller, down to their smallest, to keep to the
+        // height the chart leaves them.
+        cap = std::min(share,
+                       std::clamp(mostAcross * scale / (tallest + 0.2 * axisFont), smallest, 1.0));
+    }
+    std::uint32_t font = axisFont;
+    const auto fitLabels = [&] {
+        fit.factor = 1.0;
+        if (fit.need > 0.0 && fit.need + fit.pad > spacing) {
+            // The labels keep a gap of a quarter of their own size.
+            fit.factor = std::max(smallest, spacing / (fit.need + fit.pad));
+        }
+        if (s.indepAngle != 0.0 && limits != nullptr) {
+            // A turned label keeps one line: one longer than a share of the frame across the axis
+            // gets smaller still, so that the plot keeps its room.
+            const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+            const double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
+            const double room =
+                vertical ? widest * cosine + tallest * sine : widest * sine + tallest * cosine;
+            // A chart that gives way may leave them less room still.
+            const double most = std::min(
+                kTurnedLabelShare * scale *
+                    (vertical ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top),
+                mostAcross * scale);
+            if (room * fit.factor > most && room > 0.0) {
+                fit.factor = std::max(smallest, std::max(most, 0.0) / room);
+            }
+            // Beside a vertical axis the first label reaches down past its tick by its turned
+            // length: at most half the frame's height.
+            const double reach = widest * sine + tallest * cosine / 2.0;
+            const double below = 0.5 * scale * (s.frame.bottom - s.frame.top);
+            if (vertical && reach * fit.factor > below && reach > 0.0) {
+                fit.factor = std::max(smallest, std::max(below, 0.0) / reach);
+            }
+        }
+        fit.factor = std::min(fit.factor, cap);
+        // Whole twips, rounded down so that the labels still fit.
+        font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
+        fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
+        fit.step = StepFor(fit.Apart(), spacing, s.rowCount);
+        const bool fitted = fit.factor < 1.0 || fit.step > 1;
+        if (upright) column = fit.step * spacing - (fitted ? fit.pad * fit.factor : 0.0);
+    };
+    fitLabels();
+    if (vertical && s.indepAngle == 0.0 && fit.step > 1) {
+        // Names beside the axis that even at their smallest wrap into more lines than their row
+        // holds keep to the lines it holds, shortened after a word.
+        const double most = spacing / smallest - fit.pad;
+        if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+        fit.need = 0.0;
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            IndepLabel& label = measured[i];
+            if (!label.any) continue;
+            const double line = label.r.ymax - label.r.ymin;
+            // A name whose first word does not stand on its own line keeps its lines.
+            std::u16string shown;
+            if (label.extra > 0.0 && line + label.extra > most) {
+                shown = Shortened(measure, s, labels.indep[i], axisFont,
+                                  TwipsWidth(column - fit.pad), std::max(0.0, most - line));
+                // The column grows, where it may, to hold the first word and the ellipsis.
+                const double first = StartShortened(measure, s, labels.indep[i], axisFont);
+                if (shown.empty() && first > 0.0 && first + 1.5 * fit.pad <= columnMost) {
+                    // Some slack, or a text set just as wide as its column may break at a hyphen.
+                    column = std::max(column, first + 1.5 * fit.pad);
+                    shown = Shortened(measure, s, labels.indep[i], axisFont,
+                                      TwipsWidth(column - fit.pad), std::max(0.0, most - line));
+                }
+            }
+            Rect r;
+            if (!shown.empty() && Measure(measure, s, shown, axisFont, r) != 0) {
+                s.indepShown[i] = std::move(shown);
+                label.r = r;
+                label.extra = WrappedExtra(measure, s, s.indepShown[i], axisFont,
+                                           TwipsWidth(column), label.r.ymax);
+            }
+            const double w = label.r.xmax - label.r.xmin;
+            fit.need = std::max(
+                fit.need,
+                AlongAxis(std::min(w, column), label.r.ymax - label.r.ymin + label.extra, 90.0));
+        }
+        fitLabels();
+    }
+    if (upright && s.area && limits != nullptr && !measured.empty()) {
+        // The first and last labels stand centred on the frame's edges: the frame keeps in by
+        // half the first and the last drawn label's widest line, so that they stay within
+        // `limits`; then the labels are fitted to the narrower positions. A chart giving way
+        // keeps its frame, and these labels keep to the room at the edges.
+        const auto reach = [&](std::size_t i) {
+            const IndepLabel& label = measured[i];
+            const double w = label.any ? (label.r.xmax - label.r.xmin) * fit.factor : 0.0;
+            return std::min(w + 0.1 * font, column) / 2.0 / scale;
+        };
+        const std::size_t step = static_cast<std::size_t>(fit.step);
+        const std::size_t last = (measured.size() - 1) / step * step;
+        s.frame.left = std::max(s.frame.left, limits->left + reach(0));
+        const double share = static_cast<double>(last) / IndepCount(s);
+        const double right = limits->right - reach(last);
+        if (share > 0.0 && s.frame.left + share * (s.frame.right - s.frame.left) > right) {
+            s.frame.right = s.frame.left + (right - s.frame.left) / share;
+        }
+        spacing = IndepSpacing(s, scale);
+        fitLabels();
+    }
+    if (vertical && s.indepAngle == 0.0 && limits != nullptr) {
+        // Wrapped labels grow upwards from their ticks: one that would reach past the chart's
+        // top, or a legend there, keeps to fewer lines, shortened, or is left out.
+        const ChartBox& legend = s.legendBox;
+        const double top =
+            legend.right > legend.left && legend.bottom <= s.frame.top ? legend.bottom : 0.0;
+        const double size = font / scale;
+        for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
+            IndepLabel& label = measured[i];
+            if (!label.any || !(label.extra > 0.0) || !(fit.factor > 0.0)) continue;
+            const double tick =
+                s.frame.bottom - (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing / scale;
+            const double most = (tick - 0.7 * size - top) * scale / fit.factor;
+            if (label.extra <= most) continue;
+            if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+            s.indepShown[i] = Shortened(measure, s, labels.indep[i], axisFont,
+                                        TwipsWidth(column - fit.pad), std::max(most, 0.0));
+            label.any = !s.indepShown[i].empty() &&
+                        Measure(measure, s, s.indepShown[i], axisFont, label.r) != 0;
+            label.extra = label.any ? WrappedExtra(measure, s, s.indepShown[i], axisFont,
+                                                   TwipsWidth(column), label.r.ymax)
+                                    : 0.0;
+        }
+    }
+    // A label that would break inside a word, or take more than `mostAcross` units under the
+    // axis, is shortened at the end of a word with an ellipsis, or left out.
+    if (s.indepAngle != 0.0 && std::isfinite(mostAcross)) {
+        // A turned label keeps one line, as long as its turned box fits the room: under the
+        // axis its height, beside it its width.
+        const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+        double sine = std::fabs(std::sin(radians)), cosine = std::fabs(std::cos(radians));
+        if (vertical) std::swap(sine, cosine);
+        const double line = tallest * fit.factor + 0.2 * font;
+        double longest = sine > 1e-6 ? (mostAcross * scale - line * cosine) / sine - 0.4 * font
+                                     : std::numeric_limits<double>::infinity();
+        // Each keeps at least its first word, unless the chart has no room for that: then a
+        // label whose first word does not stand in the room is left out.
+        for (const std::u16string& text : labels.indep) {
+            if (!firstWords) break;
+            longest = std::max(longest, StartShortened(measure, s, text, font));
+        }
+        s.indepShown.resize(labels.indep.size());
+        // Every row's, as the frame may yet narrow and the step grow.
+        for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+            s.indepShown[i] = Shortened(measure, s, labels.indep[i], font,
+                                        TwipsWidth(std::min(longest, 65535.0 * 20.0)), 0.0);
+        }
+    } else if (upright) {
+        const double extraMost =
+            std::isfinite(mostAcross)
+                ? std::max(0.0, mostAcross * scale - tallest * fit.factor - 0.2 * font)
+                : std::numeric_limits<double>::infinity();
+        // Shortens the drawn names to their room; false when one away from the chart's edges
+        // is left out, which a wider step may name.
+        const auto shorten = [&] {
+            const bool every = word * fit.factor > column || std::isfinite(mostAcross);
+            bool named = true;
+            for (std::size_t i = 0; i < labels.indep.size();
+                 i += static_cast<std::size_t>(fit.step)) {
+                // Centred on its tick, a label near the chart's edge has less room than its
+                // column: there it keeps to one line within that room.
+                double room = column;
+                if (limits != nullptr) {
+                    const double tick = s.frame.left * scale +
+                                        (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing;
+                    room = std::min(room, 2.0 * std::min(tick - limits->left * scale,
+                                                         limits->right * scale - tick));
+                }
+                const IndepLabel& label = measured[i];
+                const double width =
+                    label.any ? (label.r.xmax - label.r.xmin) * fit.factor + 0.1 * font : 0.0;
+                const bool edge = room < column && width > room;
+                if (!every && !edge) continue;
+                if (s.indepShown.empty()) {
+                    s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+                }
+                s.indepShown[i] = edge ? Shortened(measure, s, labels.indep[i], font,
+                                                   TwipsWidth(std::max(room, 1.0)), 0.0)
+                                       : Shortened(measure, s, labels.indep[i], font,
+                                                   TwipsWidth(column), extraMost);
+                named = named && (edge || !s.indepShown[i].empty() || labels.indep[i].empty());
+            }
+            return named;
+        };
+        // Names are thinned evenly: rather than leave one out here and there, every n-th is
+        // drawn, n growing until each drawn one stands.
+        while (!shorten() && fit.step < s.rowCount) {
+            ++fit.step;
+            column = fit.step * spacing - fit.pad * fit.factor;
+            s.indepShown.clear();
+        }
+    }
+    if (!s.indepShown.empty()) {
+        // One left out here and there, at the chart's edges or short of room across the axis:
+        // the least wider step whose every name stands, so that they stay even. Turned names
+        // were shortened for every row, the others only for those drawn.
+        const auto fitted = static_cast<std::size_t>(
+            s.indepAngle != 0.0 && std::isfinite(mostAcross) ? 1 : fit.step);
+        const auto even = [&](std::size_t n) {
+            for (std::size_t i = 0; i < labels.indep.size(); i += n) {
+                if (!labels.indep[i].empty() &&
+                    (i >= s.indepShown.size() || s.indepShown[i].empty())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!even(static_cast<std::size_t>(fit.step))) {
+            for (std::size_t n = static_cast<std::size_t>(fit.step) + 1; n < labels.indep.size();
+                 ++n) {
+                if (n % fitted == 0 && even(n)) {
+                    fit.step = static_cast<std::int32_t>(n);
+                    break;
+                }
+            }
+        }
+    }
+    if (vertical) column *= fit.factor;
+    s.indepFontSize = font / scale;
+    s.indepTextWidth = column / scale;
+    s.indepLabelStep = fit.step;
+    s.indepLift.clear();
+    if (vertical && s.indepAngle == 0.0) {
+        // Wrapped labels grow upwards from their tick, away from the value labels below.
+        s.indepLift.resize(measured.size());
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            s.indepLift[i] = measured[i].extra * fit.factor / scale;
+        }
+    }
+
+    Measured all;
+    for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
+        const IndepLabel& label = measured[i];
+        if (!label.any) continue;
+        Rect r;
+        r.xmin = static_cast<std::int32_t>(label.r.xmin * fit.factor);
+        r.xmax = static_cast<std::int32_t>(label.r.xmax * fit.factor + 0.4 * font);
+        r.ymin = static_cast<std::int32_t>(label.r.ymin * fit.factor);
+        r.ymax = static_cast<std::int32_t>(label.r.ymax * fit.factor + 0.2 * font);
+        if (vertical && (s.indepAngle == 0.0 || s.indepShown.empty())) {
+            r.xmax = std::min<std::int32_t>(
+                r.xmax, r.xmin + static_cast<std::int32_t>(column + 0.4 * font));
+            r.ymax += static_cast<std::int32_t>(label.extra * fit.factor);
+        } else if (!s.indepShown.empty()) {
+            Rect shown;
+            if (!Measure(measure, s, s.indepShown[i], font, shown)) continue;
+            r = shown;
+            r.xmax += static_cast<std::int32_t>(0.4 * font);
+            r.ymax += static_cast<std::int32_t>(0.2 * font);
+            if (upright) {
+                r.ymax += static_cast<std::int32_t>(WrappedExtra(measure, s, s.indepShown[i], font,
+                                                                 TwipsWidth(column), shown.ymax));
+            }
+        } else if (upright && (label.r.xmax - label.r.xmin) * fit.factor + fit.pad > column) {
+            r.ymax += static_cast<std::int32_t>(WrappedExtra(
+                measure, s, labels.indep[i], font, TwipsWidth(column), label.r.ymax * fit.factor));
+        }
+        all.Add(r);
+    }
+    return all;
+}
+
+void KeepFirstLabelIn(ChartState& s, const Measured& first, double leftLimit, double scale) {
+    if (!first.any) return;
+    const double w = (first.xmax - first.xmin) / scale;
+    const double h = (first.ymax - first.ymin) / scale;
+    const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+    const double reach = std::fabs(w * std::cos(radians)) + std::fabs(h / 2.0 * std::sin(radians));
+    // The first tick lies half a position in, or on the edge for an area.
+    const double half = s.area ? 0.0 : 1.0 / (2.0 * IndepCount(s));
+    const double tick = s.frame.left + (s.frame.right - s.frame.left) * half;
+    if (tick - reach >= leftLimit) return;
+    s.frame.left = (leftLimit + reach - s.frame.right * half) / (1.0 - half);
+}
+
+void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimit, double scale) {
+    if (!first.any) return;
+    const double w = (first.xmax - first.xmin) / scale;
+    const double h = (first.ymax - first.ymin) / scale;
+    const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+    const double reach = std::fabs(w * std::sin(radians)) + std::fabs(h / 2.0 * std::cos(radians));
+    const double half = s.area ? 0.0 : 1.0 / (2.0 * IndepCount(s));
+    const double tick = s.frame.bottom - (s.frame.bottom - s.frame.top) * half;
+    if (tick + reach <= bottomLimit) return;
+    s.frame.bottom = (bottomLimit - reach - s.frame.top * half) / (1.0 - half);
+}
+
+std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& every) {
+    const auto step = static_cast<std::size_t>(std::max(s.indepLabelStep, 1));
+    std::size_t named = 0, names = 0;
+    for (std::size_t i = 0; i < labels.indep.size(); ++i) {
+        if (labels.indep[i].empty()) continue;
+        ++names;
+        if (i % step == 0 && (i >= s.indepShown.size() || !s.indepShown[i].empty())) ++named;
+    }
+    every = named == names;
+    return named;
+}
+
+void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale) {
+    const double spacing = IndepSpacing(s, scale);
+    const double apart = fit.Apart();
+    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
+    if (apart > spacing && fit.factor > smallest && axisFont > 0) {
+        const double factor = std::max(smallest, fit.factor * spacing / apart);
+        const auto font = static_cast<std::uint32_t>(Floor(axisFont * factor));
+        fit.factor = static_cast<double>(font) / axisFont;
+        s.indepFontSize = font / scale;
+    }
+    s.indepLabelStep = std::max(s.indepLabelStep, StepFor(fit.Apart(), spacing, s.rowCount));
+}
+
+}  // namespace quenvar::chart_layout

@@ -1,0 +1,21 @@
+// The value axis' numbers: which marks are labelled, a longer step of the axis' own kind where
+// the numbers need it, and the ends moved in off the chart's edges.
+#pragma once
+
+#include "engine/chart/chart_layout.h"
+#include "engine/chart/chart_state.h"
+#include "engine/chart/text_measure.h"
+
+namespace quenvar::chart_layout {
+
+// The value axis keeps its scale: the labels at its ends and at zero are always drawn, those
+// between every n-th from the first, with one n that lands on the ends and zero. When no n
+// both keeps the labels apart and leaves one between the ends, the axis's ends move out to a
+// longer step of its own kind (1, 2 or 5) that does; an axis whose interval or marks were given
+// keeps them and labels the ends, zero and every n-th from zero that stands clear of them.
+// Each label stands centred on its tick; one between the ends that would reach out of the chart
+// or onto the legend or the first category label is left out.
+void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                    double scale);
+
+}  // namespace quenvar::chart_layout
