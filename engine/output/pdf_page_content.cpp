@@ -45,12 +45,9 @@ float RoundTwips(float v) {
     return std::floor(v + 0.5f);
 }
 
-// a' or d' of a matrix: tiny scales keep four decimals and never print as zero.
-float SmallScale(float v, bool& precise) {
-    if (std::fabs(v) <= 0.01f) {
-        precise = true;
-        if (std::fabs(v) <= 0.0001f) v = v < 0.0f ? -0.0001f : 0.0001f;
-    }
+// a' or d' of a matrix: a tiny scale never becomes zero, so that the matrix stays invertible.
+float SmallScale(float v) {
+    if (std::fabs(v) <= 0.0001f) v = v < 0.0f ? -0.0001f : 0.0001f;
     return v;
 }
 
@@ -135,15 +132,19 @@ void AdvancePen(const EdgeRecord& edge, std::int32_t& penX, std::int32_t& penY) 
     penY = edge.values[static_cast<std::size_t>(first) + 1];
 }
 
-// The six terms of a "cm" matrix: two decimals, four for the scales of a tiny item.
-void WriteMatrixTerms(PdfText& out, const std::array<double, 6>& t, bool precise) {
-    const int scaleDecimals = precise ? 4 : 2;
-    out.PutFixed(t[0], scaleDecimals);
-    out.PutByte(' ');
-    out.PutFixed({t[1], t[2]}, 2);
-    out.PutByte(' ');
-    out.PutFixed(t[3], scaleDecimals);
-    out.PutByte(' ');
+// The six terms of a "cm" matrix. A scale or rotation term keeps two decimals where that is
+// exact and five where not: the term multiplies local coordinates of up to thousands of points
+// (a right-aligned label's text starts far left of its end), so a term rounded to two decimals
+// would move the item's far side by points. The offsets keep two.
+void WriteMatrixTerms(PdfText& out, const std::array<double, 6>& t) {
+    const auto term = [&](double v) {
+        const bool exact = std::fabs(v * 100.0 - std::round(v * 100.0)) < 1e-4;
+        out.PutFixed(v, exact ? 2 : 5);
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        term(t[i]);
+        out.PutByte(' ');
+    }
     out.PutFixed({t[4], t[5]}, 2);
 }
 
@@ -171,27 +172,24 @@ std::uint8_t TransformChannel(const ColorTransform& t, int channel, std::int32_t
 }  // namespace
 
 void PdfWriter::WriteItemMatrix(PdfText& out, const Matrix& m) const {
-    bool precise = false;
-    const float a = SmallScale(static_cast<float>(m.a) * kFixed, precise);
-    const float d = SmallScale(static_cast<float>(m.d) * kFixed, precise);
+    const float a = SmallScale(static_cast<float>(m.a) * kFixed);
+    const float d = SmallScale(static_cast<float>(m.d) * kFixed);
     const double b = -static_cast<double>(static_cast<float>(m.b) * kFixed);
     const double c = -static_cast<double>(static_cast<float>(m.c) * kFixed);
     const double tx = Pt(m.tx);
     const double ty =
         static_cast<double>(static_cast<float>(height_ - static_cast<std::int64_t>(m.ty)) * kTwip);
-    WriteMatrixTerms(out, {static_cast<double>(a), b, c, static_cast<double>(d), tx, ty}, precise);
+    WriteMatrixTerms(out, {static_cast<double>(a), b, c, static_cast<double>(d), tx, ty});
 }
 
 void PdfWriter::WritePlainMatrix(PdfText& out, const Matrix& m) const {
-    bool precise = false;
-    const float a = SmallScale(static_cast<float>(m.a) * kFixed, precise);
-    const float d = SmallScale(static_cast<float>(m.d) * kFixed, precise);
+    const float a = SmallScale(static_cast<float>(m.a) * kFixed);
+    const float d = SmallScale(static_cast<float>(m.d) * kFixed);
     WriteMatrixTerms(out,
                      {static_cast<double>(a), static_cast<double>(static_cast<float>(m.b) * kFixed),
                       static_cast<double>(static_cast<float>(m.c) * kFixed), static_cast<double>(d),
                       static_cast<double>(static_cast<float>(m.tx) * kFixed),
-                      static_cast<double>(static_cast<float>(m.ty) * kFixed)},
-                     precise);
+                      static_cast<double>(static_cast<float>(m.ty) * kFixed)});
 }
 
 std::uint32_t PdfWriter::TransformColor(std::uint32_t rgb) const {

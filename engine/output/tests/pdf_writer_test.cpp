@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -169,6 +170,42 @@ TEST_F(PdfWriterTest, SeeThroughColoursUseGraphicsStates) {
         EXPECT_NE(items[k].find("/GS2 gs\n1.00 w\n"), std::string::npos) << items[k];
     }
     EXPECT_NE(items[3].find("cm\n/GS3 gs\n"), std::string::npos) << items[3];
+}
+
+// A scaled or turned item keeps its far side where the movie draws it: a line 2,000 points long
+// (as a right-aligned label's text runs from far left to its end) scaled by 0.5636 or turned
+// by 30 degrees ends within a twentieth of a point of its place. Exact terms keep two decimals.
+TEST_F(PdfWriterTest, ScaledItemsKeepTheirFarSide) {
+    auto line = std::make_unique<ShapeBin>();
+    line->SetLineStyle(0xFF000000u, 20, 1);
+    line->Rectangle(0, 0, 40000, 20, 1);
+    const std::int32_t id = Add(std::move(line));
+    struct Case {
+        double a, b;
+    };
+    const Case cases[] = {{0.5636, 0.0}, {0.8660254, 0.5}, {1.0, 0.0}};
+    std::uint32_t depth = 1;
+    for (const Case& c : cases) {
+        Matrix m;
+        m.a = m.d = static_cast<std::int32_t>(std::lround(c.a * 65536.0));
+        m.b = static_cast<std::int32_t>(std::lround(c.b * 65536.0));
+        m.c = -m.b;
+        root_->AddPlace(kPlaceHasCharacter | kPlaceHasMatrix, depth++,
+                        static_cast<std::uint32_t>(id), dictionary_.FindBin(id), &m, nullptr,
+                        nullptr, 0, 0, nullptr);
+    }
+    const std::string document = Write();
+    const std::regex cm(R"(q\n(\S+) (\S+) (\S+) (\S+) (\S+) (\S+) cm\n)");
+    std::size_t k = 0;
+    for (auto it = std::sregex_iterator(document.begin(), document.end(), cm);
+         it != std::sregex_iterator() && k < std::size(cases); ++it, ++k) {
+        const double a = std::stod((*it)[1]), b = std::stod((*it)[2]);
+        // The far end, 2,000 points along the item's x, on the page.
+        EXPECT_NEAR(a * 2000.0, cases[k].a * 2000.0, 0.05) << (*it)[0];
+        EXPECT_NEAR(-b * 2000.0, cases[k].b * 2000.0, 0.05) << (*it)[0];
+    }
+    EXPECT_EQ(k, std::size(cases));
+    EXPECT_NE(document.find("q\n1.00 0.00 0.00 1.00 "), std::string::npos);
 }
 
 TEST_F(PdfWriterTest, MissingBitmapLeavesThePathUnpainted) {
