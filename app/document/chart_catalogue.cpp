@@ -226,6 +226,22 @@ bool ChartDocument::IsSeriesElementCategory(std::uint16_t series, std::int32_t i
     return false;
 }
 
+// The first series' whose elements stand one at each row's centre (columns, bars): the frame
+// then names its rows there, its depth and stacking are the columns', and a line or area drawn
+// with them puts its points over the columns whichever series comes first. A file the catalogue
+// does not know is passed over; with no such series, the first series'.
+const std::u16string& ChartDocument::FrameElementSrc() const {
+    if (const RegistryList* list = CatalogueList(kElementKind)) {
+        for (const auto& series : series_) {
+            const auto entry = std::ranges::find_if(*list, [&](const auto& element) {
+                return EqualNoCase(element->file, series->elementSrc);
+            });
+            if (entry != list->end() && !(*entry)->indepArea) return series->elementSrc;
+        }
+    }
+    return series_.front()->elementSrc;
+}
+
 bool ChartDocument::SelectPluginAt(std::size_t position) {
     const RegistryList* list = CatalogueList(kPluginKind);
     if (list == nullptr || position >= list->size()) return false;

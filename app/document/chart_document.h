@@ -304,6 +304,8 @@ private:
     bool StoreColor(std::size_t index, const char16_t* color);
     // The markup generator's parts.
     void WriteFrameTag();
+    // The element file the frame tag is written with.
+    const std::u16string& FrameElementSrc() const;
     void WriteSeriesTags();
     void WriteCommonAxisAttributes();
     void WriteFontAttributes();

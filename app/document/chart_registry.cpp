@@ -97,6 +97,12 @@ void ChartRegistry::ScanRegistryDir(std::u16string_view folder, int kind) {
     for (const std::u16string& file : ListDefinitionFiles(path)) {
         quenvar::MarkupReader reader;
         if (!reader.LoadFile((path + file).c_str())) continue;
+        bool indepArea = false;
+        if (kind == kElementKind &&
+            reader.SeekTag(nullptr, u"ElementDef", nullptr, nullptr, 1) != nullptr) {
+            indepArea = ContainsNoCase(Attribute(reader, u"flags").value_or(u""), u"indeparea");
+        }
+        reader.ResetCursors();
         while (reader.SeekTag(nullptr, u"RegistryType", nullptr, nullptr, 1) != nullptr) {
             const std::u16string metatypes =
                 CutText(Attribute(reader, u"metatype").value_or(u" "), kMetatypeAttributeUnits);
@@ -125,6 +131,7 @@ void ChartRegistry::ScanRegistryDir(std::u16string_view folder, int kind) {
                 }
                 entry->file = CutText(file, kPathUnits);
                 entry->keywords = Attribute(reader, u"keywords");
+                entry->indepArea = indepArea;
                 if (kind == kElementKind)
                     elementIndex_[static_cast<std::uint16_t>(entry->id)] = list.size();
                 list.push_back(std::move(entry));

@@ -38,6 +38,9 @@ struct ChartRegistryEntry {
     std::optional<std::u16string> keywords;
     std::uint32_t sortorder = kDefaultSortOrder;
     std::int32_t id = 0;
+    // An element whose points run from edge to edge, as lines and areas do (the "indeparea"
+    // flag of its definition), not one per row's centre, as columns and bars do.
+    bool indepArea = false;
 };
 
 using RegistryList = std::vector<std::unique_ptr<ChartRegistryEntry>>;

@@ -148,7 +148,7 @@ void ChartDocument::WriteFrameTag() {
     markup_ += u"<_Chart ";
     Attribute(markup_, u"frameSrc", frameSrc_);
     if (!frameBaseColor_.empty()) Attribute(markup_, u"frameBaseColor", frameBaseColor_);
-    if (!series_.empty()) Attribute(markup_, u"elementSrc", series_.front()->elementSrc);
+    if (!series_.empty()) Attribute(markup_, u"elementSrc", FrameElementSrc());
     if (!pluginSrc_.empty() && (featureFlags_ & kFeaturePlugin)) {
         Attribute(markup_, u"pluginSrc", pluginSrc_);
     }

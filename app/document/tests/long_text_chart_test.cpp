@@ -1441,16 +1441,22 @@ TEST_F(LongTextChart, ValueAxesKeepTheirEndsAndZero) {
 }
 
 // A line drawn with columns or bars puts each point over its category's centre, where the name
-// stands; lines alone run from edge to edge of the plot.
+// stands, whichever series comes first; lines alone run from edge to edge of the plot, as do
+// their names.
 TEST_F(LongTextChart, LinePointsStandOverTheirColumns) {
     struct Case {
-        const char* first;  // the first series' element; the second is a line
+        const char* first;   // the elements of the "Visits" series
+        const char* second;  // and of the "Target" series after it
         char orientation;
         bool centred;
     };
-    const Case cases[] = {
-        {"bar.cml", 'h', true}, {"hbar.cml", 'v', true}, {"line.cml", 'h', false}};
+    const Case cases[] = {{"bar.cml", "line.cml", 'h', true},
+                          {"hbar.cml", "line.cml", 'v', true},
+                          {"line.cml", "bar.cml", 'h', true},
+                          {"line.cml", "hbar.cml", 'v', true},
+                          {"line.cml", "line.cml", 'h', false}};
     for (const Case& c : cases) {
+        const std::string what = std::string(c.first) + " then " + c.second;
         std::string project =
             "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
             "frame=\"base,background,grid,axis,\" legend=\"right\" bounds=\"640,480\" "
@@ -1458,47 +1464,63 @@ TEST_F(LongTextChart, LinePointsStandOverTheirColumns) {
             "orientation=\"" +
             std::string(1, c.orientation) +
             "\" metatype=\"cluster\">\n<dataset>\n<_labels,s0,s1>\n";
+        std::vector<Source> sources;
         for (int day = 0; day < 6; ++day) {
-            project += "Day " + std::to_string(day + 1) + "," + std::to_string(60 + 17 * day % 80) +
-                       ",100\n";
+            const std::string name = "Day " + std::to_string(day + 1);
+            project += name + "," + std::to_string(60 + 17 * day % 80) + ",100\n";
+            sources.push_back({"row name", Wide(name)});
         }
         project += "</dataset>\n<series>\n<singleseries valueTitle=\"Visits\" elementSrc=\"" +
                    std::string(c.first) +
                    "\" element=\"element,\" valueColumn=\"s0\" detach=\"0\" />\n"
-                   "<singleseries valueTitle=\"Target\" elementSrc=\"line.cml\" "
-                   "element=\"element,\" valueColumn=\"s1\" detach=\"0\" />\n</series>\n</chart>\n";
+                   "<singleseries valueTitle=\"Target\" elementSrc=\"" +
+                   c.second +
+                   "\" element=\"element,\" valueColumn=\"s1\" detach=\"0\" />\n</series>\n"
+                   "</chart>\n";
         document_->Reset();
-        ASSERT_TRUE(document_->LoadProjectText(project.c_str())) << c.first;
+        ASSERT_TRUE(document_->LoadProjectText(project.c_str())) << what;
         document_->SetFeatureFlags(0);
         document_->SetMediaWidth(640);
         document_->SetMediaHeight(480);
         const std::vector<Placed> placed = Compile();
-        DrawnChart chart{{}, nullptr, {0, 0, 640, 480}};
+        DrawnChart chart{ReadTexts(placed, sources), nullptr, {0, 0, 640, 480}};
         ReadChartArea(chart);
         const bool vertical = c.orientation == 'v';
-        // Along the category axis: the 6-unit markers' centres, against the rows' centres of
-        // the plot (for one series, its columns').
-        std::vector<double> points;
+        const auto along = [&](const std::array<double, 4>& box) {
+            return vertical ? (box[1] + box[3]) / 2.0 : (box[0] + box[2]) / 2.0;
+        };
+        // Along the category axis: the 6-unit markers' centres and the names' centres, against
+        // the rows' centres of the plot (for one series, its columns').
+        std::vector<double> points, names;
         for (const Placed& p : placed) {
             const std::array<double, 4> box = p.Box();
             if (p.character->Kind() == quenvar::BinKind::kShape &&
                 std::abs(box[2] - box[0] - 6.5) < 1.0 && std::abs(box[3] - box[1] - 6.5) < 1.0) {
-                points.push_back(vertical ? (box[1] + box[3]) / 2.0 : (box[0] + box[2]) / 2.0);
+                points.push_back(along(box));
             }
         }
-        std::ranges::sort(points);
-        ASSERT_EQ(points.size(), c.centred ? 6u : 12u) << c.first;
+        for (const Text& text : chart.texts) {
+            if (text.source != nullptr) names.push_back(along(text.extent));
+        }
         const double start = vertical ? chart.plot[3] : chart.plot[0];
         const double end = vertical ? chart.plot[1] : chart.plot[2];
-        if (vertical) std::ranges::reverse(points);
+        for (std::vector<double>* places : {&points, &names}) {
+            std::ranges::sort(*places);
+            if (vertical) std::ranges::reverse(*places);
+        }
+        ASSERT_EQ(points.size(), c.centred ? 6u : 12u) << what;
+        ASSERT_EQ(names.size(), 6u) << what;
         if (c.centred) {
             for (std::size_t i = 0; i < 6; ++i) {
-                EXPECT_NEAR(points[i], start + (i + 0.5) * (end - start) / 6.0, 1.0)
-                    << c.first << " row " << i;
+                const double centre = start + (static_cast<double>(i) + 0.5) * (end - start) / 6.0;
+                EXPECT_NEAR(points[i], centre, 1.0) << what << ": point " << i;
+                EXPECT_NEAR(names[i], centre, 3.0) << what << ": name " << i;
             }
         } else {
-            EXPECT_NEAR(points.front(), start, 1.0);
-            EXPECT_NEAR(points.back(), end, 1.0);
+            EXPECT_NEAR(points.front(), start, 1.0) << what;
+            EXPECT_NEAR(points.back(), end, 1.0) << what;
+            EXPECT_NEAR(names.front(), start, 3.0) << what;
+            EXPECT_NEAR(names.back(), end, 3.0) << what;
         }
     }
 }
