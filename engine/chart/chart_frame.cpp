@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "engine/chart/category_labels.h"
-#include "engine/chart/chart_number.h"
 #include "engine/chart/chart_text_fit.h"
 #include "engine/chart/legend_layout.h"
 #include "engine/core/math_util.h"
@@ -144,13 +143,11 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
             ((s.legend & kLegendRight) != 0 && s.LegendLaidOut() ? s.legendBorder : s.borderX),
         s.width - SmallestBorder(s));
     if ((s.show & kShowValueAxis) != 0 && !way.noValueLabels) {
-        const double sample = s.axisMinimum < 0.0 && -10.0 * s.axisMinimum >= s.axisMaximum
-                                  ? s.axisMinimum
-                                  : s.axisMaximum;
-        const std::u16string label = FormatAxisNumber(sample, s.precision, s.prefix, s.AxisSuffix(),
-                                                      s.decimalSeparator, s.thousandSeparator);
+        // The room of the widest label: every label at the ends, zero and between stands whole.
         double w = 0.0, h = 0.0;
-        LabelRoom(GrownMeasure(measure, s, label, valueFont), valueFont, scale, w, h);
+        LabelRoom(
+            s.valueWidest.empty() ? Measured{} : GrownMeasure(measure, s, s.valueWidest, valueFont),
+            valueFont, scale, w, h);
         if (vertical) {
             RotatePoint(s.valueAngle, w, h);
             valueRoom = std::fabs(h);

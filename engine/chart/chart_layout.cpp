@@ -123,6 +123,9 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
                               std::numeric_limits<double>::infinity(), true, context.indepShare);
         }
     } else {
+        if (!s.IsPie() && (s.show & kShowValueAxis) != 0) {
+            s.valueWidest = WidestValueLabel(s, measure, scale);
+        }
         LayoutGivingWay(s, labels, measure, scale);
         Guard(s);
         context.frame = s.frame;

@@ -172,6 +172,9 @@ struct ChartState {
     std::vector<std::u16string> indepShown;
     // The value-axis labels' font size (units).
     double valueFontSize = 0.0;
+    // The value-axis label that takes the most room at the user's size: the frame keeps room
+    // for it at every size it tries. Empty when none could be measured.
+    std::u16string valueWidest;
     // Beside a vertical axis, how far each wrapped label is raised so that its last line, not
     // its first, stands at its tick (units; empty elsewhere).
     std::vector<double> indepLift;

@@ -374,11 +374,16 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
         return from;
     };
     const double common = CommonSize(s, own, way.common);
+    const bool numbers = (s.show & kShowValueAxis) != 0 && !way.noValueLabels;
     if ((s.show & kShowIndepAxis) != 0 && whole && base.names == NamesTwips(s, way.common, scale)) {
         // Names that stand whole may grow, every one still whole; the others then keep them
-        // at that size, and the plot the room it had.
-        const double names =
-            largest(common, own, [&](GiveWay& w, double size) { w.namesShare = size / own; });
+        // at that size, and the plot the room it had. Numbers that gave way more hold them to
+        // kLegendOverTexts times their size, as the numbers may grow back only so far beside them.
+        const double numbersNow =
+            way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
+        const double most = numbers ? std::min(own, kLegendOverTexts * numbersNow) : own;
+        const double names = largest(common, std::max(common, most),
+                                     [&](GiveWay& w, double size) { w.namesShare = size / own; });
         if (names > common) {
             way.namesShare = names / own;
             Restore(s, undone);
@@ -388,7 +393,6 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
             base = std::move(grown);
         }
     }
-    const bool numbers = (s.show & kShowValueAxis) != 0 && !way.noValueLabels;
     if (numbers) {
         const double now = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
         // In proportion to the names beside them: no more than the legend is.

@@ -99,6 +99,12 @@ ValueMarks Widened(const ChartState& s, std::uint32_t times, bool coarse) {
     return {low, interval, static_cast<std::uint32_t>(std::lround((high - low) / interval)) + 1};
 }
 
+// The value-axis label of `value` as the chart draws it.
+std::u16string ValueLabelText(const ChartState& s, double value) {
+    return FormatAxisNumber(value, s.precision, s.prefix, s.AxisSuffix(), s.decimalSeparator,
+                            s.thousandSeparator);
+}
+
 // The labels of the value axis as it would stand with `marks`: their widths (units) and every
 // how many marks they must be apart not to touch, at least 1.
 struct ValueLabelRoom {
@@ -111,14 +117,10 @@ ValueLabelRoom MeasureValueLabels(const ChartState& s, ChartTextMeasure& measure
     ValueLabelRoom room;
     room.widths.assign(marks.count, 0.0);
     const std::uint32_t font = TwipsOf(s.valueFontSize * scale);
-    const std::u16string suffix = s.AxisSuffix();
     double widest = 0.0, tallest = 0.0;
     for (std::uint32_t i = 0; i < marks.count; ++i) {
         Rect r;
-        if (!Measure(measure, s,
-                     FormatAxisNumber(marks.minimum + i * marks.interval, s.precision, s.prefix,
-                                      suffix, s.decimalSeparator, s.thousandSeparator),
-                     font, r)) {
+        if (!Measure(measure, s, ValueLabelText(s, marks.minimum + i * marks.interval), font, r)) {
             continue;
         }
         room.widths[i] = (r.xmax - r.xmin) / scale;
@@ -168,6 +170,21 @@ double EndShift(const ChartState& s, const ChartBox& box, bool low, const ChartB
 }
 
 }  // namespace
+
+std::u16string WidestValueLabel(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    const std::uint32_t font = TwipsOf(s.frameFontSize * s.unitSize * scale);
+    std::u16string widest;
+    std::int32_t most = -1;
+    for (std::uint32_t i = 0; i < s.axisMarks; ++i) {
+        std::u16string text = ValueLabelText(s, s.axisMinimum + i * s.axisInterval);
+        Rect r;
+        if (Measure(measure, s, text, font, r) && r.xmax - r.xmin > most) {
+            most = r.xmax - r.xmin;
+            widest = std::move(text);
+        }
+    }
+    return widest;
+}
 
 void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                     double scale) {

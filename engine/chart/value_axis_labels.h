@@ -2,11 +2,18 @@
 // the numbers need it, and the ends moved in off the chart's edges.
 #pragma once
 
+#include <string>
+
 #include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_state.h"
 #include "engine/chart/text_measure.h"
 
 namespace quenvar::chart_layout {
+
+// The widest of the axis' labels (its ends, zero and every mark between) at the user's own
+// size, each measured once: a longer label is longer at any size and angle. Empty when none can
+// be measured.
+std::u16string WidestValueLabel(const ChartState& s, ChartTextMeasure& measure, double scale);
 
 // The value axis keeps its scale: the labels at its ends and at zero are always drawn, those
 // between every n-th from the first, with one n that lands on the ends and zero. When no n

@@ -325,6 +325,47 @@ TEST(ChartLayout, ValueAxisLabelsItsEndsAndZero) {
     }
 }
 
+// The frame keeps room for the widest value-axis label, whichever end or mark it is: "-0.1" at
+// the low end beside "1.1", or "2,500" at the high end beside "-500". Beside a vertical axis it
+// stands whole in the chart; turned upright under a horizontal one it reaches no lower than the
+// chart.
+TEST(ChartLayout, ValueAxisRoomHoldsTheWidestLabel) {
+    struct Case {
+        const char* what;
+        bool bars;
+        double minimum, maximum, interval;
+        std::uint32_t marks;
+        double widest;  // units: characters of 40
+    };
+    const Case cases[] = {
+        {"columns, wide low end", false, -0.1, 1.1, 0.1, 13, 160},
+        {"bars turned upright, wide low end", true, -0.1, 1.1, 0.1, 13, 160},
+        {"columns, wide high end", false, -500, 2500, 500, 7, 200},
+        {"bars turned upright, wide high end", true, -500, 2500, 500, 7, 200},
+    };
+    for (const Case& c : cases) {
+        ChartState s = Bars(0, kShowValueAxis);
+        s.width = 800;
+        s.height = 600;
+        if (c.bars) s.kind |= kChartVertical, s.valueAngle = 90;
+        s.axisMinimum = c.minimum;
+        s.axisMaximum = c.maximum;
+        s.axisInterval = c.interval;
+        s.axisMarks = c.marks;
+        FixedMeasure measure(40, 12);
+        ChartContext context;
+        LayoutChart(s, {{}, {}}, context, measure, 20.0);
+        ASSERT_FALSE(s.valueLabelsLeftOut) << c.what;
+        ASSERT_EQ(s.valueLabelShown.size(), c.marks) << c.what;
+        EXPECT_TRUE(s.valueLabelShown.front() && s.valueLabelShown.back()) << c.what;
+        if (c.bars) {
+            EXPECT_GE(s.height - s.frame.bottom - 4.0, c.widest) << c.what;
+        } else {
+            EXPECT_GE(s.frame.left - 4.0, c.widest) << c.what;
+        }
+    }
+}
+
 // A long series name wraps within a third of the room inside the borders; entries below it
 // move down by its lines. A legend too tall takes a smaller font. At the bottom, entries that
 // do not fit one row go on to another.
