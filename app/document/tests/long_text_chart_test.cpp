@@ -1440,6 +1440,60 @@ TEST_F(LongTextChart, ValueAxesKeepTheirEndsAndZero) {
     }
 }
 
+// In the vector PDF, the value-axis numbers of areas and columns that the Presentation layout
+// scales to about a third stand beside the plot, not in it, as in the movie: each is set
+// right-aligned far from its text's origin, so a placement's scale rounded to two decimals would
+// move it by points. Charts of 1600 x 1200 on the layout's 800 x 600 page.
+TEST_F(LongTextChart, ScaledValueAxisNumbersStayBesideThePlotInPdf) {
+    if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "no pdftotext";
+    const std::regex page(R"re(<page width="([0-9.]+)")re");
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([0-9,]+)</word>)re");
+    for (const ChartType& type : {kChartTypes[1], kChartTypes[3]}) {
+        const LongTextCase c{.type = type,
+                             .layout = "presentation.settings",
+                             .legend = "bottom",
+                             .rows = 12,
+                             .width = 1600,
+                             .height = 1200,
+                             .resized = true,
+                             .fontSize = 12};
+        const std::string what = CaseName(c);
+        const std::string path = (dir_ / "scaled.pvp").string();
+        std::ofstream(path, std::ios::binary) << ProjectText(c);
+        std::uint32_t width = 0, height = 0;
+        std::vector<Placed> placed;
+        ASSERT_TRUE(OpenAtItsSize(path, width, height, placed)) << what;
+        DrawnChart chart{
+            {}, nullptr, {0, 0, static_cast<double>(width), static_cast<double>(height)}};
+        ReadChartArea(chart);
+        const std::string pdf = (dir_ / "scaled.pdf").string();
+        int status = -1;
+        quenvar::swf_tools::RunCommand(Bin("pvpc") + " -o " + pdf + " " + path, &status);
+        ASSERT_EQ(status, 0) << what;
+        const std::string boxes =
+            quenvar::swf_tools::RunCommand("pdftotext -bbox " + pdf + " -", &status);
+        std::smatch pageSize;
+        ASSERT_TRUE(std::regex_search(boxes, pageSize, page)) << what;
+        const double scale = width / std::stod(pageSize[1]);
+        // The numbers that start left of the plot, within its height.
+        int numbers = 0;
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+             it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            const double left = std::stod(m[1]) * scale, top = std::stod(m[2]) * scale;
+            const double right = std::stod(m[3]) * scale, bottom = std::stod(m[4]) * scale;
+            if (left >= chart.plot[0] || bottom < chart.plot[1] || top > chart.plot[3]) {
+                continue;
+            }
+            ++numbers;
+            EXPECT_LE(right, chart.plot[0] + kTouchTolerance)
+                << what << ": " << m[5] << " reaches into the plot";
+        }
+        EXPECT_GE(numbers, 2) << what;
+    }
+}
+
 // A line drawn with columns or bars puts each point over its category's centre, where the name
 // stands, whichever series comes first; lines alone run from edge to edge of the plot, as do
 // their names.
