@@ -416,29 +416,25 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     return all;
 }
 
-void KeepFirstLabelIn(ChartState& s, const Measured& first, double leftLimit, double scale) {
+void KeepFirstLabelInside(ChartState& s, const Measured& first, double limit, double scale) {
     if (!first.any) return;
+    const bool vertical = s.Vertical();
     const double w = (first.xmax - first.xmin) / scale;
     const double h = (first.ymax - first.ymin) / scale;
     const double radians = s.indepAngle * (std::numbers::pi / 180.0);
-    const double reach = std::fabs(w * std::cos(radians)) + std::fabs(h / 2.0 * std::sin(radians));
-    // The first tick lies half a position in, or on the edge for an area.
+    double along = std::cos(radians), across = std::sin(radians);
+    if (vertical) std::swap(along, across);
+    const double reach = std::fabs(w * along) + std::fabs(h / 2.0 * across);
+    // The first tick lies half a position in from the axis' start, or on it for an area. That
+    // edge (the left, or the bottom of a vertical axis) moves in; `sign` turns distances from it
+    // inward positive.
     const double half = s.area ? 0.0 : 1.0 / (2.0 * IndepCount(s));
-    const double tick = s.frame.left + (s.frame.right - s.frame.left) * half;
-    if (tick - reach >= leftLimit) return;
-    s.frame.left = (leftLimit + reach - s.frame.right * half) / (1.0 - half);
-}
-
-void KeepFirstLabelAbove(ChartState& s, const Measured& first, double bottomLimit, double scale) {
-    if (!first.any) return;
-    const double w = (first.xmax - first.xmin) / scale;
-    const double h = (first.ymax - first.ymin) / scale;
-    const double radians = s.indepAngle * (std::numbers::pi / 180.0);
-    const double reach = std::fabs(w * std::sin(radians)) + std::fabs(h / 2.0 * std::cos(radians));
-    const double half = s.area ? 0.0 : 1.0 / (2.0 * IndepCount(s));
-    const double tick = s.frame.bottom - (s.frame.bottom - s.frame.top) * half;
-    if (tick + reach <= bottomLimit) return;
-    s.frame.bottom = (bottomLimit - reach - s.frame.top * half) / (1.0 - half);
+    const double sign = vertical ? -1.0 : 1.0;
+    double& start = vertical ? s.frame.bottom : s.frame.left;
+    const double end = vertical ? s.frame.top : s.frame.right;
+    const double tick = start + (end - start) * half;
+    if (sign * (tick - limit) >= reach) return;
+    start = (limit + sign * reach - end * half) / (1.0 - half);
 }
 
 std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& every) {

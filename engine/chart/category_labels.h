@@ -55,17 +55,12 @@ chart_text::Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels,
                                        const ChartBox* limits, double mostAcross, bool firstWords,
                                        double share);
 
-// A turned label under a horizontal axis ends at its tick and reaches left from there by its
-// turned length; the frame's left edge moves right until the first one stays right of
-// `leftLimit` (the border, or a left legend's room).
-void KeepFirstLabelIn(ChartState& s, const chart_text::Measured& first, double leftLimit,
-                      double scale);
-
-// A turned label beside a vertical axis ends at its tick and reaches down from there by its
-// turned length; the frame's bottom edge moves up until the first one stays above
-// `bottomLimit` (the border, or a bottom legend's room): it passes left of the value labels.
-void KeepFirstLabelAbove(ChartState& s, const chart_text::Measured& first, double bottomLimit,
-                         double scale);
+// A turned label ends at its tick and reaches from there by its turned length: left under a
+// horizontal axis, down beside a vertical one (passing left of the value labels). The frame's
+// left (or bottom) edge moves in until the first label stays within `limit` (the border, or a
+// legend's room there).
+void KeepFirstLabelInside(ChartState& s, const chart_text::Measured& first, double limit,
+                          double scale);
 
 // The frame narrowed under turned labels: they get smaller still, down to their smallest, then
 // stand further apart.

@@ -103,24 +103,12 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
         s.frame.right -= dx;
         s.frame.top += dy;
     }
-    if ((s.show & kShowIndepAxis) != 0 && vertical && s.indepAngle != 0.0 &&
-        !labels.indep.empty()) {
-        KeepFirstLabelAbove(
-            s,
-            GrownMeasure(measure, s,
-                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
-                         TwipsOf(s.indepFontSize * scale)),
-            bottomLimit, scale);
-        KeepApart(s, fit, axisFont, scale);
-    }
-    if ((s.show & kShowIndepAxis) != 0 && !vertical && s.indepAngle != 0.0 &&
-        !labels.indep.empty()) {
-        KeepFirstLabelIn(
-            s,
-            GrownMeasure(measure, s,
-                         s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
-                         TwipsOf(s.indepFontSize * scale)),
-            leftLimit, scale);
+    if ((s.show & kShowIndepAxis) != 0 && s.indepAngle != 0.0 && !labels.indep.empty()) {
+        // The first turned label reaches past its tick: the frame keeps it inside the chart.
+        const Measured first = GrownMeasure(
+            measure, s, s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
+            TwipsOf(s.indepFontSize * scale));
+        KeepFirstLabelInside(s, first, vertical ? bottomLimit : leftLimit, scale);
         KeepApart(s, fit, axisFont, scale);
     }
     return across;
