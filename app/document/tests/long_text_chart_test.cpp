@@ -444,6 +444,86 @@ void CheckPlotShare(const DrawnChart& chart, Violations& violations) {
     }
 }
 
+// How much room a chart gives its value labels, in movie pixels: the smallest size a label may
+// take, an element's width across its category axis and the plot's length along its value axis.
+struct LabelRoom {
+    double smallest = 0.0, across = 0.0, along = 0.0;
+    double lowest = 0.0, highest = 0.0;  // the value axis's ends, as its numbers read
+};
+
+// Each series' largest and smallest value is labelled: its cell's text is drawn. Where no
+// place can hold a label, the check is narrowed to what the rules leave possible:
+// - a stacked segment holds its label inside it, so one too short or too narrow for a label
+//   of its digits at the smallest size has none;
+// - outside its element a label stays clear of every other element: beside an element thinner
+//   than the smallest label it reaches over its neighbours, and a point of a clustered area
+//   lies inside the areas in front of it. There only the chart's largest and smallest value,
+//   which nothing overtops, are sure of a place.
+void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const LabelRoom& room,
+                           Violations& violations) {
+    const std::string_view metatype = c.type.metatype;
+    if (metatype == "pie" || c.rows < 1) return;
+    const bool line = std::string_view(c.type.element) == "line.cml";
+    const bool stacked = metatype != "cluster" && !line;
+    const bool crowded =
+        !stacked && !line &&
+        (room.across < room.smallest || std::string_view(c.type.element) == "area.cml");
+    const auto value = [&](int row, int series) { return std::stod(Value(row, series, c.values)); };
+    // A row's positive sum, which makes its whole in a chart of shares.
+    std::vector<double> positive(static_cast<std::size_t>(c.rows));
+    for (int row = 0; row < c.rows; ++row) {
+        for (int series = 0; series < c.series; ++series) {
+            positive[static_cast<std::size_t>(row)] += std::max(0.0, value(row, series));
+        }
+    }
+    const auto holds = [&](int row, int series) {
+        if (!stacked || !(room.highest > room.lowest)) return true;
+        const double v = std::abs(value(row, series));
+        const double shown =
+            metatype == "stacked%" ? 100.0 * v / positive[static_cast<std::size_t>(row)] : v;
+        const double along = shown / (room.highest - room.lowest) * room.along;
+        const std::string text = Value(row, series, c.values);
+        const auto digits = static_cast<double>(std::ranges::count_if(
+            text, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }));
+        // A label is at least 0.9 of its size high and 0.55 of it wide a digit, and keeps a
+        // third of its size clear along its segment; only a column's label may turn.
+        const double high = 0.9 * room.smallest;
+        const double wide = (0.55 * digits + 0.35) * room.smallest;
+        return (along >= wide && room.across >= high) ||
+               (c.type.orientation == 'h' && room.across >= wide - 0.35 * room.smallest &&
+                along >= high + 0.35 * room.smallest);
+    };
+    std::vector<std::pair<int, int>> wanted;  // row and series
+    const auto ends = [&](int first, int last) {
+        std::pair<int, int> largest{0, first}, smallest{0, first};
+        for (int series = first; series < last; ++series) {
+            for (int row = 0; row < c.rows; ++row) {
+                if (value(row, series) > value(largest.first, largest.second))
+                    largest = {row, series};
+                if (value(row, series) < value(smallest.first, smallest.second))
+                    smallest = {row, series};
+            }
+        }
+        wanted.push_back(largest);
+        wanted.push_back(smallest);
+    };
+    if (crowded) {
+        ends(0, c.series);
+    } else {
+        for (int series = 0; series < c.series; ++series) ends(series, series + 1);
+    }
+    for (const auto& [row, series] : wanted) {
+        if (!holds(row, series)) continue;
+        const std::string text = Value(row, series, c.values);
+        const std::u16string label(text.begin(), text.end());
+        if (std::ranges::none_of(chart.texts, [&](const Text& drawn) {
+                return drawn.source == nullptr && drawn.Content() == label;
+            })) {
+            violations.Add("extreme not labelled", text + " of series " + std::to_string(series));
+        }
+    }
+}
+
 // All rules on the texts of one chart; the pixel size where the published scale is known.
 Violations CheckTexts(const DrawnChart& chart, bool sizes) {
     Violations violations;
@@ -831,6 +911,35 @@ protected:
         });
         if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
     }
+    // The room the compiled chart gives its value labels, scaled as the movie draws the chart.
+    LabelRoom ReadLabelRoom(const LongTextCase& c, const DrawnChart& chart) {
+        const double units = Number(u"__chart.frame.right") - Number(u"__chart.frame.left");
+        const double pixels = units > 0.0 ? (chart.plot[2] - chart.plot[0]) / units : 0.0;
+        LabelRoom room{Number(u"__chart.element.smallestfontsize") * pixels,
+                       Number(u"__chart.element.indepsize") * pixels,
+                       c.type.orientation == 'v' ? chart.plot[2] - chart.plot[0]
+                                                 : chart.plot[3] - chart.plot[1]};
+        // The value-axis numbers stand left of the plot or under it.
+        std::vector<double> numbers;
+        for (const Text& text : chart.texts) {
+            const auto& e = text.extent;
+            if (text.source != nullptr || text.unknown ||
+                (e[2] > chart.plot[0] + kTouchTolerance &&
+                 e[1] < chart.plot[3] - kTouchTolerance)) {
+                continue;
+            }
+            std::string number = Utf8(text.Content());
+            std::erase_if(number, [](char ch) { return ch == ',' || ch == '%'; });
+            char* end = nullptr;
+            const double v = std::strtod(number.c_str(), &end);
+            if (!number.empty() && end == number.c_str() + number.size()) numbers.push_back(v);
+        }
+        if (numbers.size() >= 2) {
+            room.lowest = std::ranges::min(numbers);
+            room.highest = std::ranges::max(numbers);
+        }
+        return room;
+    }
     Violations ProjectViolations(const std::string& path, const NamingProject& project,
                                  const std::function<void(const DrawnChart&)>& seen = {});
     // Compiles the case and checks every rule on its texts: on the pictures too with `drawn`.
@@ -923,10 +1032,18 @@ TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
 // smallest, beside a plot of half its width.
 constexpr int kSweepShards = 8;
 constexpr int kSweepCharts = 40;  // a shard
+// The charts of each shard that still leave some series' largest or smallest value without a
+// label: lines within a label's height of one another, where the labels of several series'
+// extremes at one point crowd each other out, the first and last points of stacked areas, and
+// the ends of crowded columns where the layout leaves no room beyond them. These may only go
+// down.
+constexpr int kUnlabelledExtremes[kSweepShards] = {7, 14, 10, 10, 10, 8, 9, 10};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
+    int unlabelled = 0;  // charts that leave an extreme unlabelled, and what they leave
+    std::string missed;
     std::mt19937 random(20261216u + static_cast<std::uint32_t>(GetParam()));
     const auto pick = [&](std::uint32_t count) {
         return static_cast<std::uint32_t>(random() % count);
@@ -944,8 +1061,17 @@ TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
                        .fontSize = 8 + static_cast<int>(pick(41)),
                        .bold = pick(4) == 0};
         c.fontSize = std::min(c.fontSize, static_cast<int>(c.width / 6));
-        RunCase(c);
+        Violations extremes;
+        const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
+            CheckExtremesLabelled(c, chart, ReadLabelRoom(c, chart), extremes);
+        });
+        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+        if (!extremes.Empty()) {
+            ++unlabelled;
+            missed += CaseName(c) + "\n" + extremes.Report();
+        }
     }
+    EXPECT_LE(unlabelled, kUnlabelledExtremes[GetParam()]) << missed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepShards));
@@ -1033,15 +1159,33 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .fontSize = 12,
          .values = Values::kLarge,
          .series = 1},
+        {.type = kChartTypes[13],
+         .layout = "",
+         .legend = "right",
+         .rows = 40,
+         .width = 300,
+         .height = 600,
+         .resized = true},
+        {.type = kChartTypes[6],
+         .layout = "",
+         .legend = "right",
+         .rows = 40,
+         .width = 1000,
+         .height = 300,
+         .resized = true,
+         .fontSize = 36},
     };
     for (const LongTextCase& c : cases) {
-        bool labelled = false;
+        Violations extremes;
+        double ratio = 0;
         const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
-            labelled = std::ranges::any_of(
-                chart.texts, [](const Text& text) { return text.Content() == u"98765.4"; });
+            CheckExtremesLabelled(c, chart, ReadLabelRoom(c, chart), extremes);
+            ratio =
+                Number(u"__chart.element.indepsize") / Number(u"__chart.element.smallestfontsize");
         });
-        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
-        EXPECT_TRUE(labelled) << CaseName(c);
+        EXPECT_TRUE(violations.Empty() && extremes.Empty())
+            << CaseName(c) << " RATIO " << ratio << "\n"
+            << violations.Report() << extremes.Report();
     }
 }
 

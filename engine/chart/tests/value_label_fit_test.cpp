@@ -380,7 +380,7 @@ TEST_F(ValueLabelFitTest, OneSizeAndAngleAndTheExtremesKeepTheirLabels) {
 TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
     const auto bar = [](double u0, double top, double base = 0.0) {
         LabelElement e;
-        e.u0 = u0, e.u1 = u0 + 20.0, e.base = base, e.top = top;
+        e.u0 = u0, e.u1 = u0 + 20.0, e.base = base, e.top = top, e.value = top - base;
         return e;
     };
     const struct {
