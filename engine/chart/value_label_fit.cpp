@@ -376,23 +376,48 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
                                                             std::span<const std::size_t> order,
                                                             std::size_t extremes,
                                                             const Score& wanted) {
-    labels_ = BandGrid(settings_.plot, 2.0 * settings_.font);
     Trial trial;
     trial.places.resize(elements_.size());
+    const auto placeAll = [&](std::span<const std::size_t> some) {
+        labels_ = BandGrid(settings_.plot, 2.0 * settings_.font);
+        std::size_t placed = 0;
+        for (const std::size_t index : some) {
+            trial.places[index] = Place(index, texts_[index], style);
+            if (trial.places[index]) ++placed;
+        }
+        return placed;
+    };
+    const std::span<const std::size_t> ends = order.first(extremes);
+    std::size_t placed = placeAll(ends);
+    if (placed < extremes) {
+        // An extreme's label crowded out by those placed before it may find a place when it
+        // goes first: the ones left out, then the others.
+        std::vector<std::size_t> again;
+        for (const bool left : {true, false}) {
+            for (const std::size_t index : ends) {
+                if (!trial.places[index] == left) again.push_back(index);
+            }
+        }
+        std::vector<std::optional<LabelPlace>> before;
+        for (const std::size_t index : ends) before.push_back(trial.places[index]);
+        BandGrid kept = std::move(labels_);
+        const std::size_t retried = placeAll(again);
+        if (retried > placed) {
+            placed = retried;
+        } else {
+            labels_ = std::move(kept);
+            for (std::size_t k = 0; k < extremes; ++k) trial.places[ends[k]] = before[k];
+        }
+    }
+    trial.score = {placed, placed};
+    if (trial.score.extremes < wanted.extremes) return std::nullopt;
     const std::size_t labels = order.size();
-    for (std::size_t k = 0; k < labels; ++k) {
+    for (std::size_t k = extremes; k < labels; ++k) {
         const std::size_t index = order[k];
         trial.places[index] = Place(index, texts_[index], style);
-        if (trial.places[index]) {
-            ++trial.score.count;
-            if (k < extremes) ++trial.score.extremes;
-        }
-        // Give up once the extremes or the count can no longer come up to what is wanted.
-        const std::size_t missed = k + 1 - trial.score.count;
-        if ((k + 1 == extremes && trial.score.extremes < wanted.extremes) ||
-            labels - missed < wanted.count) {
-            return std::nullopt;
-        }
+        if (trial.places[index]) ++trial.score.count;
+        // Give up once the count can no longer come up to what is wanted.
+        if (labels - (k + 1 - trial.score.count) < wanted.count) return std::nullopt;
     }
     if (trial.score < wanted) return std::nullopt;
     return trial;
