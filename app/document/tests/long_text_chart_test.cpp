@@ -1189,9 +1189,11 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
     for (const LongTextCase& c : cases) RunCase(c);
 }
 
-// The largest value keeps its label, though the axis ends just above it: beyond the column or
-// the point where there is room, else inside the column's end; in forty narrow columns under a
-// legend at the top, turned inside its column's full width.
+// Each series' largest and smallest value keep their labels (as far as the sweep's check asks),
+// though the axis ends just above them: beyond the column or the point where there is room,
+// else inside the column's end; in forty narrow columns under a legend at the top, turned
+// inside its column's full width; in a narrow tall line of forty rows, clear of the strokes
+// rising from the points; in forty rows of 3D columns in a large font, wide and low.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1232,14 +1234,11 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;
-        double ratio = 0;
         const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
             CheckExtremesLabelled(c, chart, ReadLabelRoom(c, chart), extremes);
-            ratio =
-                Number(u"__chart.element.indepsize") / Number(u"__chart.element.smallestfontsize");
         });
         EXPECT_TRUE(violations.Empty() && extremes.Empty())
-            << CaseName(c) << " RATIO " << ratio << "\n"
+            << CaseName(c) << "\n"
             << violations.Report() << extremes.Report();
     }
 }
