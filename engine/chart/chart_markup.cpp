@@ -395,6 +395,7 @@ std::vector<LabelElement> LabelElements(const ChartState& s, std::span<const Ele
         e.hasNext = (spot.flags & 2) != 0;
         if (spot.row > 0 && spots[i - count].drawn)
             e.previous = static_cast<std::int32_t>(i - count);
+        e.series = spot.series;
     }
     return out;
 }
@@ -456,7 +457,11 @@ std::vector<std::optional<LabelPlace>> ChartExpander::PlaceValueLabels(
         }
         texts[i] = {(bounds.xmax - bounds.xmin) / scale, (bounds.ymax - bounds.ymin) / scale};
     }
-    const std::vector<LabelElement> shapes = LabelElements(s, spots);
+    std::vector<LabelElement> shapes = LabelElements(s, spots);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        bool missing = false;
+        shapes[i].value = CellNumber(s.series[spots[i].series].valueColumn, spots[i].row, missing);
+    }
     ValueLabelFit fit(LabelSettings(s), shapes);
     return fit.PlaceAll(texts);
 }

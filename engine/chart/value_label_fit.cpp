@@ -149,7 +149,14 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
     : settings_(settings),
       elements_(elements),
       shapes_(settings.plot, 2.0 * settings.font),
-      labels_(settings.plot, 2.0 * settings.font) {
+      labels_(settings.plot, 2.0 * settings.font),
+      next_(elements.size(), -1) {
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const std::int32_t previous = elements[i].previous;
+        if (previous >= 0 && static_cast<std::size_t>(previous) < i) {
+            next_[static_cast<std::size_t>(previous)] = static_cast<std::int32_t>(i);
+        }
+    }
     for (const LabelElement& e : elements) {
         if (!e.drawn) continue;
         const double low = std::min(e.base, e.top);
@@ -194,29 +201,30 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
     if (settings_.shape == LabelElementShape::kBar) {
         return Band::Of({e.u0, e.u1, std::min(e.base, e.top), std::max(e.base, e.top)}).Holds(box);
     }
-    // An area's band: the stretch from the row before up to the point, and on to the next row.
-    const auto bandFrom = [](const LabelElement& from) {
-        return Band{from.u0,
-                    from.u1,
-                    std::min(from.base, from.top),
-                    std::min(from.nextBase, from.nextTop),
-                    std::max(from.base, from.top),
-                    std::max(from.nextBase, from.nextTop)};
-    };
-    if (box.u0 < e.u0) {
-        if (e.previous < 0) return false;
-        const LabelElement& before = elements_[static_cast<std::size_t>(e.previous)];
-        if (!before.hasNext ||
-            !bandFrom(before).Holds({box.u0, std::min(box.u1, e.u0), box.w0, box.w1})) {
+    // An area's band runs on from point to point: the label lies within the stretches it spans,
+    // from the one where it starts (a label may start or end at a point, rounding aside).
+    std::size_t at = index;
+    while (box.u0 < elements_[at].u0 - kTouch) {
+        const std::int32_t previous = elements_[at].previous;
+        if (previous < 0 || static_cast<std::size_t>(previous) >= at) return false;
+        at = static_cast<std::size_t>(previous);
+    }
+    for (;;) {
+        const LabelElement& from = elements_[at];
+        if (box.u1 <= from.u0 + kTouch) return true;
+        const Band band{from.u0,
+                        from.u1,
+                        std::min(from.base, from.top),
+                        std::min(from.nextBase, from.nextTop),
+                        std::max(from.base, from.top),
+                        std::max(from.nextBase, from.nextTop)};
+        if (!from.hasNext ||
+            !band.Holds({std::max(box.u0, from.u0), std::min(box.u1, from.u1), box.w0, box.w1})) {
             return false;
         }
+        if (box.u1 <= from.u1 + kTouch || next_[at] < 0) return box.u1 <= from.u1 + kTouch;
+        at = static_cast<std::size_t>(next_[at]);
     }
-    if (box.u1 > e.u0) {
-        if (!e.hasNext || !bandFrom(e).Holds({std::max(box.u0, e.u0), box.u1, box.w0, box.w1})) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index,
@@ -309,7 +317,45 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
             return LabelPlace{u, w, size, style.turned, false};
         }
     }
+    if (settings_.shape != LabelElementShape::kLine) return std::nullopt;
+    // A line rising or falling from its point crosses a label beside it: centred over the
+    // point, or starting or ending there, the label then stands clear of the whole stretch of
+    // its own line that it spans, on the side its value points to, then on the other; where
+    // another line or label runs close by, one or two lines of labels further out.
+    const double line = 2.0 * halfW + 0.15 * size;
+    for (const double further : {0.0, line, 2.0 * line}) {
+        for (const bool above : {up, !up}) {
+            for (const double u : {e.u0, e.u0 + halfU, e.u0 - halfU}) {
+                const double reach = LineReach(index, u - halfU, u + halfU, above);
+                const double w = above ? reach + side + further : reach - side - further;
+                if (Take(BoxAt(u, w, text, style), size, false, index)) {
+                    return LabelPlace{u, w, size, style.turned, false};
+                }
+            }
+        }
+    }
     return std::nullopt;
+}
+
+double ValueLabelFit::LineReach(std::size_t index, double from, double to, bool above) const {
+    std::size_t at = index;
+    while (elements_[at].u0 > from) {
+        const std::int32_t previous = elements_[at].previous;
+        if (previous < 0 || static_cast<std::size_t>(previous) >= at) break;
+        at = static_cast<std::size_t>(previous);
+    }
+    double reach = elements_[index].top;
+    for (;;) {
+        const LabelElement& e = elements_[at];
+        if (e.hasNext && e.u1 > from && e.u0 < to) {
+            for (const double u : {std::clamp(from, e.u0, e.u1), std::clamp(to, e.u0, e.u1)}) {
+                const double w = At(e.u0, e.u1, e.top, e.nextTop, u);
+                reach = above ? std::max(reach, w) : std::min(reach, w);
+            }
+        }
+        if (e.u1 >= to || next_[at] < 0) return reach;
+        at = static_cast<std::size_t>(next_[at]);
+    }
 }
 
 std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelText& text,
@@ -322,7 +368,7 @@ std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelTex
     // an extreme value's label may fill its bar's width.
     if (settings_.shape != LabelElementShape::kBar) return std::nullopt;
     if (auto inside = PlaceInside(index, text, style, true, false)) return inside;
-    if (index == largest_ || index == smallest_) return PlaceInside(index, text, style, true, true);
+    if (extreme_[index]) return PlaceInside(index, text, style, true, true);
     return std::nullopt;
 }
 
@@ -330,23 +376,48 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
                                                             std::span<const std::size_t> order,
                                                             std::size_t extremes,
                                                             const Score& wanted) {
-    labels_ = BandGrid(settings_.plot, 2.0 * settings_.font);
     Trial trial;
     trial.places.resize(elements_.size());
+    const auto placeAll = [&](std::span<const std::size_t> some) {
+        labels_ = BandGrid(settings_.plot, 2.0 * settings_.font);
+        std::size_t placed = 0;
+        for (const std::size_t index : some) {
+            trial.places[index] = Place(index, texts_[index], style);
+            if (trial.places[index]) ++placed;
+        }
+        return placed;
+    };
+    const std::span<const std::size_t> ends = order.first(extremes);
+    std::size_t placed = placeAll(ends);
+    if (placed < extremes) {
+        // An extreme's label crowded out by those placed before it may find a place when it
+        // goes first: the ones left out, then the others.
+        std::vector<std::size_t> again;
+        for (const bool left : {true, false}) {
+            for (const std::size_t index : ends) {
+                if (!trial.places[index] == left) again.push_back(index);
+            }
+        }
+        std::vector<std::optional<LabelPlace>> before;
+        for (const std::size_t index : ends) before.push_back(trial.places[index]);
+        BandGrid kept = std::move(labels_);
+        const std::size_t retried = placeAll(again);
+        if (retried > placed) {
+            placed = retried;
+        } else {
+            labels_ = std::move(kept);
+            for (std::size_t k = 0; k < extremes; ++k) trial.places[ends[k]] = before[k];
+        }
+    }
+    trial.score = {placed, placed};
+    if (trial.score.extremes < wanted.extremes) return std::nullopt;
     const std::size_t labels = order.size();
-    for (std::size_t k = 0; k < labels; ++k) {
+    for (std::size_t k = extremes; k < labels; ++k) {
         const std::size_t index = order[k];
         trial.places[index] = Place(index, texts_[index], style);
-        if (trial.places[index]) {
-            ++trial.score.count;
-            if (k < extremes) ++trial.score.extremes;
-        }
-        // Give up once the extremes or the count can no longer come up to what is wanted.
-        const std::size_t missed = k + 1 - trial.score.count;
-        if ((k + 1 == extremes && trial.score.extremes < wanted.extremes) ||
-            labels - missed < wanted.count) {
-            return std::nullopt;
-        }
+        if (trial.places[index]) ++trial.score.count;
+        // Give up once the count can no longer come up to what is wanted.
+        if (labels - (k + 1 - trial.score.count) < wanted.count) return std::nullopt;
     }
     if (trial.score < wanted) return std::nullopt;
     return trial;
@@ -355,38 +426,34 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
 std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const LabelText> texts) {
     texts_ = texts;
     std::vector<std::optional<LabelPlace>> none(elements_.size());
-    // The labels to place: the largest and the smallest value's first, then the others in the
-    // order of the elements.
+    // The labels to place: each series' largest and smallest value's first, then the others in
+    // the order of the elements.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::array<std::size_t, 2>> ends;  // a series' largest and smallest
     std::vector<std::size_t> order;
-    std::size_t largest = elements_.size(), smallest = elements_.size();
     for (std::size_t i = 0; i < elements_.size() && i < texts.size(); ++i) {
         const LabelText& t = texts[i];
-        if (!elements_[i].drawn || !(t.width > 0.0) || !(t.height > 0.0) ||
-            !std::isfinite(t.width) || !std::isfinite(t.height)) {
+        const LabelElement& e = elements_[i];
+        if (!e.drawn || !(t.width > 0.0) || !(t.height > 0.0) || !std::isfinite(t.width) ||
+            !std::isfinite(t.height) || e.series >= elements_.size()) {
             continue;
         }
-        const double value = elements_[i].top - elements_[i].base;
-        if (largest == elements_.size() ||
-            value > elements_[largest].top - elements_[largest].base) {
-            largest = i;
-        }
-        if (smallest == elements_.size() ||
-            value < elements_[smallest].top - elements_[smallest].base) {
-            smallest = i;
-        }
+        if (e.series >= ends.size()) ends.resize(e.series + 1, {kNone, kNone});
+        auto& [largest, smallest] = ends[e.series];
+        if (largest == kNone || e.value > elements_[largest].value) largest = i;
+        if (smallest == kNone || e.value < elements_[smallest].value) smallest = i;
         order.push_back(i);
     }
     if (order.empty()) return none;
-    largest_ = largest;
-    smallest_ = smallest;
-    std::size_t extremes = 1;
-    std::erase(order, largest);
-    order.insert(order.begin(), largest);
-    if (smallest != largest) {
-        std::erase(order, smallest);
-        order.insert(order.begin() + 1, smallest);
-        extremes = 2;
+    extreme_.assign(elements_.size(), false);
+    for (const auto& pair : ends) {
+        for (const std::size_t i : pair) {
+            if (i != kNone) extreme_[i] = true;
+        }
     }
+    std::stable_partition(order.begin(), order.end(),
+                          [this](std::size_t i) { return extreme_[i]; });
+    const auto extremes = static_cast<std::size_t>(std::ranges::count(extreme_, true));
     // The sizes tried, from the font down to the smallest readable one, each a tenth smaller.
     const double floor =
         std::isfinite(settings_.smallest) ? std::clamp(settings_.smallest, 0.01, 1.0) : 1.0;

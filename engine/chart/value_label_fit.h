@@ -1,14 +1,15 @@
 // Where a chart's value labels go. All of a chart's labels share one size and one angle: the
 // largest size, from the element font down to the smallest readable one, and upright before
-// turned, at which as many labels stand as at any size and angle. The labels of the largest and
-// the smallest value are placed first, so that they keep a place whenever one fits. Each label
-// is tried at a few places inside or beside its element (a clustered bar's label beyond its end,
-// else inside that end) and taken at the first one that lies in the plot area, keeps clear of
-// the labels placed before it and, outside its element, of every element; a label with no such
-// place is left out, never drawn smaller or turned on its own. Work is in the chart's own axes:
-// u along the independent axis, w along the value axis. Elements and placed labels are kept in
-// uniform grids over the plot area, so that a try looks only at its neighbours and a whole
-// chart costs about linear time for each size tried.
+// turned, at which as many labels stand as at any size and angle. The labels of each series'
+// largest and smallest value are placed first (those crowded out by the others then once more
+// ahead of them), so that they keep a place whenever one fits. Each label is tried at a few
+// places inside or beside its element (a clustered bar's label beyond its end, else inside that
+// end) and taken at the first one that lies in the plot area, keeps clear of the labels placed
+// before it and, outside its element, of every element; a label with no such place is left
+// out, never drawn smaller or turned on its own. Work is in the chart's own axes: u along the
+// independent axis, w along the value axis. Elements and placed labels are kept in uniform
+// grids over the plot area, so that a try looks only at its neighbours and a whole chart costs
+// about linear time for each size tried.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +76,10 @@ struct LabelElement {
     bool drawn = true;  // an element under the value axis is not drawn
     // The same series' element of the row before (its band ends where this one starts), or -1.
     std::int32_t previous = -1;
+    // Its series and the value it shows: each series' largest and smallest value are labelled
+    // first.
+    std::size_t series = 0;
+    double value = 0.0;
 };
 
 struct LabelFitSettings {
@@ -146,14 +151,19 @@ private:
                                           const Style& style, bool atEnd, bool tight);
     std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
                                           const Style& style);
+    // The highest (or, not `above`, the lowest) a line reaches between `from` and `to` along
+    // the independent axis, its point included.
+    double LineReach(std::size_t index, double from, double to, bool above) const;
 
     LabelFitSettings settings_;
     std::span<const LabelElement> elements_;
     std::span<const LabelText> texts_;
     BandGrid shapes_;
     BandGrid labels_;
-    // The elements of the largest and the smallest value.
-    std::size_t largest_ = 0, smallest_ = 0;
+    // The same series' element of the next row, or -1.
+    std::vector<std::int32_t> next_;
+    // Whether each element shows its series' largest or smallest value.
+    std::vector<bool> extreme_;
 };
 
 }  // namespace quenvar

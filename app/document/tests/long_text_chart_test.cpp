@@ -444,6 +444,141 @@ void CheckPlotShare(const DrawnChart& chart, Violations& violations) {
     }
 }
 
+// How much room a chart gives its value labels, in movie pixels: the smallest size a label may
+// take, an element's width across its category axis and the plot's length along its value axis.
+struct LabelRoom {
+    double smallest = 0.0, across = 0.0, along = 0.0;
+    double lowest = 0.0, highest = 0.0;  // the value axis's ends, as its numbers read
+};
+
+// Each series' largest and smallest value is labelled: its cell's text is drawn. Where no
+// place can hold a label, the check is narrowed to what the rules leave possible:
+// - a stacked segment holds its label inside it, so one too short or too narrow for a label
+//   of its digits at the smallest size has none (an area's band, over the label's width);
+// - outside its element a label stays clear of every other element: beside an element thinner
+//   than the smallest label it reaches over its neighbours, and a point of a clustered area
+//   lies inside the areas in front of it. There only the chart's largest and smallest value,
+//   which nothing overtops, are sure of a place.
+void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const LabelRoom& room,
+                           Violations& violations) {
+    const std::string_view metatype = c.type.metatype;
+    if (metatype == "pie" || c.rows < 1) return;
+    const bool line = std::string_view(c.type.element) == "line.cml";
+    const bool stacked = metatype != "cluster" && !line;
+    const bool crowded =
+        !stacked && !line &&
+        (room.across < room.smallest || std::string_view(c.type.element) == "area.cml");
+    const auto value = [&](int row, int series) { return std::stod(Value(row, series, c.values)); };
+    // A row's positive sum, which makes its whole in a chart of shares.
+    std::vector<double> positive(static_cast<std::size_t>(c.rows));
+    for (int row = 0; row < c.rows; ++row) {
+        for (int series = 0; series < c.series; ++series) {
+            positive[static_cast<std::size_t>(row)] += std::max(0.0, value(row, series));
+        }
+    }
+    // A stacked segment's length along the value axis, in pixels; none beyond the rows.
+    const auto length = [&](int row, int series) {
+        if (row < 0 || row >= c.rows) return 0.0;
+        const double v = std::abs(value(row, series));
+        const double shown =
+            metatype == "stacked%" ? 100.0 * v / positive[static_cast<std::size_t>(row)] : v;
+        return shown / (room.highest - room.lowest) * room.along;
+    };
+    const auto holds = [&](int row, int series) {
+        if (!stacked || !(room.highest > room.lowest)) return true;
+        const double along = length(row, series);
+        const std::string text = Value(row, series, c.values);
+        const auto digits = static_cast<double>(std::ranges::count_if(
+            text, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }));
+        // A label is at least 0.9 of its size high and 0.55 of it wide a digit, and keeps a
+        // tenth of its size clear of its element's sides (a bar's end a further quarter).
+        const double tall = 0.9 * room.smallest;
+        const double wide = (0.55 * digits + 0.35) * room.smallest;
+        if (std::string_view(c.type.element) != "area.cml") {
+            // Only a column's label may turn.
+            return (along >= wide && room.across >= tall) ||
+                   (c.type.orientation == 'h' && room.across >= wide - 0.35 * room.smallest &&
+                    along >= tall + 0.35 * room.smallest);
+        }
+        // An area's label stands level in its band over its whole width, centred at its point
+        // or starting or ending there; the band's sides run straight from row to row, a row
+        // apart, each series stacked on the sum of those before it of the same sign.
+        const double pitch = room.across;
+        if (!(pitch > 0.0)) return true;
+        const double span = wide - 0.15 * room.smallest;
+        const auto sides = [&](double at) -> std::optional<std::pair<double, double>> {
+            const double rows = std::floor(at / pitch);
+            const double part = at / pitch - rows;
+            std::pair<double, double> both{0.0, 0.0};
+            for (const auto& [from, share] : {std::pair{row + static_cast<int>(rows), 1.0 - part},
+                                              std::pair{row + static_cast<int>(rows) + 1, part}}) {
+                if (share <= 0.0) continue;
+                if (from < 0 || from >= c.rows) return std::nullopt;
+                double up = 0.0, down = 0.0;
+                for (int k = 0; k < series; ++k)
+                    (value(from, k) > 0.0 ? up : down) += value(from, k);
+                const double v = value(from, series);
+                const double unit =
+                    (metatype == "stacked%" ? 100.0 / positive[static_cast<std::size_t>(from)]
+                                            : 1.0) /
+                    (room.highest - room.lowest) * room.along;
+                const double low = (v > 0.0 ? up : down + v) * unit;
+                both.first += share * low;
+                both.second += share * (low + std::abs(v) * unit);
+            }
+            return both;
+        };
+        for (const double start : {-span / 2.0, 0.0, -span}) {
+            double low = -1e18, high = 1e18;
+            bool inside = true;
+            std::vector<double> ats{start, start + span};
+            for (double at = std::ceil(start / pitch) * pitch; at < start + span; at += pitch) {
+                ats.push_back(at);
+            }
+            for (const double at : ats) {
+                const auto edge = sides(at);
+                if (!edge) {
+                    inside = false;
+                    break;
+                }
+                low = std::max(low, edge->first);
+                high = std::min(high, edge->second);
+            }
+            if (inside && high - low >= tall + 0.2 * room.smallest) return true;
+        }
+        return false;
+    };
+    std::vector<std::pair<int, int>> wanted;  // row and series
+    const auto ends = [&](int first, int last) {
+        std::pair<int, int> largest{0, first}, smallest{0, first};
+        for (int series = first; series < last; ++series) {
+            for (int row = 0; row < c.rows; ++row) {
+                if (value(row, series) > value(largest.first, largest.second))
+                    largest = {row, series};
+                if (value(row, series) < value(smallest.first, smallest.second))
+                    smallest = {row, series};
+            }
+        }
+        wanted.push_back(largest);
+        wanted.push_back(smallest);
+    };
+    if (crowded) {
+        ends(0, c.series);
+    } else {
+        for (int series = 0; series < c.series; ++series) ends(series, series + 1);
+    }
+    for (const auto& [row, series] : wanted) {
+        if (!holds(row, series)) continue;
+        const std::string text = Value(row, series, c.values);
+        const std::u16string label(text.begin(), text.end());
+        if (std::ranges::none_of(chart.texts, [&](const Text& drawn) {
+                return drawn.source == nullptr && drawn.Content() == label;
+            })) {
+            violations.Add("extreme not labelled", text + " of series " + std::to_string(series));
+        }
+    }
+}
+
 // All rules on the texts of one chart; the pixel size where the published scale is known.
 Violations CheckTexts(const DrawnChart& chart, bool sizes) {
     Violations violations;
@@ -831,6 +966,35 @@ protected:
         });
         if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
     }
+    // The room the compiled chart gives its value labels, scaled as the movie draws the chart.
+    LabelRoom ReadLabelRoom(const LongTextCase& c, const DrawnChart& chart) {
+        const double units = Number(u"__chart.frame.right") - Number(u"__chart.frame.left");
+        const double pixels = units > 0.0 ? (chart.plot[2] - chart.plot[0]) / units : 0.0;
+        LabelRoom room{Number(u"__chart.element.smallestfontsize") * pixels,
+                       Number(u"__chart.element.indepsize") * pixels,
+                       c.type.orientation == 'v' ? chart.plot[2] - chart.plot[0]
+                                                 : chart.plot[3] - chart.plot[1]};
+        // The value-axis numbers stand left of the plot or under it.
+        std::vector<double> numbers;
+        for (const Text& text : chart.texts) {
+            const auto& e = text.extent;
+            if (text.source != nullptr || text.unknown ||
+                (e[2] > chart.plot[0] + kTouchTolerance &&
+                 e[1] < chart.plot[3] - kTouchTolerance)) {
+                continue;
+            }
+            std::string number = Utf8(text.Content());
+            std::erase_if(number, [](char ch) { return ch == ',' || ch == '%'; });
+            char* end = nullptr;
+            const double v = std::strtod(number.c_str(), &end);
+            if (!number.empty() && end == number.c_str() + number.size()) numbers.push_back(v);
+        }
+        if (numbers.size() >= 2) {
+            room.lowest = std::ranges::min(numbers);
+            room.highest = std::ranges::max(numbers);
+        }
+        return room;
+    }
     Violations ProjectViolations(const std::string& path, const NamingProject& project,
                                  const std::function<void(const DrawnChart&)>& seen = {});
     // Compiles the case and checks every rule on its texts: on the pictures too with `drawn`.
@@ -923,10 +1087,18 @@ TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
 // smallest, beside a plot of half its width.
 constexpr int kSweepShards = 8;
 constexpr int kSweepCharts = 40;  // a shard
+// The charts of each shard that still leave some series' largest or smallest value without a
+// label: where lines run within a label's height of one another or hundreds of rows close up,
+// the labels of several series' extremes crowd each other out; a label just short of its
+// stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
+// values in crowded columns where the layout leaves no room beyond them. These may only go down.
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 10, 11, 10, 13, 11, 7};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
+    int unlabelled = 0;  // charts that leave an extreme unlabelled, and what they leave
+    std::string missed;
     std::mt19937 random(20261216u + static_cast<std::uint32_t>(GetParam()));
     const auto pick = [&](std::uint32_t count) {
         return static_cast<std::uint32_t>(random() % count);
@@ -944,8 +1116,17 @@ TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
                        .fontSize = 8 + static_cast<int>(pick(41)),
                        .bold = pick(4) == 0};
         c.fontSize = std::min(c.fontSize, static_cast<int>(c.width / 6));
-        RunCase(c);
+        Violations extremes;
+        const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
+            CheckExtremesLabelled(c, chart, ReadLabelRoom(c, chart), extremes);
+        });
+        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+        if (!extremes.Empty()) {
+            ++unlabelled;
+            missed += CaseName(c) + "\n" + extremes.Report();
+        }
     }
+    EXPECT_LE(unlabelled, kUnlabelledExtremes[GetParam()]) << missed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepShards));
@@ -1008,9 +1189,11 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
     for (const LongTextCase& c : cases) RunCase(c);
 }
 
-// The largest value keeps its label, though the axis ends just above it: beyond the column or
-// the point where there is room, else inside the column's end; in forty narrow columns under a
-// legend at the top, turned inside its column's full width.
+// Each series' largest and smallest value keep their labels (as far as the sweep's check asks),
+// though the axis ends just above them: beyond the column or the point where there is room,
+// else inside the column's end; in forty narrow columns under a legend at the top, turned
+// inside its column's full width; in a narrow tall line of forty rows, clear of the strokes
+// rising from the points; in forty rows of 3D columns in a large font, wide and low.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1033,15 +1216,30 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .fontSize = 12,
          .values = Values::kLarge,
          .series = 1},
+        {.type = kChartTypes[13],
+         .layout = "",
+         .legend = "right",
+         .rows = 40,
+         .width = 300,
+         .height = 600,
+         .resized = true},
+        {.type = kChartTypes[6],
+         .layout = "",
+         .legend = "right",
+         .rows = 40,
+         .width = 1000,
+         .height = 300,
+         .resized = true,
+         .fontSize = 36},
     };
     for (const LongTextCase& c : cases) {
-        bool labelled = false;
+        Violations extremes;
         const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
-            labelled = std::ranges::any_of(
-                chart.texts, [](const Text& text) { return text.Content() == u"98765.4"; });
+            CheckExtremesLabelled(c, chart, ReadLabelRoom(c, chart), extremes);
         });
-        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
-        EXPECT_TRUE(labelled) << CaseName(c);
+        EXPECT_TRUE(violations.Empty() && extremes.Empty())
+            << CaseName(c) << "\n"
+            << violations.Report() << extremes.Report();
     }
 }
 

@@ -380,7 +380,7 @@ TEST_F(ValueLabelFitTest, OneSizeAndAngleAndTheExtremesKeepTheirLabels) {
 TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
     const auto bar = [](double u0, double top, double base = 0.0) {
         LabelElement e;
-        e.u0 = u0, e.u1 = u0 + 20.0, e.base = base, e.top = top;
+        e.u0 = u0, e.u1 = u0 + 20.0, e.base = base, e.top = top, e.value = top - base;
         return e;
     };
     const struct {
@@ -434,6 +434,52 @@ TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
         EXPECT_EQ(placed, c.placed);
         ASSERT_TRUE(places[0]);
         EXPECT_EQ(places[0]->inside, c.firstInside || c.stacked);
+    }
+}
+
+// The first point of a series, at the plot's left edge and near its bottom: a rising line's
+// label stands above the whole stretch of the line it spans, and a stacked area's label,
+// wider than one row, lies inside the band over the rows it spans.
+TEST(ValueLabelChoice, FirstPointsKeepTheirLabelsBesideTheirLineOrInTheirBand) {
+    const auto series = [](const std::vector<double>& tops) {
+        std::vector<LabelElement> elements(tops.size());
+        for (std::size_t i = 0; i < tops.size(); ++i) {
+            LabelElement& e = elements[i];
+            e.u0 = 20.0 * static_cast<double>(i), e.u1 = e.u0 + 20.0;
+            e.top = tops[i], e.value = tops[i];
+            e.hasNext = i + 1 < tops.size();
+            e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
+            e.previous = static_cast<std::int32_t>(i) - 1;
+        }
+        return elements;
+    };
+    const struct {
+        const char* what;
+        LabelElementShape shape;
+        std::vector<double> tops;
+        double lowest;  // the least the label's bottom may lie at
+    } cases[] = {
+        // Rising half a unit a unit: the label starting at the point clears the line where the
+        // label ends, 15 units higher.
+        {"rising line", LabelElementShape::kLine, {5, 15, 25, 35}, 20.0},
+        {"stacked area", LabelElementShape::kArea, {40, 40, 40, 40}, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelFitSettings settings;
+        settings.shape = c.shape;
+        settings.stacked = c.shape == LabelElementShape::kArea;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.plot = {0, 60, 0, 200};
+        const std::vector<LabelElement> elements = series(c.tops);
+        ValueLabelFit fit(settings, elements);
+        const std::vector<LabelText> texts(elements.size(), LabelText{30, 7});
+        const auto places = fit.PlaceAll(texts);
+        ASSERT_TRUE(places[0]);
+        EXPECT_EQ(places[0]->inside, settings.stacked);
+        EXPECT_GE(places[0]->u - 15.0, -1e-9);
+        EXPECT_GE(places[0]->w - 3.5, c.lowest);
     }
 }
 
