@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,11 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         // most 1000 intervals.
         bool found = false;
         const double range = s.axisMaximum - s.axisMinimum;
+        // Beside a vertical axis the layout gave the numbers room for the widest of these marks:
+        // new ends wider than that room would be left out.
+        const double beside = s.Vertical() || s.valueAngle != 0.0
+                                  ? std::numeric_limits<double>::infinity()
+                                  : s.frame.left - 4.0 + 1e-9;
         for (std::uint32_t times = 2; times <= kMaxAxisMarks && !found; ++times) {
             if (s.axisInterval * times > 2.0 * range) break;
             if (!NiceStep(s.axisInterval * times)) continue;
@@ -221,7 +227,9 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
                 const auto zero =
                     static_cast<std::uint32_t>(std::lround(-wide.minimum / wide.interval));
                 const std::uint32_t n = EvenStep(wide.count, zero, wideRoom.apart);
-                if (n != 0 && labelled(wide, n) >= std::min(3u, wide.count)) {
+                const bool endsWhole =
+                    wideRoom.widths.front() <= beside && wideRoom.widths.back() <= beside;
+                if (n != 0 && labelled(wide, n) >= std::min(3u, wide.count) && endsWhole) {
                     marks = wide, room = std::move(wideRoom), step = n, found = true;
                     break;
                 }

@@ -366,6 +366,25 @@ TEST(ChartLayout, ValueAxisRoomHoldsTheWidestLabel) {
     }
 }
 
+// An axis whose numbers crowd moves its ends out to a longer step only where its new end
+// numbers stand whole beside the plot: "1,000" is wider than the room "950" was given, so the
+// axis 0 to 950 keeps its ends and labels the marks between more thinly.
+TEST(ChartLayout, AWidenedValueAxisKeepsItsEndsWhole) {
+    ChartState s = Bars(0, kShowValueAxis);
+    s.width = 800;
+    s.height = 200;
+    s.axisMinimum = 0;
+    s.axisMaximum = 950;
+    s.axisInterval = 50;
+    s.axisMarks = 20;
+    FixedMeasure measure(40, 12);
+    ChartContext context;
+    LayoutChart(s, {{}, {}}, context, measure, 20.0);
+    ASSERT_EQ(s.valueLabelShown.size(), s.axisMarks);
+    EXPECT_TRUE(s.valueLabelShown.front() && s.valueLabelShown.back())
+        << "axis " << s.axisMinimum << " to " << s.axisMaximum;
+}
+
 // A long series name wraps within a third of the room inside the borders; entries below it
 // move down by its lines. A legend too tall takes a smaller font. At the bottom, entries that
 // do not fit one row go on to another.
