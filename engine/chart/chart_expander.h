@@ -30,6 +30,7 @@ struct ElementSpot {
     std::int32_t flags = 0;  // ElementEdgeFlags
     bool drawn = false;
     bool missing = false;
+    double value = 0.0;  // the cell's number
     double x = 0.0, y = 0.0;
     double valueSize = 0.0, nextValue = 0.0, nextBase = 0.0;
 };

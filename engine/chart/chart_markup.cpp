@@ -296,6 +296,7 @@ std::vector<ElementSpot> ChartExpander::ElementSpots() {
             bool missing = false;
             const double v = CellNumber(s.series[j].valueColumn, r, missing);
             spot.missing = missing;
+            spot.value = v;
             if (s.dualStack) {
                 x = v < 0.0 ? negX : posX;
                 y = v < 0.0 ? negY : posY;
@@ -396,6 +397,7 @@ std::vector<LabelElement> LabelElements(const ChartState& s, std::span<const Ele
         if (spot.row > 0 && spots[i - count].drawn)
             e.previous = static_cast<std::int32_t>(i - count);
         e.series = spot.series;
+        e.value = spot.value;
     }
     return out;
 }
@@ -457,11 +459,7 @@ std::vector<std::optional<LabelPlace>> ChartExpander::PlaceValueLabels(
         }
         texts[i] = {(bounds.xmax - bounds.xmin) / scale, (bounds.ymax - bounds.ymin) / scale};
     }
-    std::vector<LabelElement> shapes = LabelElements(s, spots);
-    for (std::size_t i = 0; i < spots.size(); ++i) {
-        bool missing = false;
-        shapes[i].value = CellNumber(s.series[spots[i].series].valueColumn, spots[i].row, missing);
-    }
+    const std::vector<LabelElement> shapes = LabelElements(s, spots);
     ValueLabelFit fit(LabelSettings(s), shapes);
     return fit.PlaceAll(texts);
 }

@@ -176,10 +176,7 @@ TEST_F(ChartRoad, ShippedChartTypesCompileWithoutWarningsAtEverySizeAndFont) {
                     d.SetChartHeight(height);
                     d.SetMediaWidth(width);
                     d.SetMediaHeight(height);
-                    d.PrepareMovie();
-                    const char16_t* markup = d.BuildMovieMarkup(0);
-                    ASSERT_NE(markup, nullptr);
-                    EXPECT_EQ(session_->CompileMarkup(markup, nullptr), 1);
+                    Compile();
                     for (const quenvar::MessageRecord& message :
                          session_->GetCompileState().Messages()) {
                         ADD_FAILURE() << Utf8(elements[element]->file) << " "
