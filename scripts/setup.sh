@@ -22,6 +22,8 @@ packages=(
   # the window: web links open through xdg-open; GUI tests move the pointer with xdotool, run
   # under a window manager and read window properties with xprop
   xdg-utils xdotool openbox x11-utils
+  # access control lists and extended attributes that writes must keep
+  acl attr
   t1utils ghostscript
   # rasterises the installation's SVG pictures at build time
   librsvg2-bin

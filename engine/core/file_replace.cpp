@@ -9,7 +9,9 @@
 #include <csignal>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "engine/core/file_attributes.h"
 #include "engine/core/file_target.h"
 #include "engine/core/temporary_files.h"
 
@@ -62,21 +64,34 @@ private:
     bool held_ = false;
 };
 
-int WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes, bool regular) {
-    const StopSignalsHeld held;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? 0 : O_TRUNC));
+// An output that is no regular file (a FIFO, a terminal, a device) is written as a shell's ">"
+// writes it: opened by its own name, with no new file beside it, and without holding back the
+// stop signals, which must still end a wait for a FIFO's reader.
+int WritePlainly(const char* path, std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
-    int error = 0;
-    if (regular) {
-        // Room first, so that a full disk is found before the old content is touched.
-        if (!bytes.empty() && ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size())) == ENOSPC)
-            error = ENOSPC;
-        if (error == 0) error = WriteAll(fd, bytes);
-        if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
-        if (error == 0 && ::fsync(fd) != 0) error = errno;
-    } else {
-        error = WriteAll(fd, bytes);
+    struct stat info {};
+    // A regular file put in its place meanwhile is not written over without a truncation.
+    int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? EAGAIN : 0);
+    if (error == 0) error = WriteAll(fd, bytes);
+    return CloseChecked(fd, error);
+}
+
+int WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const StopSignalsHeld held;
+    // Without waiting: a FIFO put in the file's place meanwhile is not waited for here.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EAGAIN);
+    // Room first, so that a full disk is found before the old content is touched.
+    if (error == 0 && !bytes.empty() &&
+        ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size())) == ENOSPC) {
+        error = ENOSPC;
     }
+    if (error == 0) error = WriteAll(fd, bytes);
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
     return CloseChecked(fd, error);
 }
 
@@ -107,26 +122,11 @@ void SyncFolder(const std::string& path) {
     ::close(folder);
 }
 
-// Gives the new file the old one's owner, group and mode (the mode last: a change of owner
-// clears set-user-ID bits).
-int TakeOwnerAndMode(int fd, const struct stat& old) {
-    struct stat own {};
-    if (::fstat(fd, &own) != 0) return errno;
-    if ((own.st_uid != old.st_uid || own.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        return errno;
-    }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
-    return 0;
-}
-
-// The content, checked and synced, in an open new file; 0 or the errno.
-int Fill(int fd, std::span<const std::uint8_t> bytes, const struct stat* old) {
-    int error = WriteAll(fd, bytes);
-    if (error == 0 && old != nullptr) error = TakeOwnerAndMode(fd, *old);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    return error;
-}
+// What the new file takes from the one it replaces.
+struct OldFile {
+    struct stat info;
+    std::vector<ExtendedAttribute> attributes;
+};
 
 enum class Outcome { kDone, kFailed, kInPlace, kNamed };
 struct Attempt {
@@ -135,13 +135,35 @@ struct Attempt {
 };
 
 // A failure that sends the write into the existing file, or one that ends it.
-Attempt Refused(int error, const struct stat* old) {
+Attempt Refused(int error, const OldFile* old) {
     if (old != nullptr && RefusedByRights(error)) return {Outcome::kInPlace, error};
     return {Outcome::kFailed, error};
 }
 
+// The content, checked and synced, in an open new file that takes the old one's owner, group,
+// attributes and mode: the owner first (a change of owner clears set-user-ID bits and file
+// capabilities), the mode last, from the old file's mode, whose group bits are its access
+// list's mask and so widen nothing once the list is carried. An attribute that cannot be
+// carried sends the write into the old file, which keeps it.
+Attempt Fill(int fd, std::span<const std::uint8_t> bytes, const OldFile* old) {
+    if (const int error = WriteAll(fd, bytes); error != 0) return Refused(error, old);
+    if (old != nullptr) {
+        struct stat own {};
+        if (::fstat(fd, &own) != 0) return Refused(errno, old);
+        if ((own.st_uid != old->info.st_uid || own.st_gid != old->info.st_gid) &&
+            ::fchown(fd, old->info.st_uid, old->info.st_gid) != 0) {
+            return Refused(errno, old);
+        }
+        if (const int error = GiveExtendedAttributes(fd, old->attributes); error != 0)
+            return {Outcome::kInPlace, error};
+        if (::fchmod(fd, old->info.st_mode & 07777) != 0) return Refused(errno, old);
+    }
+    if (::fsync(fd) != 0) return Refused(errno, old);
+    return {Outcome::kDone};
+}
+
 // Renames the named new file over the target; the new file is gone after a failure.
-Attempt Rename(const std::string& temporary, const std::string& target, const struct stat* old) {
+Attempt Rename(const std::string& temporary, const std::string& target, const OldFile* old) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
@@ -152,7 +174,7 @@ Attempt Rename(const std::string& temporary, const std::string& target, const st
 
 // An unnamed new file, linked into place once whole: even SIGKILL leaves nothing behind.
 Attempt WriteUnnamed(const std::string& target, std::span<const std::uint8_t> bytes,
-                     const struct stat* old) {
+                     const OldFile* old) {
     const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                           old != nullptr ? 0600 : 0666);
     if (fd < 0) {
@@ -160,9 +182,9 @@ Attempt WriteUnnamed(const std::string& target, std::span<const std::uint8_t> by
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return {Outcome::kNamed};
         return Refused(errno, old);
     }
-    if (const int error = Fill(fd, bytes, old); error != 0) {
+    if (const Attempt filled = Fill(fd, bytes, old); filled.outcome != Outcome::kDone) {
         ::close(fd);
-        return Refused(error, old);
+        return filled;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     Attempt attempt{Outcome::kNamed};
@@ -189,7 +211,7 @@ Attempt WriteUnnamed(const std::string& target, std::span<const std::uint8_t> by
 }
 
 Attempt WriteNamed(const std::string& target, std::span<const std::uint8_t> bytes,
-                   const struct stat* old) {
+                   const OldFile* old) {
     for (int tries = 0; tries < 64; ++tries) {
         const std::string temporary = TemporaryNameFor(target);
         const PendingTemporaryFile pending(temporary);
@@ -200,10 +222,12 @@ Attempt WriteNamed(const std::string& target, std::span<const std::uint8_t> byte
             if (errno == EEXIST) continue;
             return Refused(errno, old);
         }
-        const int error = CloseChecked(fd, Fill(fd, bytes, old));
-        if (error != 0) {
+        Attempt filled = Fill(fd, bytes, old);
+        const int closed = CloseChecked(fd, 0);
+        if (filled.outcome == Outcome::kDone && closed != 0) filled = Refused(closed, old);
+        if (filled.outcome != Outcome::kDone) {
             ::unlink(temporary.c_str());
-            return Refused(error, old);
+            return filled;
         }
         return Rename(temporary, target, old);
     }
@@ -220,25 +244,43 @@ int WriteRefusal(const char* path) {
 
 int ReplaceFileContents(const char* path, std::span<const std::uint8_t> bytes) {
     if (path == nullptr || *path == '\0') return ENOENT;
+    struct stat reached {};
+    const bool named = ::stat(path, &reached) == 0;
+    if (named && !S_ISREG(reached.st_mode) && !S_ISDIR(reached.st_mode))
+        return WritePlainly(path, bytes);
     std::string target;
     if (const int error = ResolveWriteTarget(path, target); error != 0) return error;
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
+    OldFile old{};
+    bool exists = ::stat(target.c_str(), &old.info) == 0;
     if (!exists && errno != ENOENT) return errno;
-    if (exists) {
-        if (S_ISDIR(info.st_mode)) return EISDIR;
-        if (const int refusal = WriteRefusal(target.c_str()); refusal != 0) return refusal;
-        if (!S_ISREG(info.st_mode)) return WriteInPlace(target, bytes, false);
+    // A name that reaches its file through an open descriptor ("/dev/stdout" on a file since
+    // deleted) has no folder where a new file could take its place.
+    const bool throughDescriptor = named && (!exists || old.info.st_dev != reached.st_dev ||
+                                             old.info.st_ino != reached.st_ino);
+    if (throughDescriptor) {
+        target = path;
+        old.info = reached;
+        exists = true;
     }
-    const struct stat* old = exists ? &info : nullptr;
-    Attempt attempt = WriteUnnamed(target, bytes, old);
-    if (attempt.outcome == Outcome::kNamed) attempt = WriteNamed(target, bytes, old);
+    if (exists) {
+        if (S_ISDIR(old.info.st_mode)) return EISDIR;
+        if (const int refusal = WriteRefusal(target.c_str()); refusal != 0) return refusal;
+        // Every name of a file with several sees the new content only in the file itself; so
+        // do attributes that cannot be read to be carried.
+        if (throughDescriptor || old.info.st_nlink > 1 ||
+            ReadExtendedAttributes(target.c_str(), old.attributes) != 0) {
+            return WriteInPlace(target, bytes);
+        }
+    }
+    const OldFile* replaced = exists ? &old : nullptr;
+    Attempt attempt = WriteUnnamed(target, bytes, replaced);
+    if (attempt.outcome == Outcome::kNamed) attempt = WriteNamed(target, bytes, replaced);
     switch (attempt.outcome) {
         case Outcome::kDone:
             SyncFolder(target);
             return 0;
         case Outcome::kInPlace:
-            return WriteInPlace(target, bytes, true);
+            return WriteInPlace(target, bytes);
         default:
             return attempt.error != 0 ? attempt.error : EIO;
     }

@@ -59,4 +59,9 @@ bool NamesOneFile(const std::string& a, const std::string& b) {
     return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
+bool NamesNonRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 }  // namespace quenvar

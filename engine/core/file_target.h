@@ -1,4 +1,5 @@
-// Which file a write to a name reaches, and whether two names reach the same one.
+// Which file a write to a name reaches, whether two names reach the same one, and whether it is
+// a file at all.
 #pragma once
 
 #include <string>
@@ -13,5 +14,10 @@ int ResolveWriteTarget(const std::string& path, std::string& target);
 // inode (so hard links, symbolic links and "./q.pvp" count), a file still to be made by the
 // same name in the same folder.
 bool NamesOneFile(const std::string& a, const std::string& b);
+
+// Whether `path` (links followed) names an existing file that is neither a regular file nor a
+// folder: a FIFO, a terminal, a device, a socket, "/dev/stdout" on a pipe. Writes go to such a
+// file plainly, as a shell's ">" does, and may wait for a reader; the window refuses them.
+bool NamesNonRegularFile(const std::string& path);
 
 }  // namespace quenvar

@@ -7,7 +7,8 @@
 // --snapshot takes the project through the undo text (written, reset, read back); --save writes
 // the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file, or,
 // for a name ending in ".pdf", publishes the vector PDF that Publish to PDF writes (extensions
-// in any case; any other name is a usage error, as in mmlc).
+// in any case; any other name is a usage error, as in mmlc, but for an output that is no regular
+// file, such as a FIFO or "/dev/stdout", which gets the SWF and is written as a shell's ">" does).
 // --catalogue prints one tab-separated line per catalogue entry. Exit status: 0 done, 1 the
 // compile failed or reported an error (what it made is written all the same) or an output was
 // not written, 2 usage (named with the argument at fault), a refused project or a failed save.

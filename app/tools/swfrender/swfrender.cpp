@@ -8,7 +8,8 @@
 // the first frame), --last the frame it settles on. The picture is the stage at its own size unless
 // --size is given, scaled to show all of it, on the movie's background (white when it sets none)
 // unless --background is given. The picture is written only under a ".png" name (in any case)
-// that is not the movie itself, and replaces that file only once written whole.
+// that is not the movie itself, and replaces that file only once written whole; an output that
+// is no regular file (a FIFO, "/dev/stdout") is written as a shell's ">" writes it, any name.
 // Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage
 // (named with the argument at fault).
 #include <cairo.h>
@@ -104,8 +105,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
         fault = positional == 0 ? "no MOVIE given" : "no OUT.png given";
         return false;
     }
-    // A PNG under another name would pass for what it is not, or replace the movie itself.
-    if (!quenvar::tools::HasExtension(options.output, ".png")) {
+    // A PNG under another name would pass for what it is not, or replace the movie itself; a
+    // pipe or a terminal keeps no name.
+    if (!quenvar::tools::HasExtension(options.output, ".png") &&
+        !quenvar::NamesNonRegularFile(options.output)) {
         fault = "output '" + options.output + "' must end in .png";
         return false;
     }

@@ -1,5 +1,6 @@
-// The one routine that writes whole files: links, owners, groups, modes, refusals, folders that
-// refuse new files, long names, stopped runs; and which names reach one file. Each row runs
+// The one routine that writes whole files: links, owners, groups, modes, access lists and other
+// extended attributes, second names, refusals, folders that refuse new files, long names,
+// stopped runs; which names reach one file, and which are no files. Each row runs
 // in a child process as root, as root without its file overrides (as an ordinary user finds
 // modes) or as another user, so that a failure shows the identity it happened under.
 #include "engine/core/file_replace.h"
@@ -8,14 +9,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,6 +54,38 @@ void Put(const fs::path& path, const std::string& text) {
 void Own(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
     ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// Every extended attribute of the file, name to value, as root sees them.
+std::map<std::string, std::string> Attributes(const fs::path& path) {
+    std::map<std::string, std::string> attributes;
+    std::string names(65536, '\0');
+    const ssize_t listed = ::listxattr(path.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; listed > 0 && at < static_cast<std::size_t>(listed);) {
+        const std::string name = names.c_str() + at;
+        std::string value(65536, '\0');
+        const ssize_t size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        attributes[name] = value.substr(0, size < 0 ? 0 : static_cast<std::size_t>(size));
+        at += name.size() + 1;
+    }
+    return attributes;
+}
+
+void Shell(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Whether the scratch folder's file system keeps access lists and user attributes, and the
+// commands that set them are there.
+bool KeepsAttributes(const fs::path& dir) {
+    const fs::path probe = dir / "attribute-probe";
+    Put(probe, "");
+    const std::string name = probe.string();
+    const bool kept = std::system(("setfacl -m u:65534:r " + name + " 2>/dev/null && " +
+                                   "setfattr -n user.probe -v 1 " + name + " 2>/dev/null")
+                                      .c_str()) == 0;
+    fs::remove(probe);
+    return kept;
 }
 
 std::set<std::string> Listing(const fs::path& dir) {
@@ -110,7 +146,8 @@ struct Row {
     bool needsRoot;  // the row's files belong to other users
     // Makes the files; returns the name written and the file that gets the content.
     std::function<std::pair<fs::path, fs::path>(const fs::path& dir)> prepare;
-    int error;  // 0: written
+    int error;                     // 0: written
+    bool needsAttributes = false;  // access lists and extended attributes (setfacl, setfattr)
 };
 
 const std::string kOld = "old content";
@@ -244,15 +281,71 @@ TEST_F(FileReplace, KeepsPlaceOwnerGroupAndModeOrRefuses) {
              return std::pair(d / "f.swf", d / "f.swf");
          },
          EISDIR},
+        {"a second name of the file sees the new content", As::kOrdinary, false,
+         [](const fs::path& d) {
+             Put(d / "p.pvp", kOld);
+             fs::create_hard_link(d / "p.pvp", d / "other.pvp");
+             return std::pair(d / "p.pvp", d / "other.pvp");
+         },
+         0},
+        // The group bits of a file with an access list are the list's mask: given to a file
+        // without the list they would let the owning group write.
+        {"an access list and a user attribute kept, the group not widened", As::kOrdinary, false,
+         [](const fs::path& d) {
+             Put(d / "s.pvp", kOld);
+             ::chmod((d / "s.pvp").c_str(), 0640);
+             Shell("setfacl -m u:65534:rw " + (d / "s.pvp").string());
+             Shell("setfattr -n user.tag -v keep " + (d / "s.pvp").string());
+             return std::pair(d / "s.pvp", d / "s.pvp");
+         },
+         0, true},
+        {"root writes a user's file with an access list", As::kRoot, true,
+         [](const fs::path& d) {
+             Put(d / "s.pvp", kOld);
+             Own(d / "s.pvp", kOther, kTeam, 0600);
+             Shell("setfacl -m g:65534:r " + (d / "s.pvp").string());
+             return std::pair(d / "s.pvp", d / "s.pvp");
+         },
+         0, true},
+        {"a folder's default access list not given to a file without one", As::kOrdinary, false,
+         [](const fs::path& d) {
+             Put(d / "p.pvp", kOld);
+             ::chmod((d / "p.pvp").c_str(), 0600);
+             Shell("setfacl -d -m u:65534:rwx,o::rw " + d.string());
+             return std::pair(d / "p.pvp", d / "p.pvp");
+         },
+         0, true},
+        {"attributes of a write-only file, which cannot be read, kept", As::kOrdinary, false,
+         [](const fs::path& d) {
+             Put(d / "w.pvp", kOld);
+             Shell("setfattr -n user.tag -v keep " + (d / "w.pvp").string());
+             ::chmod((d / "w.pvp").c_str(), 0200);
+             return std::pair(d / "w.pvp", d / "w.pvp");
+         },
+         0, true},
+        {"an attribute only root may give kept on the writer's own file", As::kWriter, true,
+         [](const fs::path& d) {
+             Own(d, kWriter, kWriter, 0755);
+             Put(d / "p.pvp", kOld);
+             Own(d / "p.pvp", kWriter, kWriter, 0644);
+             Shell("setfattr -n security.tag -v keep " + (d / "p.pvp").string());
+             return std::pair(d / "p.pvp", d / "p.pvp");
+         },
+         0, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TearDown();
         SetUp();
         if (row.needsRoot && ::geteuid() != 0) continue;  // another owner needs root's chown
+        if (row.needsAttributes && !KeepsAttributes(dir_)) {
+            GTEST_LOG_(WARNING) << "skipped, no access lists or attributes here: " << row.name;
+            continue;
+        }
         const auto [written, target] = row.prepare(dir_);
         struct stat before {};
         const bool existed = ::stat(target.c_str(), &before) == 0;
+        const auto attributes = Attributes(target);
         const std::set<std::string> listed = Listing(dir_);
         const struct stat* link = nullptr;
         struct stat linkBefore {};
@@ -288,6 +381,7 @@ TEST_F(FileReplace, KeepsPlaceOwnerGroupAndModeOrRefuses) {
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_gid, before.st_gid);
             EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(Attributes(target), attributes);
         }
     }
 }
@@ -340,6 +434,27 @@ TEST_F(FileReplace, NamesReachingOneFile) {
         EXPECT_EQ(NamesOneFile(row.a, row.b), row.same) << row.a << " / " << row.b;
         EXPECT_EQ(NamesOneFile(row.b, row.a), row.same) << row.b << " / " << row.a;
     }
+}
+
+// The names the window refuses as outputs: those written plainly, which may wait for a reader.
+TEST_F(FileReplace, NamesOfFilesThatAreNotRegular) {
+    ASSERT_EQ(::mkfifo((dir_ / "f.swf").c_str(), 0600), 0);
+    fs::create_symlink("f.swf", dir_ / "link.swf");
+    Put(dir_ / "p.swf", kOld);
+    fs::create_symlink("gone.swf", dir_ / "dangling.swf");
+    const struct {
+        fs::path path;
+        bool special;
+    } cases[] = {
+        {dir_ / "f.swf", true},
+        {dir_ / "link.swf", true},
+        {"/dev/null", true},
+        {dir_ / "p.swf", false},
+        {dir_, false},
+        {dir_ / "new.swf", false},
+        {dir_ / "dangling.swf", false},
+    };
+    for (const auto& row : cases) EXPECT_EQ(NamesNonRegularFile(row.path), row.special) << row.path;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/byte_buffer.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/compile_state.h"
+#include "engine/core/file_target.h"
 #include "engine/core/memory.h"
 #include "engine/core/strings.h"
 
@@ -54,6 +55,8 @@ std::optional<OutputKind> OutputKindOfName(const std::string& path,
             return known.kind;
         }
     }
+    // A pipe or a terminal keeps no name that could say otherwise.
+    if (NamesNonRegularFile(path)) return *accepted.begin();
     return std::nullopt;
 }
 

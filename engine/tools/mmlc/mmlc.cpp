@@ -6,7 +6,9 @@
 // An SWF input is read as it is (no markup, no variables) and written again. The host id
 // (default 0) chooses the host the engine serves; hosts 10 to 14 get the component registry.
 //
-// Output names are matched in any case; the output may not be the input file. Every message of
+// Output names are matched in any case; the output may not be the input file. An output that is
+// no regular file (a FIFO, "/dev/stdout") is written as a shell's ">" writes it, as SWF unless
+// its name ends in ".pdf" or ".txt". Every message of
 // the compile goes to stderr as a log line. Exit status: 0 compiled and written, 1 an error was
 // reported or the output was not written (what the engine produced is written all the same, and
 // a failed write leaves the old output file as it was), 2 usage (named with the argument at
