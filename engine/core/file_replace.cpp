@@ -253,10 +253,12 @@ int ReplaceFileContents(const char* path, std::span<const std::uint8_t> bytes) {
     OldFile old{};
     bool exists = ::stat(target.c_str(), &old.info) == 0;
     if (!exists && errno != ENOENT) return errno;
-    // A name that reaches its file through an open descriptor ("/dev/stdout" on a file since
-    // deleted) has no folder where a new file could take its place.
-    const bool throughDescriptor = named && (!exists || old.info.st_dev != reached.st_dev ||
-                                             old.info.st_ino != reached.st_ino);
+    // A name that reaches its file through an open descriptor ("/dev/stdout" on a file) is
+    // written as a shell's ">" writes it: into the file the descriptor holds, which may have no
+    // name left for a new file to take.
+    const bool throughDescriptor =
+        named && (NamesOpenDescriptor(path) || !exists || old.info.st_dev != reached.st_dev ||
+                  old.info.st_ino != reached.st_ino);
     if (throughDescriptor) {
         target = path;
         old.info = reached;

@@ -15,6 +15,11 @@ int ResolveWriteTarget(const std::string& path, std::string& target);
 // same name in the same folder.
 bool NamesOneFile(const std::string& a, const std::string& b);
 
+// Whether `path` reaches its file through an open descriptor of a process: a link of the process
+// file system on the way ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"). Such a name says
+// nothing of the file, which the caller opened (a shell's "> out.swf"), so it is written there.
+bool NamesOpenDescriptor(const std::string& path);
+
 // Whether `path` (links followed) names an existing file that is neither a regular file nor a
 // folder: a FIFO, a terminal, a device, a socket, "/dev/stdout" on a pipe. Writes go to such a
 // file plainly, as a shell's ">" does, and may wait for a reader; the window refuses them.

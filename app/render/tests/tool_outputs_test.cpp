@@ -84,9 +84,9 @@ protected:
     fs::path dir_;
 };
 
-// With a reader, a FIFO gets the whole output, and so does "/dev/stdout" on a pipe; without
-// one, SIGTERM and SIGINT end the wait (timeout's 124: a KILL was not needed). Nothing is left
-// beside the FIFO.
+// With a reader, a FIFO gets the whole output, and so does "/dev/stdout" on a pipe or a file;
+// without one, SIGTERM and SIGINT end the wait (timeout's 124: a KILL was not needed). Nothing is
+// left beside the FIFO.
 TEST_F(ToolOutputs, OutputsThatAreNotFilesAreWrittenAsAShellWould) {
     for (const Tool& tool : Compilers()) {
         SCOPED_TRACE(tool.name);
@@ -106,8 +106,10 @@ TEST_F(ToolOutputs, OutputsThatAreNotFilesAreWrittenAsAShellWould) {
             << Read(dir_ / "errors.txt");
         // Compared whole, without printing a movie.
         EXPECT_TRUE(Read(read) == expected) << Read(read).size() << " bytes read";
-        EXPECT_EQ(Shell(Command(tool, "/dev/stdout") + " | cat >" + read.string()), 0);
-        EXPECT_TRUE(Read(read) == expected) << Read(dir_ / "errors.txt");
+        for (const char* redirect : {" | cat >", " >"}) {
+            EXPECT_EQ(Shell(Command(tool, "/dev/stdout") + redirect + read.string()), 0);
+            EXPECT_TRUE(Read(read) == expected) << redirect << Read(dir_ / "errors.txt");
+        }
 
         // Long past the time the program takes to reach its output.
         const std::string wait = std::to_string(2 * seconds + 1);

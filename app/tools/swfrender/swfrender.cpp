@@ -9,7 +9,8 @@
 // --size is given, scaled to show all of it, on the movie's background (white when it sets none)
 // unless --background is given. The picture is written only under a ".png" name (in any case)
 // that is not the movie itself, and replaces that file only once written whole; an output that
-// is no regular file (a FIFO, "/dev/stdout") is written as a shell's ">" writes it, any name.
+// is no regular file (a FIFO) or a descriptor ("/dev/stdout") is written as a shell's ">"
+// writes it, under any name.
 // Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage
 // (named with the argument at fault).
 #include <cairo.h>
@@ -106,9 +107,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
         return false;
     }
     // A PNG under another name would pass for what it is not, or replace the movie itself; a
-    // pipe or a terminal keeps no name.
+    // pipe, a terminal or a descriptor's name ("/dev/stdout") says nothing of the kind.
     if (!quenvar::tools::HasExtension(options.output, ".png") &&
-        !quenvar::NamesNonRegularFile(options.output)) {
+        !quenvar::NamesNonRegularFile(options.output) &&
+        !quenvar::NamesOpenDescriptor(options.output)) {
         fault = "output '" + options.output + "' must end in .png";
         return false;
     }

@@ -5,6 +5,7 @@
 // modes) or as another user, so that a failure shows the identity it happened under.
 #include "engine/core/file_replace.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -436,25 +437,37 @@ TEST_F(FileReplace, NamesReachingOneFile) {
     }
 }
 
-// The names the window refuses as outputs: those written plainly, which may wait for a reader.
-TEST_F(FileReplace, NamesOfFilesThatAreNotRegular) {
+// The names written as a shell's ">" writes them: files that are not regular (which the window
+// refuses as outputs, since they may wait for a reader) and names of open descriptors.
+TEST_F(FileReplace, NamesOfFilesThatAreNotRegularAndOfDescriptors) {
     ASSERT_EQ(::mkfifo((dir_ / "f.swf").c_str(), 0600), 0);
     fs::create_symlink("f.swf", dir_ / "link.swf");
     Put(dir_ / "p.swf", kOld);
     fs::create_symlink("gone.swf", dir_ / "dangling.swf");
+    const int fd = ::open((dir_ / "p.swf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    fs::create_symlink(held, dir_ / "held.swf");
     const struct {
         fs::path path;
-        bool special;
+        bool notRegular, descriptor;
     } cases[] = {
-        {dir_ / "f.swf", true},
-        {dir_ / "link.swf", true},
-        {"/dev/null", true},
-        {dir_ / "p.swf", false},
-        {dir_, false},
-        {dir_ / "new.swf", false},
-        {dir_ / "dangling.swf", false},
+        {dir_ / "f.swf", true, false},
+        {dir_ / "link.swf", true, false},
+        {"/dev/null", true, false},
+        {dir_ / "p.swf", false, false},
+        {dir_, false, false},
+        {dir_ / "new.swf", false, false},
+        {dir_ / "dangling.swf", false, false},
+        {held, false, true},
+        {"/dev/fd/" + std::to_string(fd), false, true},
+        {dir_ / "held.swf", false, true},
     };
-    for (const auto& row : cases) EXPECT_EQ(NamesNonRegularFile(row.path), row.special) << row.path;
+    for (const auto& row : cases) {
+        EXPECT_EQ(NamesNonRegularFile(row.path), row.notRegular) << row.path;
+        EXPECT_EQ(NamesOpenDescriptor(row.path), row.descriptor) << row.path;
+    }
+    ::close(fd);
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ std::optional<OutputKind> OutputKindOfName(const std::string& path,
             return known.kind;
         }
     }
-    // A pipe or a terminal keeps no name that could say otherwise.
-    if (NamesNonRegularFile(path)) return *accepted.begin();
+    // A pipe, a terminal or a descriptor's name ("/dev/stdout") says nothing of the kind.
+    if (NamesNonRegularFile(path) || NamesOpenDescriptor(path)) return *accepted.begin();
     return std::nullopt;
 }
 

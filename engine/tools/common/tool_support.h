@@ -22,7 +22,8 @@ std::u16string Wide(const std::string& text);
 std::string Narrow(std::u16string_view text);
 // The output kind an output file's extension names (".swf", ".pdf", ".txt", in any case)
 // when it is one of `accepted`; the first accepted kind for any other name of an existing file
-// that is not a regular file (a FIFO, a terminal, "/dev/stdout"); nothing for any other name,
+// that is not a regular file (a FIFO, a terminal) or of an open descriptor ("/dev/stdout");
+// nothing for any other name,
 // which the tools refuse as a usage error rather than write a movie under a name that says
 // otherwise.
 std::optional<OutputKind> OutputKindOfName(const std::string& path,
