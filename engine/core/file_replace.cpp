@@ -71,7 +71,7 @@ int WritePlainly(const char* path, std::span<const std::uint8_t> bytes) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
     struct stat info {};
-    // A regular file put in its place meanwhile is not written over without a truncation.
+    // A regular file put in its place meanwhile is left alone: it is no file to write plainly.
     int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? EAGAIN : 0);
     if (error == 0) error = WriteAll(fd, bytes);
     return CloseChecked(fd, error);
@@ -172,7 +172,7 @@ Attempt Rename(const std::string& temporary, const std::string& target, const Ol
     return {Outcome::kDone};
 }
 
-// An unnamed new file, linked into place once whole: even SIGKILL leaves nothing behind.
+// An unnamed new file, linked into place once whole: SIGKILL before the link leaves nothing.
 Attempt WriteUnnamed(const std::string& target, std::span<const std::uint8_t> bytes,
                      const OldFile* old) {
     const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
