@@ -128,11 +128,11 @@ TEST_F(ToolOutputs, OutputsThatAreNotFilesAreWrittenAsAShellWould) {
 // Whether this file system keeps access lists and user attributes, and their commands are here.
 bool KeepsAttributes(const fs::path& dir) {
     const std::string probe = (dir / "probe").string();
-    return Shell("touch " + probe + " && setfacl -m u:nobody:r " + probe +
+    return Shell("touch " + probe + " && setfacl -m u:65534:r " + probe +
                  " 2>/dev/null && setfattr -n user.probe -v 1 " + probe + " 2>/dev/null") == 0;
 }
 
-// "chmod 640; setfacl -m u:nobody:rw; setfattr -n user.tag": a replaced output keeps the list,
+// "chmod 640; setfacl -m u:65534:rw; setfattr -n user.tag": a replaced output keeps the list,
 // whose mask the group bits show, so the owning group gains no write, and the attribute.
 TEST_F(ToolOutputs, AReplacedOutputKeepsItsAccessListAndAttributes) {
     if (!KeepsAttributes(dir_)) GTEST_SKIP() << "no access lists or user attributes here";
@@ -141,7 +141,7 @@ TEST_F(ToolOutputs, AReplacedOutputKeepsItsAccessListAndAttributes) {
             SCOPED_TRACE(std::string(tool.name) + (ordinary ? " as an ordinary user" : " as root"));
             const std::string out = (dir_ / (std::string("s") + tool.extension)).string();
             ASSERT_EQ(
-                Shell("echo old >" + out + " && chmod 640 " + out + " && setfacl -m u:nobody:rw " +
+                Shell("echo old >" + out + " && chmod 640 " + out + " && setfacl -m u:65534:rw " +
                       out + " && setfattr -n user.tag -v keep " + out),
                 0);
             const std::string list = (dir_ / "list.txt").string();
