@@ -24,7 +24,20 @@ if [ -f "$out/sample.swf" ] && "$bin/swfrender" "$out/sample.swf" "$out/sample.p
 else
   echo "the sample chart could not be made (exit status $status); see the messages above."
 fi
-echo "The engine log is $bin/quenvar.log."
+# The engine logs errors and warnings only, in the program folder, or in the user's state folder
+# when the program folder is not writable.
+log_folder=$bin
+if [ ! -w "$bin" ]; then
+  case "${XDG_STATE_HOME:-}" in
+    /*) log_folder=$XDG_STATE_HOME/quenvar ;;
+    *) log_folder=$HOME/.local/state/quenvar ;;
+  esac
+fi
+if [ -f "$log_folder/quenvar.log" ]; then
+  echo "The engine's log of errors and warnings is $log_folder/quenvar.log."
+else
+  echo "The engine logged no error or warning; it would log them in $log_folder/quenvar.log."
+fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin/PlotvaneBuilder" "$@"
 else

@@ -19,6 +19,8 @@ packages=(
   # independent checkers and fixture makers used by the tests
   xvfb imagemagick sox ffmpeg xmlstarlet qpdf poppler-utils mupdf-tools
   libjpeg-turbo-progs gifsicle python3-fonttools libxml2-utils
+  # the benchmarks' instruction counts (scripts/bench.sh)
+  valgrind
   # the window: web links open through xdg-open; GUI tests move the pointer with xdotool, run
   # under a window manager and read window properties with xprop
   xdg-utils xdotool openbox x11-utils

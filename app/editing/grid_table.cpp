@@ -18,6 +18,8 @@ namespace plotvane {
 
 namespace {
 
+constexpr std::size_t kLinesBetweenProgress = 2048;
+
 bool IsLineBreak(char16_t unit) {
     return unit == u'\r' || unit == u'\n';
 }
@@ -31,6 +33,8 @@ class TableReader {
 public:
     TableReader(std::u16string_view text, char16_t separator)
         : text_(text), separator_(separator) {}
+
+    std::size_t Position() const { return pos_; }
 
     // Moves to the start of the next line, past any run of line breaks; false at the end.
     bool NextLine() {
@@ -100,7 +104,8 @@ void AppendClipboardCell(std::u16string& text, std::u16string_view cell) {
 
 }  // namespace
 
-std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options) {
+std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options,
+                                        const ReadProgress& progress) {
     TableReader reader(text, options.separator);
     const std::size_t fieldLimit = kMaxImportColumns + (options.firstColumnTitles ? 1 : 0);
     std::vector<std::u16string> titleFields;
@@ -113,6 +118,10 @@ std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTabl
     std::size_t widest = 0;
     while (reader.NextLine()) {
         if (rows.size() == kMaxImportRows) return std::nullopt;
+        if (progress && rows.size() % kLinesBetweenProgress == 0 &&
+            !progress(reader.Position(), text.size())) {
+            return std::nullopt;
+        }
         auto fields = reader.ReadFields(fieldLimit);
         if (!fields) return std::nullopt;
         widest = std::max(widest, fields->size());

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,8 +47,13 @@ struct GridTableOptions {
 // The text split into a table. Lines end at any run of CR and LF (empty lines are dropped).
 // With row titles, the first field of the title line stands over the row titles (it names no
 // column), so that every column title stays over its own values.
-// Nothing when the table would be larger than kMaxImportRows x kMaxImportColumns.
-std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options);
+// Nothing when the table would be larger than kMaxImportRows x kMaxImportColumns, or when
+// the progress stopped the reading.
+// `progress`, when given, is told how far the reading has come (text units read of all) every
+// few thousand lines; false from it stops the reading.
+using ReadProgress = std::function<bool(std::size_t read, std::size_t total)>;
+std::optional<GridTable> ParseGridTable(std::u16string_view text, const GridTableOptions& options,
+                                        const ReadProgress& progress = {});
 
 // An import file's text, or why there is none.
 struct ImportText {

@@ -9,11 +9,15 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/progdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "app/dialogs/option_dialogs.h"
 #include "app/document/chart_document.h"
@@ -75,6 +79,53 @@ int SelectedSeries(MainWindowClass& w, bool switchToData) {
     if (switchToData) ShowDataTab(w);
     return w.m_grid->GetGridCursorCol();
 }
+
+// Tables of at least this many text units import with a progress dialog that can stop them.
+constexpr std::size_t kLargeImportText = 256 * 1024;
+
+// The progress of a large import, in three stages: reading the table (to 30 %), filling the
+// grid (to 100 %), then making the chart, which cannot be stopped part way and shows a busy
+// pointer instead. A small import shows nothing.
+class ImportProgress {
+public:
+    ImportProgress(wxWindow* parent, std::size_t textUnits) {
+        if (textUnits < kLargeImportText) return;
+        dialog_.emplace(_("Importing"), _("Reading the table..."), kSteps, parent,
+                        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME);
+    }
+    // `done` of `total` read; false when the import was cancelled.
+    bool Reading(std::size_t done, std::size_t total) { return Update(0, 30, done, total); }
+    // `done` of `total` rows filled in; false when the import was cancelled.
+    bool Filling(std::size_t done, std::size_t total) {
+        return Update(30, kSteps, done, total, _("Filling the grid..."));
+    }
+    // From here on the import cannot be cancelled.
+    void MakingChart() {
+        if (!dialog_) return;
+        dialog_.reset();
+        busy_.emplace();
+    }
+
+private:
+    static constexpr int kSteps = 100;
+
+    bool Update(int from, int to, std::size_t done, std::size_t total,
+                const wxString& message = wxString()) {
+        if (!dialog_) return true;
+        const int step =
+            from +
+            static_cast<int>(total > 0 ? (to - from) * static_cast<double>(done) / total : 0);
+        if (step == lastStep_ && message == lastMessage_) return !dialog_->WasCancelled();
+        lastStep_ = step;
+        lastMessage_ = message;
+        return dialog_->Update(std::min(step, kSteps - 1), message);
+    }
+
+    std::optional<wxProgressDialog> dialog_;
+    std::optional<wxBusyCursor> busy_;
+    int lastStep_ = -1;
+    wxString lastMessage_;
+};
 
 void EditGrid(MainWindowClass& w) {
     w.m_document->SetFeatureFlags(4);
@@ -334,7 +385,7 @@ bool MainWindowClass::ImportData(bool withOptions) {
     if (!text) return false;
     bool firstRow = false, firstColumn = false;
     if (withOptions && !AskImportOptions(*this, firstRow, firstColumn)) return false;
-    return LoadGridTable(*text, wxS('\t'), false, firstRow, firstColumn);
+    return LoadGridText(ToU16(*text), u'\t', false, firstRow, firstColumn);
 }
 
 bool MainWindowClass::ImportCsvFile() {
@@ -358,16 +409,31 @@ bool MainWindowClass::ImportCsvFile() {
     }
     bool firstRow = false, firstColumn = false;
     if (!AskImportOptions(*this, firstRow, firstColumn)) return false;
-    if (!LoadGridTable(FromU16(file.text.c_str()), wxS(';'), true, firstRow, firstColumn))
-        return false;
+    if (!LoadGridText(file.text, u';', true, firstRow, firstColumn)) return false;
     SetStatus(wxS("File successfully imported"));
     return true;
 }
 
 bool MainWindowClass::LoadGridTable(const wxString& text, wxChar separator, bool replace,
                                     bool firstRowTitles, bool firstColumnTitles) {
-    const std::optional<GridTable> table = ParseGridTable(
-        ToU16(text), {static_cast<char16_t>(separator), firstRowTitles, firstColumnTitles});
+    return LoadGridText(ToU16(text), static_cast<char16_t>(separator), replace, firstRowTitles,
+                        firstColumnTitles);
+}
+
+bool MainWindowClass::LoadGridText(std::u16string_view text, char16_t separator, bool replace,
+                                   bool firstRowTitles, bool firstColumnTitles) {
+    ImportProgress progress(this, text.size());
+    bool cancelled = false;
+    const std::optional<GridTable> table =
+        ParseGridTable(text, {separator, firstRowTitles, firstColumnTitles},
+                       [&](std::size_t read, std::size_t total) {
+                           cancelled = !progress.Reading(read, total);
+                           return !cancelled;
+                       });
+    if (cancelled) {
+        SetStatus(wxS("Import cancelled"));
+        return false;
+    }
     if (!table) {
         Complain(*this, wxS("The table is too large to import"));
         return false;
@@ -376,8 +442,31 @@ bool MainWindowClass::LoadGridTable(const wxString& text, wxChar separator, bool
         SetStatus(wxS("Nothing to import"));
         return false;
     }
-    const int rows = static_cast<int>(table->Rows());
-    const int columns = static_cast<int>(table->columns);
+    const auto filled = [&progress](std::size_t done, std::size_t total) {
+        return progress.Filling(done, total);
+    };
+    if (!FillGrid(*table, replace, firstColumnTitles, filled)) {
+        // The project still holds the table as it was: the grid shows it again.
+        LoadGridFromDocument();
+        SetStatus(wxS("Import cancelled"));
+        return false;
+    }
+    progress.MakingChart();
+    m_document->SetFeatureFlags(4);
+    return ApplyGridToDocument();
+}
+
+bool MainWindowClass::FillGrid(const GridTable& table, bool replace, bool firstColumnTitles,
+                               const std::function<bool(std::size_t, std::size_t)>& filled) {
+    // Drawn once when filled, not after every row.
+    const wxGridUpdateLocker drawnOnce(m_grid);
+    const int rows = static_cast<int>(table.Rows());
+    const int columns = static_cast<int>(table.columns);
+    // Rows are counted twice (made, then filled), so the bar moves on through both.
+    const auto step = [&](int done) {
+        return done % 256 != 0 ||
+               filled(static_cast<std::size_t>(done), 2 * static_cast<std::size_t>(rows));
+    };
     int top = 0, left = 0;
     if (replace) {
         m_grid->ClearGrid();
@@ -386,7 +475,10 @@ bool MainWindowClass::LoadGridTable(const wxString& text, wxChar separator, bool
         m_applyStyleChoice->Clear();
         m_applyStyleChoice->Append("All Series");
         m_applyStyleChoice->SetSelection(0);
-        for (int row = 0; row < rows; ++row) AddRow();
+        for (int row = 0; row < rows; ++row) {
+            AddRow();
+            if (!step(row)) return false;
+        }
         for (int column = 0; column < columns; ++column) AddSeriesColumn(0);
         m_grid->SetGridCursor(0, 0);
     } else {
@@ -394,22 +486,25 @@ bool MainWindowClass::LoadGridTable(const wxString& text, wxChar separator, bool
         left = std::max(0, m_grid->GetGridCursorCol());
         // Pasted on the Tooltip or Link column, the table starts on the first new column.
         left = std::min(left, SeriesColumnCount());
-        while (m_grid->GetNumberRows() < top + rows) AddRow();
+        while (m_grid->GetNumberRows() < top + rows) {
+            AddRow();
+            if (!step(m_grid->GetNumberRows() - top)) return false;
+        }
         while (SeriesColumnCount() < left + columns) AddSeriesColumn(0);
         m_grid->SetGridCursor(top, left);
     }
-    for (std::size_t i = 0; i < table->columnTitles.size(); ++i) {
-        if (!table->columnTitles[i].empty())
-            SetSeriesLabel(left + static_cast<int>(i), FromU16(table->columnTitles[i].c_str()));
+    for (std::size_t i = 0; i < table.columnTitles.size(); ++i) {
+        if (!table.columnTitles[i].empty())
+            SetSeriesLabel(left + static_cast<int>(i), FromU16(table.columnTitles[i].c_str()));
     }
     for (int row = 0; row < rows; ++row) {
-        if (firstColumnTitles) SetRowLabel(top + row, FromU16(table->rowTitles[row].c_str()));
+        if (firstColumnTitles) SetRowLabel(top + row, FromU16(table.rowTitles[row].c_str()));
         for (int column = 0; column < columns; ++column)
             m_grid->SetCellValue(top + row, left + column,
-                                 FromU16(table->cells[row][column].c_str()));
+                                 FromU16(table.cells[row][column].c_str()));
+        if (!step(rows + row)) return false;
     }
-    m_document->SetFeatureFlags(4);
-    return ApplyGridToDocument();
+    return true;
 }
 
 // --- clipboard --------------------------------------------------------------------------------

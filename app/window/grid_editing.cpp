@@ -37,11 +37,6 @@ void RefreshExtraColumns(kvGrid& grid, int series) {
     grid.ColourColumn(series + 1, kExtraColumnColour);
 }
 
-void ColourCell(wxGrid& grid, int row, int column, const wxColour& background) {
-    grid.SetCellBackgroundColour(row, column, background);
-    grid.SetCellTextColour(row, column, kvGrid::TextColourOn(background));
-}
-
 }  // namespace
 
 wxColour MainWindowClass::ElementColour(int index) const {
@@ -90,17 +85,8 @@ void MainWindowClass::RemoveSeriesColumn(int column) {
 bool MainWindowClass::AddRow() {
     m_grid->AppendRows(1);
     const int row = m_grid->GetNumberRows() - 1;
-    const int series = SeriesColumnCount();
-    if (m_document->GetMetatypeKind() == kMetatypeOther) {
-        m_grid->ColourRow(row, ElementColour(row));
-    } else {
-        // Only the new row's cells: colouring whole columns again for every row appended would
-        // make a large import quadratic. Each cell gets the shade its column gives it.
-        for (int column = 0; column < series; ++column)
-            ColourCell(*m_grid, row, column, kvGrid::ShadeAt(ElementColour(column), row));
-    }
-    for (const int column : {series, series + 1})
-        ColourCell(*m_grid, row, column, kvGrid::ShadeAt(kExtraColumnColour, row));
+    // By series the new row's cells take their columns' colours; by rows it has its own.
+    if (m_document->GetMetatypeKind() == kMetatypeOther) m_grid->ColourRow(row, ElementColour(row));
     m_grid->SetRowLabelValue(row, wxString::Format("Row %i", row + 1));
     m_grid->ForceRefresh();
     return true;

@@ -3,6 +3,9 @@
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace plotvane {
 
@@ -25,22 +28,86 @@ public:
     }
 };
 
-class LabelAttrProvider : public wxGridCellAttrProvider {
+// The colours of whole rows and columns, kept per line rather than per cell, so that a large
+// table's colours take memory for its lines only. A cell takes the colour of its row or of its
+// column, whichever was coloured later, shaded by its place along that line.
+class LineColours {
+public:
+    void ColourRow(std::size_t row, const wxColour& colour) { Colour(rows_, row, colour); }
+    void ColourColumn(std::size_t column, const wxColour& colour) {
+        Colour(columns_, column, colour);
+    }
+    std::optional<wxColour> At(std::size_t row, std::size_t column) const {
+        const std::uint64_t rowOrder = row < rows_.size() ? rows_[row].order : 0;
+        const std::uint64_t columnOrder = column < columns_.size() ? columns_[column].order : 0;
+        if (rowOrder == 0 && columnOrder == 0) return std::nullopt;
+        if (rowOrder > columnOrder)
+            return kvGrid::ShadeAt(rows_[row].colour, static_cast<int>(column));
+        return kvGrid::ShadeAt(columns_[column].colour, static_cast<int>(row));
+    }
+    void InsertRows(std::size_t at, std::size_t count) { Insert(rows_, at, count); }
+    void DeleteRows(std::size_t at, std::size_t count) { Erase(rows_, at, count); }
+    void InsertColumns(std::size_t at, std::size_t count) { Insert(columns_, at, count); }
+    void DeleteColumns(std::size_t at, std::size_t count) { Erase(columns_, at, count); }
+
+private:
+    struct Line {
+        wxColour colour;
+        std::uint64_t order = 0;  // when it was coloured; 0: never
+    };
+    void Colour(std::vector<Line>& lines, std::size_t index, const wxColour& colour) {
+        if (index >= lines.size()) lines.resize(index + 1);
+        lines[index] = {colour, ++lastOrder_};
+    }
+    static void Insert(std::vector<Line>& lines, std::size_t at, std::size_t count) {
+        if (at < lines.size())
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), count, Line{});
+    }
+    static void Erase(std::vector<Line>& lines, std::size_t at, std::size_t count) {
+        if (at >= lines.size()) return;
+        const std::size_t end = std::min(lines.size(), at + count);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+
+    std::vector<Line> rows_, columns_;
+    std::uint64_t lastOrder_ = 0;
+};
+
+class GridAttrProvider : public wxGridCellAttrProvider {
 public:
     const wxGridColumnHeaderRenderer& GetColumnHeaderRenderer(int) override { return column_; }
     const wxGridRowHeaderRenderer& GetRowHeaderRenderer(int) override { return row_; }
+    wxGridCellAttr* GetAttr(int row, int column, wxGridCellAttr::wxAttrKind kind) const override {
+        wxGridCellAttr* attr = wxGridCellAttrProvider::GetAttr(row, column, kind);
+        if (row < 0 || column < 0) return attr;
+        const std::optional<wxColour> background =
+            lines_.At(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+        if (!background) return attr;
+        wxGridCellAttr* coloured = attr != nullptr ? attr->Clone() : new wxGridCellAttr;
+        if (attr != nullptr) attr->DecRef();
+        coloured->SetBackgroundColour(*background);
+        coloured->SetTextColour(kvGrid::TextColourOn(*background));
+        return coloured;
+    }
+    LineColours& Lines() { return lines_; }
 
 private:
     EllipsizingLabel<wxGridColumnHeaderRendererDefault> column_;
     EllipsizingLabel<wxGridRowHeaderRendererDefault> row_;
+    LineColours lines_;
 };
 
-// The grid's strings, telling the grid of each new label.
+// The grid's strings, telling the grid of each new label and keeping the line colours in step
+// with the rows and columns.
 class FittingTable : public wxGridStringTable {
 public:
-    FittingTable(int rows, int columns) : wxGridStringTable(rows, columns) {
-        SetAttrProvider(new LabelAttrProvider);
+    FittingTable(int rows, int columns)
+        : wxGridStringTable(rows, columns), provider_(new GridAttrProvider) {
+        SetAttrProvider(provider_);
     }
+    GridAttrProvider& Provider() { return *provider_; }
+
     void SetColLabelValue(int column, const wxString& text) override {
         wxGridStringTable::SetColLabelValue(column, text);
         if (auto* grid = dynamic_cast<kvGrid*>(GetView())) grid->FitColumnLabel(column, text);
@@ -49,6 +116,29 @@ public:
         wxGridStringTable::SetRowLabelValue(row, text);
         if (auto* grid = dynamic_cast<kvGrid*>(GetView())) grid->FitRowLabel(text);
     }
+    bool InsertRows(size_t at, size_t count) override {
+        if (!wxGridStringTable::InsertRows(at, count)) return false;
+        provider_->Lines().InsertRows(at, count);
+        return true;
+    }
+    bool DeleteRows(size_t at, size_t count) override {
+        if (!wxGridStringTable::DeleteRows(at, count)) return false;
+        provider_->Lines().DeleteRows(at, count);
+        return true;
+    }
+    bool InsertCols(size_t at, size_t count) override {
+        if (!wxGridStringTable::InsertCols(at, count)) return false;
+        provider_->Lines().InsertColumns(at, count);
+        return true;
+    }
+    bool DeleteCols(size_t at, size_t count) override {
+        if (!wxGridStringTable::DeleteCols(at, count)) return false;
+        provider_->Lines().DeleteColumns(at, count);
+        return true;
+    }
+
+private:
+    GridAttrProvider* provider_;  // owned by the table
 };
 
 }  // namespace
@@ -104,17 +194,18 @@ wxColour kvGrid::TextColourOn(const wxColour& background) {
     return brightness > 128.0f ? *wxBLACK : *wxWHITE;
 }
 
-void kvGrid::ColourCell(int row, int column, const wxColour& background) {
-    SetCellBackgroundColour(row, column, background);
-    SetCellTextColour(row, column, TextColourOn(background));
-}
-
 void kvGrid::ColourRow(int row, const wxColour& colour) {
-    for (int i = 0; i < GetNumberCols(); ++i) ColourCell(row, i, ShadeAt(colour, i));
+    auto* table = dynamic_cast<FittingTable*>(GetTable());
+    if (table == nullptr || row < 0) return;
+    table->Provider().Lines().ColourRow(static_cast<std::size_t>(row), colour);
+    ClearAttrCache();
 }
 
 void kvGrid::ColourColumn(int column, const wxColour& colour) {
-    for (int i = 0; i < GetNumberRows(); ++i) ColourCell(i, column, ShadeAt(colour, i));
+    auto* table = dynamic_cast<FittingTable*>(GetTable());
+    if (table == nullptr || column < 0) return;
+    table->Provider().Lines().ColourColumn(static_cast<std::size_t>(column), colour);
+    ClearAttrCache();
 }
 
 wxColour kvGrid::GetRowColour(int row) {

@@ -26,6 +26,8 @@ public:
     // with "…" after it.
     static wxString LabelShown(const wxString& text, const wxDC& dc, int width);
 
+    // Colours a whole row or column of a grid made by CreateFittingGrid (each cell shaded by
+    // its place in the line); where a coloured row and column cross, the later colour holds.
     void ColourRow(int row, const wxColour& colour);
     void ColourColumn(int column, const wxColour& colour);
     wxColour GetRowColour(int row);
@@ -39,8 +41,6 @@ public:
     static wxColour TextColourOn(const wxColour& background);
 
 private:
-    void ColourCell(int row, int column, const wxColour& background);
-
     wxDECLARE_DYNAMIC_CLASS(kvGrid);
     wxDECLARE_EVENT_TABLE();
 };

@@ -7,10 +7,13 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/editing/file_stamp.h"
@@ -41,6 +44,7 @@ class EngineSession;
 namespace plotvane {
 
 class ChartDocument;
+struct GridTable;
 class ImageButton;
 struct LayoutPropertyItem;
 class PreviewPlayer;
@@ -113,6 +117,15 @@ public:
     bool ImportCsvFile();
     bool LoadGridTable(const wxString& text, wxChar separator, bool replace, bool firstRowTitles,
                        bool firstColumnTitles);
+    // The text split into a table and placed in the grid, then in the project. A large one
+    // shows its progress and may be cancelled until the chart is being made; cancelled, the
+    // grid and the project stay as they were.
+    bool LoadGridText(std::u16string_view text, char16_t separator, bool replace,
+                      bool firstRowTitles, bool firstColumnTitles);
+    // The table placed in the grid (in place of its series with `replace`, else at the
+    // cursor); false when `filled`, told the rows done of all, stopped it part way.
+    bool FillGrid(const GridTable& table, bool replace, bool firstColumnTitles,
+                  const std::function<bool(std::size_t done, std::size_t total)>& filled);
     bool CopySelection();
     bool CutSelection();
     bool PasteIntoGrid();

@@ -61,7 +61,7 @@ int AutoMediaInput::ExpandChartDefinition() {
     return 1;
 }
 
-int AutoMediaInput::CompileGenerated(std::u16string_view markup, const char16_t* name,
+int AutoMediaInput::CompileGenerated(const std::u16string& markup, const char16_t* name,
                                      const MarkupMessage& noClip, const MarkupMessage& noEntry,
                                      const MarkupMessage& failed) {
     auto clip = std::make_unique<MovieClipBin>();
@@ -72,8 +72,7 @@ int AutoMediaInput::CompileGenerated(std::u16string_view markup, const char16_t*
         ReportMessage(added == kAddBinOutOfMemory ? noClip : noEntry);
         return 0;
     }
-    const std::u16string text(markup);
-    if (!ParseMMLMedia(0, text.c_str(), name, nullptr, 0, nullptr, UnitScale(), 0, entry,
+    if (!ParseMMLMedia(0, markup.c_str(), name, nullptr, 0, nullptr, UnitScale(), 0, entry,
                        *Dictionary(), *State())) {
         ReportMessage(failed);
         Dictionary()->DiscardEntryBin(entry);

@@ -37,8 +37,9 @@ public:
                            Rect& out) override;
 
     // Compiles generated markup into a new clip placed with this tag's placement attributes;
-    // 1, or 0 after `noClip`, `noEntry` or `failed` was reported.
-    int CompileGenerated(std::u16string_view markup, const char16_t* name,
+    // 1, or 0 after `noClip`, `noEntry` or `failed` was reported. The markup is read where it
+    // lies (a large chart's is not copied).
+    int CompileGenerated(const std::u16string& markup, const char16_t* name,
                          const MarkupMessage& noClip, const MarkupMessage& noEntry,
                          const MarkupMessage& failed);
 

@@ -125,6 +125,8 @@ public:
     // The code and (when `length` is not null) its length; null before the first write.
     const std::uint8_t* Bytes(std::uint32_t* length = nullptr) const;
     std::uint32_t Length() const { return length_; }
+    // Bytes of storage held (Reset keeps them).
+    std::uint32_t Capacity() const { return capacity_; }
     // Code is only ever appended: the write position is the end.
     std::uint32_t Position() const { return length_; }
     // The 16-bit value at `offset` (low byte first); 0 when it lies outside the code. Given

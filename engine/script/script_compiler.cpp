@@ -1,6 +1,7 @@
 #include "engine/script/script_compiler.h"
 
 #include <memory>
+#include <optional>
 
 #include "engine/core/code_pages.h"
 #include "engine/core/compile_state.h"
@@ -27,6 +28,44 @@ std::size_t ErrorCount(const CompileState& state) {
     }
     return count;
 }
+
+// The storage of a script's top-level code, kept on this thread from one compile to the next:
+// a long script then writes into pages already in hand, where storage grown anew by doubling on
+// every compile costs more per line the longer the script (each doubling copies what came
+// before into pages the system must hand over again). Storage above kKeptCodeSize is given
+// back after the compile; a compile while another is under way gets storage of its own.
+class StatementCodeStorage {
+public:
+    StatementCodeStorage() : kept_(!inUse_) {
+        if (!kept_) {
+            own_.emplace(kInitialCodeSize);
+            return;
+        }
+        if (!storage_) storage_.emplace(kInitialCodeSize);
+        storage_->Reset();
+        inUse_ = true;
+    }
+    ~StatementCodeStorage() {
+        if (!kept_) return;
+        inUse_ = false;
+        if (storage_->Capacity() > kKeptCodeSize) storage_.reset();
+    }
+    StatementCodeStorage(const StatementCodeStorage&) = delete;
+    StatementCodeStorage& operator=(const StatementCodeStorage&) = delete;
+
+    ActionAssembler& Code() { return kept_ ? *storage_ : *own_; }
+
+private:
+    static constexpr std::uint32_t kInitialCodeSize = 1024;
+    static constexpr std::uint32_t kKeptCodeSize = 8u << 20;
+    static thread_local std::optional<ActionAssembler> storage_;
+    static thread_local bool inUse_;
+    const bool kept_;
+    std::optional<ActionAssembler> own_;
+};
+
+thread_local std::optional<ActionAssembler> StatementCodeStorage::storage_;
+thread_local bool StatementCodeStorage::inUse_ = false;
 
 int Fail(ScriptBin& bin) {
     bin.MarkCompileFailed();
@@ -65,7 +104,8 @@ int CompileScriptUtf8(ScriptBin& bin, const char* text, std::int32_t targetVersi
     const std::int32_t version = bin.targetVersion_;
     ScriptLexer lexer(bin.Source());
     ActionAssembler functionCode(1024);
-    ActionAssembler statementCode(1024);
+    StatementCodeStorage statementStorage;
+    ActionAssembler& statementCode = statementStorage.Code();
     const std::size_t errorsBefore = ErrorCount(*state);
     const int parsed = ParseScriptSource(bin, lexer, version, functionCode, statementCode);
     functionCode.ResolvePseudoOps(0, functionCode.Length(), 0, 1, version);

@@ -1,6 +1,7 @@
-// Importing a semicolon file of 1,000 rows and 10 series as the Data tab does: the file is
-// decoded and split into a table, the table becomes the document's series, and the preview is
-// compiled, loaded and drawn. The whole road must stay well under two seconds.
+// Importing a semicolon file as the Data tab does: the file is decoded and split into a table,
+// the table becomes the document's series, and the preview is compiled, loaded and drawn. The
+// arguments are the rows and the series: 1,000 x 10 must stay well under two seconds; 15,000 x
+// 20 shows where a large import's time goes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,16 +24,14 @@ double Seconds(Clock::duration span) {
     return std::chrono::duration<double>(span).count();
 }
 
-constexpr int kRows = 1000;
-constexpr int kSeries = 10;
-
-std::string CsvFile() {
+std::string CsvFile(int rows, int seriesCount) {
     std::string text = "\xEF\xBB\xBF";
-    for (int series = 0; series < kSeries; ++series) text += ";Series " + std::to_string(series);
+    for (int series = 0; series < seriesCount; ++series)
+        text += ";Series " + std::to_string(series);
     text += "\r\n";
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         text += "Row " + std::to_string(row);
-        for (int series = 0; series < kSeries; ++series)
+        for (int series = 0; series < seriesCount; ++series)
             text += ";" + std::to_string((row * 37 + series * 11) % 997);
         text += "\r\n";
     }
@@ -50,7 +49,9 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
         state.SkipWithError("New.np cannot be read");
         return;
     }
-    const std::string csv = CsvFile();
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const auto seriesCount = static_cast<std::size_t>(state.range(1));
+    const std::string csv = CsvFile(static_cast<int>(rows), static_cast<int>(seriesCount));
     std::size_t movieBytes = 0;
     double documentSeconds = 0, compileSeconds = 0, drawSeconds = 0;
     for (auto _ : state) {
@@ -58,8 +59,8 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
         const auto decoded =
             DecodeImportText({reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
         const auto table = ParseGridTable(decoded.text, GridTableOptions{u';', true, true});
-        if (!table || table->Rows() != kRows || table->columns != kSeries) {
-            state.SkipWithError("the table is not 1,000 x 10");
+        if (!table || table->Rows() != rows || table->columns != seriesCount) {
+            state.SkipWithError("the table is not the file's");
             return;
         }
         document.ClearSeries();
@@ -109,7 +110,10 @@ void ImportCsvIntoDocumentAndPreview(benchmark::State& state) {
     state.counters["draw_ms"] = drawSeconds * 1000 / n;
     state.counters["movie_bytes"] = static_cast<double>(movieBytes);
 }
-BENCHMARK(ImportCsvIntoDocumentAndPreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportCsvIntoDocumentAndPreview)
+    ->Args({1000, 10})
+    ->Args({15000, 20})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace plotvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,6 +154,30 @@ TEST(GridTable, RefusesTablesBeyondTheLimits) {
     std::u16string tall;
     for (std::size_t i = 0; i <= kMaxImportRows; ++i) tall += u"1\n";
     EXPECT_FALSE(ParseGridTable(tall, kSemicolon).has_value());
+}
+
+// A long table tells how far its reading has come, in order and within the text, and stops
+// when told to, without a table.
+TEST(GridTable, ReadingTellsItsProgressAndStops) {
+    std::u16string text;
+    for (int row = 0; row < 10000; ++row) text += u"r;1;2\n";
+    std::vector<std::size_t> told;
+    const auto whole = ParseGridTable(text, kSemicolon, [&](std::size_t read, std::size_t total) {
+        EXPECT_EQ(total, text.size());
+        told.push_back(read);
+        return true;
+    });
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->Rows(), 10000u);
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_TRUE(std::ranges::is_sorted(told));
+    EXPECT_LT(told.back(), text.size());
+
+    int calls = 0;
+    EXPECT_FALSE(ParseGridTable(text, kSemicolon, [&](std::size_t, std::size_t) {
+                     return ++calls < 2;
+                 }).has_value());
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(GridTable, DecodesMarkedTextAndWindows1252) {

@@ -1,6 +1,7 @@
-// Importing a semicolon file of 1,000 rows and 10 series through the main window, as the Data
-// tab's import does: the table fills the grid, the grid becomes the project and the preview
-// movie is compiled and written. Needs a display (it skips without one).
+// Importing a semicolon file through the main window, as the Data tab's import does: the table
+// fills the grid, the grid becomes the project and the preview movie is compiled and written.
+// The arguments are the rows and the series (1,000 x 10, and a large 15,000 x 20). Needs a
+// display (it skips without one).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <wx/image.h>
@@ -30,13 +31,14 @@ public:
     void SetMenu(bool) override {}
 };
 
-wxString CsvText() {
+wxString CsvText(int rows, int seriesCount) {
     wxString text;
-    for (int series = 0; series < 10; ++series) text << ";Series " << series;
+    for (int series = 0; series < seriesCount; ++series) text << ";Series " << series;
     text << "\r\n";
-    for (int row = 0; row < 1000; ++row) {
+    for (int row = 0; row < rows; ++row) {
         text << "Row " << row;
-        for (int series = 0; series < 10; ++series) text << ";" << (row * 37 + series * 11) % 997;
+        for (int series = 0; series < seriesCount; ++series)
+            text << ";" << (row * 37 + series * 11) % 997;
         text << "\r\n";
     }
     return text;
@@ -54,18 +56,24 @@ void ImportIntoGridDocumentAndPreview(benchmark::State& state) {
     window->UsePreviewPlayer(&player);
     window->m_previewReady = true;
     window->OpenProject(wxGetApp().AppDirectory() + "/New.np", false);
-    const wxString text = CsvText();
+    const auto rows = static_cast<int>(state.range(0));
+    const auto seriesCount = static_cast<int>(state.range(1));
+    const wxString text = CsvText(rows, seriesCount);
     for (auto _ : state) {
         if (!window->LoadGridTable(text, ';', true, true, true) ||
-            window->m_document->GetSeriesCount() != 10 ||
-            window->m_document->GetRowCount() != 1000) {
+            window->m_document->GetSeriesCount() != static_cast<std::size_t>(seriesCount) ||
+            window->m_document->GetRowCount() != rows) {
             state.SkipWithError("the table did not arrive");
             break;
         }
     }
     window->Destroy();
 }
-BENCHMARK(ImportIntoGridDocumentAndPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ImportIntoGridDocumentAndPreview)
+    ->Args({1000, 10})
+    ->Args({15000, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace plotvane

@@ -1,10 +1,13 @@
 // The Data tab and the project commands on a real window: edits reach the project and the
 // preview, undo and redo give back the project text byte for byte, tables paste and import at
 // the right place, and saved files read back in an independent XML parser.
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/notebook.h>
+#include <wx/progdlg.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -259,6 +262,52 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
     EXPECT_FALSE(window_->LoadGridTable("Only;Titles\r\n", ';', true, true, false));
     EXPECT_EQ(Text(), before);
     EXPECT_EQ(window_->m_statusBar->GetStatusText(0), "Nothing to import");
+}
+
+// A large table imports with a progress dialog that can cancel it, while the table is read or
+// while the grid fills: either way the grid and the project stay as they were, and no dialog is
+// left behind.
+TEST_F(DataTab, ALargeImportShowsItsProgressAndCanBeCancelled) {
+    EditCell(1, 2, "77");
+    const std::string before = Text();
+    const int rowsBefore = window_->m_grid->GetNumberRows();
+    std::u16string text = u";A;B;C;D;E;F;G;H\n";
+    for (int row = 0; row < 12000; ++row) {
+        text += u"Row " + ToU16(wxString::Format("%d", row));
+        for (int series = 0; series < 8; ++series)
+            text += u";" + ToU16(wxString::Format("%d", row % 97));
+        text += u'\n';
+    }
+    for (const char* stage : {"Reading", "Filling"}) {
+        SCOPED_TRACE(stage);
+        bool seen = false;
+        wxTimer cancel;
+        cancel.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* top : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<wxGenericProgressDialog*>(top);
+                if (dialog == nullptr || !dialog->IsShown()) continue;
+                seen = true;
+                if (!dialog->GetMessage().StartsWith(stage)) continue;
+                auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
+                ASSERT_NE(button, nullptr);
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(button);
+                button->GetEventHandler()->ProcessEvent(click);
+            }
+        });
+        cancel.Start(1);
+        EXPECT_FALSE(window_->LoadGridText(text, u';', true, true, true));
+        cancel.Stop();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(window_->m_statusBar->GetStatusText(0), "Import cancelled");
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(window_->m_grid->GetNumberRows(), rowsBefore);
+        EXPECT_EQ(window_->m_grid->GetCellValue(1, 2), "77");
+        EXPECT_EQ(window_->m_applyStyleChoice->GetCount(),
+                  window_->m_document->GetSeriesCount() + 1);
+        for (wxWindow* top : wxTopLevelWindows)
+            EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
+    }
 }
 
 // A spreadsheet's line that ends in a separator, at every combination of the import options:

@@ -29,7 +29,7 @@ protected:
         if (IsSkipped()) return;
         frame_ = new wxFrame(nullptr, wxID_ANY, "grid");
         grid_ = new kvGrid(frame_, wxID_ANY);
-        grid_->CreateGrid(4, 4);
+        grid_->CreateFittingGrid(4, 4, wxGrid::wxGridSelectCells);
     }
     void TearDown() override {
         if (frame_ != nullptr) frame_->Destroy();
@@ -59,6 +59,30 @@ TEST_F(GridTest, ColouredRowsShadeOddCellsAndPickAReadableText) {
         EXPECT_EQ(grid_->GetCellTextColour(row, 2), *wxBLACK);
     }
     EXPECT_EQ(grid_->GetColumnColour(2), *wxWHITE);
+}
+
+// Where a coloured row and column cross the later colouring holds, and colours move with their
+// lines as rows and columns come and go.
+TEST_F(GridTest, LineColoursCrossAndMoveWithTheirLines) {
+    const wxColour red(200, 0, 0), blue(0, 0, 200);
+    grid_->ColourRow(1, red);
+    grid_->ColourColumn(2, blue);
+    EXPECT_EQ(grid_->GetCellBackgroundColour(1, 2), kvGrid::ShadeAt(blue, 1));
+    EXPECT_EQ(grid_->GetCellBackgroundColour(1, 0), red);
+    grid_->ColourRow(1, red);
+    EXPECT_EQ(grid_->GetCellBackgroundColour(1, 2), red);
+
+    grid_->InsertRows(0, 1);
+    EXPECT_EQ(grid_->GetCellBackgroundColour(2, 0), red);
+    EXPECT_NE(grid_->GetCellBackgroundColour(1, 0), red);
+    // The new row takes the column's colour, shaded by its place.
+    EXPECT_EQ(grid_->GetCellBackgroundColour(0, 2), blue);
+    EXPECT_EQ(grid_->GetCellBackgroundColour(1, 2), kvGrid::ShadeAt(blue, 1));
+    grid_->DeleteCols(0, 1);
+    EXPECT_EQ(grid_->GetColumnColour(1), blue);
+    EXPECT_EQ(grid_->GetCellTextColour(0, 1), *wxWHITE);
+    grid_->DeleteRows(0, 2);
+    EXPECT_EQ(grid_->GetRowColour(0), red);
 }
 
 TEST_F(GridTest, TextTurnsBlackOnlyAboveMidBrightness) {

@@ -1,6 +1,6 @@
 // The script compiler on long frame scripts, as a script-heavy chart hands them over: lines of
 // declarations, loops, conditions, string building and calls, compiled from UTF-16 text. The
-// time per line must stay flat as the script grows.
+// time per line must stay flat as the script grows (8,000 lines shows it past 2,000).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -44,7 +44,7 @@ void CompileFrameScript(benchmark::State& state) {
     state.counters["bytes"] = length;
     state.counters["lines"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(CompileFrameScript)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CompileFrameScript)->Arg(200)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quenvar

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/compile_state.h"
@@ -116,6 +117,27 @@ TEST(ScriptCompiler, ScriptTooLarge) {
     }
     const std::string fits = "a = \"" + std::string(60000, 'x') + "\";";
     EXPECT_EQ(script_test::CompileText(fits).result, kScriptCompiled);
+}
+
+// The code storage a thread keeps between compiles carries nothing from one to the next: not
+// code, not a pending return, not the error of a script too large or not understood.
+TEST(ScriptCompiler, EachCompileStartsAfresh) {
+    const std::string script = "var total = 0;\nfor (var i = 0; i < 3; i++) { total += i; }\n";
+    script_test::CompiledScript alone;
+    std::thread([&] { alone = script_test::CompileText(script); }).join();
+    ASSERT_EQ(alone.result, kScriptCompiled);
+
+    std::string longScript;
+    for (int i = 0; i < 3000; ++i) longScript += "a" + std::to_string(i) + " = \"x\" + b;\n";
+    const std::vector<std::string> before = {
+        longScript + "return;\n", "a = \"" + std::string(70000, 'x') + "\";", "a = ;\nreturn 1;"};
+    for (const std::string& earlier : before) {
+        script_test::CompileText(earlier);
+        const script_test::CompiledScript after = script_test::CompileText(script);
+        EXPECT_EQ(after.result, kScriptCompiled);
+        EXPECT_EQ(script_test::Hex(after.code), script_test::Hex(alone.code));
+        EXPECT_TRUE(after.messages.empty());
+    }
 }
 
 TEST(ScriptCompiler, MessagesNameTheLineAndFile) {
