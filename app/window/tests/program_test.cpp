@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/window/tests/window_test_support.h"
@@ -100,8 +101,10 @@ protected:
         }
     }
 
-    // Starts the program; what it prints on standard error is kept for the checks at the end.
-    void Start(const std::vector<std::string>& arguments) {
+    // Starts the program, with the environment's variables changed as given (an empty value
+    // removes one); what it prints on standard error is kept for the checks at the end.
+    void Start(const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         const fs::path errors = runtime_ / "stderr.txt";
         errorFiles_.push_back(errors);
         pid_ = fork();
@@ -110,6 +113,13 @@ protected:
             const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(126);
             setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            for (const auto& [name, value] : environment) {
+                if (value.empty()) {
+                    unsetenv(name.c_str());
+                } else {
+                    setenv(name.c_str(), value.c_str(), 1);
+                }
+            }
             if (chdir(QV_BIN_DIR "/..") != 0) _exit(126);
             std::vector<const char*> argv{QV_BIN_DIR "/PlotvaneBuilder"};
             for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -251,6 +261,24 @@ TEST_F(ProgramTest, AProjectThatCannotBeOpenedAtStartLeavesTheBlankProject) {
         waitpid(pid_, nullptr, 0);
         pid_ = 0;
     }
+}
+
+// A home folder where the settings cannot be kept is said once, in a box titled with the
+// program's name, before the window; the program then starts as usual.
+TEST_F(ProgramTest, SettingsThatCannotBeKeptAreSaidInTheProgramsName) {
+    const fs::path home = runtime_ / "home";
+    std::ofstream(home) << "a file, not a folder";
+    Start({}, {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}});
+    unsigned long box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = WindowTitled("Plotvane Builder")) != 0; }));
+    int status = 0;
+    EXPECT_NE(RunCommand("xprop -id " + std::to_string(box) + " _NET_WM_WINDOW_TYPE", &status)
+                  .find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos);
+    RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " key Return", &status);
+    EXPECT_TRUE(WaitFor([&] { return WindowTitled("Welcome to Plotvane Builder!") != 0; }));
+    for (const char* title : {"Plotvanebuilder Error", "Plotvane Builder Error"})
+        EXPECT_EQ(WindowTitled(title), 0u) << title;
 }
 
 // Under a window manager the window can be moved, resized and maximised, and the start dialog,
