@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/window/tests/window_test_support.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/swf_tools.h"
 #include "tests/support/toolkit_complaints.h"
 
@@ -263,22 +264,44 @@ TEST_F(ProgramTest, AProjectThatCannotBeOpenedAtStartLeavesTheBlankProject) {
     }
 }
 
-// A home folder where the settings cannot be kept is said once, in a box titled with the
-// program's name, before the window; the program then starts as usual.
+// A home folder where the settings cannot be kept (a file in its place, for root; a folder this
+// user may not write, for an ordinary user) is said once, in a box titled with the program's
+// name, before the window; the program then starts as usual.
 TEST_F(ProgramTest, SettingsThatCannotBeKeptAreSaidInTheProgramsName) {
-    const fs::path home = runtime_ / "home";
-    std::ofstream(home) << "a file, not a folder";
-    Start({}, {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}});
-    unsigned long box = 0;
-    ASSERT_TRUE(WaitFor([&] { return (box = WindowTitled("Plotvane Builder")) != 0; }));
-    int status = 0;
-    EXPECT_NE(RunCommand("xprop -id " + std::to_string(box) + " _NET_WM_WINDOW_TYPE", &status)
-                  .find("_NET_WM_WINDOW_TYPE_DIALOG"),
-              std::string::npos);
-    RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " key Return", &status);
-    EXPECT_TRUE(WaitFor([&] { return WindowTitled("Welcome to Plotvane Builder!") != 0; }));
-    for (const char* title : {"Plotvanebuilder Error", "Plotvane Builder Error"})
-        EXPECT_EQ(WindowTitled(title), 0u) << title;
+    const std::string base = runtime_.string();
+    for (const bool ordinary : {false, true}) {
+        SCOPED_TRACE(ordinary ? "ordinary user" : "root");
+        runtime_ = testing::ScratchFolder(fs::path(base).filename().string() +
+                                          (ordinary ? "-user" : "-root"));
+        const fs::path home = runtime_ / "home";
+        if (ordinary) {
+            fs::create_directories(home);
+            fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec);
+            // The program's private folder still goes beside it.
+            fs::permissions(runtime_, fs::perms::all);
+        } else {
+            std::ofstream(home) << "a file, not a folder";
+        }
+        {
+            const quenvar_tests::WithoutFileOverrides lowered;
+            if (ordinary && !quenvar_tests::FileModesHold())
+                GTEST_SKIP() << "file modes cannot be made to hold";
+            Start({}, {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}});
+        }
+        unsigned long box = 0;
+        ASSERT_TRUE(WaitFor([&] { return (box = WindowTitled("Plotvane Builder")) != 0; }));
+        int status = 0;
+        EXPECT_NE(RunCommand("xprop -id " + std::to_string(box) + " _NET_WM_WINDOW_TYPE", &status)
+                      .find("_NET_WM_WINDOW_TYPE_DIALOG"),
+                  std::string::npos);
+        RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " key Return", &status);
+        EXPECT_TRUE(WaitFor([&] { return WindowTitled("Welcome to Plotvane Builder!") != 0; }));
+        for (const char* title : {"Plotvanebuilder Error", "Plotvane Builder Error"})
+            EXPECT_EQ(WindowTitled(title), 0u) << title;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
 }
 
 // Under a window manager the window can be moved, resized and maximised, and the start dialog,
