@@ -12,6 +12,7 @@
 #include "app/document/safe_file.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
+#include "engine/core/file_target.h"
 #include "engine/core/memory.h"
 
 namespace plotvane {
@@ -45,6 +46,21 @@ wxString ReplaceQuestion(const std::vector<wxString>& existing) {
     return wxString::Format(_("Files named %s already exist. Do you want to replace them?"), names);
 }
 
+// The refusal of a file that is one of the question's kept files; the kept file is named too
+// when the user spelled it otherwise.
+std::optional<WriteRefusal> KeptFileRefusal(const SaveQuestion& question, const wxString& path) {
+    for (const KeptFile& kept : question.kept) {
+        if (kept.path.empty() ||
+            !quenvar::NamesOneFile(path.utf8_string(), kept.path.utf8_string()))
+            continue;
+        const wxString which = kept.path == path ? kept.name : kept.name + " '" + kept.path + "'";
+        return WriteRefusal{"The " + KindOrFile(question.kind) + " '" + path +
+                                "' is the same file as " + which + ", so it was not written.",
+                            kept.caption};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 wxString WithFilterExtension(const wxString& path, const wxString& wildcard, int filterIndex) {
@@ -69,7 +85,21 @@ std::optional<WriteRefusal> RefusedWrite(const wxString& kind, const wxString& p
     const wxString named = KindOrFile(kind);
     const std::unique_ptr<char16_t, quenvar::MemDeleter> wide(
         quenvar::UTF8ToWideDup(path.utf8_string().c_str()));
-    if (wide && IsReadOnlyFile(wide.get())) {
+    if (!wide) return std::nullopt;
+    // Written as a file, a pipe would wait for a reader for good.
+    if (const std::string_view what = NonRegularKind(wide.get()); !what.empty()) {
+        return WriteRefusal{"The " + named + " '" + path + "' is " +
+                                wxString::FromUTF8(what.data(), what.size()) +
+                                ", not a regular file, so nothing was written to it.",
+                            _("Not a Regular File")};
+    }
+    if (const std::optional<std::size_t> most = NameOverLimit(wide.get())) {
+        return WriteRefusal{wxString::Format("The %s '%s' was not written: its name is longer than "
+                                             "the %zu bytes a file name may have in its folder.",
+                                             named, path, *most),
+                            _("File Name Too Long")};
+    }
+    if (IsReadOnlyFile(wide.get())) {
         return WriteRefusal{
             "The " + named + " '" + path + "' is read-only, so it was not replaced.",
             KindTitle(kind) + " Is Read-Only"};
@@ -110,6 +140,7 @@ wxString AskSavePath(wxWindow* parent, const wxString& title, const wxString& di
         }
         const auto refused = [&]() -> std::optional<WriteRefusal> {
             for (const wxString& file : files) {
+                if (auto refusal = KeptFileRefusal(question, file)) return refusal;
                 if (auto refusal = RefusedWrite(question.kind, file)) return refusal;
             }
             return std::nullopt;

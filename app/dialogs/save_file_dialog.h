@@ -27,12 +27,21 @@ struct WriteRefusal {
 
 // A file this user may not write, or a folder that does not let this user add the file. An
 // existing file that may be written is refused for its folder only `afterFailure` (its write
-// failed): otherwise it takes the new content in place.
+// failed): otherwise it takes the new content in place. A target that is not a regular file (a
+// pipe, a device, a folder) and a name longer than its folder allows are refused too.
 std::optional<WriteRefusal> RefusedWrite(const wxString& kind, const wxString& path,
                                          bool afterFailure = false);
 
 // Shows the refusal with the offer to save the file under another name; true when taken.
 bool OfferAnotherName(wxWindow* parent, const WriteRefusal& refusal, const wxString& kind);
+
+// A file a command must never write, whatever name the user gives it: the open project, its
+// sound.
+struct KeptFile {
+    wxString path;
+    wxString name;     // as a sentence names it: "the open project"
+    wxString caption;  // "Same File as the Project"
+};
 
 // How the save dialog settles the file a command writes.
 struct SaveQuestion {
@@ -43,12 +52,15 @@ struct SaveQuestion {
     std::function<wxString(const wxString& path, int filterIndex)> finalName = {};
     // Further files the command writes beside that path; asked about together with it.
     std::function<std::vector<wxString>(const wxString& path)> companions = {};
+    // Refused as the final name or a companion when they are one of these files by any name (a
+    // link, a hard link, another spelling).
+    std::vector<KeptFile> kept = {};
 };
 
 // Asks for the file to write: the final name is settled (see SaveQuestion), a file or folder this
-// user may not write is refused with the offer of another name ("No" gives up), and when the
-// final name or a companion exists the user is asked whether to replace it ("No" goes back to
-// the save dialog). The final path, or empty when the user gave up.
+// user may not write, or that is a kept file, is refused with the offer of another name ("No"
+// gives up), and when the final name or a companion exists the user is asked whether to replace it
+// ("No" goes back to the save dialog). The final path, or empty when the user gave up.
 wxString AskSavePath(wxWindow* parent, const wxString& title, const wxString& directory,
                      const wxString& name, const wxString& wildcard,
                      const SaveQuestion& question = {});

@@ -1,10 +1,15 @@
 #include "app/document/project_text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "engine/core/code_pages.h"
 #include "engine/core/data_set.h"
 #include "engine/core/data_set_fields.h"
+#include "engine/core/memory.h"
 #include "engine/core/text_escape.h"
 
 namespace plotvane {
@@ -19,6 +24,33 @@ void AppendReference(std::string& out, char32_t unit) {
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
         out.push_back(kHex[(unit >> shift) & 0xF]);
     out.push_back(';');
+}
+
+// Whether a path below a folder stays below it: no empty, "." or ".." steps.
+bool GoesOnlyDown(std::u16string_view rest) {
+    if (rest.empty()) return false;
+    for (std::u16string_view steps = rest;;) {
+        const std::size_t end = steps.find(u'/');
+        const std::u16string_view step = steps.substr(0, end);
+        if (step.empty() || step == u"." || step == u"..") return false;
+        if (end == std::u16string_view::npos) return true;
+        steps.remove_prefix(end + 1);
+    }
+}
+
+// The existing folder a path names (links followed), as device and inode.
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+std::optional<FolderIdentity> IdentityOf(std::u16string_view path) {
+    const std::u16string whole(path);
+    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(whole.c_str()));
+    struct stat info {};
+    if (!narrow || ::stat(narrow.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    return FolderIdentity{info.st_dev, info.st_ino};
 }
 
 std::u16string Decoded(std::u16string_view raw) {
@@ -155,21 +187,26 @@ std::u16string DataSetTextFromProject(std::u16string_view raw) {
 
 std::u16string ProjectSoundPath(std::u16string_view sound, std::u16string_view projectPath) {
     const std::size_t slash = projectPath.rfind(u'/');
-    if (slash == std::u16string_view::npos || projectPath.front() != u'/') {
+    if (slash == std::u16string_view::npos || projectPath.front() != u'/' || sound.empty() ||
+        sound.front() != u'/') {
         return std::u16string(sound);
     }
     const std::u16string_view folder = projectPath.substr(0, slash + 1);
-    if (sound.size() <= folder.size() || !sound.starts_with(folder)) return std::u16string(sound);
-    // A name with "." or ".." steps, or empty steps, could name a place outside the folder.
-    std::u16string_view rest = sound.substr(folder.size());
-    for (std::u16string_view steps = rest;;) {
-        const std::size_t end = steps.find(u'/');
-        const std::u16string_view step = steps.substr(0, end);
-        if (step.empty() || step == u"." || step == u"..") return std::u16string(sound);
-        if (end == std::u16string_view::npos) break;
-        steps.remove_prefix(end + 1);
+    if (sound.starts_with(folder)) {
+        const std::u16string_view rest = sound.substr(folder.size());
+        return std::u16string(GoesOnlyDown(rest) ? rest : sound);
     }
-    return std::u16string(rest);
+    // The project opened through a linked folder, or the sound chosen through one: the folder
+    // itself decides, whatever its name. Each folder above the sound is tried from the nearest.
+    const std::optional<FolderIdentity> project = IdentityOf(folder);
+    if (!project) return std::u16string(sound);
+    for (std::size_t end = sound.rfind(u'/'); end != std::u16string_view::npos && end > 0;
+         end = sound.rfind(u'/', end - 1)) {
+        const std::u16string_view rest = sound.substr(end + 1);
+        if (GoesOnlyDown(rest) && IdentityOf(sound.substr(0, end)) == project)
+            return std::u16string(rest);
+    }
+    return std::u16string(sound);
 }
 
 }  // namespace plotvane

@@ -27,8 +27,10 @@ std::u16string DataSetTextFromProject(std::u16string_view raw);
 
 // The sound file as the project file at `projectPath` (a full path) names it: relative to the
 // project's folder when it lies in that folder or below it, so that the folder can be moved or
-// shared with it; any other sound (another folder, an address, a relative name) whole. Opened,
-// a relative name is found from the project's folder.
+// shared with it; any other sound (another folder, an address, a relative name) whole. The
+// folder is judged as the file system has it (device and inode), so a folder reached through a
+// link counts whichever of its names the project or the sound was given by. Opened, a relative
+// name is found from the project's folder.
 std::u16string ProjectSoundPath(std::u16string_view sound, std::u16string_view projectPath);
 
 }  // namespace plotvane

@@ -1,6 +1,8 @@
 #include "app/document/safe_file.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -34,6 +36,27 @@ std::string NarrowPath(const std::u16string& path) {
 bool IsReadOnlyFile(const std::u16string& path) {
     const std::string narrow = NarrowPath(path);
     return !narrow.empty() && quenvar::WriteRefusal(narrow.c_str()) != 0;
+}
+
+std::string_view NonRegularKind(const std::u16string& path) {
+    const std::string narrow = NarrowPath(path);
+    struct stat info {};
+    if (narrow.empty() || ::stat(narrow.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    if (S_ISFIFO(info.st_mode)) return "a named pipe (FIFO)";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return S_ISDIR(info.st_mode) ? "a folder" : "a special file";
+}
+
+std::optional<std::size_t> NameOverLimit(const std::u16string& path) {
+    const std::string narrow = NarrowPath(path);
+    const std::size_t slash = narrow.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : narrow.substr(0, slash + 1);
+    const std::size_t name = narrow.size() - (slash == std::string::npos ? 0 : slash + 1);
+    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = most > 0 ? static_cast<std::size_t>(most) : std::size_t{NAME_MAX};
+    if (name <= limit) return std::nullopt;
+    return limit;
 }
 
 bool SaveFileContents(const std::u16string& path, std::string_view bytes, std::u16string& reason) {

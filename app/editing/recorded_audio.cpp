@@ -11,6 +11,7 @@
 #include "app/document/document_text.h"
 #include "app/document/safe_file.h"
 #include "engine/core/code_pages.h"
+#include "engine/core/file_target.h"
 #include "engine/core/memory.h"
 
 namespace plotvane {
@@ -88,7 +89,9 @@ SavedAs SaveProjectWithSound(ChartDocument& document, const std::u16string& proj
     // A sound named relative to the project is found from the project's folder.
     std::u16string source;
     if (!document.ResolvePath(old.c_str(), source) || source.empty()) source = old;
-    if (EqualNoCase(source, target)) return Written(document, projectPath);
+    // Already beside the project, under this name or another one of the same file.
+    if (EqualNoCase(source, target) || quenvar::NamesOneFile(Narrow(source), Narrow(target)))
+        return Written(document, projectPath);
 
     // First the project, naming the sound where it is now (from wherever the project goes).
     document.SetAudioFile(source.c_str());

@@ -34,7 +34,9 @@ bool publishDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
 void publishDialogBase::ChooseFile(const wxString& defaultName, const wxString& message,
                                    const wxString& wildcard, const SaveQuestion& question) {
     if (m_fileName.empty()) m_fileName = defaultName;
-    const wxString path = AskSavePath(this, message, m_directory, m_fileName, wildcard, question);
+    SaveQuestion asked = question;
+    asked.kept.insert(asked.kept.end(), m_kept.begin(), m_kept.end());
+    const wxString path = AskSavePath(this, message, m_directory, m_fileName, wildcard, asked);
     if (path.empty()) return;
     m_path = path;
     // The folder and name of the chosen path (GTK's own folder answer can lag behind a typed

@@ -8,6 +8,8 @@
 #include <wx/spinctrl.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "app/dialogs/save_file_dialog.h"
 
@@ -58,6 +60,9 @@ public:
     void SetFileName(const wxString& name) { m_fileName = name; }
     wxString GetFileName() const { return m_fileName; }
     wxString GetDirectory() const { return m_directory; }
+    // Files the publication must never replace (the open project, its sound): refused in the
+    // save dialog under any name.
+    void SetKeptFiles(std::vector<KeptFile> files) { m_kept = std::move(files); }
 
     virtual bool LoadSettings() = 0;
     virtual bool SaveSettings() = 0;
@@ -65,9 +70,9 @@ public:
 protected:
     virtual void CreateControls() = 0;
 
-    // The save dialog of "Save..." (AskSavePath with `question`): on a chosen file the path,
-    // name and folder are taken over, the settings saved and the dialog ended with wxID_SAVE;
-    // otherwise it stays open.
+    // The save dialog of "Save..." (AskSavePath with `question` and the kept files): on a chosen
+    // file the path, name and folder are taken over, the settings saved and the dialog ended
+    // with wxID_SAVE; otherwise it stays open.
     void ChooseFile(const wxString& defaultName, const wxString& message, const wxString& wildcard,
                     const SaveQuestion& question);
 
@@ -85,6 +90,7 @@ protected:
     wxString m_path;
     wxString m_directory;
     wxString m_fileName;
+    std::vector<KeptFile> m_kept;
     wxSpinCtrl* m_width = nullptr;
     wxSpinCtrl* m_height = nullptr;
 };

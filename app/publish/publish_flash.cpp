@@ -90,7 +90,11 @@ PublishReport PublishFlash(PublishContext& context, const FlashChoice& choice) {
     report.published = true;
     report.status = PublishedStatus(context, "Flash");
     if (choice.saveHtml && WriteFlashPage(context, choice, reason) == PageResult::kFailed) {
+        // The status line cuts a long reason off: the box says it whole.
         report.status = "Flash file published, but the HTML page could not be written: " + reason;
+        report.boxMessage =
+            "The Flash file was published, but its HTML page could not be written.\n\n" + reason;
+        report.boxCaption = "Error Saving HTML Page";
     }
     return report;
 }

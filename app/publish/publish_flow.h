@@ -30,8 +30,8 @@ struct PublishContext {
     std::function<void(const std::string&)> showStatus;
 };
 
-// What a flow leaves for the user: the status bar's text and, after a failure, a message box
-// (with the bell before it).
+// What a flow leaves for the user: the status bar's text and, after a failure or with a part
+// of the publication that failed, a message box (with the bell before it).
 struct PublishReport {
     bool published = false;
     std::string status;

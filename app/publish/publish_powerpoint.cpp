@@ -63,7 +63,7 @@ PublishReport PublishPowerpoint(PublishContext& context, const PowerpointChoice&
     const std::string movie = TemporaryFolder(context) + "out.ppt.swf";
     std::error_code ignored;
     std::filesystem::remove(movie, ignored);
-    if (!WriteEngineOutput(context, 0, movie, reason))
+    if (!WriteTemporaryMovie(context, movie, reason))
         return Failure(kNotSaved, kNotSavedCaption, reason);
 
     const std::vector<std::string> arguments = {

@@ -8,13 +8,12 @@ namespace plotvane {
 int ShowPublishReport(const PublishReport& report,
                       const std::function<void(const wxString&)>& setStatus) {
     if (setStatus) setStatus(wxString::FromUTF8(report.status));
-    if (report.published) return 1;
     if (!report.boxMessage.empty()) {
         wxBell();
         wxMessageBox(wxString::FromUTF8(report.boxMessage), wxString::FromUTF8(report.boxCaption),
                      wxOK | wxICON_ERROR, nullptr);
     }
-    return 0;
+    return report.published ? 1 : 0;
 }
 
 }  // namespace plotvane

@@ -63,16 +63,40 @@ bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
     return error == 0;
 }
 
-bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path,
-                       std::string& reason) {
+namespace {
+
+// The engine's output of `kind` for the chart just compiled; empty when none was made.
+std::span<const std::uint8_t> EngineOutput(PublishContext& context, int kind) {
     const std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
-    if (context.engine.ProduceOutput(kind, &bytes, &length) == 0 || bytes == nullptr ||
-        length == 0) {
+    if (context.engine.ProduceOutput(kind, &bytes, &length) == 0 || bytes == nullptr) return {};
+    return {bytes, length};
+}
+
+}  // namespace
+
+bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path,
+                       std::string& reason) {
+    const std::span<const std::uint8_t> bytes = EngineOutput(context, kind);
+    if (bytes.empty()) {
         reason = "no output was made for '" + path + "'";
         return false;
     }
-    return WriteWholeFile(path, {bytes, length}, reason);
+    return WriteWholeFile(path, bytes, reason);
+}
+
+bool WriteTemporaryMovie(PublishContext& context, const std::string& path, std::string& reason) {
+    const std::span<const std::uint8_t> bytes = EngineOutput(context, 0);
+    if (bytes.empty()) {
+        reason = "no movie was made of the chart";
+        return false;
+    }
+    const int error = quenvar::ReplaceFileContents(path.c_str(), bytes);
+    if (error != 0) {
+        reason = "the temporary folder '" + TemporaryFolderName(context) +
+                 "' cannot take the chart's movie: " + std::strerror(error);
+    }
+    return error == 0;
 }
 
 std::string TemporaryFolder(const PublishContext& context) {
@@ -80,6 +104,12 @@ std::string TemporaryFolder(const PublishContext& context) {
                                                             : context.temporaryDir + "/";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
+    return folder;
+}
+
+std::string TemporaryFolderName(const PublishContext& context) {
+    std::string folder = TemporaryFolder(context);
+    folder.pop_back();
     return folder;
 }
 
@@ -102,7 +132,7 @@ bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16
     std::error_code ignored;
     fs::remove(bitmap, ignored);
     fs::remove(movie, ignored);
-    if (!WriteEngineOutput(context, 0, movie, reason)) return false;
+    if (!WriteTemporaryMovie(context, movie, reason)) return false;
 
     const std::vector<std::string> arguments = {
         context.applicationDir + "/bin/rendshot",
@@ -119,8 +149,10 @@ bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16
         reason = ChildFailure("rendshot", code, seconds, errors);
         return false;
     }
+    // rendshot leaves out a picture it cannot write.
     if (!fs::is_regular_file(bitmap, ignored)) {
-        reason = "rendshot wrote no picture";
+        reason = "the temporary folder '" + TemporaryFolderName(context) +
+                 "' cannot take the chart's picture";
         return false;
     }
     return true;

@@ -35,12 +35,20 @@ std::string PublishedStatus(const PublishContext& context, std::string_view kind
 bool WriteEngineOutput(PublishContext& context, int kind, const std::string& path,
                        std::string& reason);
 
+// Writes the engine's SWF of the chart just compiled to `path`, a scratch file in the temporary
+// folder; a failure is said in the user's words: the temporary folder and the system's reason,
+// never the scratch file's name.
+bool WriteTemporaryMovie(PublishContext& context, const std::string& path, std::string& reason);
+
 // Writes bytes whole to `path`, as WriteEngineOutput does.
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& reason);
 
 // The folder of the temporary files, ending in '/', made when missing.
 std::string TemporaryFolder(const PublishContext& context);
+
+// That folder without the '/' at its end, as messages name it.
+std::string TemporaryFolderName(const PublishContext& context);
 
 // The bitmap of the render step ("out.bmp" in that folder); its movie is this path + ".swf".
 std::string RenderBitmapPath(const PublishContext& context);

@@ -1,5 +1,7 @@
 #include "app/window/main_app.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -10,7 +12,10 @@
 #include <wx/stopwatch.h>
 #include <wx/toplevel.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
@@ -46,6 +51,17 @@ void ShowOnScreen(wxTopLevelWindow& window) {
     window.Unbind(wxEVT_SHOW, onShow);
 }
 
+// Makes the settings folder and the folders above it that are missing, each for this user only;
+// 0 when it is there and may be written, else the errno of the step that failed.
+int MakeSettingsFolder(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (slash == std::string::npos) break;
+    }
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 wxString FindAppPath(const wxString& argv0) {
@@ -66,6 +82,8 @@ wxString FindAppPath(const wxString& argv0) {
 }
 
 bool MainApp::OnInit() {
+    // The toolkit's own boxes are titled with it ("... Error"), not with the file's name.
+    SetAppDisplayName(_("Plotvane Builder"));
     wxInitAllImageHandlers();
 
     // The executable's own path is known on Linux; argv[0] is the fallback.
@@ -146,9 +164,18 @@ void MainApp::InstallConfiguration() {
         folder = wxFileName::GetHomeDir() + "/.config";
     }
     folder += "/plotvane-builder";
-    wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
     auto* config = new wxFileConfig(_("Plotvane Builder"), "Kelvrane Software",
                                     folder + "/settings.ini", wxString(), wxCONFIG_USE_LOCAL_FILE);
+    if (const int error = MakeSettingsFolder(folder.utf8_string()); error != 0) {
+        // Said once, in the program's own words; the settings then live for this run only.
+        config->DisableAutoSave();
+        wxMessageBox(
+            wxString::Format(_("Plotvane Builder cannot keep its settings: the folder '%s' "
+                               "cannot be made or written: %s.\n\nThe program works as "
+                               "usual, but the settings are not kept for the next time."),
+                             folder, wxString::FromUTF8(std::strerror(error))),
+            _("Plotvane Builder"), wxOK | wxICON_WARNING);
+    }
     delete wxConfigBase::Set(config);
 }
 

@@ -46,6 +46,7 @@ namespace plotvane {
 class ChartDocument;
 struct GridTable;
 class ImageButton;
+struct KeptFile;
 struct LayoutPropertyItem;
 class PreviewPlayer;
 class kvGrid;
@@ -74,6 +75,9 @@ public:
     // error takes the status bar (in place of a success text); a compile without errors then
     // clears that text again.
     void NoteChartMessages(bool showFirstError);
+    // A preview movie that could not be written (the errno): said in Chart Messages and the
+    // status bar, in place of the compile's verdict.
+    void NotePreviewNotWritten(int error);
     // Open Audio's file: decoded first, and refused with the reason in the status bar when it
     // cannot go into the movie. Whether it was added.
     bool AddAudioFile(const wxString& path);
@@ -101,6 +105,9 @@ public:
     bool ApplyTemplate(const wxString& path);
     void SetProjectPath(const wxString& path);
     bool ReloadFromSnapshot(const std::string& text);
+    // The files the open project is made of, which no Save As or publish may replace: its sound
+    // file, and with `withProject` the project file (Save As onto it is a plain save).
+    std::vector<KeptFile> ProjectsOwnFiles(bool withProject) const;
 
     // The Data tab's grid and the chart project kept in step.
     int AddSeriesColumn(int rowsToClear);

@@ -3,6 +3,8 @@
 // kept for Chart Messages, and its first error (else a warning of letters the font lacks) shown.
 #include <wx/statusbr.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -52,12 +54,26 @@ int MainWindowClass::RefreshPreview() {
     NoteChartMessages(true);
     if (produced != 1 || bytes == nullptr || length == 0) return 0;
     const wxString path = PreviewFilePath();
-    if (wxGetApp().TempDirectory().empty() ||
-        quenvar::ReplaceFileContents(path.utf8_str(), std::span(bytes, length)) != 0) {
+    const int error = wxGetApp().TempDirectory().empty()
+                          ? ENOENT
+                          : quenvar::ReplaceFileContents(path.utf8_str(), std::span(bytes, length));
+    if (error != 0) {
+        NotePreviewNotWritten(error);
         return 0;
     }
     LoadPreview(path);
     return 1;
+}
+
+void MainWindowClass::NotePreviewNotWritten(int error) {
+    // The player keeps the last movie it could show: the user is told why it stays.
+    const wxString why = wxString::Format(
+        _("The preview cannot be shown: the temporary folder '%s' cannot take the chart's movie: "
+          "%s"),
+        wxGetApp().TempDirectory(), wxString::FromUTF8(std::strerror(error)));
+    m_chartMessages.push_back("Error: " + why.utf8_string());
+    m_chartStatus = why;
+    SetStatus(m_chartStatus);
 }
 
 void MainWindowClass::NoteChartMessages(bool showFirstError) {

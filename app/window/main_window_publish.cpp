@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "app/dialogs/save_file_dialog.h"
 #include "app/document/chart_document.h"
 #include "app/publish/flash_dialog.h"
 #include "app/publish/image_dialog.h"
@@ -48,6 +49,7 @@ int ShowReport(MainWindowClass& window, const PublishReport& report) {
 int MainWindowClass::PublishToFlash() {
     publishToFlashDialog dialog(this, 10018, _("Publish to Flash"));
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".swf"));
+    dialog.SetKeptFiles(ProjectsOwnFiles(true));
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
@@ -59,6 +61,7 @@ int MainWindowClass::PublishToFlash() {
 int MainWindowClass::PublishToImage() {
     publishToImageDialog dialog(nullptr, 10105, _("Publish to Image"));
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".jpg"));
+    dialog.SetKeptFiles(ProjectsOwnFiles(true));
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
@@ -70,6 +73,7 @@ int MainWindowClass::PublishToImage() {
 int MainWindowClass::PublishToPdf() {
     publishToPDFDialog dialog(nullptr, 10039, _("Publish to PDF"));
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".pdf"));
+    dialog.SetKeptFiles(ProjectsOwnFiles(true));
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
@@ -81,6 +85,7 @@ int MainWindowClass::PublishToPdf() {
 int MainWindowClass::PublishToPowerpoint() {
     publishToPowerpointDialog dialog(this, 10132, _("Publish to PowerPoint"));
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".ppt"));
+    dialog.SetKeptFiles(ProjectsOwnFiles(true));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
     const wxBusyCursor busy;
     PublishContext context = MakeContext(*this);

@@ -217,10 +217,23 @@ bool MainWindowClass::SaveProject() {
     return true;
 }
 
+std::vector<KeptFile> MainWindowClass::ProjectsOwnFiles(bool withProject) const {
+    std::vector<KeptFile> files;
+    if (withProject && !m_projectPath.empty())
+        files.push_back({m_projectPath, "the open project", _("Same File as the Project")});
+    const char16_t* sound = m_document->GetAudioFile();
+    std::u16string found;
+    if (sound != nullptr && m_document->ResolvePath(sound, found) && !found.empty() &&
+        found.find(u"://") == std::u16string::npos) {
+        files.push_back({FromU16(found), "the project's sound", _("Same File as the Sound")});
+    }
+    return files;
+}
+
 bool MainWindowClass::SaveProjectAs() {
-    const wxString path =
-        AskSavePath(this, _("Save Project As"), m_workingDir, wxEmptyString,
-                    _("Plotvane Project Files (*.pvp)|*.pvp"), {.kind = "project"});
+    const wxString path = AskSavePath(this, _("Save Project As"), m_workingDir, wxEmptyString,
+                                      _("Plotvane Project Files (*.pvp)|*.pvp"),
+                                      {.kind = "project", .kept = ProjectsOwnFiles(false)});
     if (path.empty()) return false;
     m_workingDir = wxFileName(path).GetPath();
     // An untitled project's recording lies in the private folder under the process's name.

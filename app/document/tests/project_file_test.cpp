@@ -272,6 +272,27 @@ TEST(ProjectSound, NamedFromTheProjectsFolderWhenItLiesThere) {
     for (const auto& c : cases) EXPECT_EQ(ProjectSoundPath(c.sound, c.project), c.stored);
 }
 
+// The project's folder is the folder itself, not its name: a project opened through a linked
+// folder names a sound chosen by the real path (and the other way round) from its folder.
+TEST_F(ProjectFile, ASoundInTheProjectsFolderByAnotherNameIsNamedFromIt) {
+    namespace fs = std::filesystem;
+    const fs::path real = dir_ / "real";
+    fs::create_directories(real / "sounds");
+    fs::create_directories(dir_ / "elsewhere");
+    fs::create_directory_symlink(real, dir_ / "link");
+    const auto stored = [](const fs::path& sound, const fs::path& project) {
+        return Utf8(ProjectSoundPath(sound.u16string(), project.u16string()));
+    };
+    EXPECT_EQ(stored(real / "take.wav", dir_ / "link/chart.pvp"), "take.wav");
+    EXPECT_EQ(stored(dir_ / "link/sounds/take.wav", real / "chart.pvp"), "sounds/take.wav");
+    EXPECT_EQ(stored(real / "sounds/take.wav", dir_ / "link/chart.pvp"), "sounds/take.wav");
+    // Another folder, and one that only goes through the project's, stay whole.
+    EXPECT_EQ(stored(dir_ / "elsewhere/take.wav", dir_ / "link/chart.pvp"),
+              (dir_ / "elsewhere/take.wav").string());
+    EXPECT_EQ(stored(real / "../elsewhere/take.wav", dir_ / "link/chart.pvp"),
+              (real / "../elsewhere/take.wav").string());
+}
+
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFile) {
     WriteFile("keep.pvp", "<chart></chart>");
     FillDocument();

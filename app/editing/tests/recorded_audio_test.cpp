@@ -102,6 +102,22 @@ TEST_F(RecordedAudio, AMovedFolderKeepsItsSound) {
     EXPECT_EQ(SavedSound(elsewhere), other);
 }
 
+// Saved through a linked folder, a sound already beside the project under the real folder's
+// name is that file: nothing is copied, nothing is said, and the project names it from its
+// folder.
+TEST_F(RecordedAudio, ASoundBesideTheProjectByTheRealFoldersNameIsNotCopied) {
+    fs::create_directories(dir_ / "real");
+    fs::create_directory_symlink(dir_ / "real", dir_ / "link");
+    std::ofstream(dir_ / "real" / "chart.pvp.wav") << "RIFF-beside";
+    document_->SetAudioFile(quenvar::Wide((dir_ / "real" / "chart.pvp.wav").string()).c_str());
+    const std::string project = (dir_ / "link" / "chart.pvp").string();
+    const SavedAs saved = Save(project);
+    ASSERT_TRUE(saved.saved);
+    EXPECT_EQ(quenvar::Narrow(saved.soundProblem.c_str()), "");
+    EXPECT_EQ(SavedSound(project), "chart.pvp.wav");
+    EXPECT_EQ(quenvar::ReadFile(dir_ / "real" / "chart.pvp.wav"), "RIFF-beside");
+}
+
 // A sound that cannot be copied never stops the save: the project keeps its sound, named as
 // the file it was, and the reason is the system's.
 TEST_F(RecordedAudio, ASoundThatCannotBeCopiedIsKeptAndTheProjectSaved) {

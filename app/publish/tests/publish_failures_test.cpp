@@ -94,5 +94,40 @@ TEST_F(PublishFailures, AFullDiskIsNamedWithTheReason) {
     EXPECT_TRUE(fs::is_empty(out_));
 }
 
+// The scratch movie of the flows that have a child draw or wrap the chart meets the full disk
+// first: the box names the temporary folder in the user's words, never the scratch file.
+TEST_F(PublishFailures, AFullTemporaryFolderIsNamedAsSuch) {
+    std::vector<Flow> flows;
+    for (const Flow& flow : Flows()) {
+        if (flow.throughRendshot) flows.push_back(flow);
+    }
+    flows.push_back({"chart.pptx",
+                     [this](const fs::path& path) {
+                         PowerpointChoice choice;
+                         choice.path = path.string();
+                         return PublishPowerpoint(*context_, choice);
+                     },
+                     false});
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const PublishReport report = flow.publish(out_ / flow.name);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(report.published);
+        EXPECT_NE(report.boxMessage.find("the temporary folder '" + (app_ / "tmp").string() +
+                                         "' cannot take the chart's movie: File too large"),
+                  std::string::npos)
+            << report.boxMessage;
+        EXPECT_EQ(report.boxMessage.find(".swf"), std::string::npos) << report.boxMessage;
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_TRUE(fs::is_empty(out_));
+}
+
 }  // namespace
 }  // namespace plotvane::testing

@@ -58,7 +58,7 @@ TEST_F(FlashTest, WritesAPageThatNamesTheMovie) {
 }
 
 // Without the template the movie is still published; a page that cannot be written is said,
-// with the system's reason.
+// with the system's reason, in the status and whole in a box.
 TEST_F(FlashTest, ReportsAPageItCouldNotWrite) {
     FlashChoice choice = Choice(out_, "chart.swf");
     choice.directory = (out_ / "no-such-folder").string();
@@ -67,6 +67,12 @@ TEST_F(FlashTest, ReportsAPageItCouldNotWrite) {
     EXPECT_EQ(report.status,
               "Flash file published, but the HTML page could not be written: "
               "cannot write '" +
+                  (out_ / "no-such-folder" / "chart.html").string() +
+                  "': No such file or directory");
+    EXPECT_EQ(report.boxCaption, "Error Saving HTML Page");
+    EXPECT_EQ(report.boxMessage,
+              "The Flash file was published, but its HTML page could not be written.\n\ncannot "
+              "write '" +
                   (out_ / "no-such-folder" / "chart.html").string() +
                   "': No such file or directory");
 

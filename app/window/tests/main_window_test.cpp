@@ -30,6 +30,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,16 +251,63 @@ TEST_F(PreviewTest, SwitchedOffOrNotReadyNothingChanges) {
     }
 }
 
-TEST_F(PreviewTest, AFolderThatCannotBeWrittenKeepsTheOldMovie) {
+// Chart Messages lists every message of the last compile.
+class ExpectChartMessages : public wxExpectModalBase<ChartMessagesDialog, ExpectChartMessages> {
+public:
+    explicit ExpectChartMessages(std::string* text) : text_(text) {}
+
+protected:
+    int OnInvoked(ChartMessagesDialog* dialog) const override {
+        *text_ = dialog->Text()->GetValue().utf8_string();
+        return wxID_OK;
+    }
+
+private:
+    std::string* text_;
+};
+
+// The temporary folder gone or full: no movie, the player keeps what it shows, and the status
+// bar and Chart Messages say why in place of the compile's verdict, until a movie is written
+// again.
+TEST_F(PreviewTest, AFolderThatCannotBeWrittenKeepsTheOldMovieAndSaysWhy) {
     ASSERT_EQ(window_->RefreshPreview(), 1);
     player_.loads.clear();
-    // The folder goes away under the program: no movie, the player keeps what it shows.
     const fs::path folder = Preview().parent_path();
     const fs::path aside = folder.string() + ".aside";
-    fs::rename(folder, aside);
-    EXPECT_EQ(window_->RefreshPreview(), 0);
-    EXPECT_TRUE(player_.loads.empty());
-    fs::rename(aside, folder);
+    const std::string said = "The preview cannot be shown: the temporary folder '" +
+                             folder.string() + "' cannot take the chart's movie: ";
+    const auto gone = [&] {
+        fs::rename(folder, aside);
+        const int result = window_->RefreshPreview();
+        fs::rename(aside, folder);
+        return result;
+    };
+    const auto full = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        // Not even the movie's header fits.
+        small.rlim_cur = 8;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int result = window_->RefreshPreview();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
+        return result;
+    };
+    for (const auto& [refresh, reason] :
+         {std::pair<std::function<int()>, std::string>{gone, "No such file or directory"},
+          std::pair<std::function<int()>, std::string>{full, "File too large"}}) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(refresh(), 0);
+        EXPECT_TRUE(player_.loads.empty());
+        EXPECT_EQ(Status().utf8_string(), said + reason);
+        std::string listed;
+        wxTEST_DIALOG(window_->ProcessCommand(kIdChartMessages), ExpectChartMessages(&listed));
+        EXPECT_NE(listed.find("Error: " + said + reason), std::string::npos) << listed;
+    }
+    ASSERT_EQ(window_->RefreshPreview(), 1);
+    EXPECT_EQ(Status(), "");
 }
 
 // Counts, per colour, the pixels within a small distance of it.
@@ -308,21 +356,6 @@ std::string SilentWav() {
            le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(dataBytes, 4) +
            std::string(dataBytes, '\0');
 }
-
-// Chart Messages lists every message of the last compile.
-class ExpectChartMessages : public wxExpectModalBase<ChartMessagesDialog, ExpectChartMessages> {
-public:
-    explicit ExpectChartMessages(std::string* text) : text_(text) {}
-
-protected:
-    int OnInvoked(ChartMessagesDialog* dialog) const override {
-        *text_ = dialog->Text()->GetValue().utf8_string();
-        return wxID_OK;
-    }
-
-private:
-    std::string* text_;
-};
 
 // A chart that cannot be made whole, and a sound that cannot go into the movie, are told in the
 // window in place of a success text, naming the file or value at fault; the project keeps what

@@ -20,9 +20,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/window/tests/window_test_support.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/swf_tools.h"
 #include "tests/support/toolkit_complaints.h"
 
@@ -100,8 +102,10 @@ protected:
         }
     }
 
-    // Starts the program; what it prints on standard error is kept for the checks at the end.
-    void Start(const std::vector<std::string>& arguments) {
+    // Starts the program, with the environment's variables changed as given (an empty value
+    // removes one); what it prints on standard error is kept for the checks at the end.
+    void Start(const std::vector<std::string>& arguments,
+               const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         const fs::path errors = runtime_ / "stderr.txt";
         errorFiles_.push_back(errors);
         pid_ = fork();
@@ -110,6 +114,13 @@ protected:
             const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(126);
             setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            for (const auto& [name, value] : environment) {
+                if (value.empty()) {
+                    unsetenv(name.c_str());
+                } else {
+                    setenv(name.c_str(), value.c_str(), 1);
+                }
+            }
             if (chdir(QV_BIN_DIR "/..") != 0) _exit(126);
             std::vector<const char*> argv{QV_BIN_DIR "/PlotvaneBuilder"};
             for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -247,6 +258,46 @@ TEST_F(ProgramTest, AProjectThatCannotBeOpenedAtStartLeavesTheBlankProject) {
         ASSERT_TRUE(folder);
         EXPECT_TRUE(
             WaitFor([&] { return fs::exists(*folder / "out.swf"); }, std::chrono::seconds(30)));
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+}
+
+// A home folder where the settings cannot be kept (a file in its place, for root; a folder this
+// user may not write, for an ordinary user) is said once, in a box titled with the program's
+// name, before the window; the program then starts as usual.
+TEST_F(ProgramTest, SettingsThatCannotBeKeptAreSaidInTheProgramsName) {
+    const std::string base = runtime_.string();
+    for (const bool ordinary : {false, true}) {
+        SCOPED_TRACE(ordinary ? "ordinary user" : "root");
+        runtime_ = testing::ScratchFolder(fs::path(base).filename().string() +
+                                          (ordinary ? "-user" : "-root"));
+        const fs::path home = runtime_ / "home";
+        if (ordinary) {
+            fs::create_directories(home);
+            fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec);
+            // The program's private folder still goes beside it.
+            fs::permissions(runtime_, fs::perms::all);
+        } else {
+            std::ofstream(home) << "a file, not a folder";
+        }
+        {
+            const quenvar_tests::WithoutFileOverrides lowered;
+            if (ordinary && !quenvar_tests::FileModesHold())
+                GTEST_SKIP() << "file modes cannot be made to hold";
+            Start({}, {{"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}});
+        }
+        unsigned long box = 0;
+        ASSERT_TRUE(WaitFor([&] { return (box = WindowTitled("Plotvane Builder")) != 0; }));
+        int status = 0;
+        EXPECT_NE(RunCommand("xprop -id " + std::to_string(box) + " _NET_WM_WINDOW_TYPE", &status)
+                      .find("_NET_WM_WINDOW_TYPE_DIALOG"),
+                  std::string::npos);
+        RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " key Return", &status);
+        EXPECT_TRUE(WaitFor([&] { return WindowTitled("Welcome to Plotvane Builder!") != 0; }));
+        for (const char* title : {"Plotvanebuilder Error", "Plotvane Builder Error"})
+            EXPECT_EQ(WindowTitled(title), 0u) << title;
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = 0;

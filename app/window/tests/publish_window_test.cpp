@@ -2,7 +2,10 @@
 // dialogs: the publish dialog's controls are set and its "Save..." button pressed, GTK's file
 // dialogs are given a full path by typing (xdotool), message boxes are answered by key, the real
 // child programs run, and the files are checked with independent tools.
+#include <dlfcn.h>
+#include <glib-object.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,7 @@
 #include "app/window/kv_grid.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
+#include "app/window/message_box_wrap.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
 #include "app/window/wx_text.h"
@@ -731,6 +736,189 @@ TEST_F(PublishWindowTest, FlashAsksBeforeReplacingItsPage) {
               "exist. Do you want to replace them?\n");
 }
 
+// Counts the message boxes answered while it lives.
+class AnsweredBoxes : public wxModalDialogHook {
+public:
+    AnsweredBoxes() { Register(); }
+    ~AnsweredBoxes() override { Unregister(); }
+    int Count() const { return count_; }
+
+protected:
+    int Enter(wxDialog*) override { return wxID_NONE; }
+    void Exit(wxDialog* dialog) override {
+        if (dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr) ++count_;
+    }
+
+private:
+    int count_ = 0;
+};
+
+// One publish command through its dialogs.
+struct PublishCommand {
+    std::function<int()> publish;
+    std::function<wxDialog*()> shown;  // its dialog, once shown
+    std::string fileDialog;
+    int saveId;
+};
+
+PublishCommand Command(MainWindowClass& window, const std::string& kind) {
+    if (kind == "Flash")
+        return {[&] { return window.PublishToFlash(); },
+                [] { return ShownDialog<publishToFlashDialog>(); }, "Save Flash File",
+                kPublishSaveId};
+    if (kind == "PDF")
+        return {[&] { return window.PublishToPdf(); },
+                [] { return ShownDialog<publishToPDFDialog>(); }, "Save PDF File", kPublishSaveId};
+    if (kind == "Image")
+        return {[&] { return window.PublishToImage(); },
+                [] { return ShownDialog<publishToImageDialog>(); }, "Save Image File",
+                kPublishSaveId};
+    return {[&] { return window.PublishToPowerpoint(); },
+            [] { return ShownDialog<publishToPowerpointDialog>(); }, "Save PowerPoint File",
+            publishToPowerpointDialog::kSaveId};
+}
+
+// Drives a publish command whose save dialog refuses the name typed: the box titled `box` is
+// answered "No", which keeps the publish dialog, and that is then cancelled. The command's
+// result.
+int RefusedAndCancelled(const PublishCommand& command, const std::string& typed,
+                        const std::string& box) {
+    const AnsweredBoxes answered;
+    DialogDriver driver({[&] {
+                             wxDialog* dialog = command.shown();
+                             if (dialog == nullptr) return false;
+                             TypeInto({{command.fileDialog, typed, "Return"}, {box, "", "alt+n"}});
+                             Press(dialog, command.saveId);
+                             return true;
+                         },
+                         [&] {
+                             wxDialog* dialog = command.shown();
+                             if (answered.Count() == 0 || dialog == nullptr) return false;
+                             dialog->EndModal(wxID_CANCEL);
+                             return true;
+                         }});
+    const int result = command.publish();
+    EXPECT_TRUE(driver.Finished());
+    return result;
+}
+
+// Every publish command refuses the open project's own file, by any of its names (its own, a
+// link, a hard link, a linked folder), before anything is written; the project keeps its bytes
+// and the window its project. Save As refuses the project's sound file.
+TEST_F(PublishWindowTest, TheOpenProjectAndItsSoundAreNeverWrittenOver) {
+    const fs::path project = out_ / "t.pvp";
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", project);
+    ASSERT_TRUE(window_->OpenProject(project.string(), true));
+    const std::string before = ReadAll(project);
+    fs::create_symlink(project, out_ / "link.pvp");
+    fs::create_hard_link(project, out_ / "hard.png");
+    fs::create_directory_symlink(out_, out_ / "folder");
+    const struct {
+        std::string kind, named;  // the command, and the file as the box names it
+        fs::path typed;
+    } cases[] = {
+        {"Flash", "Flash", project},
+        {"PDF", "PDF", out_ / "link.pvp"},
+        {"Image", "image", out_ / "hard.png"},
+        {"PowerPoint", "PowerPoint", out_ / "folder" / "t.pvp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        BoxRecorder boxes;
+        EXPECT_EQ(RefusedAndCancelled(Command(*window_, c.kind), c.typed.string(),
+                                      "Same File as the Project"),
+                  0);
+        const std::string which =
+            c.typed == project ? "the open project" : "the open project '" + project.string() + "'";
+        EXPECT_EQ(boxes.All(), "Same File as the Project: The " + c.named + " file '" +
+                                   c.typed.string() + "' is the same file as " + which +
+                                   ", so it was not written.\n\nSave the " + c.named +
+                                   " file under another name?\n");
+        EXPECT_EQ(ReadAll(project), before);
+    }
+    EXPECT_EQ(window_->m_projectPath.utf8_string(), project.string());
+
+    const fs::path sound = out_ / "take.wav";
+    std::ofstream(sound) << "RIFF-take";
+    window_->m_document->SetAudioFile(sound.u16string().c_str());
+    TypeInto(
+        {{"Save Project As", sound.string(), "Return"}, {"Same File as the Sound", "", "alt+n"}});
+    BoxRecorder boxes;
+    EXPECT_FALSE(window_->SaveProjectAs());
+    EXPECT_NE(boxes.All().find("The project file '" + sound.string() +
+                               "' is the same file as the project's sound, so it was not written."),
+              std::string::npos)
+        << boxes.All();
+    EXPECT_EQ(ReadAll(sound), "RIFF-take");
+    EXPECT_EQ(window_->m_projectPath.utf8_string(), project.string());
+}
+
+// A target that is not a regular file (a pipe nobody reads) is refused in the save dialog, so
+// the window never waits on it; under another name the movie is published.
+TEST_F(PublishWindowTest, APipeIsRefusedAsATarget) {
+    const fs::path pipe = out_ / "pipe.swf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path movie = out_ / "chart.swf";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        Check(dialog, publishToFlashDialog::kHtmlId, false);
+        TypeInto({{"Save Flash File", pipe.string(), "Return"},
+                  {"Not a Regular File", "", "alt+y"},
+                  {"Save Flash File", movie.string(), "Return"}});
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    BoxRecorder boxes;
+    ASSERT_EQ(window_->PublishToFlash(), 1);
+    EXPECT_EQ(boxes.All(), "Not a Regular File: The Flash file '" + pipe.string() +
+                               "' is a named pipe (FIFO), not a regular file, so nothing was "
+                               "written to it.\n\nSave the Flash file under another name?\n");
+    EXPECT_EQ(Status(), "Flash file successfully published");
+    EXPECT_EQ(Output("head -c 1 '" + movie.string() + "'").size(), 1u);
+}
+
+// The page beside the movie: a name longer than the folder allows is refused before anything is
+// written; a page that cannot be written gets the failure box with the reason, the movie being
+// published.
+TEST_F(PublishWindowTest, TheFlashPagesFailureIsSaidInABox) {
+    const std::string longest(251, 'p');
+    const fs::path tooLong = out_ / (longest + ".swf");
+    BoxRecorder refused;
+    EXPECT_EQ(
+        RefusedAndCancelled(Command(*window_, "Flash"), tooLong.string(), "File Name Too Long"), 0);
+    EXPECT_NE(refused.All().find("File Name Too Long: The Flash file '" +
+                                 (out_ / (longest + ".html")).string() +
+                                 "' was not written: its name is longer than the 255 bytes"),
+              std::string::npos)
+        << refused.All();
+    EXPECT_TRUE(fs::is_empty(out_));
+
+    // The page's name leads into a folder that is not there.
+    const fs::path page = out_ / "chart.html";
+    fs::create_symlink(out_ / "gone" / "chart.html", page);
+    const fs::path movie = out_ / "chart.swf";
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        Check(dialog, publishToFlashDialog::kHtmlId, true);
+        TypeInto({{"Save Flash File", movie.string(), "Return"},
+                  {"Confirm Save As", "", "alt+y"},
+                  {"Error Saving HTML Page", "", "Return"}});
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    BoxRecorder boxes;
+    EXPECT_EQ(window_->PublishToFlash(), 1);
+    EXPECT_NE(boxes.All().find(
+                  "Error Saving HTML Page: The Flash file was published, but its HTML page could "
+                  "not be written.\n\ncannot write '" +
+                  page.string() + "': No such file or directory\n"),
+              std::string::npos)
+        << boxes.All();
+    EXPECT_EQ(Output("head -c 1 '" + movie.string() + "'").size(), 1u);
+}
+
 // Publish to Image: the name's extension and the format agree whichever the user changed.
 TEST_F(PublishWindowTest, TheImagesNameAndFormatAgree) {
     const struct {
@@ -899,6 +1087,141 @@ TEST_F(PublishWindowTest, AProjectThatCannotBeOpenedIsNamedWithTheReasonInABoxTh
     EXPECT_FALSE(window_->OpenProject(locked.string(), true));
     EXPECT_EQ(Status(), "Could not open the project file '" + locked.string() +
                             "': the file cannot be read: Permission denied");
+}
+
+// Pango's public line and run records, as far as a test reads them.
+struct PangoItemView {
+    int offset, length, numChars;
+};
+struct PangoGlyphsView {
+    int numGlyphs;
+};
+struct PangoRunView {
+    PangoItemView* item;
+    PangoGlyphsView* glyphs;
+};
+struct PangoLineView {
+    void* layout;
+    int startIndex, length;
+    GSList* runs;
+};
+
+// The labels realized while it lives (kept referenced), and the toolkit functions to read them
+// (from the process's own libraries).
+class RealizedLabels {
+public:
+    RealizedLabels() {
+        realize_ = g_signal_lookup("realize", g_type_from_name("GtkWidget"));
+        hook_ = g_signal_add_emission_hook(realize_, 0, &OnRealize, this, nullptr);
+    }
+    ~RealizedLabels() {
+        g_signal_remove_emission_hook(realize_, hook_);
+        for (GObject* label : labels_) g_object_unref(label);
+    }
+    const std::vector<GObject*>& Labels() const { return labels_; }
+    static std::string Text(GObject* label) {
+        const auto text =
+            reinterpret_cast<const char* (*)(GObject*)>(dlsym(RTLD_DEFAULT, "gtk_label_get_text"));
+        return text != nullptr ? text(label) : "";
+    }
+    static bool Mapped(GObject* label) {
+        const auto mapped =
+            reinterpret_cast<int (*)(GObject*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+        return mapped != nullptr && mapped(label) != 0;
+    }
+    // How many more glyphs the label's lines show than the same text on one line: a hyphen
+    // Pango adds where it breaks a word is one (ligatures count the same both ways).
+    static int AddedGlyphs(GObject* label) {
+        const auto symbol = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+        const auto layoutOf =
+            reinterpret_cast<GObject* (*)(GObject*)>(symbol("gtk_label_get_layout"));
+        const auto copyOf = reinterpret_cast<GObject* (*)(GObject*)>(symbol("pango_layout_copy"));
+        const auto setWidth =
+            reinterpret_cast<void (*)(GObject*, int)>(symbol("pango_layout_set_width"));
+        const auto linesOf =
+            reinterpret_cast<GSList* (*)(GObject*)>(symbol("pango_layout_get_lines_readonly"));
+        if (layoutOf == nullptr || copyOf == nullptr || setWidth == nullptr || linesOf == nullptr)
+            return -1;
+        const auto glyphsOverCharacters = [&](GObject* layout) {
+            int over = 0;
+            for (GSList* line = linesOf(layout); line != nullptr; line = line->next) {
+                for (GSList* run = static_cast<PangoLineView*>(line->data)->runs; run != nullptr;
+                     run = run->next) {
+                    const auto* view = static_cast<PangoRunView*>(run->data);
+                    over += view->glyphs->numGlyphs - view->item->numChars;
+                }
+            }
+            return over;
+        };
+        GObject* wrapped = layoutOf(label);
+        GObject* oneLine = copyOf(wrapped);
+        setWidth(oneLine, -1);
+        const int added = glyphsOverCharacters(wrapped) - glyphsOverCharacters(oneLine);
+        g_object_unref(oneLine);
+        return added;
+    }
+
+private:
+    static gboolean OnRealize(GSignalInvocationHint*, guint count, const GValue* values,
+                              gpointer self) {
+        if (count == 0 || !G_VALUE_HOLDS_OBJECT(&values[0])) return TRUE;
+        auto* widget = static_cast<GObject*>(g_value_get_object(&values[0]));
+        if (g_type_is_a(G_OBJECT_TYPE(widget), g_type_from_name("GtkLabel")))
+            static_cast<RealizedLabels*>(self)->labels_.push_back(
+                static_cast<GObject*>(g_object_ref(widget)));
+        return TRUE;
+    }
+
+    guint realize_ = 0;
+    gulong hook_ = 0;
+    std::vector<GObject*> labels_;
+};
+
+// A message box naming a path of thousands of bytes stays on the screen with its reason and its
+// button: the path loses its middle at "…", and a line broken inside a name gets no hyphen.
+TEST_F(PublishWindowTest, ABoxAboutAVeryLongPathStaysOnTheScreen) {
+    fs::path deep = out_;
+    for (int level = 0; level < 15; ++level) deep /= std::string(240, 'd');
+    deep /= std::string(200, 'p') + ".pvp";
+    const fs::path geometry = out_ / "geometry.txt";
+    const std::string find = "xdotool search --onlyvisible --name '^Error Opening Project$'";
+    std::system(("(" + find + " >/dev/null; while ! " + find + " >/dev/null; do sleep 0.1; done; " +
+                 "sleep 1.5; " + find + " getwindowgeometry > '" + geometry.string() + "'; " +
+                 find + " windowfocus --sync key Return) >/dev/null 2>&1 &")
+                    .c_str());
+    const RealizedLabels labels;
+    std::string shown;
+    int added = -1;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (GObject* label : labels.Labels()) {
+            const std::string text = RealizedLabels::Text(label);
+            if (text.find("ppp") == std::string::npos || !RealizedLabels::Mapped(label)) continue;
+            shown = text;
+            added = RealizedLabels::AddedGlyphs(label);
+        }
+    });
+    look.Start(100);
+    EXPECT_FALSE(window_->OpenProject(deep.string(), true));
+    look.Stop();
+    const std::string whole = "Could not open the project file '" + deep.string() +
+                              "': the file cannot be read: No such file or directory";
+    EXPECT_EQ(shown, ShortenLongNames(whole));
+    EXPECT_NE(shown.find("\u2026/" + std::string(200, 'p') + ".pvp'"), std::string::npos) << shown;
+    EXPECT_EQ(added, 0);
+
+    const std::string placed = ReadAll(geometry);
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(
+        placed, at, std::regex(R"(Position: (-?\d+),(-?\d+).*\n.*Geometry: (\d+)x(\d+))")))
+        << placed;
+    const int x = std::stoi(at[1]), y = std::stoi(at[2]);
+    const int width = std::stoi(at[3]), height = std::stoi(at[4]);
+    const wxSize screen = wxGetDisplaySize();
+    EXPECT_GE(x, 0) << placed;
+    EXPECT_GE(y, 0) << placed;
+    EXPECT_LE(x + width, screen.GetWidth()) << placed;
+    EXPECT_LE(y + height, screen.GetHeight()) << placed;
 }
 
 }  // namespace

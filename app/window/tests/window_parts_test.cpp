@@ -1,5 +1,5 @@
 // The window's small parts: grid colouring and labels, list labels and pictures, the program
-// folder and the private temporary folder.
+// folder, the private temporary folder and the names message boxes show.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filefn.h>
@@ -13,6 +13,7 @@
 #include "app/window/kv_grid.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
+#include "app/window/message_box_wrap.h"
 #include "app/window/private_folder.h"
 #include "app/window/tests/window_test_support.h"
 
@@ -204,6 +205,37 @@ TEST(PrivateFolderTest, TheParentComesFromTheEnvironment) {
     setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
     EXPECT_NE(PrivateFolder::DefaultParent(), "relative/dir");
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+// A message box shows a name of any length in a few lines: its middle is left out at "…", its
+// start and its file's own name kept, quoted names with spaces taken whole, and nothing else of
+// the text changed.
+TEST(MessageBoxNames, AnOverlongNameLosesItsMiddleOnly) {
+    const std::string deep =
+        "/home/u/" + std::string(3000, 'd') + "/" + std::string(200, 'f') + ".pvp";
+    const std::string spaced = "/srv/" + std::string(400, 's') + " copy/chart.pvp";
+    const std::string accents = "/" + [] {
+        std::string text;
+        for (int i = 0; i < 400; ++i) text += "\u00E9";
+        return text;
+    }();
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"Could not open '/a/b.pvp': gone", "Could not open '/a/b.pvp': gone"},
+        {"Could not open '" + deep + "': No such file or directory",
+         "Could not open '" + deep.substr(0, 94) + "\u2026" + deep.substr(deep.size() - 205) +
+             "': No such file or directory"},
+        {"The file \"" + spaced + "\" is read-only.",
+         "The file \"" + spaced.substr(0, 149) + "\u2026" + spaced.substr(spaced.size() - 150) +
+             "\" is read-only."},
+        {"copy " + accents + " failed", "copy " + accents.substr(0, 1 + 2 * 29) + "\u2026" +
+                                            accents.substr(accents.size() - 2 * 269) + " failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(ShortenLongNames(c.text, 300), c.shown);
+    }
 }
 
 }  // namespace
