@@ -29,7 +29,7 @@ namespace {
 static_assert(sizeof(off_t) == 8, "files beyond 2 GiB need a 64-bit off_t");
 
 // The system's bytes of a name; nothing (errno ENOMEM) when there is no room for them.
-std::optional<std::string> ToUtf8(const char16_t* path) {
+std::optional<std::string> SystemName(const char16_t* path) {
     try {
         return PathToBytes(path);
     } catch (const std::bad_alloc&) {
@@ -140,8 +140,8 @@ std::FILE* FileOpenA(const char* path, const char* mode) {
 std::FILE* FileOpenW(const char16_t* path, const char16_t* mode) {
     std::string narrowMode;
     if (path == nullptr || !NarrowMode(mode, &narrowMode)) return nullptr;
-    const std::optional<std::string> utf8 = ToUtf8(path);
-    return utf8 ? OpenStream(utf8->c_str(), narrowMode) : nullptr;
+    const std::optional<std::string> name = SystemName(path);
+    return name ? OpenStream(name->c_str(), narrowMode) : nullptr;
 }
 
 void FileClose(std::FILE* file) {
@@ -228,10 +228,10 @@ std::uint8_t* ReadWholeFileW(const char16_t* path, std::size_t* outSize) {
 }
 
 int WriteWholeFileW(const char16_t* path, const void* bytes, std::size_t size) {
-    const std::optional<std::string> utf8 = ToUtf8(path);
-    if (!utf8) return 0;
+    const std::optional<std::string> name = SystemName(path);
+    if (!name) return 0;
     const int error = ReplaceFileContents(
-        utf8->c_str(), {static_cast<const std::uint8_t*>(bytes), bytes != nullptr ? size : 0});
+        name->c_str(), {static_cast<const std::uint8_t*>(bytes), bytes != nullptr ? size : 0});
     return error == 0 && size > 0 ? 1 : 0;
 }
 
@@ -253,8 +253,8 @@ int RemoveFileA(const char* path) {
 
 int RemoveFileW(const char16_t* path) {
     if (path == nullptr) return 0;
-    const std::optional<std::string> utf8 = ToUtf8(path);
-    return utf8 ? RemoveFileA(utf8->c_str()) : 0;
+    const std::optional<std::string> name = SystemName(path);
+    return name ? RemoveFileA(name->c_str()) : 0;
 }
 
 // A name handed out for later creation could be taken over by another user in between, so the
@@ -315,9 +315,9 @@ DirListing::~DirListing() {
 int DirListFirst(DirListing* listing, const char16_t* folder) {
     DirListClose(listing);
     if (folder == nullptr) return 0;
-    const std::optional<std::string> utf8 = ToUtf8(folder);
-    if (!utf8) return 0;
-    listing->dir_ = ::opendir(utf8->c_str());
+    const std::optional<std::string> name = SystemName(folder);
+    if (!name) return 0;
+    listing->dir_ = ::opendir(name->c_str());
     if (listing->dir_ == nullptr) return 0;
     listing->pending_ = ::readdir(listing->dir_);
     if (listing->pending_ == nullptr) {

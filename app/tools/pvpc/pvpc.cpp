@@ -46,6 +46,7 @@ namespace {
 
 using plotvane::ChartDocument;
 using quenvar::EngineSession;
+using quenvar::ShownBytes;
 using quenvar::ShownText;
 using quenvar::tools::AnyErrorReported;
 using quenvar::tools::MemoryRanOut;
@@ -57,7 +58,6 @@ using quenvar::tools::ProgramDirectory;
 using quenvar::tools::ReportKeptForErrors;
 using quenvar::tools::ReportOutOfMemory;
 using quenvar::tools::ReportUsageError;
-using quenvar::tools::Shown;
 using quenvar::tools::Wide;
 using quenvar::tools::WithFileNamed;
 
@@ -294,7 +294,7 @@ int Run(const Options& options) {
     if (!options.save.empty() &&
         document.WriteProject(Wide(Absolute(options.save)).c_str()) == nullptr) {
         if (MemoryRanOut()) return ReportOutOfMemory("pvpc", options.project);
-        std::fprintf(stderr, "pvpc: cannot save '%s': %s\n", Shown(options.save).c_str(),
+        std::fprintf(stderr, "pvpc: cannot save '%s': %s\n", ShownBytes(options.save).c_str(),
                      ShownText(document.FailureReason()).c_str());
         return kExitUsage;
     }
@@ -318,8 +318,8 @@ int Run(const Options& options) {
         if (const int error = quenvar::ReplaceFileContents(
                 options.markup.c_str(),
                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
-            std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", Shown(options.markup).c_str(),
-                         std::strerror(error));
+            std::fprintf(stderr, "pvpc: cannot write '%s': %s\n",
+                         ShownBytes(options.markup).c_str(), std::strerror(error));
             return kExitFailed;
         }
     }
@@ -343,7 +343,7 @@ int Run(const Options& options) {
     // A movie with errors would pass for a good one with build tools that go by the file's date.
     if (errors) return ReportKeptForErrors("pvpc", options.output);
     if (const int error = quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
-        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", Shown(options.output).c_str(),
+        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", ShownBytes(options.output).c_str(),
                      std::strerror(error));
         return kExitFailed;
     }

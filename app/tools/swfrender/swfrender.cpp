@@ -26,6 +26,7 @@
 
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/file_target.h"
 #include "engine/core/files.h"
@@ -183,8 +184,8 @@ int Run(int argc, char** argv, Options& options) {
         if (quenvar::tools::MemoryRanOut()) {
             return quenvar::tools::ReportOutOfMemory("swfrender", options.movie);
         }
-        std::fprintf(stderr, "swfrender: '%s': %s\n", quenvar::tools::Shown(options.movie).c_str(),
-                     quenvar::tools::Shown(error).c_str());
+        std::fprintf(stderr, "swfrender: '%s': %s\n", quenvar::ShownBytes(options.movie).c_str(),
+                     quenvar::ShownBytes(error).c_str());
         return kExitFailed;
     }
     // A movie cut short is drawn as far as it was read, with a word that it was cut.
@@ -221,8 +222,7 @@ int Run(int argc, char** argv, Options& options) {
             return quenvar::tools::ReportOutOfMemory("swfrender", options.movie);
         }
         std::fprintf(stderr, "swfrender: cannot write '%s': %s\n",
-                     quenvar::tools::Shown(options.output).c_str(),
-                     quenvar::SystemErrorText(error));
+                     quenvar::ShownBytes(options.output).c_str(), quenvar::SystemErrorText(error));
         return kExitFailed;
     }
     return kExitWritten;

@@ -29,10 +29,6 @@ std::u16string Wide(const std::string& text) {
     return PathFromBytes(text);
 }
 
-std::string Shown(const std::string& path) {
-    return ShownBytes(path);
-}
-
 std::string Narrow(std::u16string_view text) {
     const std::u16string copy(text);
     std::unique_ptr<char, MemDeleter> narrow(WideToUTF8Dup(copy.c_str()));

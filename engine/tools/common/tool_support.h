@@ -22,8 +22,6 @@ std::string ProgramDirectory();
 // escaped, so a name opens again as the same bytes.
 std::u16string Wide(const std::string& text);
 std::string Narrow(std::u16string_view text);
-// A file name as messages show it: bytes that are not UTF-8 as "\xFF".
-std::string Shown(const std::string& path);
 // The output kind an output file's extension names (".swf", ".pdf", ".txt", in any case)
 // when it is one of `accepted`; nothing for any other name, which the tools refuse as a usage
 // error rather than write a movie under a name that says otherwise.

@@ -46,6 +46,7 @@
 namespace {
 
 using quenvar::EngineSession;
+using quenvar::ShownBytes;
 using quenvar::tools::AnyErrorReported;
 using quenvar::tools::MemoryRanOut;
 using quenvar::tools::OutputKindOfName;
@@ -55,7 +56,6 @@ using quenvar::tools::ProgramDirectory;
 using quenvar::tools::ReportKeptForErrors;
 using quenvar::tools::ReportOutOfMemory;
 using quenvar::tools::ReportUsageError;
-using quenvar::tools::Shown;
 using quenvar::tools::Wide;
 
 constexpr int kExitCompiled = 0;
@@ -184,7 +184,7 @@ int RunMovie(const Options& options) {
     std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
         quenvar::ReadWholeFileW(Wide(options.input).c_str(), &length));
     if (!bytes) {
-        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", Shown(options.input).c_str(),
+        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", ShownBytes(options.input).c_str(),
                      quenvar::SystemErrorText(errno));
         return kExitUsage;
     }
@@ -207,7 +207,7 @@ int RunMovie(const Options& options) {
     if (failed) return ReportKeptForErrors("mmlc", options.output);
     if (const int error =
             quenvar::ReplaceFileContents(options.output.c_str(), {output.get(), size})) {
-        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", Shown(options.output).c_str(),
+        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", ShownBytes(options.output).c_str(),
                      std::strerror(error));
         return kExitFailed;
     }
@@ -227,7 +227,7 @@ std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem:
     const int readError = errno != 0 ? errno : EIO;
     if (bytes && !quenvar::IsTextBytes({bytes.get(), size})) {
         std::fprintf(stderr, "mmlc: '%s' is not text (it holds a zero byte), so not markup\n",
-                     Shown(shown).c_str());
+                     ShownBytes(shown).c_str());
         return nullptr;
     }
     std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
@@ -236,7 +236,7 @@ std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem:
         // A text that cannot be decoded could not be given room.
         const int error = bytes ? ENOMEM : readError;
         if (error == ENOMEM) status = kExitFailed;
-        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", Shown(shown).c_str(),
+        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", ShownBytes(shown).c_str(),
                      quenvar::SystemErrorText(error));
     }
     return markup;
@@ -274,7 +274,7 @@ int Run(const Options& options) {
     session.SetDocumentPath(Wide(input.string()).c_str());
     for (const auto& [name, value] : options.variables) {
         if (!session.SetVariable(Wide(name).c_str(), Wide(value).c_str())) {
-            std::fprintf(stderr, "mmlc: cannot set variable '%s'\n", Shown(name).c_str());
+            std::fprintf(stderr, "mmlc: cannot set variable '%s'\n", ShownBytes(name).c_str());
             return kExitUsage;
         }
     }
@@ -297,7 +297,7 @@ int Run(const Options& options) {
         status = ReportKeptForErrors("mmlc", options.output);
     } else if (const int error =
                    quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
-        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", Shown(options.output).c_str(),
+        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", ShownBytes(options.output).c_str(),
                      std::strerror(error));
         status = kExitFailed;
     }
