@@ -445,7 +445,7 @@ TEST_F(Pvpc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
     const std::string out = (dir_ / "o.swf").string();
     const std::string errors = (dir_ / "stderr.txt").string();
     int made = 0;
-    for (int limit = 13000; limit <= 22000; limit += 125) {
+    for (int limit = 13000; limit <= 26000; limit += 150) {
         std::filesystem::remove(out);
         const int status =
             std::system(("ulimit -v " + std::to_string(limit) + "; " + std::string(QV_BIN_DIR) +

@@ -241,7 +241,7 @@ TEST(SwfRender, EveryMemoryLimitGivesThePictureOrOutOfMemory) {
     std::ofstream(swf, std::ios::binary) << movie.swf;
     const fs::path png = quenvar::swf_tools::ScratchFile("swfrender", "limits.png");
     int drawn = 0;
-    for (int limit = 14000; limit <= 24000; limit += 200) {
+    for (int limit = 14000; limit <= 28000; limit += 250) {
         fs::remove(png);
         int status = 0;
         const std::string said = quenvar::swf_tools::RunCommand(

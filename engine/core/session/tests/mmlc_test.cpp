@@ -473,7 +473,7 @@ TEST_F(Mmlc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
     const std::string in = std::string(QV_BIN_DIR) + "/samples/hello.mml";
     const std::string out = (dir_ / "o.swf").string();
     int made = 0;
-    for (int limit = 7000; limit <= 16000; limit += 100) {
+    for (int limit = 7000; limit <= 20000; limit += 150) {
         std::filesystem::remove(out);
         const MmlcRun run = Invoke(in + " -o " + out, "ulimit -v " + std::to_string(limit) + "; ");
         const bool loaderFailed =
