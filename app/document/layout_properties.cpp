@@ -5,6 +5,7 @@
 
 #include "app/document/chart_document.h"
 #include "app/document/document_text.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/markup_reader.h"
 #include "engine/core/tokenizer.h"
 
@@ -38,7 +39,7 @@ std::vector<std::filesystem::path> FilesWithExtension(const std::filesystem::pat
 std::optional<LayoutDescription> ReadLayoutDescription(const std::filesystem::path& path,
                                                        ChartDocument& document) {
     quenvar::MarkupReader reader;
-    if (!reader.LoadFile(path.u16string().c_str())) return std::nullopt;
+    if (!reader.LoadFile(quenvar::PathFromBytes(path.string()).c_str())) return std::nullopt;
     LayoutDescription layout;
     reader.ResetCursors();
     if (reader.SeekTag(nullptr, u"Layout", nullptr, nullptr, 1) != nullptr) {
@@ -71,11 +72,12 @@ std::optional<LayoutDescription> ReadLayoutDescription(const std::filesystem::pa
 std::vector<LayoutListEntry> ListLayouts(const std::filesystem::path& folder) {
     std::vector<LayoutListEntry> layouts;
     for (const auto& path : FilesWithExtension(folder, ".settings")) {
-        const std::u16string fileName = path.filename().u16string();
+        const std::u16string fileName = quenvar::PathFromBytes(path.filename().string());
         if (fileName.starts_with(u"__")) continue;
         quenvar::MarkupReader reader;
-        if (!reader.LoadFile(path.u16string().c_str())) continue;
-        LayoutListEntry entry{fileName, std::nullopt, path.stem().u16string() + u".png"};
+        if (!reader.LoadFile(quenvar::PathFromBytes(path.string()).c_str())) continue;
+        LayoutListEntry entry{fileName, std::nullopt,
+                              quenvar::PathFromBytes(path.stem().string()) + u".png"};
         reader.ResetCursors();
         if (reader.SeekTag(nullptr, u"Layout", nullptr, nullptr, 1) != nullptr) {
             if (const auto icon = reader.GetAttribute(u"icon")) entry.picture = *icon;

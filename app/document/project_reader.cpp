@@ -37,15 +37,14 @@ constexpr std::array<const char16_t*, 6> kResetFontVariables = {
 // Why a project file was not read, in the system's words where it has some.
 std::u16string UnreadableReason(const std::u16string& path) {
     constexpr std::u16string_view kUnreadable = u"the file cannot be read";
-    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
-    if (!narrow) return std::u16string(kUnreadable);
+    const std::string narrow = quenvar::PathToBytes(path);
     int error = 0;
     struct stat status {};
-    if (::stat(narrow.get(), &status) != 0) {
+    if (::stat(narrow.c_str(), &status) != 0) {
         error = errno;
     } else if (S_ISDIR(status.st_mode)) {
         error = EISDIR;
-    } else if (const int fd = ::open(narrow.get(), O_RDONLY | O_CLOEXEC); fd < 0) {
+    } else if (const int fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
         error = errno;
     } else {
         ::close(fd);

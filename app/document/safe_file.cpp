@@ -27,8 +27,7 @@ std::u16string SystemReason(std::u16string_view what, int error) {
 namespace {
 
 std::string NarrowPath(const std::u16string& path) {
-    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
-    return narrow && !path.empty() ? std::string(narrow.get()) : std::string();
+    return quenvar::PathToBytes(path);
 }
 
 }  // namespace

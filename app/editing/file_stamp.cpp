@@ -10,9 +10,9 @@
 namespace plotvane {
 
 std::optional<FileStamp> StampOfFile(const std::u16string& path) {
-    const std::unique_ptr<char, quenvar::MemDeleter> narrow(quenvar::WideToUTF8Dup(path.c_str()));
+    const std::string narrow = quenvar::PathToBytes(path);
     struct stat status {};
-    if (!narrow || ::stat(narrow.get(), &status) != 0) return std::nullopt;
+    if (::stat(narrow.c_str(), &status) != 0) return std::nullopt;
     return FileStamp{status.st_dev,         status.st_ino,          status.st_size,
                      status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_ctim.tv_sec,
                      status.st_ctim.tv_nsec};

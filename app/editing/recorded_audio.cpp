@@ -19,8 +19,7 @@ namespace plotvane {
 namespace {
 
 std::string Narrow(const std::u16string& path) {
-    const std::unique_ptr<char, quenvar::MemDeleter> text(quenvar::WideToUTF8Dup(path.c_str()));
-    return text ? std::string(text.get()) : std::string();
+    return quenvar::PathToBytes(path);
 }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {

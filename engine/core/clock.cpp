@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 #include <optional>
 
 namespace quenvar {
@@ -42,17 +41,25 @@ int FormatStamp(const std::tm& time, std::span<char> out) {
     return 1;
 }
 
-// SOURCE_DATE_EPOCH when it is a plain decimal number of seconds.
-std::optional<std::time_t> SourceDateEpoch() {
+// The last second of the year 9999: a later date has no four-digit year.
+constexpr std::time_t kLastStampSecond = 253402300799;
+
+struct EpochSetting {
+    bool set = false;
+    std::optional<std::time_t> seconds;  // nothing when set but not a usable time
+};
+
+// SOURCE_DATE_EPOCH as a plain decimal number of seconds with a four-digit year.
+EpochSetting SourceDateEpoch() {
     const char* text = std::getenv("SOURCE_DATE_EPOCH");
-    if (text == nullptr || *text == '\0') return std::nullopt;
+    if (text == nullptr || *text == '\0') return {};
     std::time_t seconds = 0;
     for (const char* digit = text; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9') return std::nullopt;
-        if (seconds > (std::numeric_limits<std::time_t>::max() - 9) / 10) return std::nullopt;
+        if (*digit < '0' || *digit > '9') return {true, std::nullopt};
         seconds = seconds * 10 + (*digit - '0');
+        if (seconds > kLastStampSecond) return {true, std::nullopt};
     }
-    return seconds;
+    return {true, seconds};
 }
 
 }  // namespace
@@ -67,13 +74,19 @@ int FormatTimeStampA(std::span<char> out) {
 
 int FormatDocumentTimeStampA(std::span<char> out) {
     if (out.size() < kStampDigits + 2) return 0;
-    const std::optional<std::time_t> epoch = SourceDateEpoch();
-    if (!epoch) return FormatTimeStampA(out);
+    const EpochSetting epoch = SourceDateEpoch();
+    if (!epoch.set) return FormatTimeStampA(out);
     std::tm utc{};
-    if (gmtime_r(&*epoch, &utc) == nullptr || FormatStamp(utc, out) == 0) return 0;
+    if (!epoch.seconds || gmtime_r(&*epoch.seconds, &utc) == nullptr || FormatStamp(utc, out) == 0)
+        return 0;
     out[kStampDigits] = 'Z';
     out[kStampDigits + 1] = '\0';
     return 1;
+}
+
+bool SourceDateEpochIsValid() {
+    const EpochSetting epoch = SourceDateEpoch();
+    return !epoch.set || epoch.seconds.has_value();
 }
 
 void SeedRandom(std::uint32_t seed) {

@@ -19,8 +19,12 @@ int FormatTimeStampA(std::span<char> out);
 
 // The time a document records as its making: with SOURCE_DATE_EPOCH set to a number of seconds
 // since 1970 (reproducible builds) that time in UTC, as 14 digits and "Z"; else the local time
-// as FormatTimeStampA writes it. `out` holds at least 16 chars; 1 on success, else 0.
+// as FormatTimeStampA writes it. `out` holds at least 16 chars; 1 on success, else 0 (also for
+// a SOURCE_DATE_EPOCH that SourceDateEpochIsValid refuses).
 int FormatDocumentTimeStampA(std::span<char> out);
+// Whether SOURCE_DATE_EPOCH is unset or empty, or a decimal number of seconds whose UTC date
+// has a four-digit year (up to the end of 9999).
+bool SourceDateEpochIsValid();
 
 // Seeds the C library's random generator (srand).
 void SeedRandom(std::uint32_t seed);

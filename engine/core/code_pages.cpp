@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -335,6 +337,86 @@ char16_t* UTF8ToWideDup(const char* text) {
     if (result == nullptr) return nullptr;
     result[UTF8DecodeUnits(bytes, {result, units})] = 0;
     return result;
+}
+
+namespace {
+
+// Escaped bytes of names: only bytes at or above 0x80 can fail to decode.
+constexpr char16_t kEscapedByteBase = 0xDC00;
+
+bool IsEscapedByte(char16_t unit) {
+    return unit >= kEscapedByteBase + 0x80 && unit <= kEscapedByteBase + 0xFF;
+}
+
+}  // namespace
+
+std::u16string PathFromBytes(std::string_view bytes) {
+    const std::size_t end = std::min(bytes.find('\0'), bytes.size());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::u16string path;
+    path.reserve(end);
+    for (std::size_t position = 0; position < end;) {
+        const Utf8Step step = DecodeUtf8(data + position, end - position);
+        // A malformed or cut sequence decodes as nothing: its lead byte travels escaped.
+        if (step.cut || (step.value == kReplacement && step.length == 1)) {
+            path.push_back(static_cast<char16_t>(kEscapedByteBase + data[position]));
+            ++position;
+            continue;
+        }
+        char16_t units[2];
+        path.append(units, static_cast<std::size_t>(PutUnits(step.value, units)));
+        position += static_cast<std::size_t>(step.length);
+    }
+    return path;
+}
+
+std::string PathToBytes(std::u16string_view path) {
+    std::string bytes;
+    bytes.reserve(path.size());
+    for (std::size_t i = 0; i < path.size() && path[i] != 0;) {
+        const char16_t unit = path[i];
+        if (IsHighSurrogate(unit) && i + 1 < path.size() && IsLowSurrogate(path[i + 1])) {
+            char encoded[4];
+            const char32_t c =
+                0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{path[i + 1]} - 0xDC00);
+            bytes.append(encoded, static_cast<std::size_t>(UnicodeToUTF8Char(c, encoded)));
+            i += 2;
+            continue;
+        }
+        if (IsEscapedByte(unit)) {
+            bytes.push_back(static_cast<char>(unit - kEscapedByteBase));
+        } else {
+            char encoded[4];
+            bytes.append(encoded, static_cast<std::size_t>(UnicodeToUTF8Char(unit, encoded)));
+        }
+        ++i;
+    }
+    return bytes;
+}
+
+std::string ShownBytes(std::string_view bytes) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const std::size_t end = std::min(bytes.find('\0'), bytes.size());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::string shown;
+    shown.reserve(end);
+    for (std::size_t position = 0; position < end;) {
+        const Utf8Step step = DecodeUtf8(data + position, end - position);
+        if (step.cut || (step.value == kReplacement && step.length == 1)) {
+            shown += "\\x";
+            shown += kHex[data[position] >> 4];
+            shown += kHex[data[position] & 0xF];
+            ++position;
+            continue;
+        }
+        shown.append(bytes.substr(position, static_cast<std::size_t>(step.length)));
+        position += static_cast<std::size_t>(step.length);
+    }
+    return shown;
+}
+
+std::string ShownText(std::u16string_view text) {
+    return ShownBytes(PathToBytes(text));
 }
 
 }  // namespace quenvar

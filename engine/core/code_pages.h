@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 // The copies of terminated texts belong with the conversions.
 #include "engine/core/text_strings.h"
@@ -62,6 +64,16 @@ std::size_t UTF8ToWideLength(std::span<const std::uint8_t> bytes);
 bool IsWellFormedUTF8(std::span<const std::uint8_t> bytes);
 // Decodes while a whole character fits into `out` (no terminator); returns the units written.
 std::size_t UTF8DecodeUnits(std::span<const std::uint8_t> bytes, std::span<char16_t> out);
+
+// File names. A Linux name is bytes, not always UTF-8: a byte that does not decode travels in
+// UTF-16 as U+DC80 + byte (a lone low surrogate, which no UTF-8 decodes to) and becomes that
+// byte again, so every name the system gives opens. A 0 byte ends the name.
+std::u16string PathFromBytes(std::string_view bytes);
+std::string PathToBytes(std::u16string_view path);
+// A name or text as messages show it: UTF-8, each byte that does not decode as "\xFF".
+std::string ShownBytes(std::string_view bytes);
+// The same for UTF-16 text that may hold names: their escaped bytes as "\xFF".
+std::string ShownText(std::u16string_view text);
 
 // Shift-JIS. Single-byte codes are below 256 in a 16-bit code, double-byte codes have their
 // lead byte high.

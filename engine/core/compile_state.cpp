@@ -26,6 +26,9 @@ constexpr std::u16string_view kHttpScheme = u"http://";
 constexpr std::int32_t kIncludeBudgetCode = 1006;
 constexpr std::int32_t kExpansionBudgetCode = 1007;
 constexpr std::int32_t kDownloadBudgetCode = 1010;
+constexpr std::int32_t kRefusedSchemeCode = 1013;
+// Addresses of these schemes are never fetched (no TLS, no FTP): never read as local names.
+constexpr std::u16string_view kRefusedSchemes[] = {u"https://", u"ftp://"};
 // Longer download budgets count as this long, so that deadlines stay within the clock's range.
 constexpr std::uint64_t kLongestDownloadBudgetSeconds = std::uint64_t{1} << 32;
 
@@ -58,9 +61,9 @@ using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 // The device and inode of a file, {0, 0} when there is none.
 FileIdentity IdentityOf(std::u16string_view name) {
     if (name.empty() || IsPseudoName(name)) return {0, 0};
-    std::unique_ptr<char, MemDeleter> path(WideToUTF8Dup(std::u16string(name).c_str()));
+    const std::string path = PathToBytes(name);
     struct stat info {};
-    if (!path || ::stat(path.get(), &info) != 0) return {0, 0};
+    if (::stat(path.c_str(), &info) != 0) return {0, 0};
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
@@ -233,12 +236,12 @@ const char16_t* CompileState::NewTempFile() {
     // between naming and writing. System paths are UTF-8.
     std::unique_ptr<char, MemDeleter> name(TempFileNameA());
     if (!name) return nullptr;
-    std::unique_ptr<char16_t, MemDeleter> wide(UTF8ToWideDup(name.get()));
-    if (!wide || StrLenW(wide.get()) > kMaxPathUnits) {
+    const std::u16string wide = PathFromBytes(name.get());
+    if (wide.size() > kMaxPathUnits) {
         RemoveFileA(name.get());
         return nullptr;
     }
-    std::u16string path(wide.get());
+    std::u16string path = wide;
     PathToForwardSlashes(path);
     AddTempFile(nullptr, path.c_str());
     return tempFiles_.back().localPath.c_str();
@@ -306,6 +309,15 @@ int CompileState::ResolvePath(const char16_t* reference, std::u16string& out,
     if (reference == nullptr) return 0;
     const std::u16string_view ref(reference);
     if (StrStartsWithNoCaseW(reference, kHttpScheme.data())) return ResolveDownload(ref, out);
+    for (const std::u16string_view scheme : kRefusedSchemes) {
+        if (!StrStartsWithNoCaseW(reference, scheme.data())) continue;
+        std::u16string shown(ref);
+        CutTo(shown, kMaxUrlUnits);
+        ReportError(kMessageError, -1, kRefusedSchemeCode,
+                    u"The address '%ls' is not read: only http:// addresses are fetched, not %ls",
+                    shown.c_str(), std::u16string(scheme.substr(0, scheme.size() - 3)).c_str());
+        return 0;
+    }
 
     std::u16string path;
     const bool marked = ref.size() >= 2 && (ref[1] == u'/' || ref[1] == u'\\');

@@ -65,9 +65,7 @@ int AppendTextFileFormatW(const char16_t* path, const char16_t* format, ...) {
     FormatText(sink, FormatFamily::kCLibrary, format, args);
     va_end(args);
     if (path == nullptr || sink.Overflowed()) return 0;
-    std::unique_ptr<char, MemDeleter> utf8(WideToUTF8Dup(path));
-    if (!utf8) return 0;
-    return AppendLogEntry(utf8.get(), FileBytes(sink.Text(), true));
+    return AppendLogEntry(PathToBytes(path).c_str(), FileBytes(sink.Text(), true));
 }
 
 }  // namespace quenvar

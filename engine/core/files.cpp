@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,10 +28,14 @@ namespace {
 
 static_assert(sizeof(off_t) == 8, "files beyond 2 GiB need a 64-bit off_t");
 
-using Utf8Path = std::unique_ptr<char, MemDeleter>;
-
-Utf8Path ToUtf8(const char16_t* path) {
-    return Utf8Path(WideToUTF8Dup(path));
+// The system's bytes of a name; nothing (errno ENOMEM) when there is no room for them.
+std::optional<std::string> SystemName(const char16_t* path) {
+    try {
+        return PathToBytes(path);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return std::nullopt;
+    }
 }
 
 // The open() flags and the fdopen() mode of a C mode string, or false when it is not one.
@@ -133,8 +140,8 @@ std::FILE* FileOpenA(const char* path, const char* mode) {
 std::FILE* FileOpenW(const char16_t* path, const char16_t* mode) {
     std::string narrowMode;
     if (path == nullptr || !NarrowMode(mode, &narrowMode)) return nullptr;
-    const Utf8Path utf8 = ToUtf8(path);
-    return utf8 ? OpenStream(utf8.get(), narrowMode) : nullptr;
+    const std::optional<std::string> name = SystemName(path);
+    return name ? OpenStream(name->c_str(), narrowMode) : nullptr;
 }
 
 void FileClose(std::FILE* file) {
@@ -221,10 +228,10 @@ std::uint8_t* ReadWholeFileW(const char16_t* path, std::size_t* outSize) {
 }
 
 int WriteWholeFileW(const char16_t* path, const void* bytes, std::size_t size) {
-    const Utf8Path utf8 = ToUtf8(path);
-    if (!utf8) return 0;
+    const std::optional<std::string> name = SystemName(path);
+    if (!name) return 0;
     const int error = ReplaceFileContents(
-        utf8.get(), {static_cast<const std::uint8_t*>(bytes), bytes != nullptr ? size : 0});
+        name->c_str(), {static_cast<const std::uint8_t*>(bytes), bytes != nullptr ? size : 0});
     return error == 0 && size > 0 ? 1 : 0;
 }
 
@@ -246,8 +253,8 @@ int RemoveFileA(const char* path) {
 
 int RemoveFileW(const char16_t* path) {
     if (path == nullptr) return 0;
-    const Utf8Path utf8 = ToUtf8(path);
-    return utf8 ? RemoveFileA(utf8.get()) : 0;
+    const std::optional<std::string> name = SystemName(path);
+    return name ? RemoveFileA(name->c_str()) : 0;
 }
 
 // A name handed out for later creation could be taken over by another user in between, so the
@@ -308,9 +315,9 @@ DirListing::~DirListing() {
 int DirListFirst(DirListing* listing, const char16_t* folder) {
     DirListClose(listing);
     if (folder == nullptr) return 0;
-    const Utf8Path utf8 = ToUtf8(folder);
-    if (!utf8) return 0;
-    listing->dir_ = ::opendir(utf8.get());
+    const std::optional<std::string> name = SystemName(folder);
+    if (!name) return 0;
+    listing->dir_ = ::opendir(name->c_str());
     if (listing->dir_ == nullptr) return 0;
     listing->pending_ = ::readdir(listing->dir_);
     if (listing->pending_ == nullptr) {
@@ -325,7 +332,18 @@ int DirListNext(DirListing* listing, char16_t* name, int* outIsFolder) {
     dirent* entry = listing->pending_ != nullptr ? listing->pending_ : ::readdir(listing->dir_);
     listing->pending_ = nullptr;
     if (entry == nullptr) return 0;
-    UTF8ToWide(name, entry->d_name, kDirNameUnits * sizeof(char16_t));
+    // Names are cut to the buffer, but never inside a surrogate pair.
+    std::u16string wide;
+    try {
+        wide = PathFromBytes(entry->d_name);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::size_t units = std::min(wide.size(), kDirNameUnits - 1);
+    if (units < wide.size() && units > 0 && wide[units - 1] >= 0xD800 && wide[units - 1] <= 0xDBFF)
+        --units;
+    std::copy_n(wide.data(), units, name);
+    name[units] = 0;
     if (outIsFolder != nullptr) {
         bool isFolder = entry->d_type == DT_DIR;
         // Links count by what they point to, and some file systems leave the type unknown.

@@ -1,8 +1,9 @@
 // Thin wrappers over C library streams and folder listing.
 //
-// Paths are UTF-16 in the engine and reach the system as UTF-8; 8-bit forms exist for the few
-// callers that hold 8-bit paths. No wrapper reports a message: each returns its failure value
-// and callers report with their own codes.
+// Paths are UTF-16 in the engine and reach the system as the bytes PathToBytes gives (UTF-8,
+// and any byte that was not, as it was); 8-bit forms exist for the few callers that hold 8-bit
+// paths. No wrapper reports a message: each returns its failure value and callers report with
+// their own codes.
 #pragma once
 
 #include <dirent.h>

@@ -47,16 +47,6 @@ bool WriteWhole(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string Utf8(const std::u16string& text) {
-    std::unique_ptr<char, MemDeleter> utf8(WideToUTF8Dup(text.c_str()));
-    return utf8 ? std::string(utf8.get()) : std::string();
-}
-
-std::u16string Wide(const std::string& text) {
-    std::unique_ptr<char16_t, MemDeleter> wide(UTF8ToWideDup(text.c_str()));
-    return wide ? std::u16string(wide.get()) : std::u16string();
-}
-
 // Appends one piece of at most kMaxLogFileBytes, moving a log it would overfill aside first.
 int AppendPiece(const std::string& path, std::string_view bytes) {
     // Another process may move the log away between our open and our lock: then the entry goes
@@ -99,13 +89,13 @@ int AppendLogEntry(const std::string& path, std::string_view bytes) {
 }
 
 std::u16string LogFolderFor(const std::u16string& baseDirectory) {
-    const std::string base = Utf8(baseDirectory);
+    const std::string base = PathToBytes(baseDirectory);
     if (!base.empty() && ::access(base.c_str(), W_OK) == 0) return baseDirectory;
     const std::string state = UserBaseFolder("XDG_STATE_HOME", ".local/state");
     if (state.empty()) return {};
     const std::string folder = state + "/quenvar";
     if (!MakePrivateFolders(folder)) return {};
-    return Wide(folder + "/");
+    return PathFromBytes(folder + "/");
 }
 
 }  // namespace quenvar

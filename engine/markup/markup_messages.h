@@ -290,8 +290,10 @@ inline constexpr MarkupMessage kMsgOutOfMemoryBitmap2{1000, kMessageError,
 
 // Sound tags.
 inline constexpr MarkupMessage kMsgBrokenAudio{102, kMessageError, u"Broken audio format in '%ls'"};
+// The code is in the text: it is how the README tells this refusal (a rate outside 1,000 Hz to
+// 768 kHz among its causes) from others.
 inline constexpr MarkupMessage kMsgUnknownAudio{103, kMessageError,
-                                                u"Unknown audio format in '%ls'"};
+                                                u"Unknown audio format in '%ls' (error 103)"};
 inline constexpr MarkupMessage kMsgAudioTrackNotAvailable{101, kMessageWarning,
                                                           u"Audio track not available in '%ls'"};
 // A sound file that was opened but holds no byte.

@@ -71,17 +71,14 @@ int SwfMediaInput::OpenMemoryA(const char* text, std::size_t length) {
 int SwfMediaInput::OpenFile(const char16_t* path) {
     if (!importer_) return 0;
     if (!importer_->Reader().OpenFile(path)) {
-        std::unique_ptr<char, MemDeleter> narrow(WideToUTF8Dup(path));
-        state_->ReportError(kMessageError, -1, 14, u"Unable to open Flash file '%hs'",
-                            narrow ? narrow.get() : "");
+        state_->ReportError(kMessageError, -1, 14, u"Unable to open Flash file '%ls'", path);
         return 0;
     }
     return AdoptHeader();
 }
 
 int SwfMediaInput::OpenFileA(const char* path) {
-    std::unique_ptr<char16_t, MemDeleter> wide(UTF8ToWideDup(path));
-    return wide ? OpenFile(wide.get()) : 0;
+    return OpenFile(PathFromBytes(path).c_str());
 }
 
 int SwfMediaInput::AdoptHeader() {

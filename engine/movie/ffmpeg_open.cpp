@@ -20,12 +20,7 @@ void SilenceLog(const FfmpegLibrary& ffmpeg) {
 }
 
 std::string FileUrl(const char16_t* path) {
-    std::size_t units = 0;
-    while (path[units] != 0) ++units;
-    std::string utf8(units * 3 + 1, '\0');
-    const int length = WideToUTF8(utf8.data(), path, utf8.size());
-    utf8.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return "file:" + utf8;
+    return "file:" + PathToBytes(path);
 }
 
 // The demuxer of a kind the first bytes show, so that a file cannot pass for another format;

@@ -27,8 +27,7 @@ constexpr FT_Long kMaxFacesPerFile = 256;
 
 // The path as the file system spells it.
 std::string NativePath(const char16_t* path) {
-    std::unique_ptr<char, MemDeleter> utf8(WideToUTF8Dup(path));
-    return utf8 ? std::string(utf8.get()) : std::string();
+    return PathToBytes(path);
 }
 
 std::u16string FamilyName(FT_Face face) {

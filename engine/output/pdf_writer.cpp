@@ -409,9 +409,13 @@ void PdfWriter::WriteInfo(std::uint32_t info) {
         char digits[16] = {};
         if (FormatDocumentTimeStampA(digits) != 0) stamp = digits;
     }
-    output_.Put("/CreationDate ");
-    WriteByteString(output_, "D:" + stamp, info);
-    output_.Put("\n>>\nendobj\n");
+    // A document without a known time of making says none rather than an empty one.
+    if (!stamp.empty()) {
+        output_.Put("/CreationDate ");
+        WriteByteString(output_, "D:" + stamp, info);
+        output_.Put("\n");
+    }
+    output_.Put(">>\nendobj\n");
 }
 
 void PdfWriter::WriteCrossReferenceAndTrailer(std::uint32_t info) {

@@ -59,6 +59,9 @@ TEST_F(Pvpc, UsageAndRefusedProjects) {
         {"--catalogue x.pvp", "--catalogue takes no PROJECT"},
         {"x.pvp -o", "option '-o' needs a value"},
         {"-o x.doc x.pvp", "output 'x.doc' must end in .swf or .pdf"},
+        {"--base /nonexistent --catalogue",
+         "--base '/nonexistent' cannot be used: No such file or directory"},
+        {"-- x.pvp -o", "unexpected argument '-o' after PROJECT 'x.pvp'"},
     };
     for (const auto& c : usage) {
         const PvpcRun run = Invoke(c.arguments);
@@ -363,6 +366,109 @@ TEST_F(Pvpc, CatalogueLinesAreTabSeparated) {
               "element\t1\tb.cml\tcluster\tcolumn\th\t3\tColumns\n"
               "element\t2\tb.cml\tstacked\tcolumn\th\t3\tColumns\n"
               "plugin\t1\tnone.cml\t\t\th\t100000\tNone\n");
+}
+
+// A Linux name is bytes: a project whose name, folder or program folder is not UTF-8 opens, by
+// full and by relative name, and charts find their element files.
+TEST_F(Pvpc, NamesThatAreNotUtf8Open) {
+    const std::filesystem::path folder = dir_ / "dir\xe9";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(Data("Sample.np"), folder / "bad\xff.pvp");
+    PvpcRun run = Invoke("-o '" + (folder / "o\xfe.swf").string() + "' '" +
+                         (folder / "bad\xff.pvp").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(ReadFile((folder / "o\xfe.swf").string()).substr(1, 2), "WS");
+    const std::string pvpc = std::string(QV_BIN_DIR) + "/pvpc";
+    EXPECT_EQ(std::system(("cd '" + dir_.string() + "' && " + pvpc +
+                           " --save 'dir\xe9/s.pvp' -o rel.swf 'dir\xe9/bad\xff.pvp'")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "rel.swf"));
+    EXPECT_NE(ReadFile((folder / "s.pvp").string()).find("<chart"), std::string::npos);
+    run = Invoke("-o o.swf '" + (folder / "none\xff.pvp").string() + "'");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(
+        run.errors.find("pvpc: cannot open '" + (dir_ / "dir\\xE9").string() + "/none\\xFF.pvp': "),
+        std::string::npos)
+        << run.errors;
+
+    // The program folder under such a name: linked, not copied, where the file system allows.
+    const std::filesystem::path program = dir_ / "prog\xe9";
+    ASSERT_EQ(std::system(("cp -al '" + std::string(QV_BIN_DIR) + "' '" + program.string() +
+                           "' 2>/dev/null || cp -a '" + std::string(QV_BIN_DIR) + "' '" +
+                           program.string() + "'")
+                              .c_str()),
+              0);
+    const std::string errors = (dir_ / "stderr.txt").string();
+    EXPECT_EQ(std::system(("'" + program.string() + "/pvpc' -o '" + (dir_ / "p.swf").string() +
+                           "' '" + (program / "Sample.np").string() + "' 2>" + errors)
+                              .c_str()),
+              0)
+        << ReadFile(errors);
+    EXPECT_EQ(ReadFile(errors), "");
+}
+
+// "--" ends the options; --help and -h print the usage on stdout; a SOURCE_DATE_EPOCH that is no
+// time is refused, naming the variable, and nothing is written.
+TEST_F(Pvpc, OptionsEndAtTwoDashesAndABadSourceDateEpochIsRefused) {
+    std::filesystem::copy_file(Data("Sample.np"), dir_ / "-dash.pvp");
+    const std::string pvpc = std::string(QV_BIN_DIR) + "/pvpc";
+    EXPECT_EQ(
+        std::system(("cd '" + dir_.string() + "' && " + pvpc + " -o d.swf -- -dash.pvp").c_str()),
+        0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "d.swf"));
+    for (const char* help : {"--help", "-h"}) {
+        const PvpcRun run = Invoke(help);
+        EXPECT_EQ(run.status, 0) << help;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.output.rfind("usage: pvpc ", 0), 0u) << run.output;
+    }
+    for (const char* epoch : {"yesterday", "99999999999999", "1e9"}) {
+        const std::string errors = (dir_ / "stderr.txt").string();
+        const int status =
+            std::system(("SOURCE_DATE_EPOCH=" + std::string(epoch) + " " + pvpc + " -o " +
+                         (dir_ / "e.pdf").string() + " " + Data("Sample.np") + " 2>" + errors)
+                            .c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2) << epoch;
+        EXPECT_EQ(ReadFile(errors).rfind("pvpc: SOURCE_DATE_EPOCH '" + std::string(epoch) + "'", 0),
+                  0u)
+            << ReadFile(errors);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "e.pdf"));
+    }
+}
+
+// Whatever the limit on memory, the run ends with the movie or with the one line that says
+// memory ran out: never an abort, a failed start, a missing font or a failure called something
+// else. Below some limit the system's loader cannot even start the program, which only it says.
+TEST_F(Pvpc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
+    if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space";
+    const std::string out = (dir_ / "o.swf").string();
+    const std::string errors = (dir_ / "stderr.txt").string();
+    int made = 0;
+    for (int limit = 13000; limit <= 26000; limit += 150) {
+        std::filesystem::remove(out);
+        const int status =
+            std::system(("ulimit -v " + std::to_string(limit) + "; " + std::string(QV_BIN_DIR) +
+                         "/pvpc -o " + out + " " + Data("Sample.np") + " 2>" + errors)
+                            .c_str());
+        const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::string said = ReadFile(errors);
+        if (exit == 127 && (said.find("shared librar") != std::string::npos ||
+                            said.find("TLS") != std::string::npos)) {
+            continue;
+        }
+        if (exit == 0) {
+            ++made;
+            continue;
+        }
+        EXPECT_EQ(exit, 1) << limit << ": " << said;
+        // A library that runs out while it starts, before the arguments are read, names none.
+        EXPECT_TRUE(said.ends_with("pvpc: '" + Data("Sample.np") + "': out of memory\n") ||
+                    said == "pvpc: out of memory\n")
+            << limit << ": " << said;
+        EXPECT_FALSE(std::filesystem::exists(out)) << limit;
+    }
+    EXPECT_GT(made, 0);
 }
 
 }  // namespace

@@ -200,5 +200,71 @@ TEST(SwfRender, RunningOutOfMemoryIsSaidWithTheFilesName) {
     }
 }
 
+// --ms and --last are alternatives; "--" ends the options; --help and -h print the usage on
+// stdout; names that are not UTF-8 are drawn to and shown readably.
+TEST(SwfRender, OptionsAndNamesThatAreNotUtf8) {
+    const CompiledMovie movie =
+        CompileFile(std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/place_layout.mml");
+    const fs::path folder = quenvar::swf_tools::ScratchFile("swfrender", "dir\xe9");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "-m\xff.swf", std::ios::binary) << movie.swf;
+    const std::string swfrender = std::string(QV_BIN_DIR) + "/swfrender";
+    const std::string inFolder = "cd '" + folder.string() + "' && " + swfrender;
+    int status = 0;
+    std::string said = quenvar::swf_tools::RunCommand(
+        inFolder + " --ms 10 --last -- '-m\xff.swf' p.png 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(said.rfind("swfrender: --ms and --last are alternatives", 0), 0u) << said;
+    EXPECT_FALSE(fs::exists(folder / "p.png"));
+    said = quenvar::swf_tools::RunCommand(inFolder + " --last -- '-m\xff.swf' 'p\xfe.png' 2>&1",
+                                          &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_TRUE(fs::exists(folder / "p\xfe.png"));
+    said = quenvar::swf_tools::RunCommand(inFolder + " 'none\xff.swf' p.png 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said.rfind("swfrender: 'none\\xFF.swf': ", 0), 0u) << said;
+    for (const char* help : {"--help", "-h"}) {
+        said = quenvar::swf_tools::RunCommand(swfrender + " " + help + " 2>/dev/null", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << help;
+        EXPECT_EQ(said.rfind("usage: swfrender ", 0), 0u) << said;
+    }
+}
+
+// Whatever the limit on memory, the run ends with the picture or with the one line that says
+// memory ran out, never an abort; below some limit only the system's loader can speak.
+TEST(SwfRender, EveryMemoryLimitGivesThePictureOrOutOfMemory) {
+    if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space";
+    const CompiledMovie movie =
+        CompileFile(std::string(QV_SOURCE_DIR) + "/engine/markup/tests/gallery/place_layout.mml");
+    const fs::path swf = quenvar::swf_tools::ScratchFile("swfrender", "limits.swf");
+    std::ofstream(swf, std::ios::binary) << movie.swf;
+    const fs::path png = quenvar::swf_tools::ScratchFile("swfrender", "limits.png");
+    int drawn = 0;
+    for (int limit = 14000; limit <= 28000; limit += 250) {
+        fs::remove(png);
+        int status = 0;
+        const std::string said = quenvar::swf_tools::RunCommand(
+            "ulimit -v " + std::to_string(limit) + "; " + std::string(QV_BIN_DIR) + "/swfrender " +
+                swf.string() + " " + png.string() + " 2>&1",
+            &status);
+        const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (exit == 127 && (said.find("shared librar") != std::string::npos ||
+                            said.find("TLS") != std::string::npos)) {
+            continue;
+        }
+        if (exit == 0) {
+            ++drawn;
+            continue;
+        }
+        EXPECT_EQ(exit, 1) << limit << ": " << said;
+        EXPECT_TRUE(said.ends_with("swfrender: '" + swf.string() + "': out of memory\n") ||
+                    said == "swfrender: out of memory\n")
+            << limit << ": " << said;
+        EXPECT_FALSE(fs::exists(png)) << limit;
+    }
+    EXPECT_GT(drawn, 0);
+}
+
 }  // namespace
 }  // namespace plotvane

@@ -1,8 +1,9 @@
 // pvpc: opens a chart project as the chart builder does and turns it into a movie.
 //
 //   pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml]
-//        [--save OUT.pvp] [-o OUT.swf|OUT.pdf] PROJECT
+//        [--save OUT.pvp] [-o OUT.swf|OUT.pdf] [--] PROJECT
 //   pvpc [--base DIR] --catalogue
+//   pvpc --help
 //
 // --snapshot takes the project through the undo text (written, reset, read back); --save writes
 // the project; --markup writes the movie markup as UTF-8; -o compiles it into an SWF file, or,
@@ -39,18 +40,24 @@
 #include "engine/core/session/engine_globals.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/tokenizer.h"
+#include "engine/tools/common/memory_watch.h"
 #include "engine/tools/common/tool_support.h"
 
 namespace {
 
 using plotvane::ChartDocument;
 using quenvar::EngineSession;
+using quenvar::ShownBytes;
+using quenvar::ShownText;
 using quenvar::tools::AnyErrorReported;
+using quenvar::tools::MemoryRanOut;
 using quenvar::tools::Narrow;
 using quenvar::tools::OutputKindOfName;
 using quenvar::tools::OutputNameFault;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
+using quenvar::tools::ReportKeptForErrors;
+using quenvar::tools::ReportOutOfMemory;
 using quenvar::tools::ReportUsageError;
 using quenvar::tools::Wide;
 using quenvar::tools::WithFileNamed;
@@ -70,12 +77,14 @@ struct Options {
     std::string output;
     quenvar::OutputKind outputKind = quenvar::OutputKind::kSwf;
     std::string project;
+    bool help = false;
 };
 
 constexpr char kUsage[] =
     "usage: pvpc [--base DIR] [--features N] [--size W,H] [--snapshot] [--markup OUT.mml] "
-    "[--save OUT.pvp] [-o OUT.swf|OUT.pdf] PROJECT\n"
-    "       pvpc [--base DIR] --catalogue\n";
+    "[--save OUT.pvp] [-o OUT.swf|OUT.pdf] [--] PROJECT\n"
+    "       pvpc [--base DIR] --catalogue\n"
+    "       pvpc --help\n";
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(std::string_view text) {
     const std::size_t comma = text.find(',');
@@ -92,8 +101,26 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(std::string_vie
 // The options, or nothing with `fault` naming the argument at fault.
 std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault) {
     Options options;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // Past "--" every argument is a file, even one that starts with '-'.
+        if (optionsEnded || !arg.starts_with("-")) {
+            if (!options.project.empty()) {
+                fault = "unexpected argument '" + arg + "' after PROJECT '" + options.project + "'";
+                return std::nullopt;
+            }
+            options.project = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
         const bool hasValue = i + 1 < argc;
         const bool takesValue = arg == "--base" || arg == "--features" || arg == "--size" ||
                                 arg == "--markup" || arg == "--save" || arg == "-o";
@@ -126,13 +153,8 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault)
             options.save = argv[++i];
         } else if (arg == "-o") {
             options.output = argv[++i];
-        } else if (arg.starts_with("-")) {
-            fault = "unknown option '" + arg + "'";
-            return std::nullopt;
-        } else if (options.project.empty()) {
-            options.project = arg;
         } else {
-            fault = "unexpected argument '" + arg + "' after PROJECT '" + options.project + "'";
+            fault = "unknown option '" + arg + "'";
             return std::nullopt;
         }
     }
@@ -169,6 +191,12 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault)
             return std::nullopt;
         }
     }
+    if (!options.base.empty()) {
+        fault = quenvar::tools::BaseFolderFault(options.base);
+        if (!fault.empty()) return std::nullopt;
+    }
+    fault = quenvar::tools::SourceDateEpochFault();
+    if (!fault.empty()) return std::nullopt;
     return options;
 }
 
@@ -197,7 +225,8 @@ void PrintCatalogue(const plotvane::ChartRegistry& registry) {
 
 // The document published as Publish to PDF does with the vector setting, at the movie's size.
 int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std::string& folder,
-                     const std::string& path, std::uint32_t width, std::uint32_t height) {
+                     const Options& options, std::uint32_t width, std::uint32_t height) {
+    const std::string& path = options.output;
     session.SetVariableInt(u"Plotvane.PDF.SaveAsVectorial", 1);
     plotvane::PublishContext context{
         session, document, folder.substr(0, folder.size() - 1), {}, nullptr};
@@ -208,17 +237,17 @@ int PublishVectorPdf(EngineSession& session, ChartDocument& document, const std:
     choice.height = static_cast<std::uint16_t>(std::min<std::uint32_t>(height, UINT16_MAX));
     const plotvane::PublishReport report = plotvane::PublishPdf(context, choice);
     PrintMessages(session.GetCompileState());
-    if (!report.published && AnyErrorReported(session.GetCompileState())) {
-        std::fprintf(stderr, "pvpc: '%s' is left as it was: the compile reported errors\n",
-                     path.c_str());
-        return kExitFailed;
+    const bool errors = AnyErrorReported(session.GetCompileState());
+    if ((!report.published || errors) && MemoryRanOut()) {
+        return ReportOutOfMemory("pvpc", options.project);
     }
+    if (!report.published && errors) return ReportKeptForErrors("pvpc", path);
     if (!report.published) {
         const std::string& why = report.detail.empty() ? report.status : report.detail;
         std::fprintf(stderr, "pvpc: %s\n", WithFileNamed("cannot write ", path, why).c_str());
         return kExitFailed;
     }
-    return AnyErrorReported(session.GetCompileState()) ? kExitFailed : kExitDone;
+    return errors ? kExitFailed : kExitDone;
 }
 
 int Run(const Options& options) {
@@ -227,12 +256,14 @@ int Run(const Options& options) {
     const std::u16string base = Wide(folder);
     EngineSession session(base.c_str(), 0);
     if (session.ErrorCode() != quenvar::kSessionOk) {
+        if (MemoryRanOut()) return ReportOutOfMemory("pvpc", options.project);
         std::fprintf(stderr, "pvpc: the engine cannot start (error %d)\n", session.ErrorCode());
         return kExitFailed;
     }
     ChartDocument document(&session);
     if (options.catalogue) {
         if (document.Registry() != nullptr) PrintCatalogue(*document.Registry());
+        if (MemoryRanOut()) return ReportOutOfMemory("pvpc", options.project);
         return kExitDone;
     }
 
@@ -243,10 +274,11 @@ int Run(const Options& options) {
     errno = 0;
     if (!document.LoadProjectFile(Wide(project).c_str())) {
         // A project refused is a usage error; one there was no room to read, a failed run.
+        if (errno != ENOMEM && MemoryRanOut()) return ReportOutOfMemory("pvpc", options.project);
         const int status = errno == ENOMEM ? kExitFailed : kExitUsage;
         std::fprintf(
             stderr, "pvpc: %s\n",
-            WithFileNamed("cannot open ", project, Narrow(document.FailureReason())).c_str());
+            WithFileNamed("cannot open ", project, ShownText(document.FailureReason())).c_str());
         return status;
     }
     if (options.snapshot) {
@@ -254,15 +286,17 @@ int Run(const Options& options) {
         const std::string snapshot = text != nullptr ? text : "";
         document.Reset();
         if (!document.LoadProjectText(snapshot.c_str())) {
+            if (MemoryRanOut()) return ReportOutOfMemory("pvpc", options.project);
             std::fprintf(stderr, "pvpc: cannot read the snapshot: %s\n",
-                         Narrow(document.FailureReason()).c_str());
+                         ShownText(document.FailureReason()).c_str());
             return kExitUsage;
         }
     }
     if (!options.save.empty() &&
         document.WriteProject(Wide(Absolute(options.save)).c_str()) == nullptr) {
-        std::fprintf(stderr, "pvpc: cannot save '%s': %s\n", options.save.c_str(),
-                     Narrow(document.FailureReason()).c_str());
+        if (MemoryRanOut()) return ReportOutOfMemory("pvpc", options.project);
+        std::fprintf(stderr, "pvpc: cannot save '%s': %s\n", ShownBytes(options.save).c_str(),
+                     ShownText(document.FailureReason()).c_str());
         return kExitUsage;
     }
     if (options.markup.empty() && options.output.empty()) return kExitDone;
@@ -276,6 +310,7 @@ int Run(const Options& options) {
     document.PrepareMovie();
     const char16_t* markup = document.BuildMovieMarkup(0);
     if (markup == nullptr) {
+        if (MemoryRanOut()) return ReportOutOfMemory("pvpc", options.project);
         std::fprintf(stderr, "pvpc: the sound file cannot be found\n");
         return kExitFailed;
     }
@@ -284,32 +319,32 @@ int Run(const Options& options) {
         if (const int error = quenvar::ReplaceFileContents(
                 options.markup.c_str(),
                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
-            std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", options.markup.c_str(),
-                         std::strerror(error));
+            std::fprintf(stderr, "pvpc: cannot write '%s': %s\n",
+                         ShownBytes(options.markup).c_str(), std::strerror(error));
             return kExitFailed;
         }
     }
     if (options.output.empty()) return kExitDone;
     if (options.outputKind == quenvar::OutputKind::kPdf) {
-        return PublishVectorPdf(session, document, folder, options.output, width, height);
+        return PublishVectorPdf(session, document, folder, options, width, height);
     }
     const int compiled = session.CompileMarkup(markup, nullptr);
     const std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0;
     const int produced = session.ProduceOutput(0, &bytes, &size);
     PrintMessages(session.GetCompileState());
+    const bool errors = !compiled || AnyErrorReported(session.GetCompileState());
+    if ((produced != 1 || errors) && MemoryRanOut()) {
+        return ReportOutOfMemory("pvpc", options.project);
+    }
     if (produced != 1) {
         std::fprintf(stderr, "pvpc: no movie produced (error %d)\n", session.ErrorCode());
         return kExitFailed;
     }
     // A movie with errors would pass for a good one with build tools that go by the file's date.
-    if (!compiled || AnyErrorReported(session.GetCompileState())) {
-        std::fprintf(stderr, "pvpc: '%s' is left as it was: the compile reported errors\n",
-                     options.output.c_str());
-        return kExitFailed;
-    }
+    if (errors) return ReportKeptForErrors("pvpc", options.output);
     if (const int error = quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
-        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", options.output.c_str(),
+        std::fprintf(stderr, "pvpc: cannot write '%s': %s\n", ShownBytes(options.output).c_str(),
                      std::strerror(error));
         return kExitFailed;
     }
@@ -319,14 +354,17 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quenvar::tools::WatchMemory("pvpc");
     std::string fault;
     const std::optional<Options> options = ParseArguments(argc, argv, fault);
     if (!options) return ReportUsageError("pvpc", fault, kUsage);
+    if (options->help) return quenvar::tools::PrintUsage(kUsage);
+    if (!options->project.empty()) quenvar::tools::SetWatchedFile(options->project);
     int status = kExitFailed;
     try {
         status = Run(*options);
     } catch (const std::bad_alloc&) {
-        return quenvar::tools::ReportOutOfMemory("pvpc", options->project);
+        return ReportOutOfMemory("pvpc", options->project);
     }
     quenvar::EngineGlobals::Shutdown();
     return status;

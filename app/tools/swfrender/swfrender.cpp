@@ -1,18 +1,20 @@
 // swfrender: draws one frame of a movie into a PNG file with the chart builder's renderer (a
 // development and test tool).
 //
-//   swfrender MOVIE OUT.png [--ms N | --last] [--size WxH] [--background RRGGBB]
+//   swfrender [--ms N | --last] [--size WxH] [--background RRGGBB] [--] MOVIE OUT.png
+//   swfrender --help
 //
 // The movie is read by the verbatim importer and played by the frame player with its scripts:
 // --ms N shows the frame the movie reaches after N milliseconds at its frame rate (default 0,
 // the first frame), --last the frame it settles on. The picture is the stage at its own size unless
 // --size is given, scaled to show all of it, on the movie's background (white when it sets none)
-// unless --background is given. The picture is written only under a ".png" name (in any case)
-// that is not the movie itself, and replaces that file only once written whole; an output that
-// is no regular file (a FIFO) or a descriptor ("/dev/stdout") is written as a shell's ">"
-// writes it, under any name.
-// Exit codes: 0 written, 1 the movie cannot be read or the picture cannot be written, 2 usage
-// (named with the argument at fault).
+// unless --background is given (it shows where the movie draws nothing: a chart's frame fills
+// the stage, so there only the margins of another --size show it). The picture is written only
+// under a ".png" name (in any case) that is not the movie itself, and replaces that file only
+// once written whole; an output that is no regular file (a FIFO) or a descriptor
+// ("/dev/stdout") is written as a shell's ">" writes it, under any name.
+// Exit codes: 0 written, 1 the movie cannot be read, the picture cannot be written or memory
+// ran out, 2 usage (named with the argument at fault).
 #include <cairo.h>
 
 #include <cerrno>
@@ -26,10 +28,12 @@
 
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/file_target.h"
 #include "engine/core/files.h"
 #include "engine/movie/frame_player.h"
+#include "engine/tools/common/memory_watch.h"
 #include "engine/tools/common/tool_support.h"
 
 namespace {
@@ -49,17 +53,44 @@ struct Options {
     int width = 0;  // 0: the stage's own size
     int height = 0;
     long background = -1;
+    bool help = false;
 };
 
 constexpr char kUsage[] =
-    "usage: swfrender MOVIE OUT.png [--ms N | --last] [--size WxH] [--background RRGGBB]\n"
+    "usage: swfrender [--ms N | --last] [--size WxH] [--background RRGGBB] [--] MOVIE OUT.png\n"
+    "  --background RRGGBB: the colour in place of the movie's own background colour, seen\n"
+    "  wherever the movie draws nothing (not under a chart, whose frame fills its stage)\n"
+    "       swfrender --help\n"
     "exit codes: 0 written, 1 movie unreadable or picture not written, 2 usage\n";
 
 // The options, or false with `fault` naming the argument at fault.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
     int positional = 0;
+    bool optionsEnded = false;
+    bool msGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        // Past "--" every argument is a file, even one that starts with '-'.
+        if (optionsEnded || !argument.starts_with("-")) {
+            if (positional == 0) {
+                options.movie = argument;
+            } else if (positional == 1) {
+                options.output = argument;
+            } else {
+                fault = "unexpected argument '" + argument + "' after OUT.png";
+                return false;
+            }
+            ++positional;
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return true;
+        }
         const bool takesValue =
             argument == "--ms" || argument == "--size" || argument == "--background";
         if (takesValue && i + 1 >= argc) {
@@ -76,6 +107,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
             char* end = nullptr;
             options.milliseconds = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || options.milliseconds < 0) return badValue("a number of 0 or more");
+            msGiven = true;
         } else if (argument == "--size") {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
                 options.width <= 0 || options.height <= 0 || options.width > kMaxSide ||
@@ -88,19 +120,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
             if (*end != '\0' || options.background < 0 || options.background > 0xffffff) {
                 return badValue("a colour RRGGBB");
             }
-        } else if (argument.starts_with("--")) {
+        } else {
             fault = "unknown option '" + argument + "'";
             return false;
-        } else if (positional == 0) {
-            options.movie = argument;
-            ++positional;
-        } else if (positional == 1) {
-            options.output = argument;
-            ++positional;
-        } else {
-            fault = "unexpected argument '" + argument + "' after OUT.png";
-            return false;
         }
+    }
+    // Either names one frame: both would leave one of them unheard.
+    if (msGiven && options.last) {
+        fault = "--ms and --last are alternatives: give one";
+        return false;
     }
     if (positional < 2) {
         fault = positional == 0 ? "no MOVIE given" : "no OUT.png given";
@@ -151,12 +179,18 @@ int Run(int argc, char** argv, Options& options) {
     if (!ParseOptions(argc, argv, options, fault)) {
         return quenvar::tools::ReportUsageError("swfrender", fault, kUsage);
     }
+    if (options.help) return quenvar::tools::PrintUsage(kUsage);
+    quenvar::tools::SetWatchedFile(options.movie);
 
     std::string error;
     const std::unique_ptr<plotvane::PlayableMovie> playable =
         plotvane::LoadPlayableMovieFile(options.movie, error);
     if (!playable) {
-        std::fprintf(stderr, "swfrender: '%s': %s\n", options.movie.c_str(), error.c_str());
+        if (quenvar::tools::MemoryRanOut()) {
+            return quenvar::tools::ReportOutOfMemory("swfrender", options.movie);
+        }
+        std::fprintf(stderr, "swfrender: '%s': %s\n", quenvar::ShownBytes(options.movie).c_str(),
+                     quenvar::ShownBytes(error).c_str());
         return kExitFailed;
     }
     // A movie cut short is drawn as far as it was read, with a word that it was cut.
@@ -189,8 +223,11 @@ int Run(int argc, char** argv, Options& options) {
         plotvane::RenderItems(renderer, player.Items(), stage, std::min(width, kMaxSide),
                               std::min(height, kMaxSide), background);
     if (const int error = WritePng(surface.get(), options.output)) {
-        std::fprintf(stderr, "swfrender: cannot write '%s': %s\n", options.output.c_str(),
-                     quenvar::SystemErrorText(error));
+        if (error != ENOMEM && quenvar::tools::MemoryRanOut()) {
+            return quenvar::tools::ReportOutOfMemory("swfrender", options.movie);
+        }
+        std::fprintf(stderr, "swfrender: cannot write '%s': %s\n",
+                     quenvar::ShownBytes(options.output).c_str(), quenvar::SystemErrorText(error));
         return kExitFailed;
     }
     return kExitWritten;
@@ -199,6 +236,7 @@ int Run(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quenvar::tools::WatchMemory("swfrender");
     Options options;
     try {
         return Run(argc, argv, options);

@@ -310,5 +310,40 @@ TEST(CodePagesShiftJIS, StringsStopBeforeACharacterThatDoesNotFit) {
     EXPECT_EQ(out[0], '?');
 }
 
+// Every name the system gives comes back as the same bytes, and messages show the bytes that are
+// not UTF-8 readably, never as one replacement character for several names.
+TEST(CodePagesPaths, NamesRoundTripThroughUtf16Unchanged) {
+    const struct {
+        std::string bytes;
+        std::u16string wide;
+        std::string shown;
+    } cases[] = {
+        {"plain/a.pvp", u"plain/a.pvp", "plain/a.pvp"},
+        {"bad\xff.pvp", u"bad\xdcff.pvp", "bad\\xFF.pvp"},
+        {"dir\xe9/p", u"dir\xdce9/p", "dir\\xE9/p"},
+        // A sequence cut by the end, and an encoded surrogate: each byte on its own.
+        {"x\xc3", u"x\xdcc3", "x\\xC3"},
+        {"\xed\xb2\x80", u"\xdced\xdcb2\xdc80", "\\xED\\xB2\\x80"},
+        // Real characters stay characters, a replacement character and a pair among them.
+        {"\xc3\xa9\xef\xbf\xbd\xf0\x90\x82\x80", u"\u00e9\ufffd\U00010080",
+         "\xc3\xa9\xef\xbf\xbd\xf0\x90\x82\x80"},
+        // An escaped byte right after a pair whose low half lies in the same range.
+        {"\xf0\x90\x82\x80\x80", u"\U00010080\xdc80", "\xf0\x90\x82\x80\\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathFromBytes(c.bytes), c.wide) << c.shown;
+        EXPECT_EQ(PathToBytes(c.wide), c.bytes) << c.shown;
+        EXPECT_EQ(ShownBytes(c.bytes), c.shown);
+        EXPECT_EQ(ShownText(c.wide), c.shown);
+    }
+    // Every byte value after every lead byte survives the trip.
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int next = 1; next <= 0xFF; ++next) {
+            const std::string bytes{static_cast<char>(lead), static_cast<char>(next), 'z'};
+            ASSERT_EQ(PathToBytes(PathFromBytes(bytes)), bytes) << lead << " " << next;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quenvar

@@ -63,6 +63,39 @@ TEST(CoreHelpers, TimeStampIsLocalTimeInFourteenDigits) {
     EXPECT_STREQ(tooSmall, "untouched");
 }
 
+// SOURCE_DATE_EPOCH gives a document's time in UTC while it names one with a four-digit year;
+// anything else is no time, never an empty or a made-up one.
+TEST(CoreHelpers, SourceDateEpochIsATimeOrRefused) {
+    const struct {
+        const char* value;
+        bool valid;
+        const char* stamp;  // null: no stamp
+    } cases[] = {
+        {"1700000000", true, "20231114221320Z"},
+        {"0", true, "19700101000000Z"},
+        {"253402300799", true, "99991231235959Z"},
+        {"253402300800", false, nullptr},
+        {"99999999999999", false, nullptr},
+        {"99999999999999999999999", false, nullptr},
+        {"soon", false, nullptr},
+        {"-1", false, nullptr},
+        {"17e8", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        ::setenv("SOURCE_DATE_EPOCH", c.value, 1);
+        EXPECT_EQ(SourceDateEpochIsValid(), c.valid) << c.value;
+        char out[16] = "untouched";
+        EXPECT_EQ(FormatDocumentTimeStampA(out), c.stamp != nullptr ? 1 : 0) << c.value;
+        if (c.stamp != nullptr) {
+            EXPECT_STREQ(out, c.stamp);
+        }
+    }
+    ::setenv("SOURCE_DATE_EPOCH", "", 1);
+    EXPECT_TRUE(SourceDateEpochIsValid());
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_TRUE(SourceDateEpochIsValid());
+}
+
 TEST(CoreHelpers, ClockAndSeed) {
     const std::uint64_t first = GetTickCountMs();
     EXPECT_GE(GetTickCountMs(), first);

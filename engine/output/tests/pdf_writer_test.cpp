@@ -43,10 +43,11 @@ protected:
                         nullptr, 0, 0, nullptr);
     }
 
-    std::string Write(int expectedFrames = 1) {
+    // `stamp` empty: the time of making is unknown.
+    std::string Write(int expectedFrames = 1, const std::string& stamp = "20261214120000") {
         PdfWriter writer;
         writer.SetIdentifierSource([] { return PdfIdentifier{}; });
-        writer.SetTimeSource([] { return std::string("20261214120000"); });
+        writer.SetTimeSource([stamp] { return stamp; });
         writer.SetDictionary(&dictionary_);
         EXPECT_EQ(writer.AttachRoot(dictionary_.RootEntry()), 1);
         EXPECT_EQ(writer.Configure(state_), 1);
@@ -103,6 +104,14 @@ TEST_F(PdfWriterTest, EmptyMovieUnderACommaDecimalLocale) {
     EXPECT_EQ(document.find("/AcroForm"), std::string::npos);
     EXPECT_EQ(document.find("/Encrypt"), std::string::npos);
     EXPECT_EQ(state_.Variables().GetText(u"media.pdf.version"), std::u16string_view(u"2"));
+    ExpectTableMatches(document);
+}
+
+// A document whose time of making is unknown says none, rather than an empty date.
+TEST_F(PdfWriterTest, AnUnknownTimeWritesNoCreationDate) {
+    const std::string document = Write(1, "");
+    EXPECT_EQ(document.find("/CreationDate"), std::string::npos);
+    EXPECT_NE(document.find("/Producer "), std::string::npos);
     ExpectTableMatches(document);
 }
 

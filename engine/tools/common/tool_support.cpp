@@ -1,14 +1,20 @@
 #include "engine/tools/common/tool_support.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "engine/core/byte_buffer.h"
+#include "engine/core/clock.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/file_target.h"
+#include "engine/core/files.h"
 #include "engine/core/memory.h"
 #include "engine/core/strings.h"
 
@@ -21,8 +27,7 @@ std::string ProgramDirectory() {
 }
 
 std::u16string Wide(const std::string& text) {
-    std::unique_ptr<char16_t, MemDeleter> wide(UTF8ToWideDup(text.c_str()));
-    return wide ? std::u16string(wide.get()) : std::u16string();
+    return PathFromBytes(text);
 }
 
 std::string Narrow(std::u16string_view text) {
@@ -73,16 +78,48 @@ std::string OutputNameFault(const std::string& path, std::initializer_list<Outpu
 }
 
 int ReportUsageError(const char* program, const std::string& fault, const char* usage) {
-    std::fprintf(stderr, "%s: %s\n", program, fault.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, ShownBytes(fault).c_str());
     std::fputs(usage, stderr);
     return 2;
+}
+
+int PrintUsage(const char* usage) {
+    std::fputs(usage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+std::string BaseFolderFault(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return "--base '" + folder + "' cannot be used: " + SystemErrorText(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) return "--base '" + folder + "' is not a folder";
+    return {};
+}
+
+std::string SourceDateEpochFault() {
+    if (SourceDateEpochIsValid()) return {};
+    return "SOURCE_DATE_EPOCH '" + std::string(std::getenv("SOURCE_DATE_EPOCH")) +
+           "' must be a number of seconds since 1970 up to the year 9999";
+}
+
+int ReportKeptForErrors(const char* program, const std::string& output) {
+    struct stat info {};
+    if (::stat(output.c_str(), &info) == 0) {
+        std::fprintf(stderr, "%s: '%s' is left as it was: the compile reported errors\n", program,
+                     ShownBytes(output).c_str());
+    } else {
+        std::fprintf(stderr, "%s: no output was written to '%s': the compile reported errors\n",
+                     program, ShownBytes(output).c_str());
+    }
+    return 1;
 }
 
 void PrintMessages(CompileState& state) {
     ByteBuffer lines;
     state.WriteLogLines(lines, kAllMessageKinds);
     if (lines.UsedSize() == 0 || lines.WriteU16(0) == 0) return;
-    std::fputs(Narrow(reinterpret_cast<const char16_t*>(lines.Data())).c_str(), stderr);
+    std::fputs(ShownText(reinterpret_cast<const char16_t*>(lines.Data())).c_str(), stderr);
 }
 
 bool AnyErrorReported(const CompileState& state) {
@@ -92,14 +129,19 @@ bool AnyErrorReported(const CompileState& state) {
 }
 
 int ReportOutOfMemory(const char* program, const std::string& file) {
-    std::fprintf(stderr, "%s: '%s': out of memory\n", program, file.c_str());
+    if (file.empty()) {
+        std::fprintf(stderr, "%s: out of memory\n", program);
+    } else {
+        std::fprintf(stderr, "%s: '%s': out of memory\n", program, ShownBytes(file).c_str());
+    }
     return 1;
 }
 
 std::string WithFileNamed(std::string_view lead, const std::string& path,
                           const std::string& reason) {
-    if (reason.find("'" + path + "'") != std::string::npos) return reason;
-    return std::string(lead) + "'" + path + "': " + reason;
+    const std::string shown = ShownBytes(path);
+    if (reason.find("'" + shown + "'") != std::string::npos) return reason;
+    return std::string(lead) + "'" + shown + "': " + reason;
 }
 
 }  // namespace quenvar::tools

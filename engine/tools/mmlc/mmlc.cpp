@@ -1,7 +1,8 @@
 // mmlc: compiles one markup file with the engine and writes the movie as SWF, PDF or a listing.
 //
-//   mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o OUTPUT.swf|.pdf|.txt
-//   mmlc INPUT.swf -o OUTPUT.swf
+//   mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... [--] INPUT.mml -o OUTPUT.swf|.pdf|.txt
+//   mmlc [--] INPUT.swf -o OUTPUT.swf
+//   mmlc --help
 //
 // An SWF input is read as it is (no markup, no variables) and written again. The host id
 // (default 0) chooses the host the engine serves; hosts 10 to 14 get the component registry.
@@ -41,16 +42,21 @@
 #include "engine/core/text_file.h"
 #include "engine/import/swf/swf_verbatim_import.h"
 #include "engine/output/swf_writer.h"
+#include "engine/tools/common/memory_watch.h"
 #include "engine/tools/common/tool_support.h"
 
 namespace {
 
 using quenvar::EngineSession;
+using quenvar::ShownBytes;
 using quenvar::tools::AnyErrorReported;
+using quenvar::tools::MemoryRanOut;
 using quenvar::tools::OutputKindOfName;
 using quenvar::tools::OutputNameFault;
 using quenvar::tools::PrintMessages;
 using quenvar::tools::ProgramDirectory;
+using quenvar::tools::ReportKeptForErrors;
+using quenvar::tools::ReportOutOfMemory;
 using quenvar::tools::ReportUsageError;
 using quenvar::tools::Wide;
 
@@ -69,12 +75,14 @@ struct Options {
     std::string output;
     quenvar::OutputKind kind = quenvar::OutputKind::kSwf;
     int host = 0;
+    bool help = false;
 };
 
 constexpr char kUsage[] =
-    "usage: mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... INPUT.mml -o "
+    "usage: mmlc [--base DIR] [--host ID] [--var NAME=VALUE]... [--] INPUT.mml -o "
     "OUTPUT.swf|OUTPUT.pdf|OUTPUT.txt\n"
-    "       mmlc INPUT.swf -o OUTPUT.swf\n"
+    "       mmlc [--] INPUT.swf -o OUTPUT.swf\n"
+    "       mmlc --help\n"
     "exit status: 0 done, 1 errors reported or output not written, 2 usage\n";
 const auto kAccepted = {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf,
                         quenvar::OutputKind::kListing};
@@ -82,8 +90,26 @@ const auto kAccepted = {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf,
 // The options, or nothing with `fault` naming the argument at fault.
 std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault) {
     Options options;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // Past "--" every argument is a file, even one that starts with '-'.
+        if (optionsEnded || !arg.starts_with("-")) {
+            if (!options.input.empty()) {
+                fault = "unexpected argument '" + arg + "' after INPUT '" + options.input + "'";
+                return std::nullopt;
+            }
+            options.input = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
         const bool takesValue = arg == "--base" || arg == "--var" || arg == "--host" || arg == "-o";
         if (takesValue && i + 1 >= argc) {
             fault = "option '" + arg + "' needs a value";
@@ -110,13 +136,8 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault)
             }
         } else if (arg == "-o") {
             options.output = argv[++i];
-        } else if (arg.starts_with("-")) {
-            fault = "unknown option '" + arg + "'";
-            return std::nullopt;
-        } else if (options.input.empty()) {
-            options.input = arg;
         } else {
-            fault = "unexpected argument '" + arg + "' after INPUT '" + options.input + "'";
+            fault = "unknown option '" + arg + "'";
             return std::nullopt;
         }
     }
@@ -140,15 +161,13 @@ std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault)
         return std::nullopt;
     }
     options.kind = *kind;
+    if (!options.base.empty()) {
+        fault = quenvar::tools::BaseFolderFault(options.base);
+        if (!fault.empty()) return std::nullopt;
+    }
+    fault = quenvar::tools::SourceDateEpochFault();
+    if (!fault.empty()) return std::nullopt;
     return options;
-}
-
-// A compile that reported errors writes nothing: build tools that go by the file's date would
-// take a broken output for a good one.
-int KeptForErrors(const Options& options) {
-    std::fprintf(stderr, "mmlc: '%s' is left as it was: the compile reported errors\n",
-                 options.output.c_str());
-    return kExitFailed;
 }
 
 bool IsMovieFile(const std::string& path) {
@@ -167,7 +186,7 @@ int RunMovie(const Options& options) {
     std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
         quenvar::ReadWholeFileW(Wide(options.input).c_str(), &length));
     if (!bytes) {
-        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", options.input.c_str(),
+        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", ShownBytes(options.input).c_str(),
                      quenvar::SystemErrorText(errno));
         return kExitUsage;
     }
@@ -181,14 +200,16 @@ int RunMovie(const Options& options) {
     quenvar::SwfWriter writer;
     const quenvar::OutputBytes output = quenvar::WriteWholeOutput(writer, dictionary, state, &size);
     PrintMessages(state);
+    const bool failed = !output || !imported || AnyErrorReported(state);
+    if (failed && MemoryRanOut()) return ReportOutOfMemory("mmlc", options.input);
     if (!output) {
         std::fprintf(stderr, "mmlc: no output produced\n");
         return kExitFailed;
     }
-    if (!imported || AnyErrorReported(state)) return KeptForErrors(options);
+    if (failed) return ReportKeptForErrors("mmlc", options.output);
     if (const int error =
             quenvar::ReplaceFileContents(options.output.c_str(), {output.get(), size})) {
-        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),
+        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", ShownBytes(options.output).c_str(),
                      std::strerror(error));
         return kExitFailed;
     }
@@ -208,7 +229,7 @@ std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem:
     const int readError = errno != 0 ? errno : EIO;
     if (bytes && !quenvar::IsTextBytes({bytes.get(), size})) {
         std::fprintf(stderr, "mmlc: '%s' is not text (it holds a zero byte), so not markup\n",
-                     shown.c_str());
+                     ShownBytes(shown).c_str());
         return nullptr;
     }
     std::unique_ptr<char16_t, quenvar::MemDeleter> markup(
@@ -217,7 +238,7 @@ std::unique_ptr<char16_t, quenvar::MemDeleter> ReadMarkup(const std::filesystem:
         // A text that cannot be decoded could not be given room.
         const int error = bytes ? ENOMEM : readError;
         if (error == ENOMEM) status = kExitFailed;
-        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", shown.c_str(),
+        std::fprintf(stderr, "mmlc: cannot read '%s': %s\n", ShownBytes(shown).c_str(),
                      quenvar::SystemErrorText(error));
     }
     return markup;
@@ -245,6 +266,7 @@ int Run(const Options& options) {
     auto owned = std::make_unique<EngineSession>(base.c_str(), options.host);
     EngineSession& session = *owned;
     if (session.ErrorCode() != quenvar::kSessionOk) {
+        if (MemoryRanOut()) return ReportOutOfMemory("mmlc", options.input);
         std::fprintf(stderr, "mmlc: the engine cannot start (error %d)\n", session.ErrorCode());
         return kExitFailed;
     }
@@ -254,7 +276,7 @@ int Run(const Options& options) {
     session.SetDocumentPath(Wide(input.string()).c_str());
     for (const auto& [name, value] : options.variables) {
         if (!session.SetVariable(Wide(name).c_str(), Wide(value).c_str())) {
-            std::fprintf(stderr, "mmlc: cannot set variable '%s'\n", name.c_str());
+            std::fprintf(stderr, "mmlc: cannot set variable '%s'\n", ShownBytes(name).c_str());
             return kExitUsage;
         }
     }
@@ -267,14 +289,17 @@ int Run(const Options& options) {
     const int produced = session.ProduceOutput(kind, &bytes, &size);
     PrintMessages(session.GetCompileState());
     int status = kExitCompiled;
-    if (produced != 1) {
+    const bool failed = produced != 1 || !compiled || AnyErrorReported(session.GetCompileState());
+    if (failed && MemoryRanOut()) {
+        status = ReportOutOfMemory("mmlc", options.input);
+    } else if (produced != 1) {
         std::fprintf(stderr, "mmlc: no output produced (error %d)\n", session.ErrorCode());
         status = kExitFailed;
     } else if (!compiled || AnyErrorReported(session.GetCompileState())) {
-        status = KeptForErrors(options);
+        status = ReportKeptForErrors("mmlc", options.output);
     } else if (const int error =
                    quenvar::ReplaceFileContents(options.output.c_str(), {bytes, size})) {
-        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", options.output.c_str(),
+        std::fprintf(stderr, "mmlc: cannot write '%s': %s\n", ShownBytes(options.output).c_str(),
                      std::strerror(error));
         status = kExitFailed;
     }
@@ -287,16 +312,19 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quenvar::tools::WatchMemory("mmlc");
     // Past a file-size limit a write fails (and is reported) instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::string fault;
     const std::optional<Options> options = ParseArguments(argc, argv, fault);
     if (!options) return ReportUsageError("mmlc", fault, kUsage);
+    if (options->help) return quenvar::tools::PrintUsage(kUsage);
+    quenvar::tools::SetWatchedFile(options->input);
     int status = kExitFailed;
     try {
         status = Run(*options);
     } catch (const std::bad_alloc&) {
-        return quenvar::tools::ReportOutOfMemory("mmlc", options->input);
+        return ReportOutOfMemory("mmlc", options->input);
     }
     quenvar::EngineGlobals::Shutdown();
     return status;

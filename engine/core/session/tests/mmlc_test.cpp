@@ -176,9 +176,15 @@ TEST_F(Mmlc, ReportedErrorsExitOneAndLeaveTheOutputAsItWas) {
             << run.errors;
         EXPECT_EQ(ReadFile(out), good) << name;
     }
+    // Where there was no output, none is said to be kept.
     const std::string none = (dir_ / "none.swf").string();
-    EXPECT_EQ(Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + none).status,
-              1);
+    const MmlcRun run =
+        Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " + none);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("mmlc: no output was written to '" + none +
+                              "': the compile reported errors\n"),
+              std::string::npos)
+        << run.errors;
     EXPECT_FALSE(std::filesystem::exists(none));
 }
 
@@ -379,6 +385,141 @@ TEST_F(Mmlc, PdfsOfOneInputAreTheSameUnderSourceDateEpoch) {
     EXPECT_EQ(first, ReadFile((dir_ / "b.pdf").string()));
     // "D:20231114221320Z"
     EXPECT_NE(first.find("/CreationDate <443A32303233313131343232313332305A>"), std::string::npos);
+}
+
+// A Linux name is bytes: names that are not UTF-8 open, by full and by relative name, and
+// messages show their bytes readably.
+TEST_F(Mmlc, NamesThatAreNotUtf8OpenAndAreShownReadably) {
+    const std::filesystem::path folder = dir_ / "dir\xe9";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "in\xff.mml") << "<mml><Text>t</Text></mml>";
+    std::ofstream(folder / "bad.mml") << "<mml><include src='missing.mml'/></mml>";
+    const std::string in = (folder / "in\xff.mml").string();
+    const std::string out = (folder / "out\xfd.swf").string();
+    MmlcRun run = Invoke("--base " + base_ + " '" + in + "' -o '" + out + "'");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(ReadFile(out).substr(1, 2), "WS");
+    run =
+        Invoke("--base " + base_ + " 'in\xff.mml' -o rel.swf", "cd '" + folder.string() + "' && ");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(folder / "rel.swf"));
+    // The compile's messages and the tool's own lines show each stray byte as \xNN.
+    run = Invoke("--base " + base_ + " '" + (folder / "bad.mml").string() + "' -o '" + out + "'");
+    EXPECT_EQ(run.status, 1);
+    const std::string shown = (dir_ / "dir\\xE9").string();
+    EXPECT_NE(run.errors.find("[e] In " + shown + "/bad.mml"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("<Include> of '" + shown + "/missing"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("mmlc: '" + shown + "/out\\xFD.swf' is left as it was"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("\xef\xbf\xbd"), std::string::npos) << run.errors;
+    run = Invoke("'" + (folder / "none\xff.mml").string() + "' -o '" + out + "'");
+    EXPECT_EQ(run.errors,
+              "mmlc: cannot read '" + shown + "/none\\xFF.mml': No such file or directory\n");
+}
+
+// "--" ends the options; --help and -h print the usage on stdout; a missing --base folder and a
+// SOURCE_DATE_EPOCH that is no time are refused, naming what is at fault.
+TEST_F(Mmlc, OptionsEndAtTwoDashesAndRefusedSettingsAreNamed) {
+    std::ofstream(dir_ / "-dash.mml") << "<mml><Text>t</Text></mml>";
+    const std::string prefix = "cd '" + dir_.string() + "' && ";
+    MmlcRun run = Invoke("--base " + base_ + " -o out.swf -- -dash.mml", prefix);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "out.swf"));
+    for (const char* help : {"--help", "-h"}) {
+        run = Invoke(std::string(help) + " >" + (dir_ / "usage.txt").string());
+        EXPECT_EQ(run.status, 0) << help;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(ReadFile((dir_ / "usage.txt").string()).rfind("usage: mmlc ", 0), 0u) << help;
+    }
+    const struct {
+        std::string environment;
+        std::string arguments;
+        std::string fault;
+    } refused[] = {
+        {"", "--base /nonexistent",
+         "--base '/nonexistent' cannot be used: No such file or directory"},
+        {"", "--base " + (dir_ / "-dash.mml").string(), "is not a folder"},
+        {"SOURCE_DATE_EPOCH=soon ", "--base " + base_, "SOURCE_DATE_EPOCH 'soon' must be"},
+        {"SOURCE_DATE_EPOCH=-5 ", "--base " + base_, "SOURCE_DATE_EPOCH '-5' must be"},
+        // Past the year 9999 there is no date to write.
+        {"SOURCE_DATE_EPOCH=99999999999999 ", "--base " + base_, "SOURCE_DATE_EPOCH '9999"},
+    };
+    for (const auto& c : refused) {
+        run = Invoke(c.arguments + " -o " + (dir_ / "r.pdf").string() + " -- " +
+                         (dir_ / "-dash.mml").string(),
+                     c.environment);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.errors.rfind("mmlc: ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find(c.fault), std::string::npos) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "r.pdf"));
+    }
+}
+
+// An address of a scheme that is never fetched is refused by its own name, not read as a
+// local file named after it.
+TEST_F(Mmlc, AnHttpsOrFtpSourceIsRefusedByItsAddress) {
+    for (const std::string address : {"https://example.invalid/a.png", "FTP://example.invalid/b"}) {
+        std::ofstream(dir_ / "in.mml") << "<mml><Image src='" << address << "'/></mml>";
+        const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " +
+                                   (dir_ / "o.swf").string());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find("The address '" + address + "' is not read"), std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find(":/example.invalid"), std::string::npos) << run.errors;
+    }
+}
+
+// Whatever the limit on memory, the run ends with the movie or with the one line that says
+// memory ran out: never an abort, a wrong reason or a failure called something else. Below
+// some limit the system's loader cannot even start the program, which only it can say.
+TEST_F(Mmlc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
+    if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space";
+    const std::string in = std::string(QV_BIN_DIR) + "/samples/hello.mml";
+    const std::string out = (dir_ / "o.swf").string();
+    int made = 0;
+    for (int limit = 7000; limit <= 20000; limit += 150) {
+        std::filesystem::remove(out);
+        const MmlcRun run = Invoke(in + " -o " + out, "ulimit -v " + std::to_string(limit) + "; ");
+        const bool loaderFailed =
+            run.status == 127 && (run.errors.find("shared librar") != std::string::npos ||
+                                  run.errors.find("TLS") != std::string::npos);
+        if (loaderFailed) continue;
+        if (run.status == 0) {
+            ++made;
+            EXPECT_EQ(ReadFile(out).substr(1, 2), "WS") << limit;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << limit << ": " << run.errors;
+        const std::string last = "mmlc: '" + in + "': out of memory\n";
+        EXPECT_TRUE(run.errors.ends_with(last)) << limit << ": " << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(out)) << limit;
+    }
+    EXPECT_GT(made, 0);
+}
+
+// A sound at a rate below 1,000 Hz is refused as of an unknown format, and the message carries
+// the code by which the README tells that refusal.
+TEST_F(Mmlc, ASoundAtEightHundredHertzIsRefusedWithItsCode) {
+    const auto little = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string samples(1600, '\0');  // one second, 16-bit mono
+    std::ofstream(dir_ / "low.wav", std::ios::binary)
+        << "RIFF" << little(36 + samples.size(), 4) << "WAVEfmt " << little(16, 4) << little(1, 2)
+        << little(1, 2) << little(800, 4) << little(1600, 4) << little(2, 2) << little(16, 2)
+        << "data" << little(samples.size(), 4) << samples;
+    std::ofstream(dir_ / "in.mml") << "<mml><sound src='low.wav'/></mml>";
+    const MmlcRun run = Invoke("--base " + base_ + " " + (dir_ / "in.mml").string() + " -o " +
+                               (dir_ / "o.swf").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Unknown audio format in '" + (dir_ / "low.wav").string() +
+                              "' (error 103)"),
+              std::string::npos)
+        << run.errors;
 }
 
 }  // namespace
