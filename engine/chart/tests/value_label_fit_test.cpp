@@ -483,6 +483,38 @@ TEST(ValueLabelChoice, FirstPointsKeepTheirLabelsBesideTheirLineOrInTheirBand) {
     }
 }
 
+// A label stands beside its own point or is left out: between tall spikes on a plot that
+// ends at the valleys, a valley's label has no room beside its point clear of the lines, and
+// would otherwise stand above the spikes, where it reads as theirs. The series' smallest value
+// keeps its label beside its point, over the lines; the peaks keep theirs just above them.
+TEST(ValueLabelChoice, LabelsWithoutRoomBesideTheirPointsAreLeftOut) {
+    const std::vector<double> tops{100, 0, 100, 0, 100};
+    std::vector<LabelElement> elements(tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        LabelElement& e = elements[i];
+        e.u0 = 15.0 + 10.0 * static_cast<double>(i), e.u1 = e.u0 + 10.0;
+        e.top = tops[i], e.value = tops[i];
+        e.hasNext = i + 1 < tops.size();
+        e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
+        e.previous = static_cast<std::int32_t>(i) - 1;
+    }
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kLine;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, 80, 0, 150};
+    ValueLabelFit fit(settings, elements);
+    const std::vector<LabelText> texts(elements.size(), LabelText{30, 7});
+    const auto places = fit.PlaceAll(texts);
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(places[i].has_value(), i != 3);
+        if (places[i]) {
+            EXPECT_LE(std::fabs(places[i]->w - tops[i]) - 3.5, 25.0);
+        }
+    }
+}
+
 // The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
 // over it, and holds a box only whole.
 TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
