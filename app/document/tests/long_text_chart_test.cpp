@@ -1599,12 +1599,13 @@ struct ProportionCase {
 };
 
 const ProportionCase kProportionCases[] = {
-    {"regions-col.pvp", 15.0, 11},      {"regions-hbar-tall.pvp", 0.0, 11},
-    {"three-big-font.pvp", 0.0, 3},     {"small-font48.pvp", 0.0, 11},
-    {"area-1024-pres.pvp", 0.0, 12},    {"small-legend.pvp", 0.0, 0},
-    {"temps-line.pvp", 0.0, 12},        {"temps-line-small.pvp", 0.0, 12},
-    {"budget-col-tall.pvp", 0.0, 8},    {"budget-area.pvp", 12.0, 8},
-    {"eu-col-small.pvp", 0.0, 13, true}};
+    {"regions-col.pvp", 15.0, 11},       {"regions-hbar-tall.pvp", 0.0, 11},
+    {"three-big-font.pvp", 0.0, 3},      {"small-font48.pvp", 0.0, 11},
+    {"area-1024-pres.pvp", 0.0, 12},     {"small-legend.pvp", 0.0, 0},
+    {"temps-line.pvp", 0.0, 12},         {"temps-line-small.pvp", 0.0, 12},
+    {"budget-col-tall.pvp", 0.0, 8},     {"budget-area.pvp", 12.0, 8},
+    {"eu-col-small.pvp", 0.0, 13, true}, {"temps-line-labels-tall.pvp", 0.0, 0},
+    {"regions-hbar-wide.pvp", 0.0, 0},   {"budget-hbar-narrow.pvp", 0.0, 0}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =

@@ -265,6 +265,39 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
     }
 }
 
+// Fifty-two thin horizontal bars whose largest, 59.3, nearly reaches the axis' end at 60, in a
+// chart of its own frame and elements: the bar is thinner than its label, so the plot's end
+// moves in to leave the label its room past the bar, wide, tall and small.
+TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
+    std::string data = "<DataSet dataset='d'>\n<d:x,v>\n";
+    for (int row = 0; row < 52; ++row) {
+        data += "State " + std::to_string(row + 1) + "," +
+                (row == 40 ? std::string("59.3") : std::to_string(20 + row * 37 % 40)) + "\n";
+    }
+    data += "</DataSet>";
+    for (const char* bounds : {"1024,768", "640,480", "400,800", "320,240"}) {
+        SCOPED_TRACE(bounds);
+        const std::size_t before = dictionary_.EntryCount();
+        const std::string markup =
+            "<mml>" + data +
+            "<_Chart frameSrc='standard.cml' elementSrc='hbar.cml' metatype='cluster(v)' "
+            "dataSet='d' indepColumn='x' valueColumn='v' fontSize='16' bounds='" +
+            bounds +
+            "' frame='base,background,grid,axis,,right' element='element,valuelabel'/>"
+            "</mml>";
+        ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
+        std::size_t labels = 0;
+        bool largest = false;
+        for (const Drawn& drawn : DrawnParts(before)) {
+            if (!drawn.text || drawn.part != "valuelabels") continue;
+            ++labels;
+            largest = largest || drawn.clip == "i40";
+        }
+        EXPECT_GT(labels, 0u);
+        EXPECT_TRUE(largest);
+    }
+}
+
 // All of a chart's value labels share one size and one angle, no smaller than the readable
 // floor, and the largest and the smallest value keep theirs where a place fits them: real,
 // uneven numbers of very different widths in charts of 3, 11 and 40 rows.
