@@ -1162,7 +1162,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // the labels of several series' extremes crowd each other out; a label just short of its
 // stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
 // values in crowded columns where the layout leaves no room beyond them. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 10, 11, 10, 13, 12, 7};
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 9, 10, 10, 11, 11, 7};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
