@@ -9,7 +9,7 @@
 namespace quenvar {
 namespace {
 
-TEST(SliceLabelFit, AllLabelsTakeTheSizeMostSlicesHold) {
+TEST(SliceLabelFit, AllLabelsTakeTheLargestSizeEveryStandingSliceHolds) {
     const struct {
         const char* what;
         std::vector<double> allowed;
