@@ -8,6 +8,7 @@
 #include "engine/chart/chart_expander.h"
 #include "engine/chart/chart_number.h"
 #include "engine/chart/chart_text_fit.h"
+#include "engine/chart/largest_label_room.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/data_set.h"
 #include "engine/core/markup_reader.h"
@@ -532,6 +533,18 @@ void ChartExpander::CollectLabels() {
     for (std::int32_t r = 0; r < state_.rowCount; ++r) {
         const char16_t* cell = Cell(state_.indepColumn, r);
         labels_.indep.emplace_back(cell != nullptr ? cell : u"");
+    }
+    state_.largestValues.clear();
+    if (!KeepsLargestLabelRoom(state_)) return;
+    for (const ValueSeries& series : state_.series) {
+        LargestValue largest{-std::numeric_limits<double>::infinity(), {}};
+        for (std::int32_t r = 0; r < state_.rowCount; ++r) {
+            bool missing = false;
+            const double value = CellNumber(series.valueColumn, r, missing);
+            const char16_t* cell = Cell(series.valueColumn, r);
+            if (!missing && cell != nullptr && value > largest.value) largest = {value, cell};
+        }
+        if (!largest.text.empty()) state_.largestValues.push_back(std::move(largest));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/chart/chart_number.h"
 #include "engine/chart/chart_text_fit.h"
 #include "engine/chart/giving_way.h"
+#include "engine/chart/largest_label_room.h"
 #include "engine/chart/legend_layout.h"
 #include "engine/chart/value_axis_labels.h"
 
@@ -143,6 +144,10 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         PieGeometry(s);
     } else {
         AxisGeometry(s);
+        if (!s.useLastContext && ReserveLargestLabelRoom(s, measure, scale)) {
+            AxisGeometry(s);
+            context.frame = s.frame;
+        }
         const std::uint32_t marks = s.axisMarks;
         const double interval = s.axisInterval;
         FitValueLabels(s, labels, measure, scale);

@@ -10,6 +10,8 @@
 #include "engine/chart/chart_expander.h"
 #include "engine/chart/chart_number.h"
 #include "engine/chart/chart_text_fit.h"
+#include "engine/chart/largest_label_room.h"
+#include "engine/chart/slice_label_fit.h"
 #include "engine/chart/value_label_fit.h"
 #include "engine/core/byte_buffer.h"
 #include "engine/core/expression.h"
@@ -22,9 +24,6 @@
 
 namespace quenvar {
 namespace {
-
-// What value labels keep from the chart's edge or a legend past the frame (units).
-constexpr double kBeyondMargin = 2.0;
 
 void Append(std::u16string& out, const char16_t* format, auto... args) {
     std::array<char16_t, 512> buffer{};
@@ -424,16 +423,9 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     const double bottom = s.originY - s.frame.bottom;
     settings.plot =
         settings.horizontal ? AxisBox{left, right, bottom, top} : AxisBox{bottom, top, left, right};
-    // Beyond the largest values labels may reach on into the free room past the frame, up to
-    // the chart's edge or a legend there (laid out by this chart or the one before), less a
-    // margin.
-    const ChartBox& legend = s.legendBox;
-    const bool laidOut = legend.right > legend.left;
-    const double beyond =
-        settings.horizontal
-            ? s.frame.top - (laidOut && legend.bottom <= s.frame.top ? legend.bottom : 0.0)
-            : (laidOut && legend.left >= s.frame.right ? legend.left : s.width) - s.frame.right;
-    settings.plot.w1 += std::max(0.0, beyond - kBeyondMargin);
+    // Beyond the largest values labels may reach on into the free room past the frame (laid out
+    // by this chart or the one before).
+    settings.plot.w1 += LabelRoomPastPlot(s);
     return settings;
 }
 
@@ -534,7 +526,45 @@ double ChartExpander::LabelWidthInEms(std::u16string_view label) {
 bool ChartExpander::WriteRingLoop() {
     const ChartState& s = state_;
     const std::u16string suffix = u"%" + s.suffix;
+    // Each slice's angles and share first: all labels of the chart take one size.
+    struct Slice {
+        double angle = 0.0, nextAngle = 0.0;
+        bool missing = false;
+        std::u16string label;
+        double width = 0.0;  // the label's, in ems
+    };
+    const bool labels = (s.show & kShowValueLabel) != 0;
+    const double font = s.elementFontSize * s.unitSize;
+    std::vector<Slice> slices;
+    std::vector<double> allowed;
     double inner = s.holeRadius;
+    for (std::size_t j = 0; j < s.SeriesCount(); ++j) {
+        const ValueSeries& series = s.series[j];
+        double angle = 0.0;
+        double partial = 0.0;
+        for (std::int32_t r = 0; r < s.rowCount && series.sum != 0.0; ++r) {
+            Slice& slice = slices.emplace_back();
+            double v = CellNumber(series.valueColumn, r, slice.missing);
+            if (v < 0.0) v = 0.0;
+            const double next = (v + partial) / series.sum * 360.0;
+            slice.angle = angle - 90.0;
+            slice.nextAngle = next - 90.0;
+            if (labels) {
+                slice.label = FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix,
+                                               suffix, s.decimalSeparator, s.thousandSeparator);
+                slice.width = LabelWidthInEms(slice.label);
+                allowed.push_back(SliceLabelSize(
+                    {slice.angle, slice.nextAngle, inner, inner + s.ringWidth, slice.width}, font));
+            }
+            partial += v;
+            angle = next;
+        }
+        inner += s.ringWidth + s.ringGap;
+    }
+    const std::vector<double> sizes =
+        CommonSliceLabelSizes(allowed, chart_text::SmallestLabelSize(font, s.textScale));
+    std::size_t k = 0;
+    inner = s.holeRadius;
     std::int32_t e = 0;
     for (std::size_t j = 0; j < s.SeriesCount(); ++j) {
         const ValueSeries& series = s.series[j];
@@ -545,30 +575,21 @@ bool ChartExpander::WriteRingLoop() {
             inner += s.ringWidth + s.ringGap;
             continue;
         }
-        double angle = 0.0;
-        double partial = 0.0;
-        for (std::int32_t r = 0; r < s.rowCount; ++r) {
-            bool missing = false;
-            double v = CellNumber(series.valueColumn, r, missing);
-            if (v < 0.0) v = 0.0;
-            const double next = (v + partial) / series.sum * 360.0;
-            SetNumber(u"__chart.element.angle", angle - 90.0);
-            SetNumber(u"__chart.element.next.angle", next - 90.0);
+        for (std::int32_t r = 0; r < s.rowCount; ++r, ++k) {
+            const Slice& slice = slices[k];
+            SetNumber(u"__chart.element.angle", slice.angle);
+            SetNumber(u"__chart.element.next.angle", slice.nextAngle);
             SetInteger(u"__chart.element.index", e);
             const auto color = CellColorValue(Cell(series.colorColumn, r));
             Set(u"__chart.element.baseColor",
                 ChartColorText(color ? *color
                                      : s.colors[static_cast<std::size_t>(r) % s.colors.size()]));
-            if ((s.show & kShowValueLabel) != 0) {
-                const std::u16string label =
-                    FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix, suffix,
-                                     s.decimalSeparator, s.thousandSeparator);
-                Set(u"__chart.element.valueLabel.text", XmlEscaped(label));
-                SetNumber(u"__chart.element.valueLabel.width", LabelWidthInEms(label));
+            if (labels) {
+                Set(u"__chart.element.valueLabel.text", XmlEscaped(slice.label));
+                SetNumber(u"__chart.element.valueLabel.width", slice.width);
+                SetNumber(u"__chart.element.valueLabel.size", sizes[k]);
             }
-            if (!WriteElementPieces(e, missing, true, r, j, 0.0, 0.0, false)) return false;
-            partial += v;
-            angle = next;
+            if (!WriteElementPieces(e, slice.missing, true, r, j, 0.0, 0.0, false)) return false;
             ++e;
         }
         inner += s.ringWidth + s.ringGap;

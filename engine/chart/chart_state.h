@@ -57,6 +57,12 @@ struct ValueSeries {
     std::u16string title;
 };
 
+// A series' largest value and its cell's text, as its value label reads.
+struct LargestValue {
+    double value = 0.0;
+    std::u16string text;
+};
+
 struct RowTotals {
     double sum = 0.0;
     double magnitude = 0.0;
@@ -137,6 +143,8 @@ struct ChartState {
     bool startInvisible = false;
     ChartSections sections;
 
+    // Where the frame keeps room for them, each series' largest value and its label.
+    std::vector<LargestValue> largestValues;
     // Value statistics of the data.
     double dataMinimum = 1.7976931348623157e308;
     double dataMaximum = -1.7976931348623157e308;

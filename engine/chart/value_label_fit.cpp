@@ -18,6 +18,10 @@ constexpr double kMarkerHalf = 3.25;
 constexpr double kStrokeHalf = 1.0;
 // The outline every element is drawn with reaches this far beyond its shape.
 constexpr double kOutline = 0.25;
+// The farthest a label beside a point may stand from its value along the value axis, its
+// nearest edge from the point, in shares of its size: a reader's 2.5, less the room the
+// measured text keeps around its ink.
+constexpr double kFarthestBeside = 2.4;
 
 double At(double u0, double u1, double v0, double v1, double u) {
     if (!(u1 > u0)) return v0;
@@ -149,6 +153,7 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
     : settings_(settings),
       elements_(elements),
       shapes_(settings.plot, 2.0 * settings.font),
+      markers_(settings.plot, 2.0 * settings.font),
       labels_(settings.plot, 2.0 * settings.font),
       next_(elements.size(), -1) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -166,9 +171,11 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
                 shapes_.Add(Band::Of(
                     Grown({e.u0, e.u1 + settings.depthU, low, high + settings.depthW}, kOutline)));
                 break;
-            case LabelElementShape::kLine:
-                shapes_.Add(Band::Of({e.u0 - kMarkerHalf, e.u0 + kMarkerHalf, e.top - kMarkerHalf,
-                                      e.top + kMarkerHalf}));
+            case LabelElementShape::kLine: {
+                const Band marker = Band::Of({e.u0 - kMarkerHalf, e.u0 + kMarkerHalf,
+                                              e.top - kMarkerHalf, e.top + kMarkerHalf});
+                shapes_.Add(marker);
+                markers_.Add(marker);
                 if (e.hasNext && e.u1 > e.u0) {
                     // A slanted stroke is thicker across the independent axis.
                     const double slope = (e.nextTop - e.top) / (e.u1 - e.u0);
@@ -177,6 +184,7 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
                                  e.nextTop + half});
                 }
                 break;
+            }
             case LabelElementShape::kArea:
                 if (e.hasNext) {
                     shapes_.Add({e.u0, e.u1, low - kOutline,
@@ -228,7 +236,7 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
 }
 
 bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index,
-                         bool tight) {
+                         bool tight, bool overLines) {
     const AxisBox& plot = settings_.plot;
     if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
@@ -242,7 +250,7 @@ bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size
     // text's own line spacing keeps its ink off the edges.
     const AxisBox margin = tight ? AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size}
                                  : Grown(box, 0.1 * size);
-    if (inside ? !InsideOwn(margin, index) : shapes_.AnyOverlaps(box)) {
+    if (inside ? !InsideOwn(margin, index) : (overLines ? markers_ : shapes_).AnyOverlaps(box)) {
         return false;
     }
     labels_.Add(Band::Of(spaced));
@@ -321,15 +329,39 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     // A line rising or falling from its point crosses a label beside it: centred over the
     // point, or starting or ending there, the label then stands clear of the whole stretch of
     // its own line that it spans, on the side its value points to, then on the other; where
-    // another line or label runs close by, one or two lines of labels further out.
+    // another line or label runs close by, one or two lines of labels further out. A place
+    // further than that from the point would read as another point's value: the label is left
+    // out instead.
     const double line = 2.0 * halfW + 0.15 * size;
+    const double farthest = kFarthestBeside * size;
     for (const double further : {0.0, line, 2.0 * line}) {
         for (const bool above : {up, !up}) {
             for (const double u : {e.u0, e.u0 + halfU, e.u0 - halfU}) {
                 const double reach = LineReach(index, u - halfU, u + halfU, above);
                 const double w = above ? reach + side + further : reach - side - further;
+                if (std::fabs(w - e.top) - halfW > farthest) continue;
                 if (Take(BoxAt(u, w, text, style), size, false, index)) {
                     return LabelPlace{u, w, size, style.turned, false};
+                }
+            }
+        }
+    }
+    // An extreme value keeps its label wherever one fits beside its point, the nearest first:
+    // over or under it, spanning the point anywhere along the label or just after or before
+    // it; clear of the lines, else drawn over them, clear of their points.
+    if (!extreme_[index]) return std::nullopt;
+    const double after = 1.0 + clear / halfU;
+    for (double further = -side; clear + further <= farthest; further += 0.25 * size) {
+        for (const bool above : {up, !up}) {
+            for (const bool overLines : {false, true}) {
+                for (const double shift : {0.0, 0.5, -0.5, 1.0, -1.0, after, -after}) {
+                    // Only beside the point may the label reach over it.
+                    if (further < 0.0 && std::fabs(shift) < after) continue;
+                    const double u = e.u0 + shift * halfU;
+                    const double w = e.top + (above ? side + further : -side - further);
+                    if (Take(BoxAt(u, w, text, style), size, false, index, false, overLines)) {
+                        return LabelPlace{u, w, size, style.turned, false};
+                    }
                 }
             }
         }

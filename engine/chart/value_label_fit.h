@@ -5,8 +5,10 @@
 // ahead of them), so that they keep a place whenever one fits. Each label is tried at a few
 // places inside or beside its element (a clustered bar's label beyond its end, else inside that
 // end) and taken at the first one that lies in the plot area, keeps clear of the labels placed
-// before it and, outside its element, of every element; a label with no such place is left
-// out, never drawn smaller or turned on its own. Work is in the chart's own axes: u along the
+// before it and, outside its element, of every element; a line's extreme value with no such
+// place may lie over the lines, clear of their points. A label beside a point stands within
+// 2.5 times its size of its value; one with no place is left out, never drawn smaller, turned
+// on its own or moved away from its value. Work is in the chart's own axes: u along the
 // independent axis, w along the value axis. Elements and placed labels are kept in uniform
 // grids over the plot area, so that a try looks only at its neighbours and a whole chart costs
 // about linear time for each size tried.
@@ -143,8 +145,10 @@ private:
     // The label's box in chart axes, centred at (u, w), at `scale` times the measured size.
     AxisBox BoxAt(double u, double w, const LabelText& text, const Style& style) const;
     // Whether the box of a label `size` units high may take its place, and keeps it then.
-    // With `tight`, a label inside its bar may reach across the bar's whole width.
-    bool Take(const AxisBox& box, double size, bool inside, std::size_t index, bool tight = false);
+    // With `tight`, a label inside its bar may reach across the bar's whole width; with
+    // `overLines`, a label outside its element keeps clear of the lines' points only.
+    bool Take(const AxisBox& box, double size, bool inside, std::size_t index, bool tight = false,
+              bool overLines = false);
     bool InsideOwn(const AxisBox& box, std::size_t index) const;
     // Inside the element: centred in it, or with `atEnd` against a bar's end.
     std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
@@ -159,6 +163,7 @@ private:
     std::span<const LabelElement> elements_;
     std::span<const LabelText> texts_;
     BandGrid shapes_;
+    BandGrid markers_;  // a line's points alone
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;

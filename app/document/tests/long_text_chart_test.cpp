@@ -25,6 +25,7 @@
 
 #include "app/document/tests/drawn_text.h"
 #include "app/document/tests/installation_fixture.h"
+#include "app/document/tests/value_label_checks.h"
 #include "engine/core/code_pages.h"
 #include "engine/import/image/bitmap_pixels.h"
 #include "engine/import/image/image_file_reader.h"
@@ -591,6 +592,41 @@ Violations CheckTexts(const DrawnChart& chart, bool sizes) {
     return violations;
 }
 
+// The value labels drawn: the numbers off the value axis (left of the plot or under it), or
+// for a pie every number.
+std::vector<value_label_checks::DrawnLabel> DrawnValueLabels(const DrawnChart& chart, bool pie) {
+    std::vector<value_label_checks::DrawnLabel> labels;
+    for (const Text& text : chart.texts) {
+        const auto& e = text.extent;
+        if (text.source != nullptr || text.unknown || text.lines.empty() ||
+            (!pie && (e[2] <= chart.plot[0] + kTouchTolerance ||
+                      e[1] >= chart.plot[3] - kTouchTolerance))) {
+            continue;
+        }
+        labels.push_back({text.Content(), e, text.lines.front().em});
+    }
+    return labels;
+}
+
+// The values a case's chart labels beside its points or bars: clustered ones' and stacked
+// lines' at their running sums. None for the kinds whose labels stand inside their segments.
+std::vector<value_label_checks::ShownValue> CaseValues(const LongTextCase& c) {
+    const std::string_view metatype = c.type.metatype;
+    const bool line = std::string_view(c.type.element) == "line.cml";
+    std::vector<value_label_checks::ShownValue> values;
+    if (metatype != "cluster" && !(line && metatype == "stacked")) return values;
+    for (int row = 0; row < c.rows; ++row) {
+        double sum = 0.0;
+        for (int series = 0; series < c.series; ++series) {
+            const std::string text = Value(row, series, c.values);
+            const double value = std::stod(text);
+            sum += value;
+            values.push_back({Wide(text), row, metatype == "cluster" ? value : sum});
+        }
+    }
+    return values;
+}
+
 // The drawn texts of the placed items, each with the source it shows.
 std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector<Source>& sources) {
     std::unordered_map<std::u16string, const Source*> bySource;
@@ -650,6 +686,8 @@ struct NamingProject {
     bool valueLabels = false;
     std::u16string largest;
     double lowest = 1e300, highest = -1e300;  // the data's values
+    std::vector<value_label_checks::ShownValue> values;
+    bool bands = true;  // its rows have bands of their own: no lines or areas from edge to edge
 };
 
 // A text's size (px): its first line's.
@@ -995,6 +1033,34 @@ protected:
         }
         return room;
     }
+    // Every value label stands beside a value it names; a pie's all take one size. `values`
+    // are those labelled beside their points or bars, `bands` whether each row has a band.
+    void CheckValueLabels(const DrawnChart& chart, bool pie,
+                          const std::vector<value_label_checks::ShownValue>& values, bool bands,
+                          int rows, Violations& violations) {
+        namespace checks = value_label_checks;
+        const std::vector<checks::DrawnLabel> labels = DrawnValueLabels(chart, pie);
+        if (pie) {
+            for (const std::string& fault : checks::SliceLabelsOfOtherSizes(labels)) {
+                violations.Add("slice labels differ in size", fault);
+            }
+            return;
+        }
+        const bool across = document_->GetOrientation() == u'v';
+        checks::DrawnAxes axes{chart.plot, across, 0.0, 0.0, rows, bands};
+        const double length = across
+                                  ? Number(u"__chart.frame.right") - Number(u"__chart.frame.left")
+                                  : Number(u"__chart.frame.bottom") - Number(u"__chart.frame.top");
+        if (values.empty() || labels.empty() ||
+            session_->GetVariable(u"__chart.value") == nullptr ||
+            !checks::AxisEnds(Number(u"__chart.value"),
+                              Number(u"__chart.frame.positivesize") / length, axes)) {
+            return;
+        }
+        for (const std::string& fault : checks::LabelsAwayFromTheirValues(labels, values, axes)) {
+            violations.Add("value label away from its value", fault);
+        }
+    }
     Violations ProjectViolations(const std::string& path, const NamingProject& project,
                                  const std::function<void(const DrawnChart&)>& seen = {});
     // Compiles the case and checks every rule on its texts: on the pictures too with `drawn`.
@@ -1019,6 +1085,10 @@ protected:
         CheckNamed(c, chart, sources, violations);
         CheckProportions(chart, sources, std::string_view(c.type.metatype) == "pie",
                          sizes ? kSmallestPixels : 0.0, false, violations);
+        CheckValueLabels(chart, std::string_view(c.type.metatype) == "pie", CaseValues(c),
+                         std::string_view(c.type.element) != "line.cml" &&
+                             std::string_view(c.type.element) != "area.cml",
+                         c.rows, violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
             CheckTextsShow(chart, violations);
         }
@@ -1092,7 +1162,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // the labels of several series' extremes crowd each other out; a label just short of its
 // stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
 // values in crowded columns where the layout leaves no room beyond them. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 10, 11, 10, 13, 12, 7};
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 9, 10, 10, 11, 11, 7};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1378,7 +1448,10 @@ NamingProject ReadNamingProject(const std::string& text) {
     std::size_t line = text.find('\n', text.find("<dataset>")) + 1;
     std::vector<std::string> columns;
     double largest = -1e300;
-    for (bool header = true; text.compare(line, 10, "</dataset>") != 0; header = false) {
+    int row = -1;
+    project.bands = text.find("elementSrc=\"line.cml\"") == std::string::npos &&
+                    text.find("elementSrc=\"area.cml\"") == std::string::npos;
+    for (bool header = true; text.compare(line, 10, "</dataset>") != 0; header = false, ++row) {
         const std::size_t next = text.find('\n', line);
         std::string cells = text.substr(line, next - line);
         line = next + 1;
@@ -1408,14 +1481,14 @@ NamingProject ReadNamingProject(const std::string& text) {
             const double value = std::stod(field);
             project.lowest = std::min(project.lowest, value);
             project.highest = std::max(project.highest, value);
+            // A value label shows the number without trailing zeros.
+            std::string shown = field;
+            while (shown.find('.') != std::string::npos && shown.back() == '0') shown.pop_back();
+            if (shown.back() == '.') shown.pop_back();
+            project.values.push_back({FromUtf8(shown), row, value});
             if (value > largest) {
                 largest = value;
-                // A value label shows the number without trailing zeros.
-                std::string shown = field;
-                while (shown.find('.') != std::string::npos && shown.back() == '0')
-                    shown.pop_back();
-                if (shown.back() == '.') shown.pop_back();
-                project.largest = FromUtf8(shown);
+                project.largest = project.values.back().text;
             }
         }
     }
@@ -1526,12 +1599,13 @@ struct ProportionCase {
 };
 
 const ProportionCase kProportionCases[] = {
-    {"regions-col.pvp", 15.0, 11},      {"regions-hbar-tall.pvp", 0.0, 11},
-    {"three-big-font.pvp", 0.0, 3},     {"small-font48.pvp", 0.0, 11},
-    {"area-1024-pres.pvp", 0.0, 12},    {"small-legend.pvp", 0.0, 0},
-    {"temps-line.pvp", 0.0, 12},        {"temps-line-small.pvp", 0.0, 12},
-    {"budget-col-tall.pvp", 0.0, 8},    {"budget-area.pvp", 12.0, 8},
-    {"eu-col-small.pvp", 0.0, 13, true}};
+    {"regions-col.pvp", 15.0, 11},       {"regions-hbar-tall.pvp", 0.0, 11},
+    {"three-big-font.pvp", 0.0, 3},      {"small-font48.pvp", 0.0, 11},
+    {"area-1024-pres.pvp", 0.0, 12},     {"small-legend.pvp", 0.0, 0},
+    {"temps-line.pvp", 0.0, 12},         {"temps-line-small.pvp", 0.0, 12},
+    {"budget-col-tall.pvp", 0.0, 8},     {"budget-area.pvp", 12.0, 8},
+    {"eu-col-small.pvp", 0.0, 13, true}, {"temps-line-labels-tall.pvp", 0.0, 0},
+    {"regions-hbar-wide.pvp", 0.0, 0},   {"budget-hbar-narrow.pvp", 0.0, 0}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =
@@ -1552,6 +1626,10 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
         const Violations violations =
             ProjectViolations(path, project, [&](const DrawnChart& chart) {
                 CheckProportions(chart, project.sources, false, kSmallestPixels, true, proportions);
+                CheckValueLabels(chart, false, project.values, project.bands,
+                                 static_cast<int>(std::ranges::count(
+                                     project.sources, std::string("row name"), &Source::kind)),
+                                 proportions);
                 sizes = ReadRoleSizes(chart, false);
                 for (const Text& text : chart.texts) {
                     if (text.source != nullptr && text.source->kind == "row name") ++rows;

@@ -265,6 +265,39 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
     }
 }
 
+// Fifty-two thin horizontal bars whose largest, 59.3, nearly reaches the axis' end at 60, in a
+// chart of its own frame and elements: the bar is thinner than its label, so the plot's end
+// moves in to leave the label its room past the bar, wide, tall and small.
+TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
+    std::string data = "<DataSet dataset='d'>\n<d:x,v>\n";
+    for (int row = 0; row < 52; ++row) {
+        data += "State " + std::to_string(row + 1) + "," +
+                (row == 40 ? std::string("59.3") : std::to_string(20 + row * 37 % 40)) + "\n";
+    }
+    data += "</DataSet>";
+    for (const char* bounds : {"1024,768", "640,480", "400,800", "320,240"}) {
+        SCOPED_TRACE(bounds);
+        const std::size_t before = dictionary_.EntryCount();
+        const std::string markup =
+            "<mml>" + data +
+            "<_Chart frameSrc='standard.cml' elementSrc='hbar.cml' metatype='cluster(v)' "
+            "dataSet='d' indepColumn='x' valueColumn='v' fontSize='16' bounds='" +
+            bounds +
+            "' frame='base,background,grid,axis,,right' element='element,valuelabel'/>"
+            "</mml>";
+        ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
+        std::size_t labels = 0;
+        bool largest = false;
+        for (const Drawn& drawn : DrawnParts(before)) {
+            if (!drawn.text || drawn.part != "valuelabels") continue;
+            ++labels;
+            largest = largest || drawn.clip == "i40";
+        }
+        EXPECT_GT(labels, 0u);
+        EXPECT_TRUE(largest);
+    }
+}
+
 // All of a chart's value labels share one size and one angle, no smaller than the readable
 // floor, and the largest and the smallest value keep theirs where a place fits them: real,
 // uneven numbers of very different widths in charts of 3, 11 and 40 rows.
@@ -480,6 +513,38 @@ TEST(ValueLabelChoice, FirstPointsKeepTheirLabelsBesideTheirLineOrInTheirBand) {
         EXPECT_EQ(places[0]->inside, settings.stacked);
         EXPECT_GE(places[0]->u - 15.0, -1e-9);
         EXPECT_GE(places[0]->w - 3.5, c.lowest);
+    }
+}
+
+// A label stands beside its own point or is left out: between tall spikes on a plot that
+// ends at the valleys, a valley's label has no room beside its point clear of the lines, and
+// would otherwise stand above the spikes, where it reads as theirs. The series' smallest value
+// keeps its label beside its point, over the lines; the peaks keep theirs just above them.
+TEST(ValueLabelChoice, LabelsWithoutRoomBesideTheirPointsAreLeftOut) {
+    const std::vector<double> tops{100, 0, 100, 0, 100};
+    std::vector<LabelElement> elements(tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        LabelElement& e = elements[i];
+        e.u0 = 15.0 + 10.0 * static_cast<double>(i), e.u1 = e.u0 + 10.0;
+        e.top = tops[i], e.value = tops[i];
+        e.hasNext = i + 1 < tops.size();
+        e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
+        e.previous = static_cast<std::int32_t>(i) - 1;
+    }
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kLine;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, 80, 0, 150};
+    ValueLabelFit fit(settings, elements);
+    const std::vector<LabelText> texts(elements.size(), LabelText{30, 7});
+    const auto places = fit.PlaceAll(texts);
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(places[i].has_value(), i != 3);
+        if (places[i]) {
+            EXPECT_LE(std::fabs(places[i]->w - tops[i]) - 3.5, 25.0);
+        }
     }
 }
 

@@ -1,0 +1,125 @@
+// Where a chart's value labels stand, read as a reader reads them: each label names a value of
+// its own text that it stands beside, over that value's category and, along the value axis,
+// with its nearest edge at most 2.5 times its size from the value's place. A pie's slice labels
+// all take one size.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/document/tests/document_fixture.h"
+
+namespace plotvane::value_label_checks {
+
+// The farthest a label's nearest edge stands from its value along the value axis, in shares of
+// its size, and what rounding of the drawn glyphs adds (px).
+inline constexpr double kFarthestShare = 2.5;
+inline constexpr double kRounding = 1.0;
+// Beside its point a label starts a quarter of its size past a line's marker: it still stands
+// over its category within this share of its size and these pixels.
+inline constexpr double kBesideShare = 0.5;
+inline constexpr double kBesidePixels = 4.0;
+
+// A value the chart labels: the text of its cell, its row, and its place along the value axis
+// in the axis' own numbers (a stacked line's running sum).
+struct ShownValue {
+    std::u16string text;
+    int row = 0;
+    double place = 0.0;
+};
+
+// A drawn label: its text, its ink's extent in movie pixels (left, top, right, bottom) and its
+// size in pixels.
+struct DrawnLabel {
+    std::u16string text;
+    std::array<double, 4> extent{};
+    double em = 0.0;
+};
+
+// A chart's axes as the movie draws them.
+struct DrawnAxes {
+    std::array<double, 4> plot{};        // left, top, right, bottom
+    bool across = false;                 // the value axis runs across: horizontal bars, rows upward
+    double lowest = 0.0, highest = 0.0;  // the value axis' ends
+    int rows = 0;
+    bool bands = true;  // each row has a band of its own; else points run from edge to edge
+};
+
+// The value axis' ends from what the chart publishes: the value of its last mark and the share
+// of its length from zero to that end. False where zero is the last mark and the share tells
+// nothing.
+inline bool AxisEnds(double lastMark, double positiveShare, DrawnAxes& axes) {
+    if (!(positiveShare > 0.0) || lastMark == 0.0) return false;
+    axes.highest = lastMark;
+    axes.lowest = lastMark - lastMark / positiveShare;
+    return axes.highest > axes.lowest;
+}
+
+// Each label that stands beside no value of its text: a line telling where it stands.
+inline std::vector<std::string> LabelsAwayFromTheirValues(const std::vector<DrawnLabel>& labels,
+                                                          const std::vector<ShownValue>& values,
+                                                          const DrawnAxes& axes) {
+    std::vector<std::string> faults;
+    const double range = axes.highest - axes.lowest;
+    if (!(range > 0.0) || axes.rows < 1) return faults;
+    std::unordered_multimap<std::u16string, const ShownValue*> byText;
+    for (const ShownValue& value : values) byText.emplace(value.text, &value);
+    const auto& [left, top, right, bottom] = axes.plot;
+    const double length = axes.across ? right - left : bottom - top;
+    const double along = axes.across ? bottom - top : right - left;
+    const double pitch = along / (axes.bands ? axes.rows : std::max(axes.rows - 1, 1));
+    for (const DrawnLabel& label : labels) {
+        const auto& e = label.extent;
+        // From the plot's start along the category axis, from its low end along the value axis.
+        const double u0 = axes.across ? bottom - e[3] : e[0] - left;
+        const double u1 = axes.across ? bottom - e[1] : e[2] - left;
+        const double w0 = axes.across ? e[0] - left : bottom - e[3];
+        const double w1 = axes.across ? e[2] - left : bottom - e[1];
+        double nearest = std::numeric_limits<double>::infinity();
+        bool overCategory = false;
+        const auto [from, to] = byText.equal_range(label.text);
+        for (auto it = from; it != to; ++it) {
+            const ShownValue& value = *it->second;
+            const double start = (value.row - (axes.bands ? 0.0 : 0.5)) * pitch;
+            const double off = std::max({0.0, start - u1, u0 - (start + pitch)});
+            if (off > kBesideShare * label.em + kBesidePixels) continue;
+            overCategory = true;
+            const double w = (value.place - axes.lowest) / range * length;
+            nearest = std::min(nearest, std::max({0.0, w0 - w, w - w1}));
+        }
+        if (from == to) continue;  // not a value label
+        char how[160];
+        if (!overCategory) {
+            std::snprintf(how, sizeof how, " at %.1f,%.1f stands over no category of its value",
+                          e[0], e[1]);
+        } else if (nearest > kFarthestShare * label.em + kRounding) {
+            std::snprintf(how, sizeof how, " at %.1f,%.1f stands %.1f px from its value (%.1f px)",
+                          e[0], e[1], nearest, label.em);
+        } else {
+            continue;
+        }
+        faults.push_back("'" + Utf8(label.text) + "'" + how);
+    }
+    return faults;
+}
+
+// A line for each slice label whose size differs from the first one's.
+inline std::vector<std::string> SliceLabelsOfOtherSizes(const std::vector<DrawnLabel>& labels) {
+    std::vector<std::string> faults;
+    for (const DrawnLabel& label : labels) {
+        if (std::abs(label.em - labels.front().em) <= 0.1) continue;
+        char how[96];
+        std::snprintf(how, sizeof how, " at %.1f px, the first at %.1f px", label.em,
+                      labels.front().em);
+        faults.push_back("'" + Utf8(label.text) + "'" + how);
+    }
+    return faults;
+}
+
+}  // namespace plotvane::value_label_checks

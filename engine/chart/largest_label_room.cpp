@@ -1,0 +1,65 @@
+#include "engine/chart/largest_label_room.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/chart/chart_text_fit.h"
+
+namespace quenvar {
+namespace {
+
+// What value labels keep from the chart's edge or a legend past the frame (units).
+constexpr double kBeyondMargin = 2.0;
+// A label beside its bar keeps a quarter of its size from the bar's end, and the fit's own
+// rounding a little more.
+constexpr double kPadShare = 0.3;
+
+}  // namespace
+
+double LabelRoomPastPlot(const ChartState& s) {
+    const ChartBox& legend = s.legendBox;
+    const bool laidOut = legend.right > legend.left;
+    const double beyond =
+        s.Vertical()
+            ? (laidOut && legend.left >= s.frame.right ? legend.left : s.width) - s.frame.right
+            : s.frame.top - (laidOut && legend.bottom <= s.frame.top ? legend.bottom : 0.0);
+    return std::max(0.0, beyond - kBeyondMargin);
+}
+
+bool KeepsLargestLabelRoom(const ChartState& s) {
+    return s.Vertical() && !s.area && s.BaseKind() == kChartCluster &&
+           (s.show & kShowValueLabel) != 0;
+}
+
+bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale) {
+    const double range = s.axisMaximum - s.axisMinimum;
+    if (!KeepsLargestLabelRoom(s) || s.largestValues.empty() || !(range > 0.0) || !(scale > 0.0)) {
+        return false;
+    }
+    const double size = chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
+    const double length = s.frame.right - s.frame.left;
+    double moveIn = 0.0;
+    for (const LargestValue& largest : s.largestValues) {
+        Rect r;
+        if (!(largest.value > 0.0) || largest.value > s.axisMaximum ||
+            !chart_text::Measure(measure, s, largest.text, chart_text::TwipsOf(size * scale), r)) {
+            continue;
+        }
+        const double wide = (r.xmax - r.xmin) / scale;
+        const double tall = (r.ymax - r.ymin) / scale;
+        const double free = (s.axisMaximum - largest.value) / range;  // past the bar's end
+        const double bar = (largest.value - std::max(s.axisMinimum, 0.0)) / range * length;
+        // A bar as thick as the label and long enough holds it inside its end.
+        if (s.elementWidth >= tall && bar >= wide + 2.0 * kPadShare * size) continue;
+        const double need = wide + kPadShare * size - free * length - LabelRoomPastPlot(s);
+        // The plot's end moves in by d: the bar's end by (1 - free) d, the room past the plot
+        // grows by d.
+        if (need > 0.0 && free < 1.0) moveIn = std::max(moveIn, need / (1.0 - free));
+    }
+    moveIn = std::min(moveIn, length - 0.5 * s.width);
+    if (!(moveIn > 0.0)) return false;
+    s.frame.right -= moveIn;
+    return true;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,25 @@
+// The room value labels take past the plot's far end. Labels beyond the largest values may
+// reach on into the free room past the frame, up to the chart's edge or a legend there; where a
+// series' largest bar is too thin to hold its label inside its end and reaches so near the
+// plot's end that its label finds no room past it, the plot's end moves in for it.
+#pragma once
+
+#include "engine/chart/chart_state.h"
+#include "engine/chart/text_measure.h"
+
+namespace quenvar {
+
+// How far past the frame's far end along the value axis value labels may reach (units).
+double LabelRoomPastPlot(const ChartState& s);
+
+// Whether the chart's frame keeps room for its largest values' labels: horizontal bars side by
+// side with value labels.
+bool KeepsLargestLabelRoom(const ChartState& s);
+
+// Moves the frame's far end of horizontal bars with value labels in, as far as the plot keeps
+// half the chart's width, until each series' largest bar too thin for its label at the
+// smallest size has that label's room past its end. Returns whether the frame moved; the axis
+// geometry is then to be laid out again.
+bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
+
+}  // namespace quenvar

@@ -1,0 +1,28 @@
+// The size of a pie's slice labels. Each label is one line of its measured width inside its
+// slice: level in a whole pie, at six tenths of its radius, along the arc in a ring, at its
+// middle. A slice allows the largest size, up to the element font, at which its label keeps a
+// margin from the slice's edges. All labels of a chart take one size: the largest at which as
+// many labels stand as at any, that is the least any slice allows from the smallest readable
+// size up. A slice too small for the smallest readable size goes without its label.
+#pragma once
+
+#include <span>
+#include <vector>
+
+namespace quenvar {
+
+struct SliceLabel {
+    double angle = 0.0, nextAngle = 0.0;  // degrees, y downwards, from the top
+    double inner = 0.0, outer = 0.0;      // the ring's radii (units); a whole pie's inner < 1
+    double width = 0.0;                   // the label's width in ems
+};
+
+// The largest size (units) at which the slice holds its label, at most `font`; not positive
+// where none does.
+double SliceLabelSize(const SliceLabel& slice, double font);
+
+// Each label's size from the sizes the slices allow (units; `smallest` the least readable): the
+// common one, or 0 for a label left out.
+std::vector<double> CommonSliceLabelSizes(std::span<const double> allowed, double smallest);
+
+}  // namespace quenvar
