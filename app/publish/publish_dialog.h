@@ -58,6 +58,11 @@ public:
     void SetFileName(const wxString& name) { m_fileName = name; }
     wxString GetFileName() const { return m_fileName; }
     wxString GetDirectory() const { return m_directory; }
+    // The folder the save dialog opens in when no earlier publish stored one (the caller's
+    // working folder).
+    void StartIn(const wxString& folder) {
+        if (!m_directoryStored) m_directory = folder;
+    }
 
     virtual bool LoadSettings() = 0;
     virtual bool SaveSettings() = 0;
@@ -84,6 +89,7 @@ protected:
 
     wxString m_path;
     wxString m_directory;
+    bool m_directoryStored = false;
     wxString m_fileName;
     wxSpinCtrl* m_width = nullptr;
     wxSpinCtrl* m_height = nullptr;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/dialogs/colour_pairs.h"
+
 namespace plotvane {
 
 wxIMPLEMENT_DYNAMIC_CLASS(kvGrid, wxGrid);
@@ -99,9 +101,9 @@ wxColour kvGrid::ShadeAt(const wxColour& colour, int index) {
 }
 
 wxColour kvGrid::TextColourOn(const wxColour& background) {
-    const float brightness =
-        0.299f * background.Red() + 0.587f * background.Green() + 0.114f * background.Blue();
-    return brightness > 128.0f ? *wxBLACK : *wxWHITE;
+    // One of the two always holds 4.5:1.
+    return ContrastRatio(*wxBLACK, background) >= ContrastRatio(*wxWHITE, background) ? *wxBLACK
+                                                                                      : *wxWHITE;
 }
 
 void kvGrid::ColourCell(int row, int column, const wxColour& background) {

@@ -47,6 +47,7 @@ int ShowReport(MainWindowClass& window, const PublishReport& report) {
 
 int MainWindowClass::PublishToFlash() {
     publishToFlashDialog dialog(this, 10018, _("Publish to Flash"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".swf"));
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
@@ -58,6 +59,7 @@ int MainWindowClass::PublishToFlash() {
 
 int MainWindowClass::PublishToImage() {
     publishToImageDialog dialog(nullptr, 10105, _("Publish to Image"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".jpg"));
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
@@ -69,6 +71,7 @@ int MainWindowClass::PublishToImage() {
 
 int MainWindowClass::PublishToPdf() {
     publishToPDFDialog dialog(nullptr, 10039, _("Publish to PDF"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".pdf"));
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
@@ -80,6 +83,7 @@ int MainWindowClass::PublishToPdf() {
 
 int MainWindowClass::PublishToPowerpoint() {
     publishToPowerpointDialog dialog(this, 10132, _("Publish to PowerPoint"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".ppt"));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
     const wxBusyCursor busy;
