@@ -71,10 +71,11 @@ void CallCreateControls(wxDialog& dialog) {
     static_cast<Dialog&>(dialog).CreateControls();
 }
 
-wxSizer* ButtonRow(wxWindow* parent, wxWindowID okId, bool okIsDefault) {
+// "OK" (the default button) and "Cancel".
+wxSizer* ButtonRow(wxWindow* parent, wxWindowID okId) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(parent, okId, _("OK"));
-    if (okIsDefault) ok->SetDefault();
+    ok->SetDefault();
     row->Add(ok, 0, wxALL, 5);
     row->Add(new wxButton(parent, wxID_CANCEL, _("Cancel")), 0, wxALL, 5);
     return row;
@@ -136,6 +137,14 @@ void aboutDialog::CreateControls() {
     text_->SetForegroundColour(wxColour(0, 64, 0));
     text_->SetBackgroundColour(*wxWHITE);
     SetCursor(wxCursor(wxCURSOR_HAND));
+    // The box has no Cancel button for Escape to press: Escape closes it as a click does.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            Close();
+            return;
+        }
+        event.Skip();
+    });
 }
 
 wxBitmap aboutDialog::GetBitmapResource(const wxString& name) {
@@ -305,7 +314,7 @@ void chartOptionsDialog::CreateControls() {
     box->Add(grid, 0, wxALL, 5);
     aspect_ = new wxCheckBox(this, kIdChartAspect, _("Maintain Aspect Ratio"));
     box->Add(aspect_, 0, wxALL, 5);
-    top->Add(ButtonRow(this, kIdChartOK, true), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    top->Add(ButtonRow(this, kIdChartOK), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
 void chartOptionsDialog::SetWidth(int pixels) {
@@ -413,7 +422,7 @@ void formatValueAxisDialog::CreateControls() {
     addRow(_("Suffix:"), suffix_);
     top->Add(grid, 1, wxGROW | wxALL, 5);
     top->Add(new wxStaticLine(this, wxID_STATIC), 0, wxGROW | wxALL, 5);
-    top->Add(ButtonRow(this, kIdFormatOK, true), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    top->Add(ButtonRow(this, kIdFormatOK), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
 void formatValueAxisDialog::SetPrecision(int digits) {
@@ -491,7 +500,18 @@ void importOptionsDialog::CreateControls() {
     firstColumn_ = new wxCheckBox(this, kIdImportFirstColumn, _("Use first column as row titles"));
     top->Add(firstColumn_, 0, wxALL, 5);
     top->Add(new wxStaticLine(this, wxID_STATIC), 0, wxGROW | wxALL, 5);
-    top->Add(ButtonRow(this, kIdImportOK, false), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    top->Add(ButtonRow(this, kIdImportOK), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    // A focused check box would take Return as a toggle; Return imports, unless a button has
+    // the focus.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) &&
+            dynamic_cast<wxButton*>(FindFocus()) == nullptr) {
+            EndDialogWith(*this, wxID_OK);
+            return;
+        }
+        event.Skip();
+    });
 }
 
 bool importOptionsDialog::GetFirstRowTitles() const {
@@ -531,7 +551,7 @@ void kvTextEntryDialog::CreateControls() {
     field_ = new wxTextCtrl(this, kIdTextField, wxEmptyString, wxDefaultPosition, wxSize(350, -1));
     top->Add(field_, 0, wxGROW | wxALL, 5);
     top->Add(new wxStaticLine(this, wxID_STATIC), 0, wxGROW | wxALL, 5);
-    top->Add(ButtonRow(this, kIdTextOK, true), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    top->Add(ButtonRow(this, kIdTextOK), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
 void kvTextEntryDialog::SetPrompt(const wxString& text) {

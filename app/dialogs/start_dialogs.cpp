@@ -14,6 +14,7 @@
 
 #include <optional>
 
+#include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_picture.h"
 
@@ -34,8 +35,8 @@ enum {
     kIdApply = 10116,
 };
 
-const wxColour kListColour(162, 174, 200);
 const wxColour kOptionColour(19, 88, 47);
+const wxColour kUnavailableOptionColour(150, 150, 150);
 
 void StyleOption(wxWindow* control) {
     control->SetForegroundColour(kOptionColour);
@@ -135,7 +136,7 @@ void FitAndCentre(wxDialog& dialog) {
 // The list coloured and filled by the main window, and its dialog fitted again to the room the
 // filled strip asks for.
 void FillList(ProjectDialogHost* host, wxListCtrl* list, std::vector<wxString>& paths) {
-    list->SetBackgroundColour(kListColour);
+    PaintAsPanel(*list);
     if (host == nullptr) return;
     host->FillTemplateList(list, paths);
     if (auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(list))) FitAndCentre(*dialog);
@@ -338,6 +339,8 @@ bool startDialog::Create(ProjectDialogHost* host, wxWindow* parent, wxWindowID i
                              wxS(")"));
     } else {
         lastRadio_->Disable();
+        // The options' own colour would hide that this one cannot be chosen.
+        lastRadio_->SetForegroundColour(kUnavailableOptionColour);
     }
     FillList(host_, list_, paths_);
     templateLoaded_ = false;

@@ -314,23 +314,30 @@ void ChartDocument::SetFrameBaseColor(const char16_t* color) {
     frameBaseColor_ = CutText(color, kColorTextUnits);
 }
 
-namespace {
-
-std::uint32_t ColorOf(const std::u16string& text) {
+// A project that sets no colour of its own has its frame drawn in the frame's default colour,
+// and a frame that names none in the engine's grey.
+std::uint32_t ChartDocument::FrameBaseRgb() const {
     std::uint32_t value = 0;
-    return quenvar::ParseColorW(text.c_str(), &value) != 0 ? value : 0;
+    if (quenvar::ParseColorW(frameBaseColor_.c_str(), &value) != 0) return value;
+    if (const RegistryList* frames = CatalogueList(kFrameKind)) {
+        for (const auto& frame : *frames) {
+            if (frame->file == frameSrc_ &&
+                quenvar::ParseColorW(frame->defaultBaseColor.c_str(), &value) != 0) {
+                return value;
+            }
+        }
+    }
+    return 0x808080;
 }
-
-}  // namespace
 
 std::uint8_t ChartDocument::GetFrameBaseRed() const {
-    return (ColorOf(frameBaseColor_) >> 16) & 0xFF;
+    return (FrameBaseRgb() >> 16) & 0xFF;
 }
 std::uint8_t ChartDocument::GetFrameBaseGreen() const {
-    return (ColorOf(frameBaseColor_) >> 8) & 0xFF;
+    return (FrameBaseRgb() >> 8) & 0xFF;
 }
 std::uint8_t ChartDocument::GetFrameBaseBlue() const {
-    return ColorOf(frameBaseColor_) & 0xFF;
+    return FrameBaseRgb() & 0xFF;
 }
 
 // Appearance.

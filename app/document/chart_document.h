@@ -147,6 +147,7 @@ public:
     const std::vector<std::uint32_t>& BaseColors() const { return baseColors_; }
     void SetFrameBaseColor(const char16_t* color);
     const std::u16string& GetFrameBaseColor() const { return frameBaseColor_; }
+    // The colour the frame's base is drawn with.
     std::uint8_t GetFrameBaseRed() const;
     std::uint8_t GetFrameBaseGreen() const;
     std::uint8_t GetFrameBaseBlue() const;
@@ -330,6 +331,7 @@ private:
     const ChartRegistryEntry* SetQuery(int kind, Query result, bool sort);
     const ChartRegistryEntry* NextInQuery(int kind);
     const std::vector<std::unique_ptr<ChartRegistryEntry>>* CatalogueList(int kind) const;
+    std::uint32_t FrameBaseRgb() const;
 
     std::string projectText_;
     std::u16string frameSrc_, pluginSrc_, audioSrc_;

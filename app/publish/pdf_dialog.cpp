@@ -37,17 +37,20 @@ void publishToPDFDialog::CreateControls() {
     auto* options = new wxStaticBoxSizer(wxVERTICAL, this, _("Document Options"));
     wxWindow* box = options->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 0, 0);
+    grid->AddGrowableCol(1);
     const auto addText = [&](const wxString& label, wxWindowID id) {
         grid->Add(new wxStaticText(box, wxID_STATIC, label), 0,
                   wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
         auto* text = new wxTextCtrl(box, id);
-        grid->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        // Room for a document's usual subject, author or title at the toolkit's font.
+        text->SetMinSize(wxSize(text->GetSizeFromTextSize(30 * text->GetCharWidth()).x, -1));
+        grid->Add(text, 0, wxEXPAND | wxALL, 5);
         return text;
     };
     m_subject = addText(_("Subject:"), kSubjectId);
     m_author = addText(_("Author:"), kAuthorId);
     m_title = addText(_("Title:"), kTitleId);
-    options->Add(grid, 0, wxALL, 5);
+    options->Add(grid, 0, wxGROW | wxALL, 5);
     m_compress = new wxCheckBox(box, kCompressId, _("Compress"));
     m_compress->SetValue(true);
     options->Add(m_compress, 0, wxALIGN_LEFT | wxALL, 5);

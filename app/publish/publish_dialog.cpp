@@ -73,7 +73,8 @@ void publishDialogBase::AddButtonRow(wxSizer* top, wxWindowID saveId, wxWindowID
 }
 
 void publishDialogBase::LoadDirectory(wxConfigBase& config) {
-    m_directory = config.Read("directory", wxGetCwd());
+    m_directoryStored = config.Read("directory", &m_directory);
+    if (!m_directoryStored) m_directory = wxGetCwd();
 }
 
 void publishDialogBase::SaveDirectory(wxConfigBase& config) const {

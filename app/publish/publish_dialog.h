@@ -63,6 +63,11 @@ public:
     // Files the publication must never replace (the open project, its sound): refused in the
     // save dialog under any name.
     void SetKeptFiles(std::vector<KeptFile> files) { m_kept = std::move(files); }
+    // The folder the save dialog opens in when no earlier publish stored one (the caller's
+    // working folder).
+    void StartIn(const wxString& folder) {
+        if (!m_directoryStored) m_directory = folder;
+    }
 
     virtual bool LoadSettings() = 0;
     virtual bool SaveSettings() = 0;
@@ -89,6 +94,7 @@ protected:
 
     wxString m_path;
     wxString m_directory;
+    bool m_directoryStored = false;
     wxString m_fileName;
     std::vector<KeptFile> m_kept;
     wxSpinCtrl* m_width = nullptr;

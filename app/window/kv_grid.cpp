@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/dialogs/colour_pairs.h"
+
 namespace plotvane {
 
 wxIMPLEMENT_DYNAMIC_CLASS(kvGrid, wxGrid);
@@ -189,9 +191,9 @@ wxColour kvGrid::ShadeAt(const wxColour& colour, int index) {
 }
 
 wxColour kvGrid::TextColourOn(const wxColour& background) {
-    const float brightness =
-        0.299f * background.Red() + 0.587f * background.Green() + 0.114f * background.Blue();
-    return brightness > 128.0f ? *wxBLACK : *wxWHITE;
+    // One of the two always holds 4.5:1.
+    return ContrastRatio(*wxBLACK, background) >= ContrastRatio(*wxWHITE, background) ? *wxBLACK
+                                                                                      : *wxWHITE;
 }
 
 void kvGrid::ColourRow(int row, const wxColour& colour) {

@@ -81,6 +81,8 @@ public:
     // Open Audio's file: decoded first, and refused with the reason in the status bar when it
     // cannot go into the movie. Whether it was added.
     bool AddAudioFile(const wxString& path);
+    // The Rich Media tab names the project's sound, or says that it has none.
+    void ShowAttachedSound();
     // The file every regeneration writes ("out.swf" in the private temporary folder).
     wxString PreviewFilePath() const;
     // Replaces the preview player (tests use a fake); the window does not own it.
@@ -274,6 +276,7 @@ public:
     void OnPropertyColorButton(wxCommandEvent& event);
     void OnPropertyChoice(wxCommandEvent& event);
     void OnPropertyApplyButton(wxCommandEvent& event);
+    void OnPropertyTextEnter(wxCommandEvent& event);
     void OnPropertyOpenFileButton(wxCommandEvent& event);
     void OnPropertyRemoveButton(wxCommandEvent& event);
     void OnLabelAngleTimer(wxTimerEvent& event);
@@ -318,6 +321,7 @@ public:
     ImageButton* m_openAudioButton = nullptr;
     ImageButton* m_removeAudioButton = nullptr;
     wxChoice* m_audioPlayChoice = nullptr;
+    wxStaticText* m_soundLabel = nullptr;
     wxPanel* m_layoutPage = nullptr;
     wxListCtrl* m_layoutList = nullptr;
     wxTreeCtrl* m_propertyTree = nullptr;

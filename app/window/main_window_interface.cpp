@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "app/dialogs/colour_pairs.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
 #include "app/window/image_button.h"
@@ -39,7 +40,6 @@ namespace plotvane {
 
 namespace {
 
-const wxColour kPanelColour(162, 174, 200);
 constexpr std::uint32_t kPanelRgb = 0xA2AEC8;
 
 wxString ImagesFolder() {
@@ -337,6 +337,11 @@ void MainWindowClass::BuildInterface() {
         audioButtons->Add(Label(audioBox, caption, wxALIGN_CENTRE_HORIZONTAL), 0,
                           wxALIGN_CENTER | wxBOTTOM, 20);
     }
+    // A long file name is cut in its middle rather than widening the tab.
+    m_soundLabel =
+        new wxStaticText(audioBox, wxID_STATIC, _("No sound attached"), wxDefaultPosition,
+                         wxDefaultSize, wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
+    audioSizer->Add(m_soundLabel, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     auto* playRow = new wxBoxSizer(wxHORIZONTAL);
     audioSizer->Add(playRow, 0, wxALL, 5);
     playRow->Add(Label(audioBox, _("Audio Play:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -374,7 +379,10 @@ void MainWindowClass::BuildInterface() {
                                                wxDefaultPosition, wxDefaultSize);
     m_propertyColorButton->SetBackgroundColour(*wxBLACK);
     m_propertyValueSizer->Add(m_propertyColorButton, 1, wxEXPAND | wxALL, 2);
-    m_propertyText = new wxTextCtrl(m_layoutPage, kIdPropertyText, wxString());
+    // Enter sets the value itself: the window's default button is lost whenever GTK hides the
+    // page (another tab shown).
+    m_propertyText = new wxTextCtrl(m_layoutPage, kIdPropertyText, wxString(), wxDefaultPosition,
+                                    wxDefaultSize, wxTE_PROCESS_ENTER);
     m_propertyValueSizer->Add(m_propertyText, 1, wxEXPAND | wxALL, 2);
     m_propertyChoice = new wxChoice(m_layoutPage, kIdPropertyChoice);
     m_propertyValueSizer->Add(m_propertyChoice, 1, wxEXPAND | wxALL, 2);
@@ -516,7 +524,9 @@ void MainWindowClass::BuildInterface() {
 
     // Grid colours and labels.
     m_grid->SetLabelBackgroundColour(kPanelColour);
+    m_grid->SetLabelTextColour(kPanelTextColour);
     m_grid->SetDefaultCellBackgroundColour(kPanelColour);
+    m_grid->SetDefaultCellTextColour(kPanelTextColour);
     m_grid->SetLabelValue(wxHORIZONTAL, "Tooltip", 0);
     m_grid->SetLabelValue(wxHORIZONTAL, "Link", 1);
     m_grid->SetColLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
@@ -525,7 +535,7 @@ void MainWindowClass::BuildInterface() {
     m_grid->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
 
     m_propertyTree->AddRoot("Root");
-    m_propertyTree->SetBackgroundColour(kPanelColour);
+    PaintAsPanel(*m_propertyTree);
 
     // Sub-types: those whose chart kind words the catalogue knows, always in this order.
     std::int32_t subTypeIds[3] = {-1, -1, -1};
@@ -569,10 +579,10 @@ void MainWindowClass::BuildInterface() {
         m_seriesTypeList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         m_seriesTypeList->EnsureVisible(0);
     }
-    m_seriesTypeList->SetBackgroundColour(kPanelColour);
+    PaintAsPanel(*m_seriesTypeList);
     m_seriesTypeList->SetColumnWidth(0, wxLIST_AUTOSIZE);
-    m_seriesStyleList->SetBackgroundColour(kPanelColour);
-    m_axesTypeList->SetBackgroundColour(kPanelColour);
+    PaintAsPanel(*m_seriesStyleList);
+    PaintAsPanel(*m_axesTypeList);
 
     // Axes types.
     m_axesTypeList->DeleteAllItems();
@@ -594,10 +604,10 @@ void MainWindowClass::BuildInterface() {
         m_axesTypeList->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         m_axesTypeList->EnsureVisible(0);
     }
-    m_axesStyleList->SetBackgroundColour(kPanelColour);
+    PaintAsPanel(*m_axesStyleList);
 
     // Animations.
-    m_animationList->SetBackgroundColour(kPanelColour);
+    PaintAsPanel(*m_animationList);
     m_animationList->InsertColumn(0, "col 0");
     item = 0;
     for (const ChartRegistryEntry* entry = m_document->QueryPlugins(true); entry != nullptr;
@@ -614,7 +624,7 @@ void MainWindowClass::BuildInterface() {
     }
     m_animationList->SetColumnWidth(0, wxLIST_AUTOSIZE);
 
-    m_layoutList->SetBackgroundColour(kPanelColour);
+    PaintAsPanel(*m_layoutList);
     m_propertyDescription->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
     FillLayoutList();
 
@@ -645,7 +655,7 @@ void MainWindowClass::BuildInterface() {
         m_paletteList->InsertItem(i, wxString(), index);
         m_paletteList->SetItemData(i, i);
     }
-    m_paletteList->SetBackgroundColour(kPanelColour);
+    PaintAsPanel(*m_paletteList);
     m_paletteList->SetColumnWidth(0, wxLIST_AUTOSIZE);
 
     // Tab pictures: the plain ones 0 to 5, the highlighted ones 6 to 11.

@@ -6,12 +6,14 @@
 #include <wx/colordlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/utils.h>
 #include <wx/valtext.h>
 
 #include <algorithm>
@@ -38,10 +40,14 @@ wxString LayoutFolder() {
     return wxGetApp().AppDirectory() + "/chart/layout/";
 }
 
-std::filesystem::path PathOf(const wxString& text) {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.length()));
+// The user's own templates: "plotvane-builder/templates/" in the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share), which needs no right to the installation.
+wxString UserTemplateFolder() {
+    wxString data;
+    if (!wxGetEnv("XDG_DATA_HOME", &data) || !data.StartsWith("/")) {
+        data = wxFileName::GetHomeDir() + "/.local/share";
+    }
+    return data + "/plotvane-builder/templates/";
 }
 
 // Templates' pictures, and the frame around each that shows the picked one.
@@ -234,10 +240,9 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
     list->AssignImageList(new wxImageList(kFramedTemplate.x, kFramedTemplate.y, false, 2),
                           wxIMAGE_LIST_NORMAL);
     // Each template has two pictures: item i shows 2 i, or 2 i + 1 while it is picked.
-    const auto addItem = [&](const wxString& label, const wxString& picture, long data) {
+    const auto addItem = [&](const wxString& label, wxString picture, long data) {
         wxImage image;
-        wxString path = pictures + picture;
-        LoadListImage(image, path);
+        LoadListImage(image, picture);
         wxImageList& images = *list->GetImageList(wxIMAGE_LIST_NORMAL);
         const int index = images.Add(wxBitmap(FramedPicture(image, list->GetBackgroundColour())));
         images.Add(
@@ -245,16 +250,23 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
         const long item = list->InsertItem(list->GetItemCount(), label, index);
         list->SetItemData(item, data);
     };
-    for (const auto& path : ListTemplates(PathOf(wxGetApp().AppDirectory() + "/chart/template/"))) {
-        const int index = static_cast<int>(names.Add(wxString::FromUTF8(path.string())));
-        wxString stem = wxString::FromUTF8(path.stem().string());
-        const wxString picture = stem + ".png";
-        DisplayNameFromFile(stem);
-        addItem(stem, picture, index);
+    // The installed templates, then the user's own, whose pictures lie beside them (a missing
+    // one is the installation's default picture).
+    const wxString installed = wxGetApp().AppDirectory() + "/chart/template/";
+    for (const wxString& folder : {installed, UserTemplateFolder()}) {
+        for (const auto& path : ListTemplates(PathOf(folder))) {
+            const int index = static_cast<int>(names.Add(TextOf(path)));
+            wxString stem = TextOf(path.stem());
+            wxString picture = folder + stem + ".png";
+            if (folder == installed || !wxFileName::FileExists(picture))
+                picture = pictures + stem + ".png";
+            DisplayNameFromFile(stem);
+            addItem(stem, picture, index);
+        }
     }
     const wxString external = _("Open External Template...");
     names.Add(external);
-    addItem(external, "open.png", -1);
+    addItem(external, pictures + "open.png", -1);
     // The list marks only the label of a picked icon: the picked template is framed instead.
     const auto frame = [list](wxListEvent& event, int picture) {
         list->SetItemImage(event.GetIndex(), 2 * static_cast<int>(event.GetIndex()) + picture);
@@ -311,6 +323,11 @@ void MainWindowClass::OnPropertyApplyButton(wxCommandEvent&) {
     SetLayoutPropertyValue(m_propertyText->GetValue());
     m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
     RefreshPreview();
+}
+
+// Enter in a field that Set applies (a file's field is set through Browse).
+void MainWindowClass::OnPropertyTextEnter(wxCommandEvent& event) {
+    if (m_propertySetButton->IsShown()) OnPropertyApplyButton(event);
 }
 
 void MainWindowClass::OnPropertyOpenFileButton(wxCommandEvent&) {

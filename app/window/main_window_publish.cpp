@@ -48,6 +48,7 @@ int ShowReport(MainWindowClass& window, const PublishReport& report) {
 
 int MainWindowClass::PublishToFlash() {
     publishToFlashDialog dialog(this, 10018, _("Publish to Flash"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".swf"));
     dialog.SetKeptFiles(ProjectsOwnFiles(true));
     dialog.SetWidth(LayoutWidth(*m_document));
@@ -60,6 +61,7 @@ int MainWindowClass::PublishToFlash() {
 
 int MainWindowClass::PublishToImage() {
     publishToImageDialog dialog(nullptr, 10105, _("Publish to Image"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".jpg"));
     dialog.SetKeptFiles(ProjectsOwnFiles(true));
     dialog.SetWidth(LayoutWidth(*m_document));
@@ -72,6 +74,7 @@ int MainWindowClass::PublishToImage() {
 
 int MainWindowClass::PublishToPdf() {
     publishToPDFDialog dialog(nullptr, 10039, _("Publish to PDF"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".pdf"));
     dialog.SetKeptFiles(ProjectsOwnFiles(true));
     dialog.SetWidth(LayoutWidth(*m_document));
@@ -84,6 +87,7 @@ int MainWindowClass::PublishToPdf() {
 
 int MainWindowClass::PublishToPowerpoint() {
     publishToPowerpointDialog dialog(this, 10132, _("Publish to PowerPoint"));
+    dialog.StartIn(m_workingDir);
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".ppt"));
     dialog.SetKeptFiles(ProjectsOwnFiles(true));
     if (dialog.ShowModal() != wxID_SAVE) return 0;

@@ -3,9 +3,11 @@
 #include <unistd.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <optional>
@@ -93,15 +95,18 @@ void MainWindowClass::RecordAudio(wxCommandEvent&) {
     }
     TakeUndoSnapshot();
     m_document->SetAudioFile(ToU16(path).c_str());
+    ShowAttachedSound();
     m_modified = true;
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();
 }
 
 void MainWindowClass::OnOpenAudio(wxCommandEvent&) {
-    wxFileDialog dialog(
-        this, _("Select an audio file to associate with chart"), m_workingDir, wxString(),
-        _("Audio Files (*.mp3)|*.mp3|Audio Files (*.wav)|*.wav|All Files (*.*)|*.*"), wxFD_OPEN);
+    wxFileDialog dialog(this, _("Select an audio file to associate with chart"), m_workingDir,
+                        wxString(),
+                        _("Audio Files (*.mp3;*.wav)|*.mp3;*.wav|MP3 Files (*.mp3)|*.mp3|WAV Files "
+                          "(*.wav)|*.wav|All Files (*.*)|*.*"),
+                        wxFD_OPEN);
     if (dialog.ShowModal() != wxID_OK) return;
     m_workingDir = dialog.GetDirectory();
     wxString path = dialog.GetPath();
@@ -118,6 +123,7 @@ bool MainWindowClass::AddAudioFile(const wxString& path) {
     }
     TakeUndoSnapshot();
     m_document->SetAudioFile(ToU16(path).c_str());
+    ShowAttachedSound();
     SetStatus(_("Audio added to chart"));
     m_modified = true;
     m_document->SetFeatureFlags(kFeatureAll);
@@ -137,9 +143,23 @@ void MainWindowClass::OnRemoveAudio(wxCommandEvent&) {
     }
     TakeUndoSnapshot();
     m_document->SetAudioFile(nullptr);
+    ShowAttachedSound();
     SetStatus(_("Audio removed from chart"));
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();
+}
+
+void MainWindowClass::ShowAttachedSound() {
+    const char16_t* sound = m_document->GetAudioFile();
+    const wxString path = sound != nullptr ? FromU16(sound) : wxString();
+    const wxString text =
+        path.empty() ? _("No sound attached") : _("Sound: ") + wxFileName(path).GetFullName();
+    if (m_soundLabel->GetLabel() != text) m_soundLabel->SetLabel(text);
+    if (path.empty()) {
+        m_soundLabel->UnsetToolTip();
+    } else {
+        m_soundLabel->SetToolTip(path);
+    }
 }
 
 }  // namespace plotvane

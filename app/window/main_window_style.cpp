@@ -479,6 +479,7 @@ void MainWindowClass::RefreshStylePanel() {
     int autostart = 0;
     m_document->GetAudioFile(&autostart);
     m_audioPlayChoice->SetSelection(autostart ? 0 : 1);
+    ShowAttachedSound();
 
     m_uiEventsEnabled = true;
     m_undoEnabled = undoEnabled;

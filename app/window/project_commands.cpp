@@ -18,6 +18,7 @@
 #include "app/window/kv_grid.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
+#include "app/window/working_folder.h"
 #include "app/window/wx_text.h"
 #include "engine/core/session/engine_session.h"
 
@@ -32,7 +33,10 @@ void ErrorBox(const wxString& text, const wxString& caption) {
 // Sample.np or New.np of the application folder, opened as an untitled project.
 bool NewStartingProject(MainWindowClass& w, const wxString& file) {
     if (!w.AskSaveChanges(wxString())) return false;
+    // The project is new: the dialogs keep their folder, not the installation's.
+    const wxString folder = w.m_workingDir;
     if (!w.OpenProject(wxGetApp().AppDirectory() + "/" + file, false)) return false;
+    w.m_workingDir = folder;
     w.m_modified = false;
     w.m_projectPath.clear();
     w.m_projectStamp.reset();
@@ -310,7 +314,14 @@ void MainWindowClass::LoadWindowSettings() {
     const int height = config->ReadLong(wxS("height"), now.height + 1);
     const int x = config->ReadLong(wxS("x"), now.x);
     const int y = config->ReadLong(wxS("y"), now.y);
-    m_workingDir = config->Read(wxS("cwd"), wxGetCwd());
+    // The folder last used, unless it is gone or lies in the installation (as an older version
+    // could store); else where the user started the program.
+    const std::filesystem::path program = PathOf(wxGetApp().AppDirectory());
+    const wxString stored = config->Read(wxS("cwd"), wxString());
+    m_workingDir =
+        !stored.empty() && wxDirExists(stored) && !LiesInInstallation(PathOf(stored), program)
+            ? stored
+            : TextOf(StartingFolder(PathOf(wxGetCwd()), program, PathOf(wxFileName::GetHomeDir())));
     m_lastProject = config->Read(wxS("last project"), wxString());
     config->SetPath(group);
     const int screenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);

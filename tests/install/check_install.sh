@@ -27,6 +27,25 @@ head -c 3 hello.swf | grep -qE '^(FWS|CWS)$' || fail "mmlc wrote no movie"
 "$prefix/bin/swfrender" sample.swf sample.png --last || fail "swfrender did not draw the sample chart"
 head -c 8 sample.png | od -An -tx1 | grep -q '89 50 4e 47' || fail "swfrender wrote no PNG"
 
+# The desktop menus list the program: its entry starts the installed program and names an
+# installed icon.
+entry=$prefix/share/applications/plotvane-builder.desktop
+[ -f "$entry" ] || fail "no desktop entry in share/applications"
+head -n 1 "$entry" | grep -qx '\[Desktop Entry\]' || fail "the desktop entry has no [Desktop Entry] group"
+grep -qx 'Type=Application' "$entry" || fail "the desktop entry is not an application's"
+grep -qx 'Name=Plotvane Builder' "$entry" || fail "the desktop entry has no name"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "$exec_line" = "\"$prefix/bin/PlotvaneBuilder\" %f" ] || fail "the desktop entry starts '$exec_line'"
+[ -x "$prefix/bin/PlotvaneBuilder" ] || fail "the desktop entry's program is not installed"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+for size in 16 32; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png
+  head -c 8 "$png" 2>/dev/null | od -An -tx1 | grep -q '89 50 4e 47' || fail "no ${size}x${size} icon '$icon'"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "the desktop entry does not validate"
+fi
+
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
   # The command line opens ".pvp" projects only.
   cp "$folder/Sample.np" sample.pvp

@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 #include <set>
@@ -46,6 +47,7 @@ bool Sends(wxWindow* control, wxEventType type) {
                dynamic_cast<wxButton*>(control) != nullptr;
     }
     if (type == wxEVT_CHOICE) return dynamic_cast<wxChoice*>(control) != nullptr;
+    if (type == wxEVT_TEXT_ENTER) return control->HasFlag(wxTE_PROCESS_ENTER);
     if (type == wxEVT_SLIDER || type == wxEVT_SCROLL_CHANGED) {
         return dynamic_cast<wxSlider*>(control) != nullptr;
     }
@@ -79,7 +81,7 @@ TEST_F(EventTableTest, EveryIdIsAControlMenuItemOrTimerOfTheRightKind) {
             EXPECT_TRUE(Sends(control, type)) << control->GetClassInfo()->GetClassName();
         }
     }
-    EXPECT_EQ(entries, 94);
+    EXPECT_EQ(entries, 95);
 
     // Each command of the menus (not the submenus themselves) has a handler.
     for (size_t m = 0; m < bar->GetMenuCount(); ++m) {

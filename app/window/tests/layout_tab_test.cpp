@@ -11,6 +11,7 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <fstream>
 #include <map>
@@ -189,6 +190,61 @@ TEST_F(LayoutTabTest, EachEditorSetsItsPropertysVariable) {
     Send(window_->m_propertyRemoveButton, wxEVT_BUTTON);
     EXPECT_EQ(Variable(u"layout.logo"), "(unset)");
     EXPECT_EQ(window_->m_propertyText->GetValue(), "");
+}
+
+// Enter typed in the value field sets the value as Set does, each time, also once another tab
+// was shown in between (the page hidden and shown again).
+TEST_F(LayoutTabTest, EnterSetsTheTypedValueAlsoAfterAnotherTab) {
+    window_->Show();
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    wxUIActionSimulator sim;
+    wxTextCtrl* field = window_->m_propertyText;
+    const std::vector<std::vector<int>> visits = {{4}, {4, 1, 4}, {4, 0, 3, 4}};
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const int page : visits[i]) {
+            window_->m_notebook->SetSelection(page);
+            testing::Pump(50);
+        }
+        SelectProperty("Title");
+        ASSERT_TRUE(field->IsShownOnScreen());
+        field->SetFocus();
+        ASSERT_TRUE(testing::PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+        field->SelectAll();
+        const wxString typed = wxString::Format("Typed %zu", i);
+        sim.Text(typed.utf8_string().c_str());
+        ASSERT_TRUE(testing::PumpUntil([&] { return field->GetValue() == typed; }));
+        sim.Char(WXK_RETURN);
+        EXPECT_TRUE(testing::PumpUntil([&] { return Variable(u"layout.title") == typed; }))
+            << Variable(u"layout.title");
+    }
+}
+
+// Templates the user keeps in the data folder of their own are listed after the installed
+// ones, each with the picture beside it, or the installation's default picture.
+TEST_F(LayoutTabTest, TheUsersOwnTemplatesAreListedAfterTheInstalledOnes) {
+    const auto data = testing::ScratchFolder("user_data");
+    const auto folder = data / "plotvane-builder" / "templates";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(QV_BIN_DIR "/Sample.np", folder / "my sales.pvp");
+    wxString previous;
+    const bool had = wxGetEnv("XDG_DATA_HOME", &previous);
+    wxSetEnv("XDG_DATA_HOME", data.string());
+    wxListCtrl* list =
+        new wxListCtrl(window_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_ICON);
+    wxArrayString names;
+    const bool filled = window_->FillTemplateList(list, names);
+    if (had) {
+        wxSetEnv("XDG_DATA_HOME", previous);
+    } else {
+        wxUnsetEnv("XDG_DATA_HOME");
+    }
+    ASSERT_TRUE(filled);
+    ASSERT_EQ(list->GetItemCount(), 5);
+    EXPECT_EQ(list->GetItemText(3), "My Sales");
+    EXPECT_EQ(names[list->GetItemData(3)], (folder / "my sales.pvp").string());
+    EXPECT_EQ(list->GetItemText(4), "Open External Template...");
 }
 
 TEST_F(LayoutTabTest, TemplatesListEndsWithTheExternalEntry) {

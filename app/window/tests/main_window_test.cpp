@@ -18,6 +18,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -40,6 +41,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_dialogs.h"
 #include "app/document/chart_document.h"
@@ -998,6 +1000,53 @@ TEST_F(MainWindowTest, TheTemplateStripShowsEveryTemplateWholeAndThePickedOneFra
     window_->ShowStartDialog();
     timer.Stop();
     EXPECT_TRUE(looked);
+}
+
+}  // namespace
+}  // namespace plotvane
+
+namespace plotvane {
+namespace {
+
+// Without a last project the start dialog's "Open the Last Project" cannot be chosen, and it is
+// drawn greyed: on the screen its text is paler than the other choices'.
+TEST_F(MainWindowTest, TheLastProjectChoiceIsGreyedWithoutALastProject) {
+    ASSERT_TRUE(window_->m_lastProject.empty());
+    const fs::path shot = testing::ScratchFolder("greyed") / "screen.png";
+    double blank = 0, last = 0;
+    bool enabled = true;
+    const bool looked = testing::WhileModal<startDialog>(
+        [&] { window_->ShowStartDialog(); },
+        [&](startDialog& dialog) {
+            testing::Pump(300);  // painted
+            enabled = dialog.LastRadio()->IsEnabled();
+            int status = 0;
+            quenvar::swf_tools::RunCommand("import -window root '" + shot.string() + "'", &status);
+            wxImage screen;
+            if (status == 0 && screen.LoadFile(shot.string())) {
+                // The darkest pixel of the label, right of the round button, against the
+                // dialog's white.
+                const auto ink = [&](wxWindow* radio) {
+                    const wxRect label = radio->GetScreenRect();
+                    double most = 1;
+                    for (int y = label.GetTop(); y <= label.GetBottom(); ++y) {
+                        for (int x = label.GetLeft() + 24; x <= label.GetRight(); ++x) {
+                            const wxColour seen(screen.GetRed(x, y), screen.GetGreen(x, y),
+                                                screen.GetBlue(x, y));
+                            most = std::max(most, ContrastRatio(seen, *wxWHITE));
+                        }
+                    }
+                    return most;
+                };
+                blank = ink(dialog.BlankRadio());
+                last = ink(dialog.LastRadio());
+            }
+            dialog.EndModal(wxID_ABORT);
+        });
+    ASSERT_TRUE(looked);
+    EXPECT_FALSE(enabled);
+    EXPECT_GE(blank, 4.5);
+    EXPECT_LT(last, 3.5) << "drawn like the choices that can be made";
 }
 
 }  // namespace

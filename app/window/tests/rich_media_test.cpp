@@ -3,12 +3,15 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +43,42 @@ void WriteAlsaConfiguration() {
         << (home / "sine.raw").string() << "\"; format \"raw\" }\n"
         << "pcm.broken { type hw; card 99 }\n";
 }
+
+// Half a second of 16-bit mono silence at 11025 Hz as a WAV file.
+void WriteWav(const std::filesystem::path& path) {
+    const std::uint32_t samples = 5512, data = samples * 2;
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + data);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(11025);
+    u32(22050);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(data);
+    const std::vector<char> silence(data, 0);
+    out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
+}
+
+// Open Audio's dialog lists MP3 and WAV files together from the start, and lets nothing in.
+class ExpectAudioFilter : public wxExpectModalBase<wxFileDialog, ExpectAudioFilter> {
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        const wxArrayString parts = wxSplit(dialog->GetWildcard(), '|');
+        EXPECT_GE(parts.size(), 2u);
+        if (parts.size() >= 2) {
+            EXPECT_EQ(parts[1], "*.mp3;*.wav");
+        }
+        EXPECT_EQ(dialog->GetFilterIndex(), 0);
+        return wxID_CANCEL;
+    }
+};
 
 class RichMediaTest : public testing::GuiTest {
 protected:
@@ -128,6 +167,32 @@ TEST_F(RichMediaTest, SpeedSliderAppliesTheMappedSpeedAndAutostartFollowsTheChoi
     int autostart = -1;
     window_->m_document->GetAudioFile(&autostart);
     EXPECT_EQ(autostart, 0);
+}
+
+// The tab names the sound the project has, through attaching, removing, opening a project and
+// undoing, and Open Audio's dialog shows MP3 and WAV files at once.
+TEST_F(RichMediaTest, TheTabNamesTheAttachedSound) {
+    const wxStaticText& label = *window_->m_soundLabel;
+    EXPECT_EQ(label.GetLabel(), "No sound attached");
+    {
+        wxCommandEvent open(wxEVT_BUTTON, kIdOpenAudioButton);
+        wxTEST_DIALOG(window_->GetEventHandler()->ProcessEvent(open), ExpectAudioFilter());
+    }
+    const std::filesystem::path wav = testing::ScratchFolder("sound") / "tune.wav";
+    WriteWav(wav);
+    window_->m_undoEnabled = true;
+    ASSERT_TRUE(window_->AddAudioFile(wav.string()));
+    EXPECT_EQ(label.GetLabel(), "Sound: tune.wav");
+    window_->Undo();
+    EXPECT_EQ(label.GetLabel(), "No sound attached");
+    window_->Redo();
+    EXPECT_EQ(label.GetLabel(), "Sound: tune.wav");
+    {
+        wxCommandEvent remove(wxEVT_BUTTON, kIdRemoveAudioButton);
+        wxTEST_DIALOG(window_->GetEventHandler()->ProcessEvent(remove),
+                      wxExpectModal<wxMessageDialog>(wxYES));
+    }
+    EXPECT_EQ(label.GetLabel(), "No sound attached");
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/dialogs/colour_pairs.h"
 #include "app/window/kv_grid.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
 #include "app/window/message_box_wrap.h"
 #include "app/window/private_folder.h"
 #include "app/window/tests/window_test_support.h"
+#include "app/window/working_folder.h"
 
 namespace plotvane {
 namespace {
@@ -46,7 +48,8 @@ TEST_F(GridTest, ColouredRowsShadeOddCellsAndPickAReadableText) {
         SCOPED_TRACE(column);
         EXPECT_EQ(grid_->GetCellBackgroundColour(1, column),
                   column % 2 ? shaded : wxColour(200, 100, 50));
-        EXPECT_EQ(grid_->GetCellTextColour(1, column), *wxWHITE);
+        // Black holds 5:1 on both shades, white under 4:1.
+        EXPECT_EQ(grid_->GetCellTextColour(1, column), *wxBLACK);
     }
     EXPECT_EQ(grid_->GetRowColour(1), wxColour(200, 100, 50));
     // Other rows keep the default.
@@ -86,12 +89,25 @@ TEST_F(GridTest, LineColoursCrossAndMoveWithTheirLines) {
     EXPECT_EQ(grid_->GetRowColour(0), red);
 }
 
-TEST_F(GridTest, TextTurnsBlackOnlyAboveMidBrightness) {
-    // 0.299 * 128 + 0.587 * 128 + 0.114 * 128 is exactly 128: not above it.
-    EXPECT_EQ(kvGrid::TextColourOn(wxColour(128, 128, 128)), *wxWHITE);
-    EXPECT_EQ(kvGrid::TextColourOn(wxColour(129, 129, 129)), *wxBLACK);
-    EXPECT_EQ(kvGrid::TextColourOn(wxColour(0, 255, 0)), *wxBLACK);
+// The text of a coloured cell is the one of black and white that reads better on it, so at
+// least 4.5:1 on any colour; mid greys and blues, where a rule of brightness chose white at under
+// 4:1, take black.
+TEST_F(GridTest, CellTextHoldsItsContrastOnAnyColour) {
+    EXPECT_NEAR(ContrastRatio(*wxBLACK, *wxWHITE), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(kPanelColour, kPanelColour), 1.0, 1e-9);
+    EXPECT_EQ(kvGrid::TextColourOn(wxColour(128, 128, 128)), *wxBLACK);
+    EXPECT_EQ(kvGrid::TextColourOn(wxColour(0, 128, 255)), *wxBLACK);
     EXPECT_EQ(kvGrid::TextColourOn(wxColour(0, 0, 255)), *wxWHITE);
+    EXPECT_EQ(kvGrid::TextColourOn(wxColour(96, 96, 96)), *wxWHITE);
+    for (int red = 0; red < 256; red += 15) {
+        for (int green = 0; green < 256; green += 15) {
+            for (int blue = 0; blue < 256; blue += 15) {
+                const wxColour background(red, green, blue);
+                EXPECT_GE(ContrastRatio(kvGrid::TextColourOn(background), background), 4.5)
+                    << background.GetAsString(wxC2S_HTML_SYNTAX);
+            }
+        }
+    }
 }
 
 TEST_F(GridTest, LabelsGoToColumnsOrRowsByOrientation) {
@@ -236,6 +252,42 @@ TEST(MessageBoxNames, AnOverlongNameLosesItsMiddleOnly) {
         SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(ShortenLongNames(c.text, 300), c.shown);
     }
+}
+
+}  // namespace
+}  // namespace plotvane
+
+namespace plotvane {
+namespace {
+
+// File dialogs start where the user started the program, never in the installation: the
+// program's folder or what lies in it, its prefix and the prefix's "bin" folder.
+TEST(StartingFolderTest, TheInstallationGivesWayToTheHomeFolder) {
+    const std::filesystem::path program = "/opt/pv/lib/plotvane-builder";
+    const std::filesystem::path home = "/home/ann";
+    struct Case {
+        const char* started;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/home/ann/charts", "/home/ann/charts"},
+        {"/opt/pv/lib/plotvane-builder", "/home/ann"},
+        {"/opt/pv/lib/plotvane-builder/", "/home/ann"},
+        {"/opt/pv/lib/plotvane-builder/help", "/home/ann"},
+        {"/opt/pv/lib/plotvane-builder/../plotvane-builder", "/home/ann"},
+        {"/opt/pv", "/home/ann"},
+        {"/opt/pv/bin", "/home/ann"},
+        {"/opt/pv/lib", "/opt/pv/lib"},
+        {"/opt/pv/lib/plotvane-builder-data", "/opt/pv/lib/plotvane-builder-data"},
+        {"/opt", "/opt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StartingFolder(c.started, program, home), std::filesystem::path(c.expected))
+            << c.started;
+    }
+    // A program folder that is not PREFIX/lib/NAME (a build tree) has no prefix to avoid.
+    EXPECT_EQ(StartingFolder("/src/build", "/src/build/bin", home), "/src/build");
+    EXPECT_EQ(StartingFolder("/src/build/bin", "/src/build/bin", home), home);
 }
 
 }  // namespace

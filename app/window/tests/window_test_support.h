@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -71,6 +73,36 @@ inline bool ActivateWindow(wxTopLevelWindow& window) {
     if (!PumpUntil([&] { return window.IsShownOnScreen(); })) return false;
     window.Raise();
     return PumpUntil([&] { return window.IsActive(); });
+}
+
+// Runs `show`, which shows a modal dialog of class `Dialog` and returns when it ends, and calls
+// `act` on that dialog once the window manager has put it on the screen and given it the
+// keyboard. A dialog still open ten seconds later is ended with wxID_ABORT, so that a key it
+// ignored fails the test instead of holding it. Whether `act` ran.
+template <typename Dialog>
+bool WhileModal(const std::function<void()>& show, const std::function<void(Dialog&)>& act) {
+    bool acted = false;
+    int waits = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        Dialog* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* candidate = dynamic_cast<Dialog*>(window);
+            if (candidate != nullptr && candidate->IsModal()) dialog = candidate;
+        }
+        if (dialog == nullptr) return;
+        if (!acted && dialog->IsShownOnScreen() && dialog->IsActive()) {
+            acted = true;
+            act(*dialog);
+            return;
+        }
+        if (!acted && dialog->IsShownOnScreen() && waits % 20 == 0) dialog->Raise();
+        if (++waits > 200) dialog->EndModal(wxID_ABORT);
+    });
+    timer.Start(50);
+    show();
+    timer.Stop();
+    return acted;
 }
 
 // Compiles markup into an SWF file at `path`; false when no movie came out.
