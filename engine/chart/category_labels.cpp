@@ -26,6 +26,19 @@ struct IndepLabel {
     double extra = 0.0;  // the height its wrapped lines add
 };
 
+// The room (twips) between two lines of one wrapped text at `font`, beyond each line's own
+// height.
+double LineGap(ChartTextMeasure& measure, const ChartState& s, std::uint32_t font) {
+    Rect two;
+    Rect line;
+    if (!Measure(measure, s, u"Ag Ag", font, two) || !Measure(measure, s, u"Ag", font, line)) {
+        return 0.0;
+    }
+    const double pitch =
+        WrappedExtra(measure, s, u"Ag Ag", font, TwipsWidth(two.xmax - two.xmin - 1.0), line.ymax);
+    return std::max(0.0, pitch - (line.ymax - line.ymin));
+}
+
 }  // namespace
 
 double IndepCount(const ChartState& s) {
@@ -70,6 +83,10 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     double spacing = IndepSpacing(s, scale);
     s.indepShown.clear();
     fit.pad = 0.25 * axisFont;
+    if (vertical && s.indepAngle == 0.0) {
+        // Names one above another stand clearly further apart than two lines of one name.
+        fit.pad = std::max(fit.pad, LineGap(measure, s, axisFont) + 0.3 * axisFont);
+    }
     if (mostAcross <= 0.0) {
         // No room across the axis at all: every label is left out.
         s.indepShown.assign(labels.indep.size(), std::u16string());
@@ -93,6 +110,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         }
     }
     double column = 0.0;  // twips, the text tag's width
+    std::size_t highest = measured.size();  // the wrapped name beside the axis taking most room
     const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     // The most the labels' size factor may be: their share of the chart's texts, less where
     // their words are wider than the room.
@@ -145,7 +163,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                                            axisFont, TwipsWidth(column), label.r.ymax);
             }
             const double h = label.r.ymax - label.r.ymin + label.extra;
-            fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
+            const double need = AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle);
+            if (label.extra > 0.0 && need > fit.need) highest = i;
+            fit.need = std::max(fit.need, need);
         }
     } else {
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
@@ -190,6 +210,23 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // Whole twips, rounded down so that the labels still fit.
         font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
         fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
+        Rect set;
+        const std::u16string& text =
+            highest < s.indepShown.size() ? s.indepShown[highest] : labels.indep[highest];
+        if (highest < measured.size() && fit.factor < 1.0 && fit.factor > smallest &&
+            Measure(measure, s, text, font, set)) {
+            // Smaller lines keep their distance in whole units: the name that needs most, as
+            // set, may take more than its share and meet the next.
+            const double pad = std::max(fit.pad * fit.factor, LineGap(measure, s, font) + 0.3 * font);
+            const double apart = set.ymax - set.ymin + pad +
+                                 WrappedExtra(measure, s, text, font,
+                                              TwipsWidth(column * fit.factor), set.ymax);
+            if (apart > spacing) {
+                font = static_cast<std::uint32_t>(
+                    Floor(axisFont * std::max(smallest, fit.factor * spacing / apart)));
+                fit.factor = static_cast<double>(font) / axisFont;
+            }
+        }
         fit.step = StepFor(fit.Apart(), spacing, s.rowCount);
         const bool fitted = fit.factor < 1.0 || fit.step > 1;
         if (upright) column = fit.step * spacing - (fitted ? fit.pad * fit.factor : 0.0);
@@ -378,9 +415,18 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     s.indepLift.clear();
     if (vertical && s.indepAngle == 0.0) {
         // Wrapped labels grow upwards from their tick, away from the value labels below.
+        // Smaller lines keep their distance in whole units: a drawn name is lifted by its lines
+        // as set.
         s.indepLift.resize(measured.size());
         for (std::size_t i = 0; i < measured.size(); ++i) {
             s.indepLift[i] = measured[i].extra * fit.factor / scale;
+            const std::u16string& text = i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i];
+            Rect set;
+            if (measured[i].any && fit.factor < 1.0 && i % static_cast<std::size_t>(fit.step) == 0 &&
+                Measure(measure, s, text, font, set)) {
+                s.indepLift[i] =
+                    WrappedExtra(measure, s, text, font, TwipsWidth(column), set.ymax) / scale;
+            }
         }
     }
 
@@ -435,6 +481,38 @@ void KeepFirstLabelInside(ChartState& s, const Measured& first, double limit, do
     const double tick = start + (end - start) * half;
     if (sign * (tick - limit) >= reach) return;
     start = (limit + sign * reach - end * half) / (1.0 - half);
+}
+
+ChartBox FirstNameBox(const ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                      double scale) {
+    if ((s.show & kShowIndepAxis) == 0 || labels.indep.empty()) return {};
+    const double font = s.indepFontSize;
+    const bool vertical = s.Vertical();
+    const double row =
+        (vertical ? s.frame.bottom - s.frame.top : s.frame.right - s.frame.left) / IndepCount(s);
+    const double half = s.area ? 0.0 : row / 2.0;
+    // Names under a horizontal axis start lower by the drop.
+    const double top = s.frame.bottom + s.belowAxisDrop;
+    if (s.indepAngle != 0.0) {
+        if (vertical) return {};
+        // A turned label under the axis ends at its tick: its end's corner, a line's height
+        // across, stands below and left of it; at 90 degrees its line stands centred on it.
+        const double tick = s.frame.left + half;
+        const double left = std::fabs(s.indepAngle) == 90.0 ? 0.7 : 1.2;
+        return {tick - left * font, top, tick + 0.2 * font, top + 4.0 + 1.2 * font};
+    }
+    if (vertical) {
+        const double tick = s.frame.bottom - half;
+        return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font, s.frame.left - 4.0,
+                tick + 0.8 * font};
+    }
+    if (!s.area) return {};
+    const std::u16string& text = s.indepShown.empty() ? labels.indep.front() : s.indepShown.front();
+    Rect r;
+    if (text.empty() || !Measure(measure, s, text, TwipsOf(font * scale), r)) return {};
+    const double width = std::min((r.xmax - r.xmin) / scale, s.indepTextWidth) / 2.0;
+    return {s.frame.left - width, top + 4.0 + 0.2 * font, s.frame.left + width,
+            top + 4.0 + 1.2 * font};
 }
 
 std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& every) {

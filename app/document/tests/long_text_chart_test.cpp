@@ -769,6 +769,8 @@ void CheckProportions(const DrawnChart& chart, const std::vector<Source>& source
     }
 }
 
+#include "app/document/tests/axis_number_checks.h"
+
 class LongTextChart : public InstallationTest {
 protected:
     void SetUp() override {
@@ -966,6 +968,18 @@ protected:
         });
         if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
     }
+    // Every text clear of the chart's edge; but in a pie, the value axis' numbers on their marks
+    // and the names apart.
+    void CheckAxisNumbersAndNames(const DrawnChart& chart, bool pie, bool bars,
+                                  Violations& violations) {
+        CheckClearOfTheEdge(chart, violations);
+        if (pie) return;
+        CheckNumbersOnMarks(
+            chart,
+            ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); }),
+            violations);
+        CheckNamesApart(chart, violations);
+    }
     // The room the compiled chart gives its value labels, scaled as the movie draws the chart.
     LabelRoom ReadLabelRoom(const LongTextCase& c, const DrawnChart& chart) {
         const double units = Number(u"__chart.frame.right") - Number(u"__chart.frame.left");
@@ -1019,6 +1033,8 @@ protected:
         CheckNamed(c, chart, sources, violations);
         CheckProportions(chart, sources, std::string_view(c.type.metatype) == "pie",
                          sizes ? kSmallestPixels : 0.0, false, violations);
+        CheckAxisNumbersAndNames(chart, std::string_view(c.type.metatype) == "pie",
+                                 c.type.orientation == 'v', violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
             CheckTextsShow(chart, violations);
         }
@@ -1452,9 +1468,10 @@ Violations LongTextChart::ProjectViolations(const std::string& path, const Namin
     if (HasFatalFailure()) return violations;
     violations = CheckTexts(chart, true);
     CheckTextsShow(chart, violations);
+    const bool vertical = document_->GetOrientation() == u'v';
+    CheckAxisNumbersAndNames(chart, false, vertical, violations);
     // Every category of up to 12 where the axis is at least 300 pixels long; a shorter one
     // cannot stand every first word of these names unbroken beside a plot of half the chart.
-    const bool vertical = document_->GetOrientation() == u'v';
     const double along =
         vertical ? chart.chart[3] - chart.chart[1] : chart.chart[2] - chart.chart[0];
     const auto rows = std::ranges::count(project.sources, std::string("row name"), &Source::kind);
@@ -1531,7 +1548,9 @@ const ProportionCase kProportionCases[] = {
     {"area-1024-pres.pvp", 0.0, 12},    {"small-legend.pvp", 0.0, 0},
     {"temps-line.pvp", 0.0, 12},        {"temps-line-small.pvp", 0.0, 12},
     {"budget-col-tall.pvp", 0.0, 8},    {"budget-area.pvp", 12.0, 8},
-    {"eu-col-small.pvp", 0.0, 13, true}};
+    {"eu-col-small.pvp", 0.0, 13, true},
+    {"temps-line-labels-tall.pvp", 0.0, 12}, {"regions-hbar-wide.pvp", 0.0, 11},
+    {"budget-hbar-narrow.pvp", 0.0, 8}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =
