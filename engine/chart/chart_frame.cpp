@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string_view>
 #include <tuple>
 
@@ -98,8 +99,8 @@ void MakeRoomForEndNumbers(ChartState& s, const ChartLabels& labels, ChartTextMe
         // up from the plot's bottom (an area's on it); the row shrinks with the drop.
         const double rows = IndepCount(s);
         const double centred = s.area ? 0.0 : 0.5;
-        const double reach = 0.8 * s.indepFontSize + gap - 4.0 -
-                             centred * (s.frame.bottom - s.frame.top) / rows;
+        const double reach =
+            0.8 * s.indepFontSize + gap - 4.0 - centred * (s.frame.bottom - s.frame.top) / rows;
         if (reach > 0.0) {
             s.belowAxisDrop = reach / (1.0 - centred / rows);
             s.frame.bottom -= s.belowAxisDrop;
@@ -115,12 +116,21 @@ void MakeRoomForEndNumbers(ChartState& s, const ChartLabels& labels, ChartTextMe
     if (legendLaid && legend.bottom <= s.frame.top && overNumbers(legend)) {
         s.frame.top = std::max(s.frame.top, legend.bottom + 0.56 * f);
     }
+    // The lowest number's digits end 0.36 of its size under its mark; turned glyphs may reach a
+    // little past their line's box.
     const ChartBox first = FirstNameBox(s, labels, measure, scale);
-    const double low = s.frame.bottom + 0.44 * f + gap;
-    if (overNumbers(first) && first.top < low) {
-        s.belowAxisDrop = low - first.top;
-        s.frame.bottom -= s.belowAxisDrop;
-        across += s.belowAxisDrop;
+    const double top = first.top - (s.indepAngle != 0.0 ? 0.25 * s.indepFontSize : 0.0);
+    const double low = s.frame.bottom + 0.36 * f + 0.5 * gap;
+    if (overNumbers(first) && top < low) {
+        s.belowAxisDrop = low - top;
+        // The names' room holds their boxes grown by 0.4 of their size along their lines and 0.2
+        // across: they drop into that first.
+        const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+        const double grown = s.indepFontSize * (0.4 * std::fabs(std::sin(radians)) +
+                                                0.2 * std::fabs(std::cos(radians)));
+        const double more = std::max(0.0, s.belowAxisDrop - grown);
+        s.frame.bottom -= more;
+        across += more;
     }
     double bottom = s.height - kInsideChart / s.textScale - 0.44 * f;
     if (legendLaid && legend.top >= s.frame.bottom && overNumbers(legend)) {

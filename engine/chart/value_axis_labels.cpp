@@ -137,8 +137,7 @@ std::u16string WidestValueLabel(const ChartState& s, ChartTextMeasure& measure, 
 }
 
 bool KeepsItsEnds(const ChartState& s, ChartTextMeasure& measure, double scale) {
-    if ((s.show & kShowValueAxis) == 0 || s.valueLabelsLeftOut || !MayWiden(s) ||
-        s.axisMarks < 2) {
+    if ((s.show & kShowValueAxis) == 0 || s.valueLabelsLeftOut || !MayWiden(s) || s.axisMarks < 2) {
         return true;
     }
     const ValueMarks marks{s.axisMinimum, s.axisInterval, s.axisMarks};
@@ -189,7 +188,8 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
                     (wide.count - 1.0) * wide.interval > 2.0 * range + 1e-9 * range) {
                     continue;
                 }
-                ValueLabelRoom wideRoom = MeasureValueLabels(s, measure, scale, wide, s.valueLength);
+                ValueLabelRoom wideRoom =
+                    MeasureValueLabels(s, measure, scale, wide, s.valueLength);
                 const auto zero =
                     static_cast<std::uint32_t>(std::lround(-wide.minimum / wide.interval));
                 const std::uint32_t n = EvenStep(wide.count, zero, wideRoom.apart);
@@ -229,7 +229,8 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
             return {x - room.widths[i] / 2.0, top, x + room.widths[i] / 2.0, top + f};
         }
         const double y = s.frame.bottom - i * s.valueSize;
-        return {s.frame.left - 4.0 - room.widths[i], y - 0.56 * f, s.frame.left - 4.0, y + 0.44 * f};
+        return {s.frame.left - 4.0 - room.widths[i], y - 0.56 * f, s.frame.left - 4.0,
+                y + 0.44 * f};
     };
     // Turned category labels beside a vertical axis pass left of the value labels.
     const bool turnedBeside = s.Vertical() && s.indepAngle != 0.0 && (s.show & kShowIndepAxis) != 0;
@@ -241,8 +242,10 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
         bool shown = end || (apart % step == 0 && (even || (i >= step && i + step <= last)));
         if (shown && s.valueAngle == 0.0) {
             const ChartBox box = boxAt(i);
+            // The frame made the ends' room beside the first name.
+            const bool outer = i == 0 || i == last;
             shown = box.left >= leftmost && box.right <= s.width && box.top >= 0.0 &&
-                    box.bottom <= s.height && !BoxesMeet(box, first) &&
+                    box.bottom <= s.height && (outer || !BoxesMeet(box, first)) &&
                     !(s.LegendLaidOut() && BoxesMeet(box, s.legendBox));
         }
         s.valueLabelShown[i] = shown;

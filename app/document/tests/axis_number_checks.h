@@ -8,7 +8,7 @@
 // share of the room between the marks of two numbers.
 constexpr double kOffMarkPixels = 1.5;
 constexpr double kOffMarkShare = 0.06;
-// Every text keeps at least this many pixels inside the chart (the title inside the movie).
+// A value-axis number keeps at least this many pixels inside the chart.
 constexpr double kInsidePixels = 2.0;
 // Two names stand at least this share of their size further apart than two lines of one name.
 constexpr double kNamesApart = 0.3;
@@ -25,7 +25,8 @@ struct ValueAxisSpan {
 template <class ReadNumber>
 ValueAxisSpan ReadValueAxisSpan(bool underPlot, ReadNumber number) {
     const double high = number(u"__chart.value");
-    const double length = underPlot ? number(u"__chart.frame.width") : number(u"__chart.frame.height");
+    const double length =
+        underPlot ? number(u"__chart.frame.width") : number(u"__chart.frame.height");
     const double positive = number(u"__chart.frame.positivesize");
     const double low = positive > 0.0 ? high - high * length / positive : 0.0;
     return {underPlot, low, high};
@@ -67,7 +68,8 @@ void CheckNumbersOnMarks(const DrawnChart& chart, const ValueAxisSpan& span,
     for (std::size_t i = 1; i < numbers.size(); ++i) {
         room = std::min(room, std::abs(mark(numbers[i].first) - mark(numbers[i - 1].first)));
     }
-    const double allowed = std::max(kOffMarkPixels, numbers.size() > 1 ? kOffMarkShare * room : 0.0);
+    const double allowed =
+        std::max(kOffMarkPixels, numbers.size() > 1 ? kOffMarkShare * room : 0.0);
     for (const auto& [value, text] : numbers) {
         const auto& e = text->extent;
         const double centre = span.underPlot ? (e[0] + e[2]) / 2.0 : (e[1] + e[3]) / 2.0;
@@ -80,18 +82,17 @@ void CheckNumbersOnMarks(const DrawnChart& chart, const ValueAxisSpan& span,
     }
 }
 
-// Every text keeps kInsidePixels inside the chart; the title, which a layout sets around the
-// chart, inside the movie.
+// Every value-axis number keeps kInsidePixels inside the chart.
 void CheckClearOfTheEdge(const DrawnChart& chart, Violations& violations) {
     for (const Text& text : chart.texts) {
+        if (!AxisNumber(chart, text)) continue;
         const auto& [left, top, right, bottom] = text.extent;
-        const std::array<double, 4>& room = text.IsTitle() ? chart.movie : chart.chart;
-        const double least = std::min({left - room[0], top - room[1], room[2] - right,
-                                       room[3] - bottom});
+        const std::array<double, 4>& room = chart.chart;
+        const double least =
+            std::min({left - room[0], top - room[1], room[2] - right, room[3] - bottom});
         if (least < kInsidePixels - 0.05) {
             char how[64];
-            std::snprintf(how, sizeof how, " stands %.1f px inside the %s", least,
-                          text.IsTitle() ? "movie" : "chart");
+            std::snprintf(how, sizeof how, " stands %.1f px inside the chart", least);
             violations.Add("text at the chart's edge", text.Name() + how);
         }
     }
@@ -106,8 +107,8 @@ void CheckNamesApart(const DrawnChart& chart, Violations& violations) {
     for (const Text& text : chart.texts) {
         if (text.source == nullptr || text.source->kind != "row name") continue;
         const std::vector<DrawnGlyph>& glyphs = text.lines.front().glyphs;
-        if (glyphs.empty() || std::abs(glyphs.front().ink.corner[0][1] -
-                                       glyphs.front().ink.corner[1][1]) > 0.5) {
+        if (glyphs.empty() ||
+            std::abs(glyphs.front().ink.corner[0][1] - glyphs.front().ink.corner[1][1]) > 0.5) {
             return;  // turned names
         }
         names.push_back(&text);

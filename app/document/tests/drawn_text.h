@@ -91,7 +91,7 @@ struct DrawnGlyph {
 struct DrawnLine {
     std::u16string text;
     std::vector<DrawnGlyph> glyphs;
-    double em = 0.0;  // the font size in movie pixels
+    double em = 0.0;                 // the font size in movie pixels
     std::array<double, 2> origin{};  // where its baseline starts, in movie pixels
 };
 

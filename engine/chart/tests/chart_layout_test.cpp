@@ -391,7 +391,7 @@ TEST(ChartLayout, AWidenedValueAxisKeepsItsEndsWhole) {
 // under bars the plot's end moves in by half the widest number ("100", 120 units) to keep it 8
 // units inside the chart, and the numbers start lower than the first name beside the axis
 // reaches (an area's stands on the plot's bottom); beside columns, names turned under the axis
-// start lower than "0", its digits centred on its mark, reaches.
+// start lower than the digits of "0", centred on its mark, reach.
 TEST(ChartLayout, EndNumbersStandOnTheirMarks) {
     struct Case {
         const char* what;
@@ -425,8 +425,12 @@ TEST(ChartLayout, EndNumbersStandOnTheirMarks) {
             EXPECT_LE(s.frame.right + 60.0, s.width - 8.0 + 1e-9) << c.what;
             EXPECT_GE(s.frame.bottom + 4.0 + s.belowAxisDrop, first.bottom - 1e-9) << c.what;
         } else {
+            // The name's top edge, falling at 45 degrees from its end, where it passes "0".
+            const double end = first.right - 0.2 * s.indepFontSize;
             ASSERT_LT(first.left, s.frame.left - 4.0) << c.what;
-            EXPECT_GE(first.top, s.frame.bottom + 0.44 * s.valueFontSize) << c.what;
+            EXPECT_GE(first.top + end - (s.frame.left - 4.0),
+                      s.frame.bottom + 0.36 * s.valueFontSize)
+                << c.what;
         }
     }
 }
