@@ -1540,16 +1540,25 @@ struct ProportionCase {
     double leastNames;      // px, the names' median size at the angle that holds them largest
     std::size_t leastRows;  // rows named
     bool zero = false;      // the value axis starts at 0, which is drawn
+    // The value axis' end numbers where it must keep its own ends, close to the data.
+    std::pair<double, double> ends{0.0, 0.0};
 };
 
 const ProportionCase kProportionCases[] = {
-    {"regions-col.pvp", 15.0, 11},       {"regions-hbar-tall.pvp", 0.0, 11},
-    {"three-big-font.pvp", 0.0, 3},      {"small-font48.pvp", 0.0, 11},
-    {"area-1024-pres.pvp", 0.0, 12},     {"small-legend.pvp", 0.0, 0},
-    {"temps-line.pvp", 0.0, 12},         {"temps-line-small.pvp", 0.0, 12},
-    {"budget-col-tall.pvp", 0.0, 8},     {"budget-area.pvp", 12.0, 8},
-    {"eu-col-small.pvp", 0.0, 13, true}, {"temps-line-labels-tall.pvp", 0.0, 12},
-    {"regions-hbar-wide.pvp", 0.0, 11},  {"budget-hbar-narrow.pvp", 0.0, 8}};
+    {"regions-col.pvp", 15.0, 11},
+    {"regions-hbar-tall.pvp", 0.0, 11},
+    {"three-big-font.pvp", 0.0, 3},
+    {"small-font48.pvp", 0.0, 11},
+    {"area-1024-pres.pvp", 0.0, 12},
+    {"small-legend.pvp", 0.0, 0},
+    {"temps-line.pvp", 0.0, 12},
+    {"temps-line-small.pvp", 0.0, 12},
+    {"budget-col-tall.pvp", 0.0, 8},
+    {"budget-area.pvp", 12.0, 8},
+    {"eu-col-small.pvp", 0.0, 13, true},
+    {"temps-line-labels-tall.pvp", 0.0, 12},
+    {"regions-hbar-wide.pvp", 0.0, 11},
+    {"budget-hbar-narrow.pvp", 0.0, 8, false, {-400.0, 1600.0}}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =
@@ -1567,10 +1576,17 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
         RoleSizes sizes;
         std::size_t rows = 0;
         bool zero = false;
+        double lowest = 1e300, highest = -1e300;  // the value axis' numbers
         const Violations violations =
             ProjectViolations(path, project, [&](const DrawnChart& chart) {
                 CheckProportions(chart, project.sources, false, kSmallestPixels, true, proportions);
                 sizes = ReadRoleSizes(chart, false);
+                for (const Text& text : chart.texts) {
+                    if (const std::optional<double> value = AxisNumber(chart, text)) {
+                        lowest = std::min(lowest, *value);
+                        highest = std::max(highest, *value);
+                    }
+                }
                 for (const Text& text : chart.texts) {
                     if (text.source != nullptr && text.source->kind == "row name") ++rows;
                     if (text.source == nullptr && text.Content() == u"0") zero = true;
@@ -1586,6 +1602,11 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
             proportions.Add("rule 2: names thinned more than an angle needs", how);
         }
         if (c.zero && !zero) proportions.Add("rule 4: the value axis' 0 is not drawn", "");
+        if (c.ends != std::pair(0.0, 0.0) && std::pair(lowest, highest) != c.ends) {
+            std::snprintf(how, sizeof how, "%g to %g, not %g to %g", lowest, highest, c.ends.first,
+                          c.ends.second);
+            proportions.Add("the value axis runs past its own ends", how);
+        }
         std::printf("%s: %zu rows named at %.1f px, numbers %.1f px, legend %.1f px\n", c.project,
                     rows, sizes.names, sizes.numbers, sizes.legend);
         EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
