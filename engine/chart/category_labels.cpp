@@ -18,6 +18,8 @@ namespace {
 
 // The most of the frame's extent across the axis that turned category labels take.
 constexpr double kTurnedLabelShare = 0.4;
+// Names keep at least this many pixels of the published movie inside the chart.
+constexpr double kInsideChart = 2.0;
 
 // One category label as measured once at the axis font (twips).
 struct IndepLabel {
@@ -25,6 +27,29 @@ struct IndepLabel {
     bool any = false;
     double extra = 0.0;  // the height its wrapped lines add
 };
+
+// The distance (twips) between the baselines of two lines of one wrapped text at `font`, and
+// the room between them beyond each line's own height.
+struct LineSpacing {
+    double pitch = 0.0, gap = 0.0;
+
+    // Lines beyond a wrapped text's first, from the ink they add: its last line's ink may end
+    // higher than its first's.
+    double WholeLines(double extra) const {
+        return pitch > 0.0 ? std::round(extra / pitch) * pitch : extra;
+    }
+};
+
+LineSpacing LinesAt(ChartTextMeasure& measure, const ChartState& s, std::uint32_t font) {
+    Rect two;
+    Rect line;
+    if (!Measure(measure, s, u"Ag Ag", font, two) || !Measure(measure, s, u"Ag", font, line)) {
+        return {};
+    }
+    const double pitch =
+        WrappedExtra(measure, s, u"Ag Ag", font, TwipsWidth(two.xmax - two.xmin - 1.0), line.ymax);
+    return {pitch, std::max(0.0, pitch - (line.ymax - line.ymin))};
+}
 
 }  // namespace
 
@@ -70,6 +95,10 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     double spacing = IndepSpacing(s, scale);
     s.indepShown.clear();
     fit.pad = 0.25 * axisFont;
+    if (vertical && s.indepAngle == 0.0) {
+        // Names one above another stand clearly further apart than two lines of one name.
+        fit.pad = std::max(fit.pad, LinesAt(measure, s, axisFont).gap + 0.3 * axisFont);
+    }
     if (mostAcross <= 0.0) {
         // No room across the axis at all: every label is left out.
         s.indepShown.assign(labels.indep.size(), std::u16string());
@@ -92,7 +121,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             word = std::max(word, WidestWord(measure, s, labels.indep[i], axisFont, w));
         }
     }
-    double column = 0.0;  // twips, the text tag's width
+    double column = 0.0;                    // twips, the text tag's width
+    std::size_t highest = measured.size();  // the wrapped name beside the axis taking most room
     const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     // The most the labels' size factor may be: their share of the chart's texts, less where
     // their words are wider than the room.
@@ -145,7 +175,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                                            axisFont, TwipsWidth(column), label.r.ymax);
             }
             const double h = label.r.ymax - label.r.ymin + label.extra;
-            fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
+            const double need = AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle);
+            if (label.extra > 0.0 && need > fit.need) highest = i;
+            fit.need = std::max(fit.need, need);
         }
     } else {
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
@@ -190,6 +222,25 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // Whole twips, rounded down so that the labels still fit.
         font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
         fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
+        Rect set;
+        const std::u16string& text =
+            highest < s.indepShown.size() ? s.indepShown[highest] : labels.indep[highest];
+        if (highest < measured.size() && fit.factor < 1.0 && Measure(measure, s, text, font, set)) {
+            // Smaller lines keep their distance in whole units: the name that needs most, as
+            // set, may take more than its share and meet the next. It gets smaller still, and
+            // at the smallest size the names stand further apart.
+            const LineSpacing lines = LinesAt(measure, s, font);
+            const double apart =
+                set.ymax - set.ymin + std::max(fit.pad * fit.factor, lines.gap + 0.3 * font) +
+                lines.WholeLines(WrappedExtra(measure, s, text, font,
+                                              TwipsWidth(column * fit.factor), set.ymax));
+            if (apart > spacing) {
+                fit.need = std::max(fit.need, apart / fit.factor - fit.pad);
+                font = static_cast<std::uint32_t>(
+                    Floor(axisFont * std::max(smallest, fit.factor * spacing / apart)));
+                fit.factor = static_cast<double>(font) / axisFont;
+            }
+        }
         fit.step = StepFor(fit.Apart(), spacing, s.rowCount);
         const bool fitted = fit.factor < 1.0 || fit.step > 1;
         if (upright) column = fit.step * spacing - (fitted ? fit.pad * fit.factor : 0.0);
@@ -198,7 +249,16 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     if (vertical && s.indepAngle == 0.0 && fit.step > 1) {
         // Names beside the axis that even at their smallest wrap into more lines than their row
         // holds keep to the lines it holds, shortened after a word.
-        const double most = spacing / smallest - fit.pad;
+        // Lines as set at the smallest size, in whole lines, keep their distance at that size.
+        const auto least = static_cast<std::uint32_t>(Floor(axisFont * smallest));
+        const LineSpacing set = LinesAt(measure, s, least);
+        const double pitch = set.pitch / smallest;
+        const double most =
+            spacing / smallest - std::max(fit.pad, (set.gap + 0.3 * least) / smallest);
+        const auto extraMost = [&](double line) {
+            const double room = std::max(0.0, most - line);
+            return pitch > 0.0 ? std::floor(room / pitch) * pitch + 1.0 : room;
+        };
         if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
         fit.need = 0.0;
         for (std::size_t i = 0; i < measured.size(); ++i) {
@@ -207,16 +267,16 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             const double line = label.r.ymax - label.r.ymin;
             // A name whose first word does not stand on its own line keeps its lines.
             std::u16string shown;
-            if (label.extra > 0.0 && line + label.extra > most) {
+            if (label.extra > 0.0 && line + label.extra > extraMost(line) + line) {
                 shown = Shortened(measure, s, labels.indep[i], axisFont,
-                                  TwipsWidth(column - fit.pad), std::max(0.0, most - line));
+                                  TwipsWidth(column - fit.pad), extraMost(line));
                 // The column grows, where it may, to hold the first word and the ellipsis.
                 const double first = StartShortened(measure, s, labels.indep[i], axisFont);
                 if (shown.empty() && first > 0.0 && first + 1.5 * fit.pad <= columnMost) {
                     // Some slack, or a text set just as wide as its column may break at a hyphen.
                     column = std::max(column, first + 1.5 * fit.pad);
                     shown = Shortened(measure, s, labels.indep[i], axisFont,
-                                      TwipsWidth(column - fit.pad), std::max(0.0, most - line));
+                                      TwipsWidth(column - fit.pad), extraMost(line));
                 }
             }
             Rect r;
@@ -258,16 +318,18 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // Wrapped labels grow upwards from their ticks: one that would reach past the chart's
         // top, or a legend there, keeps to fewer lines, shortened, or is left out.
         const ChartBox& legend = s.legendBox;
-        const double top =
-            legend.right > legend.left && legend.bottom <= s.frame.top ? legend.bottom : 0.0;
+        const double top = legend.right > legend.left && legend.bottom <= s.frame.top
+                               ? legend.bottom
+                               : kInsideChart / s.textScale;
         const double size = font / scale;
+        const LineSpacing lines = LinesAt(measure, s, axisFont);
         for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
             IndepLabel& label = measured[i];
             if (!label.any || !(label.extra > 0.0) || !(fit.factor > 0.0)) continue;
             const double tick =
                 s.frame.bottom - (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing / scale;
             const double most = (tick - 0.7 * size - top) * scale / fit.factor;
-            if (label.extra <= most) continue;
+            if (lines.WholeLines(label.extra) <= most) continue;
             if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
             s.indepShown[i] = Shortened(measure, s, labels.indep[i], axisFont,
                                         TwipsWidth(column - fit.pad), std::max(most, 0.0));
@@ -378,9 +440,22 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     s.indepLift.clear();
     if (vertical && s.indepAngle == 0.0) {
         // Wrapped labels grow upwards from their tick, away from the value labels below.
+        // A drawn name is lifted by its lines as set, each a whole line's distance: smaller lines
+        // keep their distance in whole units, and a last line's ink may end higher than a
+        // first's.
         s.indepLift.resize(measured.size());
+        const LineSpacing lines = LinesAt(measure, s, font);
         for (std::size_t i = 0; i < measured.size(); ++i) {
             s.indepLift[i] = measured[i].extra * fit.factor / scale;
+            const std::u16string& text =
+                i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i];
+            Rect set;
+            if (measured[i].any && i % static_cast<std::size_t>(fit.step) == 0 &&
+                Measure(measure, s, text, font, set)) {
+                s.indepLift[i] = lines.WholeLines(WrappedExtra(measure, s, text, font,
+                                                               TwipsWidth(column), set.ymax)) /
+                                 scale;
+            }
         }
     }
 
@@ -435,6 +510,39 @@ void KeepFirstLabelInside(ChartState& s, const Measured& first, double limit, do
     const double tick = start + (end - start) * half;
     if (sign * (tick - limit) >= reach) return;
     start = (limit + sign * reach - end * half) / (1.0 - half);
+}
+
+ChartBox FirstNameBox(const ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                      double scale) {
+    if ((s.show & kShowIndepAxis) == 0 || labels.indep.empty()) return {};
+    const double font = s.indepFontSize;
+    const bool vertical = s.Vertical();
+    const double row =
+        (vertical ? s.frame.bottom - s.frame.top : s.frame.right - s.frame.left) / IndepCount(s);
+    const double half = s.area ? 0.0 : row / 2.0;
+    // Names under a horizontal axis start lower by the drop.
+    const double top = s.frame.bottom + s.belowAxisDrop;
+    if (s.indepAngle != 0.0) {
+        if (vertical) return {};
+        // A turned label under the axis ends at its tick, 4 units under the axis: its end's
+        // corner, a line's height across, stands below and left of it; at 90 degrees its line
+        // stands centred on it.
+        const double tick = s.frame.left + half;
+        const double left = std::fabs(s.indepAngle) == 90.0 ? 0.7 : 1.2;
+        return {tick - left * font, top + 4.0, tick + 0.2 * font, top + 4.0 + 1.2 * font};
+    }
+    if (vertical) {
+        const double tick = s.frame.bottom - half;
+        return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font, s.frame.left - 4.0,
+                tick + 0.8 * font};
+    }
+    // An upright one stands centred on its tick, an area's on the frame's left edge.
+    const std::u16string& text = s.indepShown.empty() ? labels.indep.front() : s.indepShown.front();
+    Rect r;
+    if (text.empty() || !Measure(measure, s, text, TwipsOf(font * scale), r)) return {};
+    const double width = std::min((r.xmax - r.xmin) / scale, s.indepTextWidth) / 2.0;
+    const double tick = s.frame.left + half;
+    return {tick - width, top + 4.0 + 0.2 * font, tick + width, top + 4.0 + 1.2 * font};
 }
 
 std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& every) {

@@ -66,6 +66,13 @@ void KeepFirstLabelInside(ChartState& s, const chart_text::Measured& first, doub
 // stand further apart.
 void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale);
 
+// The box (units) of the first category name where it may meet the value axis' numbers: an
+// upright one under its axis, centred on its tick (an area's on the frame's left edge), the end
+// of a turned one under the axis, or an upright one beside a vertical axis, whose last line
+// stands at its tick; empty elsewhere. The frame has its 3D room taken off.
+ChartBox FirstNameBox(const ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                      double scale);
+
 // How many rows a drawn name stands at, and whether that is every row with a name.
 std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& every);
 

@@ -36,9 +36,10 @@ struct ChartContext {
     double legendTextWidth = 0.0;
     double legendFontSizeFactor = 0.8;
     double valueFontSize = 0.0;
-    double indepAngle = 0.0;    // the category labels' angle, turned where they had no room
-    double indepShare = 1.0;    // the category labels' share of the chart's font
-    bool indepCentred = false;  // the frame names its rows at their centres, not edge to edge
+    double indepAngle = 0.0;     // the category labels' angle, turned where they had no room
+    double belowAxisDrop = 0.0;  // the texts under the plot start this much lower
+    double indepShare = 1.0;     // the category labels' share of the chart's font
+    bool indepCentred = false;   // the frame names its rows at their centres, not edge to edge
 };
 
 }  // namespace quenvar

@@ -429,6 +429,8 @@ bool ChartExpander::ComputeValueAxis() {
             maximum = given;
         }
         if (state_.grandTotal == 0.0 && std::fabs(maximum) < 0.0001) maximum = 90.0;
+        state_.reachMinimum = std::min(minimum, 0.0);
+        state_.reachMaximum = maximum;
         step = NiceAxisStep(std::max(std::fabs(minimum), std::fabs(maximum)));
         maximum = (Floor(maximum / step) + 1.0) * step;
         minimum = minimum < 0.0 ? Floor(minimum / step) * step : 0.0;
@@ -579,6 +581,7 @@ void ChartExpander::PublishFrameVariables() {
         SetNumber(u"__chart.indep.fontsize",
                   s.indepFontSize > 0.0 ? s.indepFontSize : s.frameFontSize * s.unitSize);
         SetNumber(u"__chart.indep.textwidth", s.indepTextWidth);
+        SetNumber(u"__chart.axis.drop", s.belowAxisDrop);
         SetNumber(u"__chart.value.fontsize",
                   s.valueFontSize > 0.0 ? s.valueFontSize : s.frameFontSize * s.unitSize);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string_view>
 #include <tuple>
 
@@ -23,6 +24,8 @@ namespace {
 // edges.
 constexpr double kSmallBorderShare = 0.03;
 constexpr double kSmallestBorder = 8.0;
+// Every text keeps at least this many pixels of the published movie inside the chart.
+constexpr double kInsideChart = 2.0;
 
 // The size of a grown label rectangle in units, or the fallback when nothing was measured.
 void LabelRoom(const Measured& m, std::uint32_t font, double scale, double& w, double& h) {
@@ -64,6 +67,77 @@ bool KeepsItsShare(const ChartState& s) {
 }
 
 namespace {
+
+// Room for the value axis' end numbers, each centred on its own mark: under a vertical axis the
+// plot's ends move in by half the widest number where it would reach past `leftLimit` or
+// `rightLimit`; beside a horizontal one the plot keeps the top and bottom numbers off a legend
+// and the chart's edge. The texts under the plot start lower where the first text beside the
+// axis would reach down to them. `across` takes the names' drop.
+void MakeRoomForEndNumbers(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                           double scale, const GiveWay& way, double leftLimit, double rightLimit,
+                           double& across) {
+    s.belowAxisDrop = 0.0;
+    if ((s.show & kShowValueAxis) == 0 || way.noValueLabels || s.valueAngle != 0.0) return;
+    const double f = s.valueFontSize;
+    const double gap = 0.1 * f;
+    const ChartBox& legend = s.legendBox;
+    const bool legendLaid = s.LegendLaidOut() && legend.right > legend.left;
+    if (s.Vertical()) {
+        Rect r;
+        if (s.valueWidest.empty() || !Measure(measure, s, s.valueWidest, TwipsOf(f * scale), r)) {
+            return;
+        }
+        const double half = (r.xmax - r.xmin) / scale / 2.0;
+        // Like the right end, the left one may reach into the gap before a legend but for two
+        // units.
+        const bool legendLeft = legendLaid && legend.right <= leftLimit;
+        const double lowest = std::max(legendLeft ? legend.right + 2.0 : 0.0, SmallestBorder(s));
+        s.frame.right = std::min(s.frame.right, rightLimit - half);
+        s.frame.left = std::max(s.frame.left, lowest + half);
+        if ((s.show & kShowIndepAxis) == 0 || s.indepAngle != 0.0 || half <= 4.0) return;
+        // The lowest name beside the axis reaches 0.8 of its size below its tick, half a row
+        // up from the plot's bottom (an area's on it); the row shrinks with the drop.
+        const double rows = IndepCount(s);
+        const double centred = s.area ? 0.0 : 0.5;
+        const double reach =
+            0.8 * s.indepFontSize + gap - 4.0 - centred * (s.frame.bottom - s.frame.top) / rows;
+        if (reach > 0.0) {
+            s.belowAxisDrop = reach / (1.0 - centred / rows);
+            s.frame.bottom -= s.belowAxisDrop;
+        }
+        return;
+    }
+    // The numbers stand right-aligned between `leftLimit` and 4 units before the plot, their
+    // digits centred on their mark: from 0.56 of their size above it to 0.44 below it.
+    const double column = s.frame.left - 4.0;
+    const auto overNumbers = [&](const ChartBox& box) {
+        return box.right > box.left && box.left < column && box.right > leftLimit;
+    };
+    if (legendLaid && legend.bottom <= s.frame.top && overNumbers(legend)) {
+        s.frame.top = std::max(s.frame.top, legend.bottom + 0.56 * f);
+    }
+    // The lowest number's digits end 0.36 of its size under its mark; turned glyphs may reach a
+    // little past their line's box.
+    const ChartBox first = FirstNameBox(s, labels, measure, scale);
+    const double top = first.top - (s.indepAngle != 0.0 ? 0.25 * s.indepFontSize : 0.0);
+    const double low = s.frame.bottom + 0.36 * f + 0.5 * gap;
+    if (overNumbers(first) && top < low) {
+        s.belowAxisDrop = low - top;
+        // The names' room holds their boxes grown by 0.4 of their size along their lines and 0.2
+        // across: they drop into that first.
+        const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+        const double grown = s.indepFontSize * (0.4 * std::fabs(std::sin(radians)) +
+                                                0.2 * std::fabs(std::cos(radians)));
+        const double more = std::max(0.0, s.belowAxisDrop - grown);
+        s.frame.bottom -= more;
+        across += more;
+    }
+    double bottom = s.height - kInsideChart / s.textScale - 0.44 * f;
+    if (legendLaid && legend.top >= s.frame.bottom && overNumbers(legend)) {
+        bottom = std::min(bottom, legend.top - 0.44 * f);
+    }
+    s.frame.bottom = std::min(s.frame.bottom, bottom);
+}
 
 // Places the category labels and the 3D room in the frame as the value-axis labels left it;
 // returns the room (units) the labels take across their axis.
@@ -111,6 +185,7 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
         KeepFirstLabelInside(s, first, vertical ? bottomLimit : leftLimit, scale);
         KeepApart(s, fit, axisFont, scale);
     }
+    MakeRoomForEndNumbers(s, labels, measure, scale, way, leftLimit, rightLimit, across);
     return across;
 }
 
@@ -145,7 +220,7 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
             valueRoom = std::fabs(w);
             s.frame.left += std::fabs(w);
             // The highest label stands centred on the frame's top: it keeps clear of the edge.
-            s.frame.top = std::max(s.frame.top, 0.7 * s.valueFontSize + SmallestBorder(s));
+            s.frame.top = std::max(s.frame.top, 0.56 * s.valueFontSize + SmallestBorder(s));
         }
     }
     const ChartBox before = s.frame;

@@ -113,6 +113,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         s.legendTextWidth = context.legendTextWidth;
         s.legendFontSizeFactor = context.legendFontSizeFactor;
         s.valueFontSize = context.valueFontSize;
+        s.belowAxisDrop = context.belowAxisDrop;
         // The category labels keep the angle they were turned to.
         if (s.indepAngle == 0.0) s.indepAngle = context.indepAngle;
         if (s.LegendLaidOut()) PlaceLegendEntriesAgain(s, labels, measure, scale);
@@ -136,6 +137,7 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         context.legendTextWidth = s.legendTextWidth;
         context.legendFontSizeFactor = s.legendFontSizeFactor;
         context.valueFontSize = s.valueFontSize;
+        context.belowAxisDrop = s.belowAxisDrop;
         context.indepAngle = s.indepAngle;
         const double own = s.frameFontSize * s.unitSize;
         context.indepShare = own > 0.0 ? std::min(1.0, s.indepFontSize / own) : 1.0;

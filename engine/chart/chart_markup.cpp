@@ -125,8 +125,6 @@ bool ChartExpander::WriteValueAxis() {
             if (label.size() > kAxisLabelUnits) label.resize(kAxisLabelUnits);
         }
         Set(u"__chart.value.text", label);
-        SetNumber(u"__chart.value.shift",
-                  i < s.valueLabelShift.size() ? s.valueLabelShift[i] : 0.0);
         SetNumber(u"__chart.value", value);
         if (!Expand(s.sections.value, out, kMsgOutOfMemoryChartValue)) return false;
         out += u"</origin>";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +147,10 @@ struct ChartState {
     // Where the frame keeps room for them, each series' largest value and its label.
     std::vector<LargestValue> largestValues;
     // Value statistics of the data.
+    // The values the value axis must reach: the data's (zero among them) or the ends given;
+    // unbounded, its own ends.
+    double reachMinimum = -std::numeric_limits<double>::infinity();
+    double reachMaximum = std::numeric_limits<double>::infinity();
     double dataMinimum = 1.7976931348623157e308;
     double dataMaximum = -1.7976931348623157e308;
     double grandTotal = 0.0;
@@ -190,9 +195,9 @@ struct ChartState {
     std::int32_t valueLabelStep = 1;
     // Which marks are labelled: those of the step whose labels stand whole on their ticks.
     std::vector<bool> valueLabelShown;
-    // How far each value label moves from its tick along the axis to stand clear (units, along
-    // the screen's x or y): only an end's, pushed off the chart's edge or another text.
-    std::vector<double> valueLabelShift;
+    // How much lower than their usual place the texts under the plot start (units): names under
+    // a horizontal axis, numbers under a vertical one, clear of the first text beside the axis.
+    double belowAxisDrop = 0.0;
     // Set when a chart with no room left for the value-axis labels leaves them all out.
     bool valueLabelsLeftOut = false;
     double valueLength = 0.0;

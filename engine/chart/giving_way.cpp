@@ -13,6 +13,7 @@
 #include "engine/chart/chart_frame.h"
 #include "engine/chart/chart_text_fit.h"
 #include "engine/chart/legend_layout.h"
+#include "engine/chart/value_axis_labels.h"
 #include "engine/core/math_util.h"
 
 namespace quenvar::chart_layout {
@@ -315,8 +316,9 @@ struct LaidOut {
     double plotWidth = 0.0, plotHeight = 0.0;
     bool share = false;
     bool kept = false;
+    bool ends = false;  // the value axis keeps its ends
 
-    LaidOut(const ChartState& s, double scale, bool legendKept)
+    LaidOut(const ChartState& s, double scale, bool legendKept, bool keepsEnds)
         : names(TwipsOf(s.indepFontSize * scale)),
           step(s.indepLabelStep),
           angle(s.indepAngle),
@@ -325,30 +327,33 @@ struct LaidOut {
           plotWidth(s.frame.right - s.frame.left),
           plotHeight(s.frame.bottom - s.frame.top),
           share(KeepsItsShare(s)),
-          kept(legendKept) {
+          kept(legendKept),
+          ends(keepsEnds) {
         for (const LegendSpot& spot : s.legendSpots) entries.push_back(spot.shown);
     }
-    // Whether `now` keeps every name, entry and the plot's room of this layout, the names at
+    // Whether `now` keeps every name, entry, the plot's room and the value axis' ends of this
+    // layout, the names at
     // `grownNames` twips or more, where they grew, else at their size.
     bool KeptBy(const LaidOut& now, std::uint32_t grownNames = 0) const {
         return (grownNames > 0 ? now.names >= grownNames : now.names == names) &&
                now.step == step && now.angle == angle && now.shown == shown &&
                now.entries == entries && now.legendFactor >= legendFactor - 1e-9 &&
-               (now.share || !share) && (now.kept || !kept) &&
+               (now.share || !share) && (now.kept || !kept) && (now.ends || !ends) &&
                now.plotWidth >= kPlotKeptOnGrowing * plotWidth &&
                now.plotHeight >= kPlotKeptOnGrowing * plotHeight;
     }
 };
 
 // The category names, the value-axis numbers, then the legend grow back toward their own size
-// where they have room to spare: the names, entries and the plot keep what they have. The
-// numbers grow to no more than kLegendOverTexts times the names, the legend times the larger of
-// the names and the numbers. Leaves the chart laid out.
+// where they have room to spare: the names, entries, the plot and the value axis' ends keep what
+// they have. The numbers grow to no more than kLegendOverTexts times the names, the legend times
+// the larger of the names and the numbers. Leaves the chart laid out.
 void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
               const Undone& undone, GiveWay way) {
     double across = 0.0, valueRoom = 0.0;
     Restore(s, undone);
-    LaidOut base(s, scale, LayoutFrame(s, labels, measure, scale, way, across, valueRoom));
+    const bool baseKept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
+    LaidOut base(s, scale, baseKept, KeepsItsEnds(s, measure, scale));
     const bool whole =
         s.indepLabelStep == 1 && (s.indepShown.empty() || s.indepShown == labels.indep);
     const double own = s.frameFontSize * s.unitSize;
@@ -357,7 +362,7 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
         const bool kept = LayoutFrame(s, labels, measure, scale, trial, across, valueRoom);
         const std::uint32_t names =
             trial.namesShare > 0.0 ? NamesTwips(s, trial.namesShare, scale) : 0;
-        return base.KeptBy(LaidOut(s, scale, kept), names);
+        return base.KeptBy(LaidOut(s, scale, kept, KeepsItsEnds(s, measure, scale)), names);
     };
     // The largest size from `from` to `to` at which `set` keeps the chart, by halves.
     const auto largest = [&](double from, double to, const auto& set) {
@@ -388,12 +393,14 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
             way.namesShare = names / own;
             Restore(s, undone);
             const bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
-            LaidOut grown(s, scale, kept);
+            LaidOut grown(s, scale, kept, KeepsItsEnds(s, measure, scale));
             grown.plotWidth = base.plotWidth, grown.plotHeight = base.plotHeight;
             base = std::move(grown);
         }
     }
-    if (numbers) {
+    // Numbers that would crowd the axis into a longer step, further from the data, stay as
+    // they are.
+    if (numbers && base.ends) {
         const double now = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
         // In proportion to the names beside them: no more than the legend is.
         const double most = (s.show & kShowIndepAxis) != 0

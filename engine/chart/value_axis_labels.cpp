@@ -34,36 +34,6 @@ bool BoxesMeet(const ChartBox& a, const ChartBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The box of the first category label where it may meet the value labels: an area's under its
-// axis, centred on the frame's left edge, the end of a turned one under the axis, or an upright
-// one beside a vertical axis, whose last line stands at its tick; empty elsewhere.
-ChartBox FirstCategoryLabel(const ChartState& s, const ChartLabels& labels,
-                            ChartTextMeasure& measure, double scale) {
-    if ((s.show & kShowIndepAxis) == 0 || labels.indep.empty()) return {};
-    const double font = s.indepFontSize;
-    if (s.indepAngle != 0.0) {
-        if (s.Vertical()) return {};
-        // A turned label under the axis ends at its tick: its end's corner, a line's height
-        // across, stands below and left of it; at 90 degrees its line stands centred on it.
-        const double tick = s.frame.left + (s.area ? 0.0 : s.indepSize / 2.0);
-        const double left = std::fabs(s.indepAngle) == 90.0 ? 0.7 : 1.2;
-        return {tick - left * font, s.frame.bottom, tick + 0.2 * font,
-                s.frame.bottom + 4.0 + 1.2 * font};
-    }
-    if (s.Vertical()) {
-        const double tick = s.frame.bottom - (s.area ? 0.0 : s.indepSize / 2.0);
-        return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font, s.frame.left - 4.0,
-                tick + 0.8 * font};
-    }
-    if (!s.area) return {};
-    const std::u16string& text = s.indepShown.empty() ? labels.indep.front() : s.indepShown.front();
-    Rect r;
-    if (text.empty() || !Measure(measure, s, text, TwipsOf(font * scale), r)) return {};
-    const double half = std::min((r.xmax - r.xmin) / scale, s.indepTextWidth) / 2.0;
-    return {s.frame.left - half, s.frame.bottom + 4.0 + 0.2 * font, s.frame.left + half,
-            s.frame.bottom + 4.0 + 1.2 * font};
-}
-
 // The value axis as labelled: its first value, interval and marks.
 struct ValueMarks {
     double minimum = 0.0;
@@ -90,12 +60,14 @@ bool NiceStep(double step) {
                                [&](double nice) { return std::fabs(mantissa - nice) < 1e-6; });
 }
 
-// The axis with its ends moved out to whole multiples of `times` intervals, zero among them,
-// with its gridlines as they are or `times` as far apart.
+// The axis with its ends at the first whole multiples of `times` intervals at or past the
+// values it must reach, zero among them, with its gridlines as they are or `times` as far apart.
 ValueMarks Widened(const ChartState& s, std::uint32_t times, bool coarse) {
     const double step = s.axisInterval * times;
-    const double low = std::floor(s.axisMinimum / step + 1e-9) * step;
-    const double high = std::ceil(s.axisMaximum / step - 1e-9) * step;
+    const double reachLow = std::min(std::max(s.reachMinimum, s.axisMinimum), 0.0);
+    const double reachHigh = std::min(s.reachMaximum, s.axisMaximum);
+    const double low = std::floor(reachLow / step + 1e-9) * step;
+    const double high = std::max(std::ceil(reachHigh / step - 1e-9) * step, low + step);
     const double interval = coarse ? step : s.axisInterval;
     return {low, interval, static_cast<std::uint32_t>(std::lround((high - low) / interval)) + 1};
 }
@@ -114,7 +86,7 @@ struct ValueLabelRoom {
 };
 
 ValueLabelRoom MeasureValueLabels(const ChartState& s, ChartTextMeasure& measure, double scale,
-                                  const ValueMarks& marks) {
+                                  const ValueMarks& marks, double length) {
     ValueLabelRoom room;
     room.widths.assign(marks.count, 0.0);
     const std::uint32_t font = TwipsOf(s.valueFontSize * scale);
@@ -129,7 +101,7 @@ ValueLabelRoom MeasureValueLabels(const ChartState& s, ChartTextMeasure& measure
         tallest = std::max<double>(tallest, r.ymax - r.ymin);
     }
     if (marks.count >= 2) {
-        const double spacing = s.valueLength / (marks.count - 1.0) * scale;
+        const double spacing = length / (marks.count - 1.0) * scale;
         const double along = s.Vertical() ? s.valueAngle : 90.0 - s.valueAngle;
         room.apart = static_cast<std::uint32_t>(
             StepFor(AlongAxis(widest, tallest, along) + 0.3 * font, spacing, marks.count));
@@ -137,37 +109,14 @@ ValueLabelRoom MeasureValueLabels(const ChartState& s, ChartTextMeasure& measure
     return room;
 }
 
-// How far (units, along the screen's x for a horizontal value axis, y for a vertical one) an
-// end label in `box` moves toward the axis' middle, by no more than its own extent, to stand
-// clear of the chart's edges and of the first category label or the legend beyond it; `low` is
-// the first mark's.
-double EndShift(const ChartState& s, const ChartBox& box, bool low, const ChartBox& first,
-                double leftmost) {
-    const bool vertical = s.Vertical();
-    double move = 0.0;
-    const auto away = [&](const ChartBox& other) {
-        if (!BoxesMeet(box, other)) return;
-        if (vertical) {
-            const bool beyond = low ? other.left < box.left : other.right > box.right;
-            if (beyond)
-                move = std::max(move, low ? other.right - box.left : box.right - other.left);
-        } else {
-            const bool beyond = low ? other.bottom > box.bottom : other.top < box.top;
-            if (beyond)
-                move = std::max(move, low ? box.bottom - other.top : other.bottom - box.top);
-        }
-    };
-    away(first);
-    if (s.LegendLaidOut()) away(s.legendBox);
-    if (vertical) {
-        move = std::max(move, low ? leftmost - box.left : box.right - s.width);
-    } else {
-        move = std::max(move, low ? box.bottom - s.height : -box.top);
-    }
-    move = std::min(move, vertical ? box.right - box.left : box.bottom - box.top);
-    // Inward is to the right along a horizontal axis, up from the first mark of a vertical one.
-    const bool forward = vertical ? low : !low;
-    return forward ? move : -move;
+// Whether the axis may move its ends out to a longer step: its step is its own, not given.
+bool MayWiden(const ChartState& s) {
+    return !s.axisStepGiven && !s.useLastContext && s.axisInterval > 0.0 &&
+           s.BaseKind() != kChartStackedPercent;
+}
+
+std::uint32_t Labelled(const ValueMarks& m, std::uint32_t n) {
+    return n == 0 ? 0u : (m.count - 1) / n + 1;
 }
 
 }  // namespace
@@ -187,49 +136,66 @@ std::u16string WidestValueLabel(const ChartState& s, ChartTextMeasure& measure, 
     return widest;
 }
 
+bool KeepsItsEnds(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    if ((s.show & kShowValueAxis) == 0 || s.valueLabelsLeftOut || !MayWiden(s) || s.axisMarks < 2) {
+        return true;
+    }
+    const ValueMarks marks{s.axisMinimum, s.axisInterval, s.axisMarks};
+    const double length =
+        s.Vertical() ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top;
+    const ValueLabelRoom room = MeasureValueLabels(s, measure, scale, marks, length);
+    return Labelled(marks, EvenStep(marks.count, ZeroMark(s), room.apart)) >=
+           std::min(3u, marks.count);
+}
+
 void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                     double scale) {
-    const ChartBox first = FirstCategoryLabel(s, labels, measure, scale);
+    const ChartBox first = FirstNameBox(s, labels, measure, scale);
     s.valueLabelStep = 1;
     s.valueLabelShown.assign(s.axisMarks, !s.valueLabelsLeftOut);
-    s.valueLabelShift.assign(s.axisMarks, 0.0);
     if ((s.show & kShowValueAxis) == 0 || s.axisMarks < 1 || s.valueLabelsLeftOut) return;
     ValueMarks marks{s.axisMinimum, s.axisInterval, s.axisMarks};
-    ValueLabelRoom room = MeasureValueLabels(s, measure, scale, marks);
-    const auto labelled = [](const ValueMarks& m, std::uint32_t n) {
-        return n == 0 ? 0u : (m.count - 1) / n + 1;
-    };
+    ValueLabelRoom room = MeasureValueLabels(s, measure, scale, marks, s.valueLength);
     std::uint32_t step = EvenStep(marks.count, ZeroMark(s), room.apart);
-    const bool mayWiden = !s.axisStepGiven && !s.useLastContext && s.axisInterval > 0.0 &&
-                          s.BaseKind() != kChartStackedPercent;
-    if (mayWiden && labelled(marks, step) < std::min(3u, marks.count)) {
-        // Every step of the kind longer than the interval, first keeping the gridlines and
-        // labelling every n-th, then with the gridlines that far apart; the ends reach at
-        // most 1000 intervals.
+    const std::uint32_t font = TwipsOf(s.valueFontSize * scale);
+    if (MayWiden(s) && Labelled(marks, step) < std::min(3u, marks.count)) {
+        // Every step of the kind longer than the interval (or twice it), first keeping the
+        // gridlines and labelling every n-th, then with the gridlines that far apart; the ends
+        // reach at most 1000 intervals.
         bool found = false;
         const double range = s.axisMaximum - s.axisMinimum;
-        // Beside a vertical axis the layout gave the numbers room for the widest of these marks:
-        // new ends wider than that room would be left out.
-        const double beside = s.Vertical() || s.valueAngle != 0.0
-                                  ? std::numeric_limits<double>::infinity()
-                                  : s.frame.left - 4.0 + 1e-9;
+        // The layout gave the numbers room for the widest of these marks, beside a vertical axis
+        // or, under a horizontal one, half of it past each end: new ends wider than that room
+        // would be left out.
+        double beside = std::numeric_limits<double>::infinity();
+        Rect widest;
+        if (s.valueAngle == 0.0 && !s.Vertical()) {
+            beside = s.frame.left - 4.0 + 1e-9;
+        } else if (s.valueAngle == 0.0 && !s.valueWidest.empty() &&
+                   Measure(measure, s, s.valueWidest, font, widest)) {
+            beside = (widest.xmax - widest.xmin) / scale + 1e-9;
+        }
         for (std::uint32_t times = 2; times <= kMaxAxisMarks && !found; ++times) {
             if (s.axisInterval * times > 2.0 * range) break;
-            if (!NiceStep(s.axisInterval * times)) continue;
+            // Every other gridline labelled reads as well as a step of the kind.
+            const bool nice = NiceStep(s.axisInterval * times);
+            if (!nice && times != 2) continue;
             for (const bool coarse : {false, true}) {
+                if (coarse && !nice) continue;
                 // The data keeps at least half the axis.
                 const ValueMarks wide = Widened(s, times, coarse);
                 if (wide.count > kMaxAxisMarks ||
                     (wide.count - 1.0) * wide.interval > 2.0 * range + 1e-9 * range) {
                     continue;
                 }
-                ValueLabelRoom wideRoom = MeasureValueLabels(s, measure, scale, wide);
+                ValueLabelRoom wideRoom =
+                    MeasureValueLabels(s, measure, scale, wide, s.valueLength);
                 const auto zero =
                     static_cast<std::uint32_t>(std::lround(-wide.minimum / wide.interval));
                 const std::uint32_t n = EvenStep(wide.count, zero, wideRoom.apart);
                 const bool endsWhole =
                     wideRoom.widths.front() <= beside && wideRoom.widths.back() <= beside;
-                if (n != 0 && labelled(wide, n) >= std::min(3u, wide.count) && endsWhole) {
+                if (n != 0 && Labelled(wide, n) >= std::min(3u, wide.count) && endsWhole) {
                     marks = wide, room = std::move(wideRoom), step = n, found = true;
                     break;
                 }
@@ -254,64 +220,35 @@ void FitValueLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& 
     const bool zeroApart = zero == 0 || (zero >= room.apart && zero + room.apart <= last);
     s.valueLabelStep = static_cast<std::int32_t>(step);
     const double f = s.valueFontSize;
-    // The label's room as the frame draws it: under a horizontal axis centred on its tick,
-    // beside a vertical one ending before it.
+    // The label's room as the frame draws it, centred on its tick: under a vertical axis, where
+    // the drop sets it lower, or beside a horizontal one, ending before it.
     const auto boxAt = [&](std::uint32_t i) -> ChartBox {
         if (s.Vertical()) {
             const double x = s.frame.left + i * s.valueSize;
-            return {x - room.widths[i] / 2.0, s.frame.bottom + 4.0, x + room.widths[i] / 2.0,
-                    s.frame.bottom + 4.0 + f};
+            const double top = s.frame.bottom + 4.0 + s.belowAxisDrop;
+            return {x - room.widths[i] / 2.0, top, x + room.widths[i] / 2.0, top + f};
         }
         const double y = s.frame.bottom - i * s.valueSize;
-        return {s.frame.left - 4.0 - room.widths[i], y - 0.7 * f, s.frame.left - 4.0, y + 0.3 * f};
+        return {s.frame.left - 4.0 - room.widths[i], y - 0.56 * f, s.frame.left - 4.0,
+                y + 0.44 * f};
     };
     // Turned category labels beside a vertical axis pass left of the value labels.
     const bool turnedBeside = s.Vertical() && s.indepAngle != 0.0 && (s.show & kShowIndepAxis) != 0;
     const double leftmost = turnedBeside ? s.frame.left - 1.0 : 0.0;
-    const auto inside = [&](const ChartBox& box) {
-        return box.left >= leftmost && box.right <= s.width && box.top >= 0.0 &&
-               box.bottom <= s.height;
-    };
-    const auto clear = [&](const ChartBox& box) {
-        return inside(box) && !BoxesMeet(box, first) &&
-               !(s.LegendLaidOut() && BoxesMeet(box, s.legendBox));
-    };
-    s.valueLabelShift.assign(s.axisMarks, 0.0);
-    std::vector<ChartBox> boxes(s.axisMarks);
+    // The frame made room for the ends: every label stands on its own tick, or is left out.
     for (std::uint32_t i = 0; i < s.axisMarks; ++i) {
         const bool end = i == 0 || i == last || (i == zero && zero != 0 && zeroApart);
         const std::uint32_t apart = i > zero ? i - zero : zero - i;
         bool shown = end || (apart % step == 0 && (even || (i >= step && i + step <= last)));
         if (shown && s.valueAngle == 0.0) {
-            boxes[i] = boxAt(i);
-            if (!end) {
-                shown = clear(boxes[i]);
-            } else if ((i == 0 || i == last) && !clear(boxes[i])) {
-                // An end moves in along its axis, off the chart's edge, the first category
-                // label or the legend.
-                const double shift = EndShift(s, boxes[i], i == 0, first, leftmost);
-                s.valueLabelShift[i] = shift;
-                ChartBox& b = boxes[i];
-                if (s.Vertical()) {
-                    b.left += shift, b.right += shift;
-                } else {
-                    b.top += shift, b.bottom += shift;
-                }
-                // What no move along the axis clears (a label wider than its room beside the
-                // axis) leaves it out.
-                shown = clear(b);
-            }
+            const ChartBox box = boxAt(i);
+            // The frame made the ends' room beside the first name.
+            const bool outer = i == 0 || i == last;
+            shown = box.left >= leftmost && box.right <= s.width && box.top >= 0.0 &&
+                    box.bottom <= s.height && (outer || !BoxesMeet(box, first)) &&
+                    !(s.LegendLaidOut() && BoxesMeet(box, s.legendBox));
         }
         s.valueLabelShown[i] = shown;
-    }
-    // A label between the ends gives way to an end moved in onto it.
-    for (const std::uint32_t e : {0u, last}) {
-        if (s.valueLabelShift[e] == 0.0) continue;
-        for (std::uint32_t i = 1; i < last; ++i) {
-            if (s.valueLabelShown[i] && i != zero && BoxesMeet(boxes[i], boxes[e])) {
-                s.valueLabelShown[i] = false;
-            }
-        }
     }
 }
 

@@ -91,7 +91,8 @@ struct DrawnGlyph {
 struct DrawnLine {
     std::u16string text;
     std::vector<DrawnGlyph> glyphs;
-    double em = 0.0;  // the font size in movie pixels
+    double em = 0.0;                 // the font size in movie pixels
+    std::array<double, 2> origin{};  // where its baseline starts, in movie pixels
 };
 
 // A gap of a tenth of the em or more on a baseline parts two words.
@@ -137,6 +138,7 @@ inline std::vector<DrawnLine> DrawnLines(const Placed& placed) {
                     const auto [x0, y0] = toMovie(penX, penY);
                     const auto [x1, y1] = toMovie(penX, penY + scale * quenvar::kFontUnitsPerEm);
                     lines.back().em = std::hypot(x1 - x0, y1 - y0);
+                    lines.back().origin = {x0, y0};
                 }
                 newLine = false;
                 for (std::size_t i = 0; i < record.codes.size(); ++i) {

@@ -807,6 +807,8 @@ void CheckProportions(const DrawnChart& chart, const std::vector<Source>& source
     }
 }
 
+#include "app/document/tests/axis_number_checks.h"
+
 class LongTextChart : public InstallationTest {
 protected:
     void SetUp() override {
@@ -1004,6 +1006,17 @@ protected:
         });
         if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
     }
+    // The value axis' numbers clear of the chart's edge and on their marks, and the names
+    // apart; a pie has none.
+    void CheckAxisNumbersAndNames(const DrawnChart& chart, bool pie, bool bars,
+                                  Violations& violations) {
+        if (pie) return;
+        CheckClearOfTheEdge(chart, violations);
+        CheckNumbersOnMarks(
+            chart, ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); }),
+            violations);
+        CheckNamesApart(chart, violations);
+    }
     // The room the compiled chart gives its value labels, scaled as the movie draws the chart.
     LabelRoom ReadLabelRoom(const LongTextCase& c, const DrawnChart& chart) {
         const double units = Number(u"__chart.frame.right") - Number(u"__chart.frame.left");
@@ -1089,6 +1102,8 @@ protected:
                          std::string_view(c.type.element) != "line.cml" &&
                              std::string_view(c.type.element) != "area.cml",
                          c.rows, violations);
+        CheckAxisNumbersAndNames(chart, std::string_view(c.type.metatype) == "pie",
+                                 c.type.orientation == 'v', violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
             CheckTextsShow(chart, violations);
         }
@@ -1161,8 +1176,9 @@ constexpr int kSweepCharts = 40;  // a shard
 // label: where lines run within a label's height of one another or hundreds of rows close up,
 // the labels of several series' extremes crowd each other out; a label just short of its
 // stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
-// values in crowded columns where the layout leaves no room beyond them. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 9, 10, 10, 11, 11, 7};
+// values in crowded columns where the layout leaves no room beyond them, now that the value axis
+// ends at the first step at or past the data rather than far beyond it. These may only go down.
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 11, 11, 11, 16, 13, 8};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1525,9 +1541,10 @@ Violations LongTextChart::ProjectViolations(const std::string& path, const Namin
     if (HasFatalFailure()) return violations;
     violations = CheckTexts(chart, true);
     CheckTextsShow(chart, violations);
+    const bool vertical = document_->GetOrientation() == u'v';
+    CheckAxisNumbersAndNames(chart, false, vertical, violations);
     // Every category of up to 12 where the axis is at least 300 pixels long; a shorter one
     // cannot stand every first word of these names unbroken beside a plot of half the chart.
-    const bool vertical = document_->GetOrientation() == u'v';
     const double along =
         vertical ? chart.chart[3] - chart.chart[1] : chart.chart[2] - chart.chart[0];
     const auto rows = std::ranges::count(project.sources, std::string("row name"), &Source::kind);
@@ -1596,16 +1613,25 @@ struct ProportionCase {
     double leastNames;      // px, the names' median size at the angle that holds them largest
     std::size_t leastRows;  // rows named
     bool zero = false;      // the value axis starts at 0, which is drawn
+    // The value axis' end numbers where it must keep its own ends, close to the data.
+    std::pair<double, double> ends{0.0, 0.0};
 };
 
 const ProportionCase kProportionCases[] = {
-    {"regions-col.pvp", 15.0, 11},       {"regions-hbar-tall.pvp", 0.0, 11},
-    {"three-big-font.pvp", 0.0, 3},      {"small-font48.pvp", 0.0, 11},
-    {"area-1024-pres.pvp", 0.0, 12},     {"small-legend.pvp", 0.0, 0},
-    {"temps-line.pvp", 0.0, 12},         {"temps-line-small.pvp", 0.0, 12},
-    {"budget-col-tall.pvp", 0.0, 8},     {"budget-area.pvp", 12.0, 8},
-    {"eu-col-small.pvp", 0.0, 13, true}, {"temps-line-labels-tall.pvp", 0.0, 0},
-    {"regions-hbar-wide.pvp", 0.0, 0},   {"budget-hbar-narrow.pvp", 0.0, 0}};
+    {"regions-col.pvp", 15.0, 11},
+    {"regions-hbar-tall.pvp", 0.0, 11},
+    {"three-big-font.pvp", 0.0, 3},
+    {"small-font48.pvp", 0.0, 11},
+    {"area-1024-pres.pvp", 0.0, 12},
+    {"small-legend.pvp", 0.0, 0},
+    {"temps-line.pvp", 0.0, 12},
+    {"temps-line-small.pvp", 0.0, 12},
+    {"budget-col-tall.pvp", 0.0, 8},
+    {"budget-area.pvp", 12.0, 8},
+    {"eu-col-small.pvp", 0.0, 13, true},
+    {"temps-line-labels-tall.pvp", 0.0, 12},
+    {"regions-hbar-wide.pvp", 0.0, 11},
+    {"budget-hbar-narrow.pvp", 0.0, 8, false, {-400.0, 1600.0}}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =
@@ -1623,6 +1649,7 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
         RoleSizes sizes;
         std::size_t rows = 0;
         bool zero = false;
+        double lowest = 1e300, highest = -1e300;  // the value axis' numbers
         const Violations violations =
             ProjectViolations(path, project, [&](const DrawnChart& chart) {
                 CheckProportions(chart, project.sources, false, kSmallestPixels, true, proportions);
@@ -1631,6 +1658,12 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
                                      project.sources, std::string("row name"), &Source::kind)),
                                  proportions);
                 sizes = ReadRoleSizes(chart, false);
+                for (const Text& text : chart.texts) {
+                    if (const std::optional<double> value = AxisNumber(chart, text)) {
+                        lowest = std::min(lowest, *value);
+                        highest = std::max(highest, *value);
+                    }
+                }
                 for (const Text& text : chart.texts) {
                     if (text.source != nullptr && text.source->kind == "row name") ++rows;
                     if (text.source == nullptr && text.Content() == u"0") zero = true;
@@ -1646,6 +1679,11 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
             proportions.Add("rule 2: names thinned more than an angle needs", how);
         }
         if (c.zero && !zero) proportions.Add("rule 4: the value axis' 0 is not drawn", "");
+        if (c.ends != std::pair(0.0, 0.0) && std::pair(lowest, highest) != c.ends) {
+            std::snprintf(how, sizeof how, "%g to %g, not %g to %g", lowest, highest, c.ends.first,
+                          c.ends.second);
+            proportions.Add("the value axis runs past its own ends", how);
+        }
         std::printf("%s: %zu rows named at %.1f px, numbers %.1f px, legend %.1f px\n", c.project,
                     rows, sizes.names, sizes.numbers, sizes.legend);
         EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
@@ -1962,7 +2000,8 @@ TEST_F(LongTextChart, LegendNamesEverySeriesAtOneSize) {
 }
 
 // The shipped projects, short texts in each layout and without one, look as they always did:
-// every text and the chart stay where they were drawn before long texts were provided for.
+// every text and the chart stay where they were drawn before long texts were provided for, the
+// value-axis numbers where their digits stand centred on their marks.
 struct KeptText {
     const char* text;  // without blanks
     std::array<double, 4> box;
@@ -1978,15 +2017,15 @@ const ShortTextCase kShortTexts[] = {
     {"chart/template/columns.pvp",
      {0.0, 0.0, 800.0, 600.0},
      {63.5, 34.0, 651.3, 543.8},
-     {{"0", {49.1, 533.9, 58.7, 548.0}},
-      {"5", {49.2, 470.4, 58.6, 484.3}},
-      {"10", {38.8, 406.4, 58.7, 420.6}},
-      {"15", {38.8, 342.9, 58.6, 356.9}},
-      {"20", {38.3, 279.0, 58.7, 293.2}},
-      {"25", {38.3, 215.3, 58.6, 229.4}},
-      {"30", {38.0, 151.6, 58.7, 165.7}},
-      {"35", {38.0, 87.8, 58.6, 102.0}},
-      {"40", {37.7, 24.1, 58.7, 38.3}},
+     {{"0", {49.1, 536.7, 58.7, 550.9}},
+      {"5", {49.2, 473.2, 58.6, 487.2}},
+      {"10", {38.8, 409.3, 58.7, 423.4}},
+      {"15", {38.8, 345.8, 58.6, 359.7}},
+      {"20", {38.3, 281.9, 58.7, 296.0}},
+      {"25", {38.3, 218.1, 58.6, 232.3}},
+      {"30", {38.0, 154.4, 58.7, 168.6}},
+      {"35", {38.0, 90.7, 58.6, 104.8}},
+      {"40", {37.7, 27.0, 58.7, 41.1}},
       {"A", {154.8, 552.1, 168.1, 565.9}},
       {"B", {352.3, 552.1, 363.0, 565.9}},
       {"C", {547.1, 551.9, 559.8, 566.0}},
@@ -1996,15 +2035,15 @@ const ShortTextCase kShortTexts[] = {
      {96.0, 48.0, 704.0, 504.0},
      {144.2, 73.8, 591.0, 461.2},
      {{"Trend", {96.5, 23.5, 156.2, 41.1}},
-      {"0", {133.3, 453.7, 140.6, 464.5}},
-      {"5", {133.3, 405.4, 140.5, 416.0}},
-      {"10", {125.4, 356.8, 140.6, 367.6}},
-      {"15", {125.4, 308.5, 140.5, 319.2}},
-      {"20", {125.0, 260.0, 140.6, 270.8}},
-      {"25", {125.0, 211.5, 140.5, 222.3}},
-      {"30", {124.9, 163.1, 140.6, 173.9}},
-      {"35", {124.9, 114.7, 140.5, 125.5}},
-      {"40", {124.6, 66.3, 140.6, 77.1}},
+      {"0", {133.3, 455.8, 140.6, 466.6}},
+      {"5", {133.3, 407.6, 140.5, 418.2}},
+      {"10", {125.4, 359.0, 140.6, 369.8}},
+      {"15", {125.4, 310.7, 140.5, 321.4}},
+      {"20", {125.0, 262.1, 140.6, 272.9}},
+      {"25", {125.0, 213.7, 140.5, 224.5}},
+      {"30", {124.8, 165.3, 140.6, 176.1}},
+      {"35", {124.8, 116.8, 140.5, 127.6}},
+      {"40", {124.6, 68.4, 140.6, 79.2}},
       {"A", {139.2, 467.5, 149.2, 478.0}},
       {"B", {363.7, 467.5, 371.8, 478.0}},
       {"C", {586.2, 467.3, 595.8, 478.1}},
@@ -2014,17 +2053,17 @@ const ShortTextCase kShortTexts[] = {
      {115.2, 57.5, 684.7, 484.7},
      {168.2, 81.8, 589.9, 444.7},
      {{"PlotvaneSampleSales", {257.7, 25.0, 543.5, 51.1}},
-      {"0", {158.0, 437.6, 164.8, 447.7}},
-      {"20", {150.3, 401.3, 164.8, 411.4}},
-      {"40", {149.9, 365.0, 164.8, 375.1}},
-      {"60", {150.3, 328.7, 164.8, 338.8}},
-      {"80", {150.2, 292.4, 164.8, 302.5}},
-      {"100", {142.7, 256.1, 164.8, 266.2}},
-      {"120", {142.7, 219.8, 164.8, 229.9}},
-      {"140", {142.7, 183.5, 164.8, 193.6}},
-      {"160", {142.7, 147.2, 164.8, 157.3}},
+      {"0", {158.0, 439.6, 164.8, 449.7}},
+      {"20", {150.2, 403.3, 164.8, 413.4}},
+      {"40", {149.8, 367.0, 164.8, 377.1}},
+      {"60", {150.2, 330.7, 164.8, 340.8}},
+      {"80", {150.1, 294.4, 164.8, 304.5}},
+      {"100", {142.7, 258.2, 164.8, 268.3}},
+      {"120", {142.7, 221.8, 164.8, 231.9}},
+      {"140", {142.7, 185.5, 164.8, 195.6}},
+      {"160", {142.7, 149.3, 164.8, 159.4}},
       {"180", {142.7, 111.0, 164.8, 121.1}},
-      {"200", {142.4, 74.6, 164.8, 84.7}},
+      {"200", {142.3, 76.7, 164.8, 86.8}},
       {"2022", {195.3, 450.4, 225.5, 460.5}},
       {"2023", {279.6, 450.4, 309.8, 460.5}},
       {"2024", {363.9, 450.4, 394.4, 460.5}},

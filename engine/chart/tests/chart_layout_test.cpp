@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/chart/category_labels.h"
 #include "engine/chart/chart_text_fit.h"
 
 namespace quenvar {
@@ -196,10 +197,11 @@ TEST(ChartLayout, CategoryLabelsShrinkTurnThenSkipRows) {
         {"turned, fits", 80, 10, 45, false, 12, 1, 0, 45},  // 36 apart
         // turned, longer than 0.4 of the 260-unit frame: smaller, to that share
         {"turned, too long", 170, 10, 90, false, 7.3, 1, 0, 90},
-        // 6.5 apart: (12 + 3) x 0.43
-        {"beside a vertical axis", 50, 40, 0, true, 5.2, 1, 53 * 5.2 / 12, 0},
-        {"beside, 60 rows", 50, 60, 0, true, 4, 2, 53.0 / 3.0, 0},
-        {"beside, fits", 50, 10, 0, true, 12, 1, 53, 0},
+        // one above another they keep 0.3 of their size more than their lines' gap (none here):
+        // 6.5 apart, (12 + 3.6) x 0.42
+        {"beside a vertical axis", 50, 40, 0, true, 5, 1, 53.6 * 5 / 12, 0},
+        {"beside, 60 rows", 50, 60, 0, true, 4, 2, 53.6 / 3.0, 0},
+        {"beside, fits", 50, 10, 0, true, 12, 1, 53.6, 0},
     };
     for (const Case& c : cases) {
         ChartState s = Bars(0, kShowIndepAxis);
@@ -383,6 +385,73 @@ TEST(ChartLayout, AWidenedValueAxisKeepsItsEndsWhole) {
     ASSERT_EQ(s.valueLabelShown.size(), s.axisMarks);
     EXPECT_TRUE(s.valueLabelShown.front() && s.valueLabelShown.back())
         << "axis " << s.axisMinimum << " to " << s.axisMaximum;
+}
+
+// Every value-axis number stands on its own mark; the frame makes room for the ends instead:
+// under bars the plot's end moves in by half the widest number ("100", 120 units) to keep it 8
+// units inside the chart, and the numbers start lower than the first name beside the axis
+// reaches (an area's stands on the plot's bottom); beside columns, names turned under the axis
+// start lower than the digits of "0", centred on its mark, reach.
+TEST(ChartLayout, EndNumbersStandOnTheirMarks) {
+    struct Case {
+        const char* what;
+        bool bars, area;
+        double angle;
+        std::int32_t rows;
+    };
+    const Case cases[] = {
+        {"bars", true, false, 0, 4},
+        {"bars of an area", true, true, 0, 4},
+        {"columns, turned names", false, false, 45, 40},
+    };
+    for (const Case& c : cases) {
+        ChartState s = Bars(0, kShowValueAxis | kShowIndepAxis);
+        s.width = c.bars ? 800 : 400;
+        if (c.bars) s.kind |= kChartVertical;
+        s.area = c.area;
+        s.indepAngle = c.angle;
+        s.rowCount = c.rows;
+        s.axisInterval = 25;
+        s.precision = 0;
+        FixedMeasure measure(c.bars ? 40 : 10, 12);
+        const std::vector<std::u16string> names(static_cast<std::size_t>(c.rows), u"ab");
+        const ChartLabels labels{{}, names};
+        ChartContext context;
+        LayoutChart(s, labels, context, measure, 20.0);
+        ASSERT_EQ(s.valueLabelShown.size(), 5u) << c.what;
+        EXPECT_TRUE(s.valueLabelShown.front() && s.valueLabelShown.back()) << c.what;
+        const ChartBox first = chart_layout::FirstNameBox(s, labels, measure, 20.0);
+        if (c.bars) {
+            EXPECT_LE(s.frame.right + 60.0, s.width - 8.0 + 1e-9) << c.what;
+            EXPECT_GE(s.frame.bottom + 4.0 + s.belowAxisDrop, first.bottom - 1e-9) << c.what;
+        } else {
+            // The name's top edge, falling at 45 degrees from its end, where it passes "0".
+            const double end = first.right - 0.2 * s.indepFontSize;
+            ASSERT_LT(first.left, s.frame.left - 4.0) << c.what;
+            EXPECT_GE(first.top + end - (s.frame.left - 4.0),
+                      s.frame.bottom + 0.36 * s.valueFontSize)
+                << c.what;
+        }
+    }
+}
+
+// A value axis moved out to a longer step ends at the first multiple of that step at or past
+// the data: 0 to 140 in twenties, too crowded to label each, has no step landing on its end;
+// for data up to 124 it runs to 160, labelled every 40, not to 200.
+TEST(ChartLayout, AWidenedValueAxisEndsAtTheData) {
+    ChartState s = Bars(0, kShowValueAxis);
+    s.axisMaximum = 140;
+    s.axisInterval = 20;
+    s.axisMarks = 8;
+    s.reachMaximum = 124;
+    s.precision = 0;
+    FixedMeasure measure(10, 40);
+    ChartContext context;
+    LayoutChart(s, {{}, {}}, context, measure, 20.0);
+    EXPECT_EQ(s.axisMinimum, 0);
+    EXPECT_EQ(s.axisMaximum, 160);
+    EXPECT_EQ(context.axisMaximum, 160);
+    EXPECT_EQ(s.valueLabelStep, 2);
 }
 
 // A long series name wraps within a third of the room inside the borders; entries below it

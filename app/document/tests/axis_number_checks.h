@@ -1,0 +1,139 @@
+// Checks of where a chart's value-axis numbers and category names stand, read off the texts as
+// the movie draws them: each number centred on its own mark, every text clear of the chart's
+// edge, and names set apart from each other more than the lines of one name. Included by
+// long_text_chart_test.cpp after its drawn-text types.
+#pragma once
+
+// A number stands on its mark when its centre is within this many pixels of it, or within this
+// share of the room between the marks of two numbers.
+constexpr double kOffMarkPixels = 1.5;
+constexpr double kOffMarkShare = 0.06;
+// A value-axis number keeps at least this many pixels inside the chart.
+constexpr double kInsidePixels = 2.0;
+// Two names stand at least this share of their size further apart than two lines of one name.
+constexpr double kNamesApart = 0.3;
+
+// Where the value axis runs: along x under the plot (horizontal bars) or along y beside it,
+// from the value `low` at the plot's start to `high` at its end.
+struct ValueAxisSpan {
+    bool underPlot = false;
+    double low = 0.0, high = 0.0;
+};
+
+// The axis from the chart's variables: the last mark's value is its end, and the length above
+// zero sets where zero and the start lie. `number` reads a variable.
+template <class ReadNumber>
+ValueAxisSpan ReadValueAxisSpan(bool underPlot, ReadNumber number) {
+    const double high = number(u"__chart.value");
+    const double length =
+        underPlot ? number(u"__chart.frame.width") : number(u"__chart.frame.height");
+    const double positive = number(u"__chart.frame.positivesize");
+    const double low = positive > 0.0 ? high - high * length / positive : 0.0;
+    return {underPlot, low, high};
+}
+
+// The value a value-axis number reads: a number left of the plot or under it.
+std::optional<double> AxisNumber(const DrawnChart& chart, const Text& text) {
+    const auto& e = text.extent;
+    if (text.source != nullptr || text.unknown ||
+        (e[2] > chart.plot[0] + kTouchTolerance && e[1] < chart.plot[3] - kTouchTolerance)) {
+        return std::nullopt;
+    }
+    std::string number = Utf8(text.Content());
+    std::erase_if(number, [](char ch) { return ch == ',' || ch == '%'; });
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size()) return std::nullopt;
+    return value;
+}
+
+// Every value-axis number stands centred on its own mark: under the plot its ink's middle
+// across, beside it the middle of its digits' height.
+void CheckNumbersOnMarks(const DrawnChart& chart, const ValueAxisSpan& span,
+                         Violations& violations) {
+    if (!(span.high > span.low)) return;
+    const double start = span.underPlot ? chart.plot[0] : chart.plot[3];
+    const double end = span.underPlot ? chart.plot[2] : chart.plot[1];
+    const auto mark = [&](double value) {
+        return start + (value - span.low) / (span.high - span.low) * (end - start);
+    };
+    std::vector<std::pair<double, const Text*>> numbers;
+    for (const Text& text : chart.texts) {
+        if (const std::optional<double> value = AxisNumber(chart, text)) {
+            numbers.emplace_back(*value, &text);
+        }
+    }
+    std::ranges::sort(numbers, {}, &std::pair<double, const Text*>::first);
+    double room = 1e18;
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        room = std::min(room, std::abs(mark(numbers[i].first) - mark(numbers[i - 1].first)));
+    }
+    const double allowed =
+        std::max(kOffMarkPixels, numbers.size() > 1 ? kOffMarkShare * room : 0.0);
+    for (const auto& [value, text] : numbers) {
+        const auto& e = text->extent;
+        const double centre = span.underPlot ? (e[0] + e[2]) / 2.0 : (e[1] + e[3]) / 2.0;
+        if (std::abs(centre - mark(value)) > allowed) {
+            char how[96];
+            std::snprintf(how, sizeof how, " stands %.1f px from its mark (%.1f allowed)",
+                          centre - mark(value), allowed);
+            violations.Add("number off its mark", text->Name() + how);
+        }
+    }
+}
+
+// Every value-axis number keeps kInsidePixels inside the chart.
+void CheckClearOfTheEdge(const DrawnChart& chart, Violations& violations) {
+    for (const Text& text : chart.texts) {
+        if (!AxisNumber(chart, text)) continue;
+        const auto& [left, top, right, bottom] = text.extent;
+        const std::array<double, 4>& room = chart.chart;
+        const double least =
+            std::min({left - room[0], top - room[1], room[2] - right, room[3] - bottom});
+        if (least < kInsidePixels - 0.05) {
+            char how[64];
+            std::snprintf(how, sizeof how, " stands %.1f px inside the chart", least);
+            violations.Add("text at the chart's edge", text.Name() + how);
+        }
+    }
+}
+
+// Names one above another (beside the axis of horizontal bars) stand further apart than two
+// lines of one name by kNamesApart of their size: from the last line of one to the first line
+// of the next, their baselines. Checked where some name wraps and shows its lines' distance.
+void CheckNamesApart(const DrawnChart& chart, Violations& violations) {
+    std::vector<const Text*> names;
+    std::vector<double> pitches;
+    for (const Text& text : chart.texts) {
+        if (text.source == nullptr || text.source->kind != "row name") continue;
+        const std::vector<DrawnGlyph>& glyphs = text.lines.front().glyphs;
+        if (glyphs.empty() ||
+            std::abs(glyphs.front().ink.corner[0][1] - glyphs.front().ink.corner[1][1]) > 0.5) {
+            return;  // turned names
+        }
+        names.push_back(&text);
+        for (std::size_t i = 1; i < text.lines.size(); ++i) {
+            pitches.push_back(text.lines[i].origin[1] - text.lines[i - 1].origin[1]);
+        }
+    }
+    if (pitches.empty()) return;
+    const double pitch = Median(pitches);
+    std::ranges::sort(names, {}, [](const Text* t) { return t->extent[1]; });
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const Text& upper = *names[i - 1];
+        const Text& lower = *names[i];
+        // Side by side, under the axis, names do not follow one another down.
+        if (lower.extent[0] >= upper.extent[2] || upper.extent[0] >= lower.extent[2] ||
+            lower.extent[1] < upper.extent[3]) {
+            continue;
+        }
+        const double apart = lower.lines.front().origin[1] - upper.lines.back().origin[1];
+        const double em = lower.lines.front().em;
+        if (apart < pitch + kNamesApart * em - 0.25) {
+            char how[96];
+            std::snprintf(how, sizeof how, ": lines %.1f px apart, %.1f within a name", apart,
+                          pitch);
+            violations.Add("names run together", upper.Name() + " and " + lower.Name() + how);
+        }
+    }
+}
