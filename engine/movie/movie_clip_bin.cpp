@@ -1,8 +1,10 @@
 #include "engine/movie/movie_clip_bin.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "engine/core/movie_dictionary.h"
 #include "engine/core/strings.h"
@@ -13,6 +15,52 @@ namespace {
 
 // Most records a timeline holds: indexes and results are 32-bit.
 constexpr std::size_t kMaxRecords = std::numeric_limits<std::int32_t>::max() - 1;
+
+// The record storage of a long timeline, kept on this thread from one compile to the next: a
+// long clip then fills storage already in hand, where storage grown anew on every compile costs
+// more per record the longer the clip (each growth copies what came before into pages the
+// system must hand over again). Only storage of at least kKeptRecordsMin records is kept, so
+// that short clips do not take it, and none above kKeptRecordBytes. It is always empty.
+constexpr std::size_t kKeptRecordsMin = 1024;
+constexpr std::size_t kKeptRecordBytes = std::size_t{8} << 20;
+
+// Records move into the kept storage without a failure half-way.
+static_assert(std::is_nothrow_move_constructible_v<ControlRecord>);
+
+struct KeptRecords {
+    std::vector<ControlRecord> storage;
+    ~KeptRecords();
+};
+thread_local KeptRecords keptRecords;
+// Set once the thread's kept storage is gone: clips freed after it (a static dictionary) keep
+// none.
+thread_local bool keptRecordsGone = false;
+KeptRecords::~KeptRecords() {
+    keptRecordsGone = true;
+}
+
+// Moves `records` into the kept storage when it holds at least `wanted` records; false (nothing
+// changed) otherwise.
+bool TakeKeptRecords(std::vector<ControlRecord>& records, std::size_t wanted) {
+    if (keptRecordsGone || wanted < kKeptRecordsMin) return false;
+    std::vector<ControlRecord>& kept = keptRecords.storage;
+    if (kept.capacity() < wanted) return false;
+    kept.insert(kept.end(), std::make_move_iterator(records.begin()),
+                std::make_move_iterator(records.end()));
+    records.swap(kept);
+    std::vector<ControlRecord>().swap(kept);
+    return true;
+}
+
+// Keeps the storage of the emptied `records` when it is larger than the storage kept so far.
+void KeepRecordStorage(std::vector<ControlRecord>& records) {
+    if (keptRecordsGone || records.capacity() < kKeptRecordsMin ||
+        records.capacity() > kKeptRecordBytes / sizeof(ControlRecord)) {
+        return;
+    }
+    std::vector<ControlRecord>& kept = keptRecords.storage;
+    if (records.capacity() > kept.capacity()) records.swap(kept);
+}
 
 // A copy of an optional text: false when a text was given but could not be copied.
 bool CopyText(const char* text, OwnedTextA& out) {
@@ -30,7 +78,10 @@ MovieClipBin::MovieClipBin() : VisualBin(BinKind::kMovieClip) {
     Clear();
 }
 
-MovieClipBin::~MovieClipBin() = default;
+MovieClipBin::~MovieClipBin() {
+    records_.clear();
+    KeepRecordStorage(records_);
+}
 
 void MovieClipBin::Clear() {
     // Bin's clear only: a clip keeps its bounds.
@@ -122,8 +173,9 @@ std::int32_t MovieClipBin::Insert(std::uint32_t index, ControlRecord& record) {
     // Growth by half the capacity keeps a long timeline linear to build.
     try {
         if (records_.size() == records_.capacity()) {
-            records_.reserve(std::min<std::size_t>(
-                kMaxRecords, std::max<std::size_t>(16, records_.size() + records_.size() / 2)));
+            const std::size_t wanted = std::min<std::size_t>(
+                kMaxRecords, std::max<std::size_t>(16, records_.size() + records_.size() / 2));
+            if (!TakeKeptRecords(records_, wanted)) records_.reserve(wanted);
         }
     } catch (const std::bad_alloc&) {
         return -1;

@@ -2,6 +2,7 @@
 // markup compiler builds the movie, the SWF writer writes it. The arguments are the shape count
 // and the clip count; the time per shape must stay flat as the count grows.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,14 @@
 
 namespace quenvar {
 namespace {
+
+// Page faults of this process so far: storage given back to the system and faulted in again
+// on the next compile shows here before it shows in the time.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 std::u16string Widen(const std::string& text) {
     return std::u16string(text.begin(), text.end());
@@ -44,6 +53,7 @@ void CompileChart(benchmark::State& state) {
     const std::u16string markup =
         ChartMarkup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::uint32_t length = 0;
+    const long faultsBefore = PageFaults();
     for (auto _ : state) {
         CompileState compileState;
         compileState.SetDirectories(u"/nonexistent/bench/", nullptr);
@@ -59,6 +69,8 @@ void CompileChart(benchmark::State& state) {
     }
     state.counters["bytes"] = length;
     state.counters["shapes"] = static_cast<double>(state.range(0));
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(PageFaults() - faultsBefore),
+                                                  benchmark::Counter::kAvgIterations);
 }
 // The movie of ChartMarkup as the SWF writer writes it (empty when it does not compile).
 std::vector<std::uint8_t> ChartMovie(int shapes, int clips) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/movie_dictionary.h"
@@ -355,6 +356,73 @@ TEST(MovieClipRecords, ClearEmptiesTheTimelineButKeepsBounds) {
     EXPECT_EQ(clip.AtEnd(), 1u);
     EXPECT_EQ(clip.GetInitScript(nullptr), nullptr);
     EXPECT_EQ(clip.IsBoundsEmpty(), 0);
+}
+
+// A long timeline of `count` named placements over frames of 100, then `count / 4` more
+// written into the first frame, so that records move while the storage grows.
+void FillLongClip(MovieClipBin& clip, int count, std::uint32_t firstId) {
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "n" + std::to_string(firstId + i);
+        clip.AddPlace(kPlaceHasCharacter | kPlaceHasName, i + 1, firstId + i, nullptr, nullptr,
+                      nullptr, name.c_str(), 0, 0, nullptr);
+        if (i % 100 == 99) clip.ShowFrame();
+    }
+    clip.GotoFrame(0, 1);
+    for (int i = 0; i < count / 4; ++i) clip.AddRef(clip.Cursor(), firstId + count + i);
+}
+
+std::string Describe(const MovieClipBin& clip) {
+    std::string text = Shape(clip);
+    for (const ControlRecord& record : clip.Records()) {
+        if (record.instanceName) text += std::string(" ") + record.instanceName.get();
+    }
+    for (const FrameRange& frame : clip.CompleteFrames()) {
+        text += " " + std::to_string(frame.first) + "+" + std::to_string(frame.count);
+    }
+    return text;
+}
+
+// Long timelines reuse the storage of earlier ones on the same thread: whatever came before,
+// a clip holds its own records only, and clips alive together each keep theirs.
+TEST(MovieClipRecords, LongTimelinesAfterOthersHoldTheirOwnRecords) {
+    std::string alone;
+    std::string alongsideAlone;
+    std::thread([&] {
+        MovieClipBin clip;
+        FillLongClip(clip, 5000, 1);
+        alone = Describe(clip);
+        MovieClipBin alongside;
+        FillLongClip(alongside, 3000, 200000);
+        alongsideAlone = Describe(alongside);
+    }).join();
+
+    for (const int earlier : {5000, 20000, 1500}) {
+        {
+            MovieClipBin before;
+            FillLongClip(before, earlier, 100000);
+        }
+        MovieClipBin clip;
+        MovieClipBin alongside;
+        FillLongClip(clip, 5000, 1);
+        FillLongClip(alongside, 3000, 200000);
+        EXPECT_EQ(Describe(clip), alone) << earlier;
+        EXPECT_EQ(Describe(alongside), alongsideAlone) << earlier;
+    }
+}
+
+// A long timeline after a longer one on the same thread fills the storage that one left: its
+// records stay where they are as it grows, where storage grown anew each time copies them on.
+TEST(MovieClipRecords, LongTimelineFillsTheStorageOfAnEarlierOne) {
+    {
+        MovieClipBin earlier;
+        FillLongClip(earlier, 8000, 1);
+    }
+    MovieClipBin clip;
+    for (std::uint32_t id = 1; id <= 1100; ++id) clip.AddRefAtEnd(id);
+    const ControlRecord* const first = clip.Records().data();
+    for (std::uint32_t id = 1101; id <= 8000; ++id) clip.AddRefAtEnd(id);
+    EXPECT_EQ(clip.Records().data(), first);
+    EXPECT_EQ(clip.Records()[7999].characterId, 8000u);
 }
 
 TEST(MovieClipDump, EveryRecordKind) {
