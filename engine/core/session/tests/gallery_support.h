@@ -46,6 +46,7 @@ inline fs::path CompileGalleryAs(const std::string& name, const std::string& ext
     const std::string folder = "gallery-" + std::to_string(getpid());
     const fs::path movie = swf_tools::ScratchFile(folder, stem + extension);
     const fs::path errors = swf_tools::ScratchFile(folder, stem + ".err");
+    const bool existed = fs::exists(movie);
     const std::string command = std::string(QV_BIN_DIR) + "/mmlc " + arguments + " " + kGallery +
                                 name + ".mml -o " + movie.string() + " 2>" + errors.string();
     const int status = std::system(command.c_str());
@@ -53,8 +54,9 @@ inline fs::path CompileGalleryAs(const std::string& name, const std::string& ext
     const std::string messages((std::istreambuf_iterator<char>(in)), {});
     const bool errorReported =
         expectedMessages.starts_with("[e") || expectedMessages.find("\n[e") != std::string::npos;
-    EXPECT_EQ(messages, errorReported ? expectedMessages + "mmlc: '" + movie.string() +
-                                            "' is left as it was: the compile reported errors\n"
+    const std::string kept = existed ? "mmlc: '" + movie.string() + "' is left as it was"
+                                     : "mmlc: no output was written to '" + movie.string() + "'";
+    EXPECT_EQ(messages, errorReported ? expectedMessages + kept + ": the compile reported errors\n"
                                       : expectedMessages)
         << name;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (errorReported ? 1 : 0)) << name;

@@ -492,8 +492,11 @@ TEST_F(Mmlc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
             continue;
         }
         EXPECT_EQ(run.status, 1) << limit << ": " << run.errors;
+        // A library that runs out in its own start-up, before the arguments are read, leaves
+        // no file to name.
         const std::string last = "mmlc: '" + in + "': out of memory\n";
-        EXPECT_TRUE(run.errors.ends_with(last)) << limit << ": " << run.errors;
+        EXPECT_TRUE(run.errors.ends_with(last) || run.errors == "mmlc: out of memory\n")
+            << limit << ": " << run.errors;
         EXPECT_FALSE(std::filesystem::exists(out)) << limit;
     }
     EXPECT_GT(made, 0);
