@@ -543,15 +543,16 @@ void ChartExpander::CollectLabels() {
         labels_.indep.emplace_back(cell != nullptr ? cell : u"");
     }
     state_.largestValues.clear();
-    if (!KeepsLargestLabelRoom(state_)) return;
+    // Tags after a frame take its room as it is.
+    if (state_.useLastContext || !KeepsLargestLabelRoom(state_)) return;
     for (const ValueSeries& series : state_.series) {
         if (!ShowsValueLabels(state_, series)) continue;
         LargestValue largest{-std::numeric_limits<double>::infinity(), {}};
         for (std::int32_t r = 0; r < state_.rowCount; ++r) {
             bool missing = false;
             const double value = CellNumber(series.valueColumn, r, missing);
-            const char16_t* cell = Cell(series.valueColumn, r);
-            if (!missing && cell != nullptr && value > largest.value) largest = {value, cell};
+            if (missing || !(value > largest.value)) continue;
+            if (const char16_t* cell = Cell(series.valueColumn, r)) largest = {value, cell};
         }
         if (!largest.text.empty()) state_.largestValues.push_back(std::move(largest));
     }
