@@ -14,9 +14,8 @@ constexpr double kBeyondMargin = 2.0;
 // rounding a little more.
 constexpr double kPadShare = 0.3;
 
-// The plot's least length along its value axis that keeps the axis' end and zero numbers,
-// always drawn, apart at their ticks: each as long as the widest number, with half a line
-// between them.
+// The plot's least width that keeps the axis' end and zero numbers, always drawn, apart at
+// their ticks: each as long as the widest number, with half a line between them.
 double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scale) {
     Rect r;
     if (s.valueWidest.empty() || s.axisMarks < 2 ||
@@ -24,7 +23,7 @@ double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scal
                              chart_text::TwipsOf(s.valueFontSize * scale), r)) {
         return 0.0;
     }
-    const double number = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale;
+    const double number = (r.xmax - r.xmin) / scale;
     const double last = s.axisMarks - 1.0;
     const double zero = std::round(-s.axisMinimum / (s.axisMaximum - s.axisMinimum) * last);
     // The fewest marks between two numbers always drawn.
@@ -49,7 +48,7 @@ bool ShowsValueLabels(const ChartState& s, const ValueSeries& series) {
 }
 
 bool KeepsLargestLabelRoom(const ChartState& s) {
-    return !s.area && s.BaseKind() == kChartCluster &&
+    return s.Vertical() && !s.area && s.BaseKind() == kChartCluster &&
            std::ranges::any_of(s.series,
                                [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
 }
@@ -59,9 +58,8 @@ bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double sc
     if (!KeepsLargestLabelRoom(s) || s.largestValues.empty() || !(range > 0.0) || !(scale > 0.0)) {
         return false;
     }
-    const bool bars = s.Vertical();
     const double size = chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
-    const double length = bars ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top;
+    const double length = s.frame.right - s.frame.left;
     double moveIn = 0.0;
     for (const LargestValue& largest : s.largestValues) {
         Rect r;
@@ -69,28 +67,20 @@ bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double sc
             !chart_text::Measure(measure, s, largest.text, chart_text::TwipsOf(size * scale), r)) {
             continue;
         }
-        // The label's extent along the value axis and across its bar.
         const double wide = (r.xmax - r.xmin) / scale;
         const double tall = (r.ymax - r.ymin) / scale;
-        const double along = bars ? wide : tall;
-        const double across = bars ? tall : wide;
         const double free = (s.axisMaximum - largest.value) / range;  // past the bar's end
         const double bar = (largest.value - std::max(s.axisMinimum, 0.0)) / range * length;
         // A bar as thick as the label and long enough holds it inside its end.
-        if (s.elementWidth >= across && bar >= along + 2.0 * kPadShare * size) continue;
-        const double need = along + kPadShare * size - free * length - LabelRoomPastPlot(s);
+        if (s.elementWidth >= tall && bar >= wide + 2.0 * kPadShare * size) continue;
+        const double need = wide + kPadShare * size - free * length - LabelRoomPastPlot(s);
         // The plot's end moves in by d: the bar's end by (1 - free) d, the room past the plot
         // grows by d.
         if (need > 0.0 && free < 1.0) moveIn = std::max(moveIn, need / (1.0 - free));
     }
-    moveIn = std::min(moveIn, length - std::max(0.5 * (bars ? s.width : s.height),
-                                                NumbersLength(s, measure, scale)));
+    moveIn = std::min(moveIn, length - std::max(0.5 * s.width, NumbersLength(s, measure, scale)));
     if (!(moveIn > 0.0)) return false;
-    if (bars) {
-        s.frame.right -= moveIn;
-    } else {
-        s.frame.top += moveIn;
-    }
+    s.frame.right -= moveIn;
     return true;
 }
 

@@ -15,14 +15,14 @@ double LabelRoomPastPlot(const ChartState& s);
 // Whether a series' value labels are drawn, by this tag or by the series tags after its frame.
 bool ShowsValueLabels(const ChartState& s, const ValueSeries& series);
 
-// Whether the chart's frame keeps room for its largest values' labels: bars or columns side by
+// Whether the chart's frame keeps room for its largest values' labels: horizontal bars side by
 // side with value labels.
 bool KeepsLargestLabelRoom(const ChartState& s);
 
-// Moves the frame's far end of bars or columns with value labels in, as far as the plot keeps
-// half the chart's length along its value axis, until each series' largest bar too thin for its
-// label at the smallest size has that label's room past its end. Returns whether the frame moved;
-// the axis geometry is then to be laid out again.
+// Moves the frame's far end of horizontal bars with value labels in, as far as the plot keeps
+// half the chart's width and its axis' end and zero numbers apart, until each series' largest
+// bar too thin for its label at the smallest size has that label's room past its end. Returns
+// whether the frame moved; the axis geometry is then to be laid out again.
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
 
 }  // namespace quenvar

@@ -265,10 +265,10 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
     }
 }
 
-// Fifty-two thin bars or columns whose largest, 59.3, nearly reaches the axis' end at 60: the
-// bar is thinner than its label, so the plot's end moves in to leave the label its room past
-// the bar, wide, tall and small. So too where the frame is drawn in a tag of its own, which
-// names the series that the tags after it label.
+// Fifty-two thin bars whose largest, 59.3, nearly reaches the axis' end at 60: the bar is
+// thinner than its label, so the plot's end moves in to leave the label its room past the bar,
+// wide, tall and small. So too where the frame is drawn in a tag of its own, which names the
+// series that the tags after it label. Thin columns keep theirs too, under a legend.
 TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
     std::string data = "<DataSet dataset='d'>\n<d:x,v>\n";
     for (int row = 0; row < 52; ++row) {
@@ -279,11 +279,12 @@ TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
     const struct {
         const char* element;
         char orientation;
+        const char* legend;
         bool frameOfItsOwn;
-    } cases[] = {{"hbar.cml", 'v', false},
-                 {"bar.cml", 'h', false},
-                 {"hbar.cml", 'v', true},
-                 {"bar.cml", 'h', true}};
+    } cases[] = {{"hbar.cml", 'v', "right", false},
+                 {"bar.cml", 'h', "top", false},
+                 {"hbar.cml", 'v', "right", true},
+                 {"bar.cml", 'h', "top", true}};
     for (const auto& c : cases) {
         for (const char* bounds : {"1024,768", "640,480", "400,800", "320,240"}) {
             SCOPED_TRACE(std::string(c.element) + (c.frameOfItsOwn ? " after its frame " : " ") +
@@ -295,13 +296,13 @@ TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
                                        "fontSize='16' bounds='" +
                                        bounds + "' ";
             const std::string tags =
-                c.frameOfItsOwn ? "<_Chart " + common +
-                                      "frame='base,background,grid,axis,,right' element='' "
-                                      "valueLabelColumn='v'/><_Chart " +
-                                      common + "frame='lastContext' element='element,valuelabel'/>"
-                                : "<_Chart " + common +
-                                      "frame='base,background,grid,axis,,right' "
-                                      "element='element,valuelabel'/>";
+                c.frameOfItsOwn
+                    ? "<_Chart " + common + "frame='base,background,grid,axis,," + c.legend +
+                          "' element='' "
+                          "valueLabelColumn='v'/><_Chart " +
+                          common + "frame='lastContext' element='element,valuelabel'/>"
+                    : "<_Chart " + common + "frame='base,background,grid,axis,," + c.legend +
+                          "' element='element,valuelabel'/>";
             const std::string markup = "<mml>" + data + tags + "</mml>";
             ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
             std::size_t labels = 0;
