@@ -308,6 +308,7 @@ private:
     // The element file the frame tag is written with.
     const std::u16string& FrameElementSrc() const;
     void WriteSeriesTags();
+    void WriteLabelledColumns();
     void WriteCommonAxisAttributes();
     void WriteFontAttributes();
     void WriteLayoutPart();

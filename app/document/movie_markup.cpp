@@ -174,6 +174,7 @@ void ChartDocument::WriteFrameTag() {
     if (!indepColumn_.empty()) Attribute(markup_, u"indepColumn", indepColumn_);
     WriteColumnAttribute(markup_, u"valueColumn", 0, -1);
     WriteColumnAttribute(markup_, u"valueTitle", 0, -1);
+    WriteLabelledColumns();
     markup_ += u"elementBaseColor=\"";
     for (std::uint32_t color : elementColors_) markup_ += ColorText(color) + u",";
     markup_ += u"\" />\n";
@@ -254,6 +255,21 @@ void ChartDocument::WriteChartTag(std::size_t first, std::size_t last) {
         markup_ += ColorText(elementColors_[i]) + u",";
     }
     markup_ += u"\" />\n";
+}
+
+// The frame names the series whose tags label their values, so that its layout keeps room for
+// their largest labels.
+void ChartDocument::WriteLabelledColumns() {
+    std::u16string columns;
+    for (const auto& series : series_) {
+        if ((series->showFlags & kShowElement) == 0 || (series->showFlags & kShowValueLabel) == 0 ||
+            series->valueColumn.empty()) {
+            continue;
+        }
+        if (!columns.empty()) columns += u",";
+        columns += MarkupValue(series->valueColumn);
+    }
+    if (!columns.empty()) markup_ += u"valueLabelColumn=\"" + columns + u"\" ";
 }
 
 // Items keep their series' positions (an empty item between commas) whenever one is set, so

@@ -313,6 +313,14 @@ bool ChartExpander::ReadSeries() {
             state_.series[i].colorColumn = items[i];
         }
     }
+    // A frame drawn for later series tags learns which of them label their values, so that it
+    // keeps room for their largest labels.
+    if (const auto labelled = reader_.GetAttribute(u"valuelabelcolumn")) {
+        const std::vector<std::u16string> items = SplitList(*labelled, kNameUnits);
+        for (ValueSeries& series : state_.series) {
+            series.labelledLater = std::ranges::find(items, series.valueColumn) != items.end();
+        }
+    }
     return true;
 }
 
@@ -537,14 +545,16 @@ void ChartExpander::CollectLabels() {
         labels_.indep.emplace_back(cell != nullptr ? cell : u"");
     }
     state_.largestValues.clear();
-    if (!KeepsLargestLabelRoom(state_)) return;
+    // Tags after a frame take its room as it is.
+    if (state_.useLastContext || !KeepsLargestLabelRoom(state_)) return;
     for (const ValueSeries& series : state_.series) {
+        if (!ShowsValueLabels(state_, series)) continue;
         LargestValue largest{-std::numeric_limits<double>::infinity(), {}};
         for (std::int32_t r = 0; r < state_.rowCount; ++r) {
             bool missing = false;
             const double value = CellNumber(series.valueColumn, r, missing);
-            const char16_t* cell = Cell(series.valueColumn, r);
-            if (!missing && cell != nullptr && value > largest.value) largest = {value, cell};
+            if (missing || !(value > largest.value)) continue;
+            if (const char16_t* cell = Cell(series.valueColumn, r)) largest = {value, cell};
         }
         if (!largest.text.empty()) state_.largestValues.push_back(std::move(largest));
     }

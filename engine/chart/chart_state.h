@@ -56,6 +56,8 @@ struct ValueSeries {
     std::u16string tooltipColumn;
     std::u16string colorColumn;
     std::u16string title;
+    // Named by a frame drawn for later series tags as showing value labels there.
+    bool labelledLater = false;
 };
 
 // A series' largest value and its cell's text, as its value label reads.

@@ -14,6 +14,23 @@ constexpr double kBeyondMargin = 2.0;
 // rounding a little more.
 constexpr double kPadShare = 0.3;
 
+// The plot's least width that keeps the axis' end and zero numbers, always drawn, apart at
+// their ticks: each as long as the widest number, with half a line between them.
+double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    Rect r;
+    if (s.valueWidest.empty() || s.axisMarks < 2 ||
+        !chart_text::Measure(measure, s, s.valueWidest,
+                             chart_text::TwipsOf(s.valueFontSize * scale), r)) {
+        return 0.0;
+    }
+    const double number = (r.xmax - r.xmin) / scale;
+    const double last = s.axisMarks - 1.0;
+    const double zero = std::round(-s.axisMinimum / (s.axisMaximum - s.axisMinimum) * last);
+    // The fewest marks between two numbers always drawn.
+    const double marks = zero > 0.0 && zero < last ? std::min(zero, last - zero) : last;
+    return (number + 0.5 * s.valueFontSize) * last / marks;
+}
+
 }  // namespace
 
 double LabelRoomPastPlot(const ChartState& s) {
@@ -26,9 +43,14 @@ double LabelRoomPastPlot(const ChartState& s) {
     return std::max(0.0, beyond - kBeyondMargin);
 }
 
+bool ShowsValueLabels(const ChartState& s, const ValueSeries& series) {
+    return (s.show & kShowValueLabel) != 0 || series.labelledLater;
+}
+
 bool KeepsLargestLabelRoom(const ChartState& s) {
     return s.Vertical() && !s.area && s.BaseKind() == kChartCluster &&
-           (s.show & kShowValueLabel) != 0;
+           std::ranges::any_of(s.series,
+                               [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
 }
 
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale) {
@@ -56,7 +78,7 @@ bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double sc
         // grows by d.
         if (need > 0.0 && free < 1.0) moveIn = std::max(moveIn, need / (1.0 - free));
     }
-    moveIn = std::min(moveIn, length - 0.5 * s.width);
+    moveIn = std::min(moveIn, length - std::max(0.5 * s.width, NumbersLength(s, measure, scale)));
     if (!(moveIn > 0.0)) return false;
     s.frame.right -= moveIn;
     return true;

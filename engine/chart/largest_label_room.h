@@ -12,14 +12,17 @@ namespace quenvar {
 // How far past the frame's far end along the value axis value labels may reach (units).
 double LabelRoomPastPlot(const ChartState& s);
 
+// Whether a series' value labels are drawn, by this tag or by the series tags after its frame.
+bool ShowsValueLabels(const ChartState& s, const ValueSeries& series);
+
 // Whether the chart's frame keeps room for its largest values' labels: horizontal bars side by
 // side with value labels.
 bool KeepsLargestLabelRoom(const ChartState& s);
 
 // Moves the frame's far end of horizontal bars with value labels in, as far as the plot keeps
-// half the chart's width, until each series' largest bar too thin for its label at the
-// smallest size has that label's room past its end. Returns whether the frame moved; the axis
-// geometry is then to be laid out again.
+// half the chart's width and its axis' end and zero numbers apart, until each series' largest
+// bar too thin for its label at the smallest size has that label's room past its end. Returns
+// whether the frame moved; the axis geometry is then to be laid out again.
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
 
 }  // namespace quenvar

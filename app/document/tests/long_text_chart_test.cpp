@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -1602,6 +1603,74 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
         ASSERT_FALSE(text.empty()) << path;
         const Violations violations = ProjectViolations(path, ReadNamingProject(text));
         EXPECT_TRUE(violations.Empty()) << name << "\n" << violations.Report();
+    }
+}
+
+// The 52 states' income shares as labelled horizontal bars: Puerto Rico's 59.3 reaches the end
+// of a 0-60 axis on a bar thinner than its label, which still stands beside it within the page.
+// The chart builder draws its frame in a tag of its own, before the series' tags.
+TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
+    const char* const states[] = {"Alabama",        "Alaska",        "Arizona",
+                                  "Arkansas",       "California",    "Colorado",
+                                  "Connecticut",    "Delaware",      "District of Columbia",
+                                  "Florida",        "Georgia",       "Hawaii",
+                                  "Idaho",          "Illinois",      "Indiana",
+                                  "Iowa",           "Kansas",        "Kentucky",
+                                  "Louisiana",      "Maine",         "Maryland",
+                                  "Massachusetts",  "Michigan",      "Minnesota",
+                                  "Mississippi",    "Missouri",      "Montana",
+                                  "Nebraska",       "Nevada",        "New Hampshire",
+                                  "New Jersey",     "New Mexico",    "New York",
+                                  "North Carolina", "North Dakota",  "Ohio",
+                                  "Oklahoma",       "Oregon",        "Pennsylvania",
+                                  "Puerto Rico",    "Rhode Island",  "South Carolina",
+                                  "South Dakota",   "Tennessee",     "Texas",
+                                  "Utah",           "Vermont",       "Virginia",
+                                  "Washington",     "West Virginia", "Wisconsin",
+                                  "Wyoming"};
+    ASSERT_EQ(std::size(states), 52u);
+    std::string data = "&lt;share,_labels&gt;\n";
+    for (std::size_t i = 0; i < std::size(states); ++i) {
+        // Shares from 41.0 to 51.2 in tenths, and Puerto Rico's far above them.
+        const int tenths = std::string_view(states[i]) == "Puerto Rico"
+                               ? 593
+                               : 410 + static_cast<int>(i * 37 % 103);
+        data += "\"" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "\",\"" +
+                states[i] + "\"\n";
+    }
+    // At 320 x 240 a legend beside the chart and the names already hold the plot at half the
+    // chart's width, so the legend stands under it.
+    const struct {
+        int width, height;
+        const char* legend;
+    } sizes[] = {{320, 240, "bottom"}, {640, 480, "right"}, {1024, 768, "right"}};
+    for (const auto& [width, height, legend] : sizes) {
+        const std::string size = std::to_string(width) + "," + std::to_string(height);
+        const std::string text =
+            "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
+            "frame=\"base,background,grid,axis,\" legend=\"" +
+            std::string(legend) +
+            "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"" + size +
+            "\" pos=\"0, 0\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"12\" " +
+            "fontStyle=\"0\" indepColumn=\"_labels\" width=\"" + std::to_string(width) +
+            "\" height=\"" + std::to_string(height) +
+            "\" animationspeed=\"50\" orientation=\"v\" metatype=\"cluster\" >\n<vars>\n</vars>\n"
+            "<dataset>\n" +
+            data +
+            "</dataset>\n<series>\n<singleseries valueTitle=\"Income share\" "
+            "elementSrc=\"hbar.cml\" element=\"element,valuelabel,\" valueColumn=\"share\" "
+            "detach=\"0\" />\n</series>\n</chart>\n";
+        const std::string path = (dir_ / "states.pvp").string();
+        std::ofstream(path, std::ios::binary) << text;
+        const NamingProject project = ReadNamingProject(text);
+        ASSERT_EQ(Utf8(project.largest), "59.3");
+        Violations beside;
+        const Violations violations =
+            ProjectViolations(path, project, [&](const DrawnChart& chart) {
+                CheckValueLabels(chart, false, project.values, project.bands, 52, beside);
+            });
+        EXPECT_TRUE(violations.Empty() && beside.Empty()) << size << "\n"
+                                                          << violations.Report() << beside.Report();
     }
 }
 

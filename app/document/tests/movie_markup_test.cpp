@@ -86,6 +86,7 @@ TEST_F(MovieMarkup, TypicalDocument) {
         "bounds=\"800,600\" pos=\"0, 0\" font=\"Sans\" fontSize=\"20\" "
         "fontstyle=\"bold,italic\" indepAngle=\"45\" valueAngle=\"0\" "
         "indepColumn=\"_labels\" valueColumn=\"series_0,series_1\" valueTitle=\"S0,S1\" "
+        "valueLabelColumn=\"series_0,series_1\" "
         "elementBaseColor=\"#F71722,#FF9900,#660066,#009900,#00959A,\" />\n"
         "<_Chart frameSrc=\"standard.cml\" frameBaseColor=\"#336699\" elementSrc=\"bar.cml\" "
         "pluginSrc=\"grow.cml\" metatype=\"cluster(h)\" frame=\"lastContext\" "

@@ -265,9 +265,10 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
     }
 }
 
-// Fifty-two thin horizontal bars whose largest, 59.3, nearly reaches the axis' end at 60, in a
-// chart of its own frame and elements: the bar is thinner than its label, so the plot's end
-// moves in to leave the label its room past the bar, wide, tall and small.
+// Fifty-two thin bars whose largest, 59.3, nearly reaches the axis' end at 60: the bar is
+// thinner than its label, so the plot's end moves in to leave the label its room past the bar,
+// wide, tall and small. So too where the frame is drawn in a tag of its own, which names the
+// series that the tags after it label. Thin columns keep theirs too, under a legend.
 TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
     std::string data = "<DataSet dataset='d'>\n<d:x,v>\n";
     for (int row = 0; row < 52; ++row) {
@@ -275,26 +276,45 @@ TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
                 (row == 40 ? std::string("59.3") : std::to_string(20 + row * 37 % 40)) + "\n";
     }
     data += "</DataSet>";
-    for (const char* bounds : {"1024,768", "640,480", "400,800", "320,240"}) {
-        SCOPED_TRACE(bounds);
-        const std::size_t before = dictionary_.EntryCount();
-        const std::string markup =
-            "<mml>" + data +
-            "<_Chart frameSrc='standard.cml' elementSrc='hbar.cml' metatype='cluster(v)' "
-            "dataSet='d' indepColumn='x' valueColumn='v' fontSize='16' bounds='" +
-            bounds +
-            "' frame='base,background,grid,axis,,right' element='element,valuelabel'/>"
-            "</mml>";
-        ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
-        std::size_t labels = 0;
-        bool largest = false;
-        for (const Drawn& drawn : DrawnParts(before)) {
-            if (!drawn.text || drawn.part != "valuelabels") continue;
-            ++labels;
-            largest = largest || drawn.clip == "i40";
+    const struct {
+        const char* element;
+        char orientation;
+        const char* legend;
+        bool frameOfItsOwn;
+    } cases[] = {{"hbar.cml", 'v', "right", false},
+                 {"bar.cml", 'h', "top", false},
+                 {"hbar.cml", 'v', "right", true},
+                 {"bar.cml", 'h', "top", true}};
+    for (const auto& c : cases) {
+        for (const char* bounds : {"1024,768", "640,480", "400,800", "320,240"}) {
+            SCOPED_TRACE(std::string(c.element) + (c.frameOfItsOwn ? " after its frame " : " ") +
+                         bounds);
+            const std::size_t before = dictionary_.EntryCount();
+            const std::string common = std::string("frameSrc='standard.cml' elementSrc='") +
+                                       c.element + "' metatype='cluster(" + c.orientation +
+                                       ")' dataSet='d' indepColumn='x' valueColumn='v' "
+                                       "fontSize='16' bounds='" +
+                                       bounds + "' ";
+            const std::string tags =
+                c.frameOfItsOwn
+                    ? "<_Chart " + common + "frame='base,background,grid,axis,," + c.legend +
+                          "' element='' "
+                          "valueLabelColumn='v'/><_Chart " +
+                          common + "frame='lastContext' element='element,valuelabel'/>"
+                    : "<_Chart " + common + "frame='base,background,grid,axis,," + c.legend +
+                          "' element='element,valuelabel'/>";
+            const std::string markup = "<mml>" + data + tags + "</mml>";
+            ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
+            std::size_t labels = 0;
+            bool largest = false;
+            for (const Drawn& drawn : DrawnParts(before)) {
+                if (!drawn.text || drawn.part != "valuelabels") continue;
+                ++labels;
+                largest = largest || drawn.clip == "i40";
+            }
+            EXPECT_GT(labels, 0u);
+            EXPECT_TRUE(largest);
         }
-        EXPECT_GT(labels, 0u);
-        EXPECT_TRUE(largest);
     }
 }
 
