@@ -1179,7 +1179,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
 // values in crowded columns where the layout leaves no room beyond them, now that the value axis
 // ends at the first step at or past the data rather than far beyond it. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 11, 11, 11, 16, 13, 8};
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 11, 9, 11, 14, 12, 8};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
