@@ -125,9 +125,10 @@ bool MainApp::OnInit() {
         // A relative name is relative to where the program was started; the folder's name is
         // bytes too, so it is joined before any conversion.
         std::string bytes = *projectArgument_;
-        if (!bytes.starts_with('/')) {
-            std::error_code error;
-            bytes = std::filesystem::current_path(error).native() + "/" + bytes;
+        if (std::error_code error; !bytes.starts_with('/')) {
+            // Without the current folder's name the relative name still opens as given.
+            const std::string here = std::filesystem::current_path(error).native();
+            if (!error) bytes = here + "/" + bytes;
         }
         wxFileName project(FromU16(quenvar::PathFromBytes(bytes)));
         project.Normalize(wxPATH_NORM_DOTS);

@@ -13,6 +13,8 @@ std::u16string ToU16(const wxString& text) {
         const auto code = static_cast<char32_t>(c.GetValue());
         if (code < 0x10000) {
             units.push_back(static_cast<char16_t>(code));
+        } else if (code > 0x10FFFF) {
+            units.push_back(u'\uFFFD');
         } else {
             units.push_back(static_cast<char16_t>(0xD7C0 + (code >> 10)));
             units.push_back(static_cast<char16_t>(0xDC00 | (code & 0x3FF)));

@@ -256,6 +256,8 @@ TEST(WxTextTest, NamesAndTextKeepEveryUnitBothWays) {
         {u"lone \xD800 high", L"lone \xD800 high"},
         {u"high at end \xDBFF", L"high at end \xDBFF"},
     };
+    // Beyond Unicode, which no name or text holds, is not cut into false surrogates.
+    EXPECT_EQ(ToU16(wxString(L"a\x110000 b")), u"a\uFFFD b");
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.wide));
         EXPECT_EQ(FromU16(c.units).ToStdWstring(), c.wide);
