@@ -15,10 +15,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
+#include "app/window/wx_text.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/session/engine_globals.h"
 
 namespace plotvane {
@@ -115,17 +118,25 @@ bool MainApp::OnInit() {
     const wxString book = appPath_ + "/help/plotvanebuilder.hhp";
     if (wxFileName::FileExists(book)) window->Help().AddBook(wxFileName(book));
 
-    if (argc <= 1) {
+    if (!projectArgument_) {
         window->LoadPreview(appPath_ + "/imgs/start.swf");
         window->ShowStartDialog();
     } else {
-        // A relative name is relative to where the program was started.
-        wxFileName project(argv[1]);
-        project.MakeAbsolute();
+        // A relative name is relative to where the program was started; the folder's name is
+        // bytes too, so it is joined before any conversion.
+        std::string bytes = *projectArgument_;
+        if (std::error_code error; !bytes.starts_with('/')) {
+            // Without the current folder's name the relative name still opens as given.
+            const std::string here = std::filesystem::current_path(error).native();
+            if (!error) bytes = here + "/" + bytes;
+        }
+        wxFileName project(FromU16(quenvar::PathFromBytes(bytes)));
+        project.Normalize(wxPATH_NORM_DOTS);
         // After the message the user works on what "Create a Blank Project" gives, not on the
         // bare grid the window was built with; the status line still says that the open failed.
         if (!window->OpenProject(project.GetFullPath(), true) && window->NewBlankProject()) {
-            window->SetStatus("Could not open the project file '" + project.GetFullPath() + "'");
+            window->SetStatus("Could not open the project file '" +
+                              ShownName(project.GetFullPath()) + "'");
         }
     }
     return true;

@@ -7,6 +7,8 @@
 #include <wx/dnd.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/window/end_request.h"
 #include "app/window/private_folder.h"
@@ -29,9 +31,13 @@ public:
     bool MakeTempDirectory();
     // Installs the settings file under the user's configuration folder.
     static void InstallConfiguration();
+    // The project named on the command line, as the bytes given; set before the toolkit starts.
+    static void SetProjectArgument(std::string bytes) { projectArgument_ = std::move(bytes); }
 
 private:
     static void OnEndRequest(int signal);
+
+    static inline std::optional<std::string> projectArgument_;
 
     wxString appPath_;
     std::unique_ptr<PrivateFolder> tempFolder_;

@@ -57,7 +57,7 @@ bool ShowReloadedProject(MainWindowClass& w) {
 // What failed, where and why.
 void ReportSaveFailure(MainWindowClass& w, const wxString& path, const std::u16string& reason) {
     const wxString failed = "Could not save the Project file";
-    const wxString why = "'" + path + "': " + FromU16(reason.c_str());
+    const wxString why = "'" + ShownName(path) + "': " + FromU16(reason.c_str());
     w.SetStatus(failed + " " + why);
     wxBell();
     ErrorBox(failed + "\n\n" + why, _("Error Saving Project"));
@@ -91,7 +91,7 @@ ChangedAnswer AskAboutChangedFile(MainWindowClass& w) {
     wxBell();
     wxMessageDialog question(
         &w,
-        "The project file '" + w.m_projectPath +
+        "The project file '" + ShownName(w.m_projectPath) +
             "' was changed on disk since this window opened or saved it.\n\nReplace it with "
             "this window's project, or save the project under another name?",
         _("Project Changed on Disk"), wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING);
@@ -115,7 +115,7 @@ bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
     // A file that cannot be read leaves the project as it was (grid and document agree).
     if (!reason.empty() || !ReplaceProjectFile(*m_document, ToU16(path), &reason)) {
         const wxString failed =
-            "Could not open the project file '" + path + "': " + FromU16(reason.c_str());
+            "Could not open the project file '" + ShownName(path) + "': " + FromU16(reason.c_str());
         SetStatus(failed);
         wxBell();
         ErrorBox(failed, _("Error Opening Project"));
@@ -269,7 +269,7 @@ void MainWindowClass::SetProjectPath(const wxString& path) {
     m_stampedPath = path;
     const wxFileName name(path);
     SetTitle(_("Plotvane Builder") + wxS(" - ") +
-             (name.GetExt() == wxS("pvp") ? name.GetFullName() : name.GetName()));
+             ShownName(name.GetExt() == wxS("pvp") ? name.GetFullName() : name.GetName()));
 }
 
 bool MainWindowClass::TakeUndoSnapshot() {

@@ -264,6 +264,67 @@ TEST_F(ProgramTest, AProjectThatCannotBeOpenedAtStartLeavesTheBlankProject) {
     }
 }
 
+// A project whose name is bytes that are not text (in its own name, or in the folder of a
+// relative name) opens from the command line, is titled with its bytes shown as "\xFF" and is
+// saved under the same bytes, with nothing else written beside it.
+TEST_F(ProgramTest, AProjectWhoseNameIsNotTextOpensAndIsSavedUnderTheSameName) {
+    const struct {
+        std::string folder, name;
+        bool relative;
+        std::string title;
+    } cases[] = {
+        {"plain", "bad\xFF.pvp", false, "Plotvane Builder - bad\\xFF.pvp"},
+        {"dir\xE9", "sample.pvp", true, "Plotvane Builder - sample.pvp"},
+    };
+    const std::string base = runtime_.filename().string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        runtime_ = testing::ScratchFolder(base + (c.relative ? "Relative" : "Absolute"));
+        const fs::path folder = runtime_ / c.folder;
+        fs::create_directories(folder);
+        const fs::path project = folder / c.name;
+        fs::copy_file(QV_BIN_DIR "/Sample.np", project);
+        // Dated long ago, so that the save shows.
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, project.c_str(), old, 0), 0);
+        Start({c.relative ? fs::relative(project, QV_BIN_DIR "/..").string() : project.string()});
+
+        // The title as the window sets it, in UTF-8.
+        const auto titled = [this](const std::string& title) {
+            int status = 0;
+            std::istringstream windows(RunCommand(
+                "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
+                &status));
+            for (std::string line; std::getline(windows, line);) {
+                if (RunCommand("xdotool getwindowname " + line + " 2>/dev/null", &status) ==
+                    title + "\n")
+                    return std::stoul(line);
+            }
+            return 0ul;
+        };
+        unsigned long window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = titled(c.title)) != 0; }));
+        // The chart was read: its preview is a real movie.
+        ASSERT_TRUE(WaitFor([this] {
+            const auto scratch = PrivateFolder();
+            return scratch && fs::exists(*scratch / "out.swf") &&
+                   fs::file_size(*scratch / "out.swf") > 1000;
+        }));
+
+        int status = 0;
+        RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key ctrl+s", &status);
+        EXPECT_TRUE(WaitFor([&] {
+            struct stat info {};
+            return stat(project.c_str(), &info) == 0 && info.st_mtime > old[0].tv_sec &&
+                   info.st_size > 0;
+        }));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+}
+
 // A home folder where the settings cannot be kept (a file in its place, for root; a folder this
 // user may not write, for an ordinary user) is said once, in a box titled with the program's
 // name, before the window; the program then starts as usual.

@@ -1,5 +1,6 @@
 // The window's small parts: grid colouring and labels, list labels and pictures, the program
-// folder, the private temporary folder and the names message boxes show.
+// folder, the private temporary folder, the names message boxes show and the text crossing to
+// the toolkit.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filefn.h>
@@ -18,6 +19,8 @@
 #include "app/window/private_folder.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/working_folder.h"
+#include "app/window/wx_text.h"
+#include "engine/core/code_pages.h"
 
 namespace plotvane {
 namespace {
@@ -252,6 +255,36 @@ TEST(MessageBoxNames, AnOverlongNameLosesItsMiddleOnly) {
         SCOPED_TRACE(c.text.substr(0, 40));
         EXPECT_EQ(ShortenLongNames(c.text, 300), c.shown);
     }
+}
+
+// Text crosses to the toolkit and back unit by unit: a file name's stray bytes (lone low
+// surrogates), a lone high surrogate and characters beyond 16 bits keep their values, so the
+// name reaches the engine as the same bytes; the window shows those bytes as "\xFF".
+TEST(WxTextTest, NamesAndTextKeepEveryUnitBothWays) {
+    const struct {
+        std::u16string units;
+        std::wstring wide;
+    } cases[] = {
+        {u"plain caf\u00E9.pvp", L"plain caf\u00E9.pvp"},
+        {u"bad\xDCFF.pvp", L"bad\xDCFF.pvp"},
+        {u"dir\xDCE9/x\xDC80", L"dir\xDCE9/x\xDC80"},
+        {u"\xD83D\xDE00 pair", L"\U0001F600 pair"},
+        {u"lone \xD800 high", L"lone \xD800 high"},
+        {u"high at end \xDBFF", L"high at end \xDBFF"},
+    };
+    // Beyond Unicode, which no name or text holds, is not cut into false surrogates.
+    EXPECT_EQ(ToU16(wxString(L"a\x110000 b")), u"a\uFFFD b");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.wide));
+        EXPECT_EQ(FromU16(c.units).ToStdWstring(), c.wide);
+        EXPECT_EQ(ToU16(wxString(c.wide)), c.units);
+    }
+    for (const std::string bytes : {"bad\xFF.pvp", "dir\xE9/s.pvp", "caf\xC3\xA9\xC3"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(quenvar::PathToBytes(ToU16(FromU16(quenvar::PathFromBytes(bytes)))), bytes);
+    }
+    EXPECT_EQ(ShownName(FromU16(quenvar::PathFromBytes("/d\xE9/bad\xFF.pvp"))),
+              wxString("/d\\xE9/bad\\xFF.pvp"));
 }
 
 }  // namespace
