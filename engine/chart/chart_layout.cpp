@@ -43,22 +43,13 @@ void AxisGeometry(ChartState& s) {
     } else {
         s.baseValue = s.axisMinimum;
     }
-    const double n = IndepCount(s);
     const double marks = s.axisMarks > 1 ? s.axisMarks - 1.0 : 1.0;
     s.indepLength = vertical ? f.bottom - f.top : f.right - f.left;
     s.valueSize = (vertical ? f.right - f.left : f.bottom - f.top) / marks;
-    s.indepSize = s.indepLength / n;
-    const double e = s.extraElementFactor;
-    const double count = static_cast<double>(s.SeriesCount());
-    if (s.BaseKind() == kChartCluster) {
-        const double k = s.isolatedCluster ? 1.0 : count;
-        s.elementWidth = s.indepLength / ((k + e) * n);
-        s.gap = s.elementWidth * e;
-    } else {
-        const double a = s.indepLength / ((count + e) * n);
-        s.gap = a * e;
-        s.elementWidth = count * a;
-    }
+    s.indepSize = s.indepLength / IndepCount(s);
+    const ElementSpan span = ElementsOn(s, s.indepLength);
+    s.elementWidth = span.width;
+    s.gap = span.gap;
     if (s.zeroFraction > 0.0) {
         s.originX = vertical ? f.right - s.positiveSize : f.left;
         s.originY = vertical ? f.bottom : f.top + s.positiveSize;
@@ -95,6 +86,19 @@ void PieGeometry(ChartState& s) {
 }
 
 }  // namespace
+
+ElementSpan ElementsOn(const ChartState& s, double length) {
+    const double n = IndepCount(s);
+    const double e = s.extraElementFactor;
+    const double count = static_cast<double>(s.SeriesCount());
+    if (s.BaseKind() == kChartCluster) {
+        const double k = s.isolatedCluster ? 1.0 : count;
+        const double width = length / ((k + e) * n);
+        return {width, width * e};
+    }
+    const double a = length / ((count + e) * n);
+    return {count * a, a * e};
+}
 
 std::u16string PieLegendLabel(const std::u16string* cell, std::size_t index) {
     if (cell != nullptr) return *cell;

@@ -22,6 +22,13 @@ struct ChartLabels {
 void LayoutChart(ChartState& state, const ChartLabels& labels, ChartContext& context,
                  ChartTextMeasure& measure, double scale);
 
+// How wide an element (a cluster's bar, or a stack) is across the independent axis, and the gap
+// after it, on an independent axis `length` units long.
+struct ElementSpan {
+    double width = 0.0, gap = 0.0;
+};
+ElementSpan ElementsOn(const ChartState& s, double length);
+
 // The legend entry label of entry k: the series title, for pie the independent cell or
 // "Series k".
 std::u16string PieLegendLabel(const std::u16string* cell, std::size_t index);

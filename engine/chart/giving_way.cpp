@@ -12,6 +12,7 @@
 #include "engine/chart/category_labels.h"
 #include "engine/chart/chart_frame.h"
 #include "engine/chart/chart_text_fit.h"
+#include "engine/chart/largest_label_room.h"
 #include "engine/chart/legend_layout.h"
 #include "engine/chart/value_axis_labels.h"
 #include "engine/core/math_util.h"
@@ -38,13 +39,28 @@ void Restore(ChartState& s, const Undone& undone) {
     s.indepAngle = undone.angle;
 }
 
+// Whether the plot keeps its half of the chart, also once its far end has moved in for each
+// series' largest bar too thin to hold its label.
+bool KeepsItsRoom(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    return KeepsItsShare(s) && !(LargestLabelShortfall(s, measure, scale) > 0.0);
+}
+
+// How many rows and legend entries are named.
+std::size_t NamesShown(const ChartState& s, const ChartLabels& labels) {
+    bool every = false;
+    return NamedRows(s, labels, every) +
+           static_cast<std::size_t>(std::ranges::count(s.legendSpots, true, &LegendSpot::shown));
+}
+
 // Lays the frame out from the common share the search chose, and gives way in steps while the
 // plot keeps less than its share or a category goes unnamed: a legend that
 // keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
 // the chart when it cannot keep to its room or that gives the plot more, smaller borders and
 // value-axis labels, a legend under or over the chart that keeps to less height, category
 // labels shortened to the room left; only when even that leaves the plot short are legend
-// entries left out, to the last one, then the value-axis labels and the category labels.
+// entries left out, to the last one, then the value-axis labels and the category labels. A plot
+// short only of the room for its largest bars' labels takes the same steps while they name as
+// much as before.
 // Returns the way it laid the chart out.
 GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                        double scale, const Undone& undone, GiveWay way) {
@@ -62,8 +78,16 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
                s.valueFontSize >
                    SmallestLabelSize(s.frameFontSize * s.unitSize, s.textScale) + 1e-9;
     };
-    for (int round = 0; round < 16 && (!KeepsItsShare(s) || !kept || numbersGive()); ++round) {
-        const double shortX = 0.5 * s.width - (s.frame.right - s.frame.left);
+    for (int round = 0; round < 16 && (!KeepsItsRoom(s, measure, scale) || !kept || numbersGive());
+         ++round) {
+        // A plot that keeps its half may still be short of the room its far end gives the
+        // largest bars' labels: the texts then give way as far as no name is lost.
+        const double labelsShort =
+            kept && KeepsItsShare(s) ? LargestLabelShortfall(s, measure, scale) : 0.0;
+        const bool forLabels = labelsShort > 0.0;
+        const double shortX = forLabels && s.Vertical()
+                                  ? labelsShort
+                                  : 0.5 * s.width - (s.frame.right - s.frame.left);
         const double shortY = 0.5 * s.height - (s.frame.bottom - s.frame.top);
         const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
         // Value-axis labels take width beside a vertical axis, height under a horizontal one.
@@ -86,7 +110,9 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
             !s.IsPie() && across > 0.0 && labelShort > 0.0 && labelRoom < way.indepMost - 0.5;
         // The category labels can make room as long as they can be shortened or thinned.
         const bool labelsMayGive = !s.IsPie() && across > 0.0 && (way.firstWords || labelsGive);
-        if (KeepsItsShare(s) && kept) {
+        const GiveWay before = way;
+        const std::size_t named = forLabels ? NamesShown(s, labels) : 0;
+        if (KeepsItsShare(s) && kept && !forLabels) {
             way.valueFont = smallestValue;
         } else if (s.LegendLaidOut() && sideways && !kept) {
             way.legendUnder = true;
@@ -118,6 +144,8 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
                 std::max(labelsMayGive ? s.legendLeastHeight : 0.0, legendHeight - shortY);
         } else if (labelsGive) {
             way.indepMost = labelRoom;
+        } else if (forLabels) {
+            break;
         } else if (!s.IsPie() && across > 0.0 && labelShort > 0.0 && way.firstWords) {
             // Labels whose first word cannot stand in the room are left out, the rest kept.
             way.firstWords = false;
@@ -133,6 +161,12 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
         }
         Restore(s, undone);
         kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
+        if (forLabels && (!kept || !KeepsItsShare(s) || NamesShown(s, labels) < named)) {
+            way = before;
+            Restore(s, undone);
+            kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
+            break;
+        }
     }
     return way;
 }
@@ -160,8 +194,8 @@ constexpr double kLegendOverTexts = 1.5;
 // named on its own at its full share and at `angle`, each legend entry whole at its share, and
 // the plot keeps its half.
 bool AllWhole(const ChartState& s, const ChartLabels& labels, const GiveWay& way,
-              const Undone& undone, bool kept, double scale) {
-    if (!kept || !KeepsItsShare(s)) return false;
+              const Undone& undone, bool kept, ChartTextMeasure& measure, double scale) {
+    if (!kept || !KeepsItsRoom(s, measure, scale)) return false;
     if (s.LegendLaidOut()) {
         const double factor = LegendFactorAt(s, undone.legendFactor, way);
         if (std::fabs(s.legendFontSizeFactor - factor) > 1e-9 * std::max(factor, 1.0) ||
@@ -194,7 +228,7 @@ double LargestWholeShare(ChartState& s, const ChartLabels& labels, ChartTextMeas
         way.common = share;
         double across = 0.0, valueRoom = 0.0;
         const bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
-        return AllWhole(s, labels, way, undone, kept, scale);
+        return AllWhole(s, labels, way, undone, kept, measure, scale);
     };
     const double least = SmallestLabelFactor(own, s.textScale);
     if (!whole(least)) return 0.0;
@@ -234,8 +268,8 @@ GiveWay LeastThinnedWay(ChartState& s, const ChartLabels& labels, ChartTextMeasu
         way.common = least;
         Restore(s, undone);
         double across = 0.0, valueRoom = 0.0;
-        const bool within =
-            LayoutFrame(s, labels, measure, scale, way, across, valueRoom) && KeepsItsShare(s);
+        const bool within = LayoutFrame(s, labels, measure, scale, way, across, valueRoom) &&
+                            KeepsItsRoom(s, measure, scale);
         bool every = false;
         const std::size_t named = NamedRows(s, labels, every);
         const auto score = std::tuple(within && every, every, within, named);
@@ -318,7 +352,7 @@ struct LaidOut {
     bool kept = false;
     bool ends = false;  // the value axis keeps its ends
 
-    LaidOut(const ChartState& s, double scale, bool legendKept, bool keepsEnds)
+    LaidOut(const ChartState& s, double scale, bool keepsRoom, bool legendKept, bool keepsEnds)
         : names(TwipsOf(s.indepFontSize * scale)),
           step(s.indepLabelStep),
           angle(s.indepAngle),
@@ -326,7 +360,7 @@ struct LaidOut {
           legendFactor(s.legendFontSizeFactor),
           plotWidth(s.frame.right - s.frame.left),
           plotHeight(s.frame.bottom - s.frame.top),
-          share(KeepsItsShare(s)),
+          share(keepsRoom),
           kept(legendKept),
           ends(keepsEnds) {
         for (const LegendSpot& spot : s.legendSpots) entries.push_back(spot.shown);
@@ -353,7 +387,8 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
     double across = 0.0, valueRoom = 0.0;
     Restore(s, undone);
     const bool baseKept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
-    LaidOut base(s, scale, baseKept, KeepsItsEnds(s, measure, scale));
+    LaidOut base(s, scale, KeepsItsRoom(s, measure, scale), baseKept,
+                 KeepsItsEnds(s, measure, scale));
     const bool whole =
         s.indepLabelStep == 1 && (s.indepShown.empty() || s.indepShown == labels.indep);
     const double own = s.frameFontSize * s.unitSize;
@@ -362,7 +397,9 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
         const bool kept = LayoutFrame(s, labels, measure, scale, trial, across, valueRoom);
         const std::uint32_t names =
             trial.namesShare > 0.0 ? NamesTwips(s, trial.namesShare, scale) : 0;
-        return base.KeptBy(LaidOut(s, scale, kept, KeepsItsEnds(s, measure, scale)), names);
+        return base.KeptBy(LaidOut(s, scale, KeepsItsRoom(s, measure, scale), kept,
+                                   KeepsItsEnds(s, measure, scale)),
+                           names);
     };
     // The largest size from `from` to `to` at which `set` keeps the chart, by halves.
     const auto largest = [&](double from, double to, const auto& set) {
@@ -393,7 +430,8 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
             way.namesShare = names / own;
             Restore(s, undone);
             const bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
-            LaidOut grown(s, scale, kept, KeepsItsEnds(s, measure, scale));
+            LaidOut grown(s, scale, KeepsItsRoom(s, measure, scale), kept,
+                          KeepsItsEnds(s, measure, scale));
             grown.plotWidth = base.plotWidth, grown.plotHeight = base.plotHeight;
             base = std::move(grown);
         }

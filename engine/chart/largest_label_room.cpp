@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_text_fit.h"
 
 namespace quenvar {
@@ -31,6 +32,43 @@ double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scal
     return (number + 0.5 * s.valueFontSize) * last / marks;
 }
 
+// How far the plot's far end is to move in so that each series' largest bar too thin for its
+// label at the smallest size has that label's room past its end; 0 when none needs it.
+double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    const double range = s.axisMaximum - s.axisMinimum;
+    if (!KeepsLargestLabelRoom(s) || s.largestValues.empty() || !(range > 0.0) || !(scale > 0.0)) {
+        return 0.0;
+    }
+    const double size = chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
+    const double length = s.frame.right - s.frame.left;
+    const double thickness = ElementsOn(s, s.frame.bottom - s.frame.top).width;
+    double moveIn = 0.0;
+    for (const LargestValue& largest : s.largestValues) {
+        Rect r;
+        if (!(largest.value > 0.0) || largest.value > s.axisMaximum ||
+            !chart_text::Measure(measure, s, largest.text, chart_text::TwipsOf(size * scale), r)) {
+            continue;
+        }
+        const double wide = (r.xmax - r.xmin) / scale;
+        const double tall = (r.ymax - r.ymin) / scale;
+        const double free = (s.axisMaximum - largest.value) / range;  // past the bar's end
+        const double bar = (largest.value - std::max(s.axisMinimum, 0.0)) / range * length;
+        // A bar as thick as the label and long enough holds it inside its end.
+        if (thickness >= tall && bar >= wide + 2.0 * kPadShare * size) continue;
+        const double need = wide + kPadShare * size - free * length - LabelRoomPastPlot(s);
+        // The plot's end moves in by d: the bar's end by (1 - free) d, the room past the plot
+        // grows by d.
+        if (need > 0.0 && free < 1.0) moveIn = std::max(moveIn, need / (1.0 - free));
+    }
+    return moveIn;
+}
+
+// How far the plot's far end may move in: the plot keeps half the chart's width and its axis'
+// end and zero numbers apart.
+double MostMoveIn(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    return s.frame.right - s.frame.left - std::max(0.5 * s.width, NumbersLength(s, measure, scale));
+}
+
 }  // namespace
 
 double LabelRoomPastPlot(const ChartState& s) {
@@ -53,32 +91,15 @@ bool KeepsLargestLabelRoom(const ChartState& s) {
                                [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
 }
 
+double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    const double moveIn = MoveInForLargest(s, measure, scale);
+    return moveIn > 0.0 ? std::max(0.0, moveIn - MostMoveIn(s, measure, scale)) : 0.0;
+}
+
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale) {
-    const double range = s.axisMaximum - s.axisMinimum;
-    if (!KeepsLargestLabelRoom(s) || s.largestValues.empty() || !(range > 0.0) || !(scale > 0.0)) {
-        return false;
-    }
-    const double size = chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
-    const double length = s.frame.right - s.frame.left;
-    double moveIn = 0.0;
-    for (const LargestValue& largest : s.largestValues) {
-        Rect r;
-        if (!(largest.value > 0.0) || largest.value > s.axisMaximum ||
-            !chart_text::Measure(measure, s, largest.text, chart_text::TwipsOf(size * scale), r)) {
-            continue;
-        }
-        const double wide = (r.xmax - r.xmin) / scale;
-        const double tall = (r.ymax - r.ymin) / scale;
-        const double free = (s.axisMaximum - largest.value) / range;  // past the bar's end
-        const double bar = (largest.value - std::max(s.axisMinimum, 0.0)) / range * length;
-        // A bar as thick as the label and long enough holds it inside its end.
-        if (s.elementWidth >= tall && bar >= wide + 2.0 * kPadShare * size) continue;
-        const double need = wide + kPadShare * size - free * length - LabelRoomPastPlot(s);
-        // The plot's end moves in by d: the bar's end by (1 - free) d, the room past the plot
-        // grows by d.
-        if (need > 0.0 && free < 1.0) moveIn = std::max(moveIn, need / (1.0 - free));
-    }
-    moveIn = std::min(moveIn, length - std::max(0.5 * s.width, NumbersLength(s, measure, scale)));
+    double moveIn = MoveInForLargest(s, measure, scale);
+    if (!(moveIn > 0.0)) return false;
+    moveIn = std::min(moveIn, MostMoveIn(s, measure, scale));
     if (!(moveIn > 0.0)) return false;
     s.frame.right -= moveIn;
     return true;

@@ -19,6 +19,10 @@ bool ShowsValueLabels(const ChartState& s, const ValueSeries& series);
 // side with value labels.
 bool KeepsLargestLabelRoom(const ChartState& s);
 
+// How much longer along its value axis the plot would have to be for its far end to move in as
+// far as ReserveLargestLabelRoom wants (units); 0 when it has that room.
+double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale);
+
 // Moves the frame's far end of horizontal bars with value labels in, as far as the plot keeps
 // half the chart's width and its axis' end and zero numbers apart, until each series' largest
 // bar too thin for its label at the smallest size has that label's room past its end. Returns

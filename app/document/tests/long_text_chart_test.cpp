@@ -1639,11 +1639,12 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
                 states[i] + "\"\n";
     }
     // At 320 x 240 a legend beside the chart and the names already hold the plot at half the
-    // chart's width, so the legend stands under it.
+    // chart's width: the texts give way further for the label's room.
     const struct {
         int width, height;
         const char* legend;
-    } sizes[] = {{320, 240, "bottom"}, {640, 480, "right"}, {1024, 768, "right"}};
+    } sizes[] = {
+        {320, 240, "bottom"}, {320, 240, "right"}, {640, 480, "right"}, {1024, 768, "right"}};
     for (const auto& [width, height, legend] : sizes) {
         const std::string size = std::to_string(width) + "," + std::to_string(height);
         const std::string text =
