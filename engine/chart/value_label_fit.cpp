@@ -369,6 +369,37 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     return std::nullopt;
 }
 
+std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const LabelText& text,
+                                                        const Style& style) {
+    const LabelElement& e = elements_[index];
+    const double size = style.scale * settings_.font;
+    const double pad = 0.25 * size;
+    const bool up = e.top >= e.base;
+    const AxisBox unit = BoxAt(0.0, 0.0, text, style);
+    const double halfU = (unit.u1 - unit.u0) / 2.0;
+    const double halfW = (unit.w1 - unit.w0) / 2.0;
+    const double low = std::min(e.base, e.top);
+    const double high = std::max(e.base, e.top) + settings_.depthW;
+    const AxisBox& plot = settings_.plot;
+    const double centre = (e.u0 + e.u1 + settings_.depthU) / 2.0;
+    // Moved across toward either neighbour by up to three quarters of its own thickness, then
+    // further out past the bars it spans, the nearest first.
+    // A 3D bar's label stands past its top face, which is as far from its value.
+    const double face = up ? settings_.depthW : 0.0;
+    for (double further = 0.0; face + pad + further <= kFarthestBeside * size; further += pad) {
+        for (const double shift : {0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5}) {
+            if (further == 0.0 && shift == 0.0) continue;  // where PlaceBeside tried
+            const double u = centre + shift * halfU;
+            if (u - halfU < plot.u0 || u + halfU > plot.u1) continue;
+            const double w = up ? high + pad + further + halfW : low - pad - further - halfW;
+            if (Take(BoxAt(u, w, text, style), size, false, index)) {
+                return LabelPlace{u, w, size, style.turned, false};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 double ValueLabelFit::LineReach(std::size_t index, double from, double to, bool above) const {
     std::size_t at = index;
     while (elements_[at].u0 > from) {
@@ -393,15 +424,21 @@ double ValueLabelFit::LineReach(std::size_t index, double from, double to, bool 
 std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelText& text,
                                                const Style& style) {
     if (settings_.stacked && settings_.shape != LabelElementShape::kLine) {
-        return PlaceInside(index, text, style, false, false);
+        // An extreme value's label may fill its segment's width.
+        if (auto inside = PlaceInside(index, text, style, false, false)) return inside;
+        if (extreme_[index] && settings_.shape == LabelElementShape::kBar) {
+            return PlaceInside(index, text, style, false, true);
+        }
+        return std::nullopt;
     }
     if (auto beside = PlaceBeside(index, text, style)) return beside;
     // No room beyond a bar's end: inside that end, in the colour that stands out on the bar;
     // an extreme value's label may fill its bar's width.
     if (settings_.shape != LabelElementShape::kBar) return std::nullopt;
     if (auto inside = PlaceInside(index, text, style, true, false)) return inside;
-    if (extreme_[index]) return PlaceInside(index, text, style, true, true);
-    return std::nullopt;
+    if (!extreme_[index]) return std::nullopt;
+    if (auto inside = PlaceInside(index, text, style, true, true)) return inside;
+    return PlaceBesideBar(index, text, style);
 }
 
 std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,

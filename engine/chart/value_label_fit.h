@@ -155,6 +155,10 @@ private:
                                           const Style& style, bool atEnd, bool tight);
     std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
                                           const Style& style);
+    // An extreme value's label beside its bar's end where its neighbours leave it no room
+    // there: moved across toward one of them, or further out past them.
+    std::optional<LabelPlace> PlaceBesideBar(std::size_t index, const LabelText& text,
+                                             const Style& style);
     // The highest (or, not `above`, the lowest) a line reaches between `from` and `to` along
     // the independent axis, its point included.
     double LineReach(std::size_t index, double from, double to, bool above) const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -453,6 +454,24 @@ struct LabelRoom {
     double lowest = 0.0, highest = 0.0;  // the value axis's ends, as its numbers read
 };
 
+// The least box of a label of `text` at the smallest size (px): at least 0.9 of its size high
+// and 0.55 of it wide a digit.
+std::pair<double, double> SmallestLabelBox(const LabelRoom& room, std::string_view text) {
+    const auto digits = static_cast<double>(std::ranges::count_if(
+        text, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }));
+    return {(0.55 * digits + 0.35) * room.smallest, 0.9 * room.smallest};
+}
+
+// Whether a stacked bar's segment `along` px long holds a label of `text` at the smallest size,
+// a tenth of its size clear of the segment's sides (its ends a further quarter); only a column's
+// label may turn.
+bool SegmentHolds(const LabelRoom& room, double along, std::string_view text, bool column) {
+    const auto [wide, tall] = SmallestLabelBox(room, text);
+    return (along >= wide && room.across >= tall) ||
+           (column && room.across >= wide - 0.35 * room.smallest &&
+            along >= tall + 0.35 * room.smallest);
+}
+
 // Each series' largest and smallest value is labelled: its cell's text is drawn. Where no
 // place can hold a label, the check is narrowed to what the rules leave possible:
 // - a stacked segment holds its label inside it, so one too short or too narrow for a label
@@ -490,18 +509,10 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         if (!stacked || !(room.highest > room.lowest)) return true;
         const double along = length(row, series);
         const std::string text = Value(row, series, c.values);
-        const auto digits = static_cast<double>(std::ranges::count_if(
-            text, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }));
-        // A label is at least 0.9 of its size high and 0.55 of it wide a digit, and keeps a
-        // tenth of its size clear of its element's sides (a bar's end a further quarter).
-        const double tall = 0.9 * room.smallest;
-        const double wide = (0.55 * digits + 0.35) * room.smallest;
         if (std::string_view(c.type.element) != "area.cml") {
-            // Only a column's label may turn.
-            return (along >= wide && room.across >= tall) ||
-                   (c.type.orientation == 'h' && room.across >= wide - 0.35 * room.smallest &&
-                    along >= tall + 0.35 * room.smallest);
+            return SegmentHolds(room, along, text, c.type.orientation == 'h');
         }
+        const auto [wide, tall] = SmallestLabelBox(room, text);
         // An area's label stands level in its band over its whole width, centred at its point
         // or starting or ending there; the band's sides run straight from row to row, a row
         // apart, each series stacked on the sum of those before it of the same sign.
@@ -1019,13 +1030,12 @@ protected:
         CheckNamesApart(chart, violations);
     }
     // The room the compiled chart gives its value labels, scaled as the movie draws the chart.
-    LabelRoom ReadLabelRoom(const LongTextCase& c, const DrawnChart& chart) {
+    LabelRoom ReadLabelRoom(bool bars, const DrawnChart& chart) {
         const double units = Number(u"__chart.frame.right") - Number(u"__chart.frame.left");
         const double pixels = units > 0.0 ? (chart.plot[2] - chart.plot[0]) / units : 0.0;
         LabelRoom room{Number(u"__chart.element.smallestfontsize") * pixels,
                        Number(u"__chart.element.indepsize") * pixels,
-                       c.type.orientation == 'v' ? chart.plot[2] - chart.plot[0]
-                                                 : chart.plot[3] - chart.plot[1]};
+                       bars ? chart.plot[2] - chart.plot[0] : chart.plot[3] - chart.plot[1]};
         // The value-axis numbers stand left of the plot or under it.
         std::vector<double> numbers;
         for (const Text& text : chart.texts) {
@@ -1179,7 +1189,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
 // values in crowded columns where the layout leaves no room beyond them, now that the value axis
 // ends at the first step at or past the data rather than far beyond it. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 11, 9, 11, 14, 12, 8};
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 10, 9, 9, 13, 10, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1205,7 +1215,8 @@ TEST_P(LongTextChartSweep, RandomChartsStayReadable) {
         c.fontSize = std::min(c.fontSize, static_cast<int>(c.width / 6));
         Violations extremes;
         const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
-            CheckExtremesLabelled(c, chart, ReadLabelRoom(c, chart), extremes);
+            CheckExtremesLabelled(c, chart, ReadLabelRoom(c.type.orientation == 'v', chart),
+                                  extremes);
         });
         EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
         if (!extremes.Empty()) {
@@ -1322,7 +1333,8 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     for (const LongTextCase& c : cases) {
         Violations extremes;
         const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
-            CheckExtremesLabelled(c, chart, ReadLabelRoom(c, chart), extremes);
+            CheckExtremesLabelled(c, chart, ReadLabelRoom(c.type.orientation == 'v', chart),
+                                  extremes);
         });
         EXPECT_TRUE(violations.Empty() && extremes.Empty())
             << CaseName(c) << "\n"
@@ -1672,6 +1684,83 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
             });
         EXPECT_TRUE(violations.Empty() && beside.Empty()) << size << "\n"
                                                           << violations.Report() << beside.Report();
+    }
+}
+
+// Population by 19 age groups and sex (thousands) as labelled columns and bars, clustered and
+// stacked, at 320 x 240 with the legend beside and under the chart, in fonts 10 and 24: each
+// series' largest value keeps its label, though both peaks stand side by side in one age group;
+// a stacked segment where it holds a label at the smallest size.
+TEST_F(LongTextChart, AgeGroupsLabelEachSeriesLargestValue) {
+    const char* const ages[] = {"0-4",   "5-9",   "10-14", "15-19", "20-24", "25-29", "30-34",
+                                "35-39", "40-44", "45-49", "50-54", "55-59", "60-64", "65-69",
+                                "70-74", "75-79", "80-84", "85-89", "90+"};
+    const int male[] = {9712,  10014, 10532, 10848, 11021, 11563, 11342, 11787, 10696, 10170,
+                        10317, 10545, 10035, 8630,  7015,  4733,  3003,  1654,  712};
+    const int female[] = {9289,  9593,  10136, 10369, 10617, 11195, 11189, 11981, 10861, 10336,
+                          10578, 10938, 10649, 9467,  7964,  5667,  3924,  2505,  1466};
+    std::string data = "&lt;male,female,_labels&gt;\n";
+    for (std::size_t i = 0; i < std::size(ages); ++i) {
+        data += "\"" + std::to_string(male[i]) + "\",\"" + std::to_string(female[i]) + "\",\"" +
+                ages[i] + "\"\n";
+    }
+    const std::pair<const char*, double> largest[] = {{"11787", 11787.0}, {"11981", 11981.0}};
+    for (const ChartType& type :
+         {kChartTypes[3], kChartTypes[4], kChartTypes[10], kChartTypes[11]}) {
+        const bool stacked = std::string_view(type.metatype) == "stacked";
+        for (const char* legend : kLegends) {
+            for (const int font : {10, 24}) {
+                const std::string text =
+                    "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
+                    "frame=\"base,background,grid,axis,\" legend=\"" +
+                    std::string(legend) +
+                    "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" "
+                    "bounds=\"320,240\" pos=\"0, 0\" horizontalAngle=\"0\" verticalAngle=\"0\" "
+                    "fontSize=\"" +
+                    std::to_string(font) +
+                    "\" fontStyle=\"0\" indepColumn=\"_labels\" width=\"320\" height=\"240\" "
+                    "animationspeed=\"50\" orientation=\"" +
+                    std::string(1, type.orientation) + "\" metatype=\"" + type.metatype +
+                    "\" >\n<vars>\n</vars>\n<dataset>\n" + data + "</dataset>\n<series>\n" +
+                    "<singleseries valueTitle=\"Male\" elementSrc=\"" + type.element +
+                    "\" element=\"element,valuelabel,\" valueColumn=\"male\" detach=\"0\" />\n" +
+                    "<singleseries valueTitle=\"Female\" elementSrc=\"" + type.element +
+                    "\" element=\"element,valuelabel,\" valueColumn=\"female\" detach=\"0\" />\n" +
+                    "</series>\n</chart>\n";
+                const std::string path = (dir_ / "ages.pvp").string();
+                std::ofstream(path, std::ios::binary) << text;
+                NamingProject project = ReadNamingProject(text);
+                // The chart's largest value is one of those checked below, where it holds a label.
+                project.valueLabels = !stacked;
+                Violations extremes;
+                const Violations violations =
+                    ProjectViolations(path, project, [&](const DrawnChart& chart) {
+                        // Stacked labels stand in their segments, away from the values' sums.
+                        if (!stacked) {
+                            CheckValueLabels(chart, false, project.values, true, 19, extremes);
+                        }
+                        const LabelRoom room = ReadLabelRoom(type.orientation == 'v', chart);
+                        for (const auto& [label, value] : largest) {
+                            if (stacked &&
+                                (!(room.highest > room.lowest) ||
+                                 !SegmentHolds(room,
+                                               value / (room.highest - room.lowest) * room.along,
+                                               label, type.orientation == 'h'))) {
+                                continue;
+                            }
+                            const std::u16string wide(label, label + std::strlen(label));
+                            if (std::ranges::none_of(chart.texts, [&](const Text& t) {
+                                    return t.source == nullptr && t.Content() == wide;
+                                })) {
+                                extremes.Add("a series' largest value not labelled", label);
+                            }
+                        }
+                    });
+                EXPECT_TRUE(violations.Empty() && extremes.Empty())
+                    << type.name << ", legend " << legend << ", font " << font << "\n"
+                    << violations.Report() << extremes.Report();
+            }
+        }
     }
 }
 
