@@ -383,10 +383,11 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     const AxisBox& plot = settings_.plot;
     const double centre = (e.u0 + e.u1 + settings_.depthU) / 2.0;
     // Moved across toward either neighbour by up to three quarters of its own thickness, then
-    // further out past the bars it spans, the nearest first.
+    // further out past the bars it spans by half its size at a time, the nearest first.
     // A 3D bar's label stands past its top face, which is as far from its value.
     const double face = up ? settings_.depthW : 0.0;
-    for (double further = 0.0; face + pad + further <= kFarthestBeside * size; further += pad) {
+    for (double further = 0.0; face + pad + further <= kFarthestBeside * size;
+         further += 2.0 * pad) {
         for (const double shift : {0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5}) {
             if (further == 0.0 && shift == 0.0) continue;  // where PlaceBeside tried
             const double u = centre + shift * halfU;
