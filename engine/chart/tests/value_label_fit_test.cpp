@@ -568,6 +568,43 @@ TEST(ValueLabelChoice, LabelsWithoutRoomBesideTheirPointsAreLeftOut) {
     }
 }
 
+// Two series' peaks side by side in one category, on bars thinner than their labels: the first
+// label beside its end reaches over the taller neighbour, so one moves across toward a
+// neighbour or out past it. Both keep their labels, apart, beside their own values and over
+// their category.
+TEST(ValueLabelChoice, NeighbouringPeaksOnThinBarsBothKeepTheirLabels) {
+    const auto bar = [](std::size_t series, double u0, double top) {
+        LabelElement e;
+        e.series = series, e.u0 = u0, e.u1 = u0 + 4.0, e.top = top, e.value = top;
+        return e;
+    };
+    const std::vector<LabelElement> elements{bar(0, 0, 50),  bar(1, 4, 52),  bar(0, 40, 95),
+                                             bar(1, 44, 98), bar(0, 80, 40), bar(1, 84, 45)};
+    LabelFitSettings settings;
+    settings.horizontal = false;  // bars: the labels' width lies along the value axis
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, 120, 0, 150};
+    ValueLabelFit fit(settings, elements);
+    const std::vector<LabelText> texts(elements.size(), LabelText{30, 7});
+    const auto places = fit.PlaceAll(texts);
+    for (const std::size_t peak : {2u, 3u}) {
+        SCOPED_TRACE(peak);
+        ASSERT_TRUE(places[peak]);
+        const LabelPlace& p = *places[peak];
+        EXPECT_FALSE(p.inside);
+        // Past its end by no more than 2.5 times its size, over the category's bars.
+        const double start = p.w - 15.0;
+        EXPECT_GE(start, elements[peak].top);
+        EXPECT_LE(start - elements[peak].top, 25.0);
+        EXPECT_GT(p.u + 3.5, 40.0);
+        EXPECT_LT(p.u - 3.5, 48.0);
+    }
+    const LabelPlace& a = *places[2];
+    const LabelPlace& b = *places[3];
+    EXPECT_TRUE(std::fabs(a.u - b.u) >= 7.0 || std::fabs(a.w - b.w) >= 30.0);
+}
+
 // The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
 // over it, and holds a box only whole.
 TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
