@@ -12,6 +12,7 @@
 
 #include "app/audio/audio_recorder.h"
 #include "app/dialogs/save_file_dialog.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
@@ -19,7 +20,6 @@
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/working_folder.h"
-#include "app/window/wx_text.h"
 #include "engine/core/session/engine_session.h"
 
 namespace plotvane {
