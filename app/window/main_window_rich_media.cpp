@@ -151,13 +151,13 @@ void MainWindowClass::OnRemoveAudio(wxCommandEvent&) {
 void MainWindowClass::ShowAttachedSound() {
     const char16_t* sound = m_document->GetAudioFile();
     const wxString path = sound != nullptr ? FromU16(sound) : wxString();
-    const wxString text =
-        path.empty() ? _("No sound attached") : _("Sound: ") + wxFileName(path).GetFullName();
+    const wxString text = path.empty() ? _("No sound attached")
+                                       : _("Sound: ") + ShownName(wxFileName(path).GetFullName());
     if (m_soundLabel->GetLabel() != text) m_soundLabel->SetLabel(text);
     if (path.empty()) {
         m_soundLabel->UnsetToolTip();
     } else {
-        m_soundLabel->SetToolTip(path);
+        m_soundLabel->SetToolTip(ShownName(path));
     }
 }
 

@@ -10,6 +10,9 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/audio/audio_recorder.h"
 #include "app/dialogs/save_file_dialog.h"
 #include "app/dialogs/wx_text.h"
@@ -318,8 +321,10 @@ void MainWindowClass::LoadWindowSettings() {
     // could store); else where the user started the program.
     const std::filesystem::path program = PathOf(wxGetApp().AppDirectory());
     const wxString stored = config->Read(wxS("cwd"), wxString());
+    std::error_code unreadable;
     m_workingDir =
-        !stored.empty() && wxDirExists(stored) && !LiesInInstallation(PathOf(stored), program)
+        !stored.empty() && std::filesystem::is_directory(PathOf(stored), unreadable) &&
+                !LiesInInstallation(PathOf(stored), program)
             ? stored
             : TextOf(StartingFolder(PathOf(wxGetCwd()), program, PathOf(wxFileName::GetHomeDir())));
     m_lastProject = config->Read(wxS("last project"), wxString());
