@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the engine and the window link against
   zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libtiff-dev libfreetype-dev libfontconfig-dev
-  libcairo2-dev libwxgtk3.2-dev libglib2.0-dev
+  libcairo2-dev libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev
   libzip-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libasound2-dev

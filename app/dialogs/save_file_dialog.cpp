@@ -7,13 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 
+#include "app/dialogs/file_chooser.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/safe_file.h"
-#include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/file_target.h"
-#include "engine/core/memory.h"
 
 namespace plotvane {
 
@@ -32,16 +33,23 @@ wxString KindTitle(const wxString& kind) {
     return title + " File";
 }
 
+// Whether the name is taken, also by a link that leads nowhere (the toolkit's test takes the name
+// as text).
+bool Exists(const wxString& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(PathOf(path), error));
+}
+
 // The replace question for the existing files among `files`.
 wxString ReplaceQuestion(const std::vector<wxString>& existing) {
     if (existing.size() == 1) {
         return wxString::Format(_("A file named \"%s\" already exists. Do you want to replace it?"),
-                                wxFileName(existing[0]).GetFullName());
+                                ShownName(wxFileName(existing[0]).GetFullName()));
     }
     wxString names;
     for (std::size_t i = 0; i < existing.size(); ++i) {
         if (i > 0) names += i + 1 == existing.size() ? " and " : ", ";
-        names += "\"" + wxFileName(existing[i]).GetFullName() + "\"";
+        names += "\"" + ShownName(wxFileName(existing[i]).GetFullName()) + "\"";
     }
     return wxString::Format(_("Files named %s already exist. Do you want to replace them?"), names);
 }
@@ -51,10 +59,11 @@ wxString ReplaceQuestion(const std::vector<wxString>& existing) {
 std::optional<WriteRefusal> KeptFileRefusal(const SaveQuestion& question, const wxString& path) {
     for (const KeptFile& kept : question.kept) {
         if (kept.path.empty() ||
-            !quenvar::NamesOneFile(path.utf8_string(), kept.path.utf8_string()))
+            !quenvar::NamesOneFile(PathOf(path).native(), PathOf(kept.path).native()))
             continue;
-        const wxString which = kept.path == path ? kept.name : kept.name + " '" + kept.path + "'";
-        return WriteRefusal{"The " + KindOrFile(question.kind) + " '" + path +
+        const wxString which =
+            kept.path == path ? kept.name : kept.name + " '" + ShownName(kept.path) + "'";
+        return WriteRefusal{"The " + KindOrFile(question.kind) + " '" + ShownName(path) +
                                 "' is the same file as " + which + ", so it was not written.",
                             kept.caption};
     }
@@ -83,32 +92,31 @@ wxString WithFilterExtension(const wxString& path, const wxString& wildcard, int
 std::optional<WriteRefusal> RefusedWrite(const wxString& kind, const wxString& path,
                                          bool afterFailure) {
     const wxString named = KindOrFile(kind);
-    const std::unique_ptr<char16_t, quenvar::MemDeleter> wide(
-        quenvar::UTF8ToWideDup(path.utf8_string().c_str()));
-    if (!wide) return std::nullopt;
+    const std::u16string wide = ToU16(path);
+    const wxString shown = ShownName(path);
     // Written as a file, a pipe would wait for a reader for good.
-    if (const std::string_view what = NonRegularKind(wide.get()); !what.empty()) {
-        return WriteRefusal{"The " + named + " '" + path + "' is " +
+    if (const std::string_view what = NonRegularKind(wide); !what.empty()) {
+        return WriteRefusal{"The " + named + " '" + shown + "' is " +
                                 wxString::FromUTF8(what.data(), what.size()) +
                                 ", not a regular file, so nothing was written to it.",
                             _("Not a Regular File")};
     }
-    if (const std::optional<std::size_t> most = NameOverLimit(wide.get())) {
+    if (const std::optional<std::size_t> most = NameOverLimit(wide)) {
         return WriteRefusal{wxString::Format("The %s '%s' was not written: its name is longer than "
                                              "the %zu bytes a file name may have in its folder.",
-                                             named, path, *most),
+                                             named, shown, *most),
                             _("File Name Too Long")};
     }
-    if (IsReadOnlyFile(wide.get())) {
+    if (IsReadOnlyFile(wide)) {
         return WriteRefusal{
-            "The " + named + " '" + path + "' is read-only, so it was not replaced.",
+            "The " + named + " '" + shown + "' is read-only, so it was not replaced.",
             KindTitle(kind) + " Is Read-Only"};
     }
-    if (wxFileName::Exists(path) && !afterFailure) return std::nullopt;
+    if (Exists(path) && !afterFailure) return std::nullopt;
     // A folder that refuses new files to this user; a missing one lets the write say why.
-    const int error = quenvar::WriteRefusal(wxFileName(path).GetPath().utf8_str().data());
+    const int error = quenvar::WriteRefusal(PathOf(wxFileName(path).GetPath()).c_str());
     if (error == 0) return std::nullopt;
-    return WriteRefusal{"The " + named + " '" + path +
+    return WriteRefusal{"The " + named + " '" + shown +
                             "' was not written: its folder does not allow new files (" +
                             wxString::FromUTF8(std::strerror(error)) + ").",
                         _("Folder Is Read-Only")};
@@ -125,12 +133,13 @@ wxString AskSavePath(wxWindow* parent, const wxString& title, const wxString& di
     for (;;) {
         // The toolkit's own overwrite question would ask about the name as typed, not the one
         // written: the question is asked here.
-        wxFileDialog dialog(parent, title, folder, fileName, wildcard, wxFD_SAVE);
-        if (dialog.ShowModal() != wxID_OK) return wxString();
-        const wxString path =
-            question.finalName
-                ? question.finalName(dialog.GetPath(), dialog.GetFilterIndex())
-                : WithFilterExtension(dialog.GetPath(), wildcard, dialog.GetFilterIndex());
+        const std::optional<ChosenFile> chosenFile =
+            RunFileDialog(parent, title, folder, fileName, wildcard, wxFD_SAVE);
+        if (!chosenFile) return wxString();
+        const wxString typed = TextOf(chosenFile->path);
+        const wxString path = question.finalName
+                                  ? question.finalName(typed, chosenFile->filterIndex)
+                                  : WithFilterExtension(typed, wildcard, chosenFile->filterIndex);
         const wxFileName chosen(path);
         folder = chosen.GetPath();
         fileName = chosen.GetFullName();
@@ -151,7 +160,7 @@ wxString AskSavePath(wxWindow* parent, const wxString& title, const wxString& di
         }
         std::vector<wxString> existing;
         std::copy_if(files.begin(), files.end(), std::back_inserter(existing),
-                     [](const wxString& file) { return wxFileName::Exists(file); });
+                     [](const wxString& file) { return Exists(file); });
         if (existing.empty()) return path;
         const int answer = wxMessageBox(ReplaceQuestion(existing), _("Confirm Save As"),
                                         wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent);

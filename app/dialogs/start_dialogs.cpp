@@ -15,8 +15,10 @@
 #include <optional>
 
 #include "app/dialogs/colour_pairs.h"
+#include "app/dialogs/file_chooser.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_picture.h"
+#include "app/dialogs/wx_text.h"
 
 namespace plotvane {
 
@@ -69,9 +71,10 @@ wxListCtrl* TemplateListControl(wxWindow* parent) {
 
 ProjectFileChooser StandardChooser(wxWindow* parent) {
     return [parent](const wxString& message, const wxString& folder) {
-        wxFileDialog dialog(parent, message, folder, wxEmptyString,
-                            _("Plotvane Project Files (*.pvp)|*.pvp"), wxFD_OPEN);
-        return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+        const std::optional<ChosenFile> chosen =
+            RunFileDialog(parent, message, folder, wxEmptyString,
+                          _("Plotvane Project Files (*.pvp)|*.pvp"), wxFD_OPEN);
+        return chosen ? TextOf(chosen->path) : wxString();
     };
 }
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "app/dialogs/wx_text.h"
+
 namespace plotvane {
 
 wxIMPLEMENT_DYNAMIC_CLASS(publishToFlashDialog, wxDialog);
@@ -46,9 +48,9 @@ void publishToFlashDialog::CreateControls() {
 
 FlashChoice publishToFlashDialog::Choice() const {
     FlashChoice choice;
-    choice.path = m_path.utf8_string();
-    choice.directory = m_directory.utf8_string();
-    choice.fileName = m_fileName.utf8_string();
+    choice.path = PathOf(m_path).native();
+    choice.directory = PathOf(m_directory).native();
+    choice.fileName = PathOf(m_fileName).native();
     choice.width = static_cast<std::uint16_t>(GetWidth());
     choice.height = static_cast<std::uint16_t>(GetHeight());
     choice.compress = GetCompress();

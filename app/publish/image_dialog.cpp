@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/dialogs/wx_text.h"
+
 namespace plotvane {
 
 wxIMPLEMENT_DYNAMIC_CLASS(publishToImageDialog, wxDialog);
@@ -67,7 +69,7 @@ int publishToImageDialog::GetFormat() const {
 
 ImageChoice publishToImageDialog::Choice() const {
     ImageChoice choice;
-    choice.path = m_path.utf8_string();
+    choice.path = PathOf(m_path).native();
     choice.width = static_cast<std::uint16_t>(GetWidth());
     choice.height = static_cast<std::uint16_t>(GetHeight());
     choice.format = GetFormat();
@@ -87,7 +89,7 @@ bool publishToImageDialog::LoadSettings() {
 
 bool publishToImageDialog::SaveSettings() {
     // The chosen file's name gives the format (its extension names one).
-    if (const std::optional<int> format = ImageFormatOfName(m_path.utf8_string()))
+    if (const std::optional<int> format = ImageFormatOfName(PathOf(m_path).native()))
         m_format->SetSelection(*format == kImageBmp ? 0 : *format == kImageJpeg ? 1 : 2);
     const ConfigGroup config("/publishToImage");
     config->Write("width", static_cast<long>(GetWidth()));
@@ -111,7 +113,7 @@ void publishToImageDialog::OnSave(wxCommandEvent&) {
     const int format = GetFormat();
     ChooseFile(m_fileName, _("Save Image File"), kWildcards[entry],
                {.kind = "image", .finalName = [format](const wxString& path, int) {
-                    return wxString::FromUTF8(ImageFileName(path.utf8_string(), format));
+                    return TextOf(ImageFileName(PathOf(path).native(), format));
                 }});
 }
 

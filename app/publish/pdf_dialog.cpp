@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "app/dialogs/wx_text.h"
 #include "engine/tools/common/tool_support.h"
 
 namespace plotvane {
@@ -91,7 +92,7 @@ void publishToPDFDialog::CreateControls() {
 
 PdfChoice publishToPDFDialog::Choice() const {
     PdfChoice choice;
-    choice.path = m_path.utf8_string();
+    choice.path = PathOf(m_path).native();
     choice.width = static_cast<std::uint16_t>(GetWidth());
     choice.height = static_cast<std::uint16_t>(GetHeight());
     choice.subject = quenvar::tools::Wide(GetSubject().utf8_string());

@@ -4,6 +4,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "app/dialogs/wx_text.h"
+
 namespace plotvane {
 
 wxIMPLEMENT_DYNAMIC_CLASS(publishToPowerpointDialog, wxDialog);
@@ -49,7 +51,7 @@ void publishToPowerpointDialog::CreateControls() {
 
 PowerpointChoice publishToPowerpointDialog::Choice() const {
     PowerpointChoice choice;
-    choice.path = m_path.utf8_string();
+    choice.path = PathOf(m_path).native();
     choice.autoPlay = GetAutoPlay();
     return choice;
 }

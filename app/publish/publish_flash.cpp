@@ -6,6 +6,7 @@
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_steps.h"
 #include "engine/core/byte_buffer.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/memory.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/text_file.h"
@@ -34,7 +35,7 @@ PageResult WriteFlashPage(PublishContext& context, const FlashChoice& choice, st
     quenvar::ByteBuffer expanded;
     const std::string pagePath = choice.directory + "/" + name + ".html";
     if (context.engine.GetCompileState().ExpandText({text.get(), length}, expanded, 0) == 0) {
-        reason = "the template cannot be expanded for '" + pagePath + "'";
+        reason = "the template cannot be expanded for '" + quenvar::ShownBytes(pagePath) + "'";
         return PageResult::kFailed;
     }
     const std::u16string page(reinterpret_cast<const char16_t*>(expanded.Data()),

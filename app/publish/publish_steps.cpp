@@ -10,6 +10,7 @@
 #include "app/publish/child_program.h"
 #include "app/publish/compile_messages.h"
 #include "app/snapshot/guard_numbers.h"
+#include "engine/core/code_pages.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/tools/common/tool_support.h"
@@ -33,7 +34,7 @@ const char16_t* BuildChartMarkup(PublishContext& context, int features, std::str
     const char16_t* markup = context.document.BuildMovieMarkup(0);
     if (markup == nullptr) {
         const char16_t* sound = context.document.GetAudioFile();
-        reason = "The sound file \"" + quenvar::tools::Narrow(sound != nullptr ? sound : u"") +
+        reason = "The sound file \"" + quenvar::ShownText(sound != nullptr ? sound : u"") +
                  "\" cannot be found.";
     }
     return markup;
@@ -59,7 +60,8 @@ std::string PublishedStatus(const PublishContext& context, std::string_view kind
 bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& reason) {
     const int error = quenvar::ReplaceFileContents(path.c_str(), bytes);
-    if (error != 0) reason = "cannot write '" + path + "': " + std::strerror(error);
+    if (error != 0)
+        reason = "cannot write '" + quenvar::ShownBytes(path) + "': " + std::strerror(error);
     return error == 0;
 }
 
@@ -79,7 +81,7 @@ bool WriteEngineOutput(PublishContext& context, int kind, const std::string& pat
                        std::string& reason) {
     const std::span<const std::uint8_t> bytes = EngineOutput(context, kind);
     if (bytes.empty()) {
-        reason = "no output was made for '" + path + "'";
+        reason = "no output was made for '" + quenvar::ShownBytes(path) + "'";
         return false;
     }
     return WriteWholeFile(path, bytes, reason);
@@ -93,7 +95,7 @@ bool WriteTemporaryMovie(PublishContext& context, const std::string& path, std::
     }
     const int error = quenvar::ReplaceFileContents(path.c_str(), bytes);
     if (error != 0) {
-        reason = "the temporary folder '" + TemporaryFolderName(context) +
+        reason = "the temporary folder '" + quenvar::ShownBytes(TemporaryFolderName(context)) +
                  "' cannot take the chart's movie: " + std::strerror(error);
     }
     return error == 0;
@@ -151,7 +153,7 @@ bool RenderMovieBitmap(PublishContext& context, std::uint16_t width, std::uint16
     }
     // rendshot leaves out a picture it cannot write.
     if (!fs::is_regular_file(bitmap, ignored)) {
-        reason = "the temporary folder '" + TemporaryFolderName(context) +
+        reason = "the temporary folder '" + quenvar::ShownBytes(TemporaryFolderName(context)) +
                  "' cannot take the chart's picture";
         return false;
     }

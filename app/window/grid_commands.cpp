@@ -19,14 +19,15 @@
 #include <string_view>
 #include <utility>
 
+#include "app/dialogs/file_chooser.h"
 #include "app/dialogs/option_dialogs.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/editing/grid_table.h"
 #include "app/editing/grid_text.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 
@@ -389,12 +390,14 @@ bool MainWindowClass::ImportData(bool withOptions) {
 }
 
 bool MainWindowClass::ImportCsvFile() {
-    wxFileDialog dialog(this, _("File Import"), m_workingDir, wxEmptyString,
-                        _("Comma Separated Files(*.csv)|*.csv"), wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK) return false;
+    const std::optional<ChosenFile> chosen =
+        RunFileDialog(this, _("File Import"), m_workingDir, wxEmptyString,
+                      _("Comma Separated Files(*.csv)|*.csv"), wxFD_OPEN);
+    if (!chosen) return false;
     ShowDataTab(*this);
-    m_workingDir = dialog.GetDirectory();
-    const ImportText file = LoadImportFile(ToU16(dialog.GetPath()));
+    m_workingDir = TextOf(chosen->path.parent_path());
+    const wxString path = TextOf(chosen->path);
+    const ImportText file = LoadImportFile(ToU16(path));
     if (file.status == ImportText::Status::kNotText) {
         Complain(*this, wxS("The file is not a text table and was not imported"));
         return false;
@@ -402,7 +405,7 @@ bool MainWindowClass::ImportCsvFile() {
     if (file.status != ImportText::Status::kText) {
         // Said in place of whatever the status bar held before.
         const wxString failed =
-            "Could not import '" + dialog.GetPath() + "': " + FromU16(file.reason.c_str());
+            "Could not import '" + ShownName(path) + "': " + FromU16(file.reason.c_str());
         Complain(*this, failed);
         wxMessageBox(failed, _("Error Importing File"), wxOK | wxICON_ERROR, this);
         return false;

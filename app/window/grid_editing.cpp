@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/editing/grid_text.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_window.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 

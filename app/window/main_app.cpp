@@ -18,9 +18,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dialogs/wx_text.h"
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/session/engine_globals.h"
 
@@ -154,7 +154,7 @@ int MainApp::OnExit() {
 }
 
 wxString MainApp::TempDirectory() const {
-    return tempFolder_ ? wxString::FromUTF8(tempFolder_->Path()) : wxString();
+    return tempFolder_ ? TextOf(tempFolder_->Path()) : wxString();
 }
 
 bool MainApp::MakeTempDirectory() {

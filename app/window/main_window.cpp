@@ -15,11 +15,12 @@
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
+#include "app/dialogs/file_chooser.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/window/main_app.h"
 #include "app/window/message_box_wrap.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 #include "engine/core/session/engine_session.h"
 
 namespace plotvane {
@@ -211,10 +212,10 @@ void MainWindowClass::OnExitMenu(wxCommandEvent&) {
 
 void MainWindowClass::OnOpenProject(wxCommandEvent&) {
     if (!AskSaveChanges("Save changes to current project before opening a new one?")) return;
-    wxFileDialog dialog(this, _("Open a New Project"), m_workingDir, wxString(),
-                        _("Plotvane Project Files (*.pvp)|*.pvp"),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK) OpenProject(dialog.GetPath(), true);
+    const std::optional<ChosenFile> chosen =
+        RunFileDialog(this, _("Open a New Project"), m_workingDir, wxString(),
+                      _("Plotvane Project Files (*.pvp)|*.pvp"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (chosen) OpenProject(TextOf(chosen->path), true);
 }
 
 void MainWindowClass::OnSaveProject(wxCommandEvent&) {

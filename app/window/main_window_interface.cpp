@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "app/dialogs/colour_pairs.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
 #include "app/window/image_button.h"
@@ -34,7 +35,6 @@
 #include "app/window/swf_preview_panel.h"
 #include "app/window/window_icons.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 

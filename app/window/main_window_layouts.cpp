@@ -19,12 +19,13 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/dialogs/file_chooser.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/document/layout_properties.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 namespace {
@@ -180,7 +181,7 @@ void MainWindowClass::BuildPropertyEditor(const LayoutPropertyItem& item) {
     } else if (type == "color") {
         m_propertyColorButton->SetBackgroundColour(ColourOf(ParseLayoutColor(item.value)));
     } else {
-        m_propertyText->ChangeValue(value);
+        m_propertyText->ChangeValue(type == "file" ? ShownName(value) : value);
     }
     m_propertyDescription->ChangeValue(FromU16(item.description));
 }
@@ -227,7 +228,7 @@ bool MainWindowClass::UseLayoutFile(const wxString& path) {
                 wxString::Format(_("Could not find the following file:\n%s\nPlease locate this "
                                    "file in the '%s'property below.\n\nTo stop using this "
                                    "external file, please clear this property."),
-                                 resolved.empty() ? path : FromU16(resolved), label),
+                                 ShownName(resolved.empty() ? path : FromU16(resolved)), label),
                 _("Error Loading External File Used in Layout"), wxOK | wxICON_ERROR, this);
             return false;
         }
@@ -331,15 +332,17 @@ void MainWindowClass::OnPropertyTextEnter(wxCommandEvent& event) {
 }
 
 void MainWindowClass::OnPropertyOpenFileButton(wxCommandEvent&) {
-    wxFileDialog dialog(this, _("Open File"), m_workingDir, wxString(), _("All Files (*.*)|*.*"),
-                        wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK) return;
+    const std::optional<ChosenFile> chosen = RunFileDialog(
+        this, _("Open File"), m_workingDir, wxString(), _("All Files (*.*)|*.*"), wxFD_OPEN);
+    if (!chosen) return;
     TakeUndoSnapshot();
-    m_workingDir = dialog.GetDirectory();
+    m_workingDir = TextOf(chosen->path.parent_path());
+    const wxString path = TextOf(chosen->path);
     const wxString old = m_propertyText->GetValue();
-    m_propertyText->ChangeValue(dialog.GetPath());
+    // The field cannot be typed in: it shows the name readably.
+    m_propertyText->ChangeValue(ShownName(path));
     // A file that cannot be found keeps the old value, and the field shows it again.
-    if (!UseLayoutFile(dialog.GetPath())) m_propertyText->ChangeValue(old);
+    if (!UseLayoutFile(path)) m_propertyText->ChangeValue(old);
     m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
     RefreshPreview();
 }

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "app/dialogs/option_dialogs.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/window/main_window.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 

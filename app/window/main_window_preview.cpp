@@ -8,13 +8,13 @@
 #include <optional>
 #include <span>
 
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/publish/compile_messages.h"
 #include "app/window/chart_messages_dialog.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/preview_player.h"
-#include "app/window/wx_text.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/movie/font_bin.h"
@@ -54,9 +54,10 @@ int MainWindowClass::RefreshPreview() {
     NoteChartMessages(true);
     if (produced != 1 || bytes == nullptr || length == 0) return 0;
     const wxString path = PreviewFilePath();
-    const int error = wxGetApp().TempDirectory().empty()
-                          ? ENOENT
-                          : quenvar::ReplaceFileContents(path.utf8_str(), std::span(bytes, length));
+    const int error =
+        wxGetApp().TempDirectory().empty()
+            ? ENOENT
+            : quenvar::ReplaceFileContents(PathOf(path).c_str(), std::span(bytes, length));
     if (error != 0) {
         NotePreviewNotWritten(error);
         return 0;
@@ -70,7 +71,7 @@ void MainWindowClass::NotePreviewNotWritten(int error) {
     const wxString why = wxString::Format(
         _("The preview cannot be shown: the temporary folder '%s' cannot take the chart's movie: "
           "%s"),
-        wxGetApp().TempDirectory(), wxString::FromUTF8(std::strerror(error)));
+        ShownName(wxGetApp().TempDirectory()), wxString::FromUTF8(std::strerror(error)));
     m_chartMessages.push_back("Error: " + why.utf8_string());
     m_chartStatus = why;
     SetStatus(m_chartStatus);

@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 
 #include "app/dialogs/save_file_dialog.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/publish/flash_dialog.h"
 #include "app/publish/image_dialog.h"
@@ -19,8 +20,8 @@ namespace {
 
 PublishContext MakeContext(MainWindowClass& window) {
     return PublishContext{
-        *window.m_engine, *window.m_document, wxGetApp().AppDirectory().utf8_string(),
-        wxGetApp().TempDirectory().utf8_string(),
+        *window.m_engine, *window.m_document, PathOf(wxGetApp().AppDirectory()).native(),
+        PathOf(wxGetApp().TempDirectory()).native(),
         [&window](const std::string& text) { window.SetStatus(wxString::FromUTF8(text)); }};
 }
 

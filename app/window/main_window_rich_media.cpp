@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "app/audio/audio_recorder.h"
+#include "app/dialogs/file_chooser.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/animation_speed.h"
 #include "app/document/chart_document.h"
 #include "app/editing/sound_file_check.h"
@@ -21,7 +23,6 @@
 #include "app/window/main_window.h"
 #include "app/window/preview_player.h"
 #include "app/window/progress_dialog2.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 namespace {
@@ -102,16 +103,14 @@ void MainWindowClass::RecordAudio(wxCommandEvent&) {
 }
 
 void MainWindowClass::OnOpenAudio(wxCommandEvent&) {
-    wxFileDialog dialog(this, _("Select an audio file to associate with chart"), m_workingDir,
-                        wxString(),
-                        _("Audio Files (*.mp3;*.wav)|*.mp3;*.wav|MP3 Files (*.mp3)|*.mp3|WAV Files "
-                          "(*.wav)|*.wav|All Files (*.*)|*.*"),
-                        wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK) return;
-    m_workingDir = dialog.GetDirectory();
-    wxString path = dialog.GetPath();
-    path.Replace("\\", "/");
-    AddAudioFile(path);
+    const std::optional<ChosenFile> chosen = RunFileDialog(
+        this, _("Select an audio file to associate with chart"), m_workingDir, wxString(),
+        _("Audio Files (*.mp3;*.wav)|*.mp3;*.wav|MP3 Files (*.mp3)|*.mp3|WAV Files "
+          "(*.wav)|*.wav|All Files (*.*)|*.*"),
+        wxFD_OPEN);
+    if (!chosen) return;
+    m_workingDir = TextOf(chosen->path.parent_path());
+    AddAudioFile(TextOf(chosen->path));
 }
 
 bool MainWindowClass::AddAudioFile(const wxString& path) {
@@ -152,13 +151,13 @@ void MainWindowClass::OnRemoveAudio(wxCommandEvent&) {
 void MainWindowClass::ShowAttachedSound() {
     const char16_t* sound = m_document->GetAudioFile();
     const wxString path = sound != nullptr ? FromU16(sound) : wxString();
-    const wxString text =
-        path.empty() ? _("No sound attached") : _("Sound: ") + wxFileName(path).GetFullName();
+    const wxString text = path.empty() ? _("No sound attached")
+                                       : _("Sound: ") + ShownName(wxFileName(path).GetFullName());
     if (m_soundLabel->GetLabel() != text) m_soundLabel->SetLabel(text);
     if (path.empty()) {
         m_soundLabel->UnsetToolTip();
     } else {
-        m_soundLabel->SetToolTip(path);
+        m_soundLabel->SetToolTip(ShownName(path));
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <vector>
 
+#include "app/dialogs/wx_text.h"
 #include "app/document/animation_speed.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
@@ -25,7 +26,6 @@
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 namespace {

@@ -10,8 +10,12 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/audio/audio_recorder.h"
 #include "app/dialogs/save_file_dialog.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
@@ -19,7 +23,6 @@
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/working_folder.h"
-#include "app/window/wx_text.h"
 #include "engine/core/session/engine_session.h"
 
 namespace plotvane {
@@ -318,8 +321,10 @@ void MainWindowClass::LoadWindowSettings() {
     // could store); else where the user started the program.
     const std::filesystem::path program = PathOf(wxGetApp().AppDirectory());
     const wxString stored = config->Read(wxS("cwd"), wxString());
+    std::error_code unreadable;
     m_workingDir =
-        !stored.empty() && wxDirExists(stored) && !LiesInInstallation(PathOf(stored), program)
+        !stored.empty() && std::filesystem::is_directory(PathOf(stored), unreadable) &&
+                !LiesInInstallation(PathOf(stored), program)
             ? stored
             : TextOf(StartingFolder(PathOf(wxGetCwd()), program, PathOf(wxFileName::GetHomeDir())));
     m_lastProject = config->Read(wxS("last project"), wxString());

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "app/dialogs/wx_text.h"
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
 
@@ -57,10 +60,10 @@ void SwfPreviewPanel::ClearMovie() {
 
 void SwfPreviewPanel::LoadMovie(int, const wxString& path) {
     ClearMovie();
-    if (wxFileExists(path)) {
+    std::error_code missing;
+    if (const std::filesystem::path file = PathOf(path); std::filesystem::exists(file, missing)) {
         std::string error;
-        const wxScopedCharBuffer utf8 = path.utf8_str();
-        movie_ = LoadPlayableMovieFile(std::string(utf8.data(), utf8.length()), error);
+        movie_ = LoadPlayableMovieFile(file.native(), error);
         if (movie_) {
             renderer_ = std::make_unique<FrameRenderer>(movie_->dictionary);
             sound_.Load(movie_.get());

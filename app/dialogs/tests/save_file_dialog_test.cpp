@@ -1,6 +1,11 @@
 #include "app/dialogs/save_file_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/dialogs/wx_text.h"
 
 namespace plotvane {
 namespace {
@@ -32,6 +37,21 @@ TEST(SaveFileDialog, TheChosenFiltersExtensionIsAddedToANameWithoutOne) {
     for (const Case& c : cases) {
         EXPECT_EQ(WithFilterExtension(c.path, c.wildcard, c.filter), c.expected) << c.path;
     }
+}
+
+// A name that is not UTF-8 is refused by its own bytes and named readably.
+TEST(SaveFileDialog, ARefusalFindsAndNamesAFileByItsBytes) {
+    const std::filesystem::path folder = std::filesystem::path(QV_TEST_TMP) / "refusal";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path pipe = folder / "p\xff.swf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const auto refusal = RefusedWrite("Flash", TextOf(pipe));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->caption, "Not a Regular File");
+    EXPECT_TRUE(refusal->text.StartsWith("The Flash file '" + TextOf(folder) + "/p\\xFF.swf' is "))
+        << refusal->text;
+    EXPECT_FALSE(RefusedWrite("Flash", TextOf(folder / "new\xff.swf")));
 }
 
 }  // namespace

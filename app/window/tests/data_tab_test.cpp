@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/editing/grid_table.h"
 #include "app/editing/project_history.h"
@@ -26,7 +27,6 @@
 #include "app/window/preview_player.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 namespace {

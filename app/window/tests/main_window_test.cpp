@@ -44,6 +44,7 @@
 #include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_dialogs.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/window/chart_messages_dialog.h"
 #include "app/window/kv_grid.h"
@@ -51,7 +52,6 @@
 #include "app/window/swf_preview_panel.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 #include "tests/support/swf_tools.h"
 
 namespace plotvane {

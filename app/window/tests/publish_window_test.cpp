@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/dialogs/option_dialogs.h"
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/publish/flash_dialog.h"
 #include "app/publish/image_dialog.h"
@@ -43,7 +44,6 @@
 #include "app/window/message_box_wrap.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 #include "tests/support/ordinary_user.h"
 
 namespace plotvane {
@@ -851,6 +851,57 @@ TEST_F(PublishWindowTest, TheOpenProjectAndItsSoundAreNeverWrittenOver) {
         << boxes.All();
     EXPECT_EQ(ReadAll(sound), "RIFF-take");
     EXPECT_EQ(window_->m_projectPath.utf8_string(), project.string());
+}
+
+// A project whose folder and name are not UTF-8 is chosen in the Open dialog as the user does:
+// the dialog starts in the folder the user works in, and the file, alone in it, is picked by key
+// (its byte cannot be typed). The project opens under its own bytes.
+TEST_F(PublishWindowTest, OpensAProjectWhoseNameIsNotUtf8FromTheOpenDialog) {
+    const fs::path folder = out_ / "dir\xe9";
+    fs::create_directories(folder);
+    const fs::path project = folder / "bad\xff.pvp";
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", project);
+    window_->m_workingDir = TextOf(folder);
+    window_->m_modified = false;
+    TypeInto("Open a New Project", "", "Home Return");
+    // Ends whatever is still open after its time limit (the box of a failed open).
+    const DialogDriver limit({});
+    wxCommandEvent open;
+    window_->OnOpenProject(open);
+    EXPECT_EQ(PathOf(window_->m_projectPath), project);
+    EXPECT_EQ(PathOf(window_->m_workingDir), folder);
+    EXPECT_EQ(window_->GetTitle(), "Plotvane Builder - bad\\xFF.pvp");
+}
+
+// Publish to Flash from a project whose folder and name are not UTF-8: the save dialog starts in
+// that folder with the suggested name, both keep their bytes, the question about the existing
+// movie names it readably, and the movie and its page are written beside the project.
+TEST_F(PublishWindowTest, PublishesFlashUnderAProjectNameThatIsNotUtf8) {
+    const fs::path folder = out_ / "dir\xe9";
+    fs::create_directories(folder);
+    const fs::path project = folder / "bad\xff.pvp";
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", project);
+    ASSERT_TRUE(window_->OpenProject(TextOf(project), true));
+    std::ofstream(folder / "bad\xff.swf") << "old";
+    wxConfigBase::Get()->DeleteEntry("/publishToFlash/directory");
+    DialogDriver driver({[&] {
+        auto* dialog = ShownDialog<publishToFlashDialog>();
+        if (dialog == nullptr) return false;
+        Check(dialog, publishToFlashDialog::kHtmlId, true);
+        TypeInto({{"Save Flash File", "", "Return"}, {"Confirm Save As", "", "alt+y"}});
+        Press(dialog, kPublishSaveId);
+        return true;
+    }});
+    BoxRecorder boxes;
+    ASSERT_EQ(window_->PublishToFlash(), 1);
+    EXPECT_EQ(boxes.All(),
+              "Confirm Save As: A file named \"bad\\xFF.swf\" already exists. Do you want to "
+              "replace it?\n");
+    EXPECT_EQ(Status(), "Flash file successfully published");
+    EXPECT_EQ(ReadAll(folder / "bad\xff.swf").substr(1, 2), "WS");
+    EXPECT_NE(ReadAll(folder / "bad\xff.html").find("data=\"bad%FF.swf\""), std::string::npos);
+    EXPECT_EQ(FileNames(folder),
+              (std::vector<std::string>{"bad\xff.html", "bad\xff.pvp", "bad\xff.swf"}));
 }
 
 // A target that is not a regular file (a pipe nobody reads) is refused in the save dialog, so

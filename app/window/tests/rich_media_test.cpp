@@ -17,13 +17,13 @@
 #include <fstream>
 #include <vector>
 
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/progress_dialog2.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 namespace {
@@ -170,7 +170,7 @@ TEST_F(RichMediaTest, SpeedSliderAppliesTheMappedSpeedAndAutostartFollowsTheChoi
 }
 
 // The tab names the sound the project has, through attaching, removing, opening a project and
-// undoing, and Open Audio's dialog shows MP3 and WAV files at once.
+// undoing, readably whatever its bytes, and Open Audio's dialog shows MP3 and WAV files at once.
 TEST_F(RichMediaTest, TheTabNamesTheAttachedSound) {
     const wxStaticText& label = *window_->m_soundLabel;
     EXPECT_EQ(label.GetLabel(), "No sound attached");
@@ -193,6 +193,11 @@ TEST_F(RichMediaTest, TheTabNamesTheAttachedSound) {
                       wxExpectModal<wxMessageDialog>(wxYES));
     }
     EXPECT_EQ(label.GetLabel(), "No sound attached");
+    // A name that is not UTF-8 is shown readably.
+    const std::filesystem::path stray = wav.parent_path() / "tun\xe9.wav";
+    std::filesystem::rename(wav, stray);
+    ASSERT_TRUE(window_->AddAudioFile(TextOf(stray)));
+    EXPECT_EQ(label.GetLabel(), "Sound: tun\\xE9.wav");
 }
 
 }  // namespace

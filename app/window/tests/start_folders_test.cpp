@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/publish/pdf_dialog.h"
 #include "app/window/main_window.h"
@@ -102,6 +103,9 @@ TEST_F(StartFoldersTest, AStoredFolderInTheInstallationIsNotTakenUp) {
         return window_->m_workingDir;
     };
     EXPECT_EQ(stored(folder_), folder_);
+    // A folder whose name is not UTF-8 is found by its bytes.
+    const std::filesystem::path stray = testing::ScratchFolder("d\xe9");
+    EXPECT_EQ(stored(TextOf(stray)), TextOf(stray));
     // The build's program folder stands for the installation here; the tests start elsewhere.
     EXPECT_NE(stored(QV_BIN_DIR), QV_BIN_DIR);
     EXPECT_NE(stored(QV_BIN_DIR "/help"), QV_BIN_DIR "/help");

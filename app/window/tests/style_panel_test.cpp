@@ -11,12 +11,12 @@
 #include <chrono>
 #include <thread>
 
+#include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_window.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
-#include "app/window/wx_text.h"
 
 namespace plotvane {
 namespace {

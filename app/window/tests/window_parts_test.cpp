@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/dialogs/colour_pairs.h"
+#include "app/dialogs/wx_text.h"
 #include "app/window/kv_grid.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
@@ -19,7 +20,6 @@
 #include "app/window/private_folder.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/working_folder.h"
-#include "app/window/wx_text.h"
 #include "engine/core/code_pages.h"
 
 namespace plotvane {
@@ -282,6 +282,7 @@ TEST(WxTextTest, NamesAndTextKeepEveryUnitBothWays) {
     for (const std::string bytes : {"bad\xFF.pvp", "dir\xE9/s.pvp", "caf\xC3\xA9\xC3"}) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(quenvar::PathToBytes(ToU16(FromU16(quenvar::PathFromBytes(bytes)))), bytes);
+        EXPECT_EQ(PathOf(TextOf(std::filesystem::path(bytes))).native(), bytes);
     }
     EXPECT_EQ(ShownName(FromU16(quenvar::PathFromBytes("/d\xE9/bad\xFF.pvp"))),
               wxString("/d\\xE9/bad\\xFF.pvp"));

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "app/dialogs/wx_text.h"
 #include "app/window/main_app.h"
 #include "app/window/tests/window_test_support.h"
-#include "app/window/wx_text.h"
 #include "engine/core/session/engine_session.h"
 #include "tests/support/toolkit_complaints.h"
 

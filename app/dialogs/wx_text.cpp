@@ -1,4 +1,4 @@
-#include "app/window/wx_text.h"
+#include "app/dialogs/wx_text.h"
 
 #include "engine/core/code_pages.h"
 
@@ -46,14 +46,11 @@ wxString ShownName(const wxString& path) {
 }
 
 std::filesystem::path PathOf(const wxString& text) {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.length()));
+    return std::filesystem::path(quenvar::PathToBytes(ToU16(text)));
 }
 
 wxString TextOf(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return wxString::FromUTF8(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+    return FromU16(quenvar::PathFromBytes(path.native()));
 }
 
 }  // namespace plotvane

@@ -1,5 +1,6 @@
 // Text between the toolkit's strings and the engine's UTF-16, and file names between the
-// toolkit's strings and the standard library's paths (UTF-8 on both sides).
+// toolkit's strings and the standard library's paths. A file name is bytes: a byte that is not
+// UTF-8 travels in a toolkit string as the lone unit U+DC80 + byte (quenvar::PathFromBytes).
 #pragma once
 
 #include <wx/string.h>
@@ -17,6 +18,8 @@ wxString FromU16(std::u16string_view text);
 // A file name as the window shows it: stray bytes as "\xFF", which any label can show.
 wxString ShownName(const wxString& path);
 
+// Byte for byte both ways; a toolkit function that takes a name as text would lose the stray
+// bytes, so files are reached through these paths.
 std::filesystem::path PathOf(const wxString& text);
 wxString TextOf(const std::filesystem::path& path);
 
