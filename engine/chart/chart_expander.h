@@ -37,6 +37,10 @@ struct ElementSpot {
 
 class ChartExpander {
 public:
+    // The part of a chart's progress, in thousandths, that writing its markup stands for; the
+    // compile of the markup takes the rest.
+    static constexpr int kWrittenShare = 300;
+
     explicit ChartExpander(AutoMediaInput& input);
 
     // Expands the input's current tag; false after a message that ended the expansion.
@@ -99,6 +103,17 @@ private:
     bool WriteElementPieces(std::int32_t index, bool missing, bool withLabel, std::int32_t row,
                             std::size_t series, double x, double y, bool withOrigin);
     void SetLinkAndTooltip(std::size_t series, std::int32_t row);
+    // Whether to go on after `done` of `total` elements, asking the compile's progress check
+    // now and then; reports the stop.
+    bool KeepGoing(std::size_t done, std::size_t total);
+    // The lengths of the three texts the elements write into.
+    struct PieceSizes {
+        std::size_t markup = 0, valueLabels = 0, links = 0;
+    };
+    PieceSizes Sizes() const;
+    // After the first element that wrote anything (its texts were `before` it), makes room for
+    // `remaining` more like it, once.
+    void ReserveForRest(const PieceSizes& before, std::size_t remaining);
     bool WriteLegend();
 
     void Set(std::u16string_view name, std::u16string_view text);
@@ -121,6 +136,7 @@ private:
     std::int32_t lastElementFlags_ = -1;
     bool hasElementAttribute_ = false;
     bool hasFrameAttribute_ = false;
+    bool reserved_ = false;
 };
 
 }  // namespace quenvar

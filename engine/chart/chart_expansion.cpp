@@ -667,8 +667,11 @@ bool ChartExpander::CompileAndPlace() {
     // Named as a file in the section folder: references in the text resolve there, and the
     // name never equals the folder itself, which may already be on the include stack.
     const std::u16string name = state_.sectionFolder + u"<_Chart> MML";
-    if (!ParseMMLMedia(0, markup_.c_str(), name.c_str(), nullptr, 0, nullptr, input_.UnitScale(), 0,
-                       entry, dictionary, state)) {
+    state.SetProgressSpan(markup_, kWrittenShare, 1000);
+    const int compiled = ParseMMLMedia(0, markup_.c_str(), name.c_str(), nullptr, 0, nullptr,
+                                       input_.UnitScale(), 0, entry, dictionary, state);
+    state.SetProgressSpan({}, 0, 0);
+    if (!compiled) {
         Report(kMsgChartDefinitionCompile);
         dictionary.DiscardEntryBin(entry);
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <span>
 
@@ -44,6 +45,21 @@ std::optional<std::uint32_t> CellColorValue(const char16_t* cell) {
 // its default threshold.
 bool ContrastIsWhite(std::uint32_t color) {
     return ColourLuminance(color) < 128.0;
+}
+
+// Makes room in `out` for `remaining` more pieces like the first one, `firstPiece` units long,
+// with a margin for longer numbers. A large chart's text then grows once instead of doubling,
+// where each step copies the whole text and briefly holds it twice; room that is never written
+// costs no memory.
+void ReserveForPieces(std::u16string& out, std::size_t firstPiece, std::size_t remaining) {
+    if (firstPiece == 0 || remaining == 0) return;
+    const std::size_t each = firstPiece + firstPiece / 4 + 16;
+    if (remaining > (out.max_size() - out.size()) / each) return;
+    try {
+        out.reserve(out.size() + each * remaining);
+    } catch (const std::bad_alloc&) {
+        // Only an estimate: the text then grows as it is written.
+    }
 }
 
 }  // namespace
@@ -250,6 +266,33 @@ bool ChartExpander::WriteElementPieces(std::int32_t index, bool missing, bool wi
         return false;
     }
     return true;
+}
+
+bool ChartExpander::KeepGoing(std::size_t done, std::size_t total) {
+    constexpr std::size_t kElementsBetweenChecks = 256;
+    if (done % kElementsBetweenChecks != 0) return true;
+    const auto thousandths =
+        static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kWrittenShare);
+    if (input_.State()->KeepGoing(thousandths)) return true;
+    Report(kMsgCompileStopped);
+    return false;
+}
+
+ChartExpander::PieceSizes ChartExpander::Sizes() const {
+    return {markup_.size(), valueLabels_.size(), links_.size()};
+}
+
+void ChartExpander::ReserveForRest(const PieceSizes& before, std::size_t remaining) {
+    if (reserved_) return;
+    const PieceSizes after = Sizes();
+    if (after.markup == before.markup && after.valueLabels == before.valueLabels &&
+        after.links == before.links) {
+        return;
+    }
+    reserved_ = true;
+    ReserveForPieces(markup_, after.markup - before.markup, remaining);
+    ReserveForPieces(valueLabels_, after.valueLabels - before.valueLabels, remaining);
+    ReserveForPieces(links_, after.links - before.links, remaining);
 }
 
 std::vector<ElementSpot> ChartExpander::ElementSpots() {
@@ -482,6 +525,7 @@ bool ChartExpander::WriteElementLoop() {
             row = spot.row;
             SetInteger(u"__chart.indep.index", row);
         }
+        if (!KeepGoing(i, spots.size())) return false;
         if (!spot.drawn) continue;
         const auto e = static_cast<std::int32_t>(i);
         const std::size_t j = spot.series;
@@ -502,9 +546,11 @@ bool ChartExpander::WriteElementLoop() {
             const char16_t* cell = Cell(s.series[j].valueColumn, row);
             Set(u"__chart.element.valueLabel.text", XmlEscaped(cell != nullptr ? cell : u""));
         }
+        const PieceSizes before = Sizes();
         if (!WriteElementPieces(e, spot.missing, withLabel, row, j, spot.x, spot.y, true)) {
             return false;
         }
+        ReserveForRest(before, spots.size() - i - 1);
     }
     return true;
 }
@@ -574,6 +620,7 @@ bool ChartExpander::WriteRingLoop() {
             continue;
         }
         for (std::int32_t r = 0; r < s.rowCount; ++r, ++k) {
+            if (!KeepGoing(k, slices.size())) return false;
             const Slice& slice = slices[k];
             SetNumber(u"__chart.element.angle", slice.angle);
             SetNumber(u"__chart.element.next.angle", slice.nextAngle);
@@ -587,7 +634,9 @@ bool ChartExpander::WriteRingLoop() {
                 SetNumber(u"__chart.element.valueLabel.width", slice.width);
                 SetNumber(u"__chart.element.valueLabel.size", sizes[k]);
             }
+            const PieceSizes before = Sizes();
             if (!WriteElementPieces(e, slice.missing, true, r, j, 0.0, 0.0, false)) return false;
+            ReserveForRest(before, slices.size() - k - 1);
             ++e;
         }
         inner += s.ringWidth + s.ringGap;

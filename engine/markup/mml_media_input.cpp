@@ -258,6 +258,11 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
     const std::uint32_t startFrame = targetClip_->CurrentFrame();
     std::u16string name;
     while (reader_->SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr) {
+        if (!state_->KeepReading(reader_->Text(),
+                                 static_cast<std::size_t>(reader_->TopCursor()->tagStart_))) {
+            ReportMessage(kMsgCompileStopped);
+            return -1;
+        }
         const std::size_t messagesBefore = state_->ReportCount();
         const int result = DispatchMmlTag(name);
         if (result < 0) {
