@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/char_case.h"
@@ -185,6 +186,15 @@ int MmlMediaInput::OpenReader(MarkupReader& reader) {
     reader_ = &reader;
     PreScan();
     return 1;
+}
+
+int MmlMediaInput::ReadInPlace(std::u16string_view text) {
+    MarkupReader part;
+    if (!part.LoadTextInPlace(text)) return 0;
+    MarkupReader* const outer = std::exchange(reader_, &part);
+    const int read = ParseTags(0xFFFFFFFFu);
+    reader_ = outer;
+    return read >= 0 ? 1 : 0;
 }
 
 int MmlMediaInput::Close() {
