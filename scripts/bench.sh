@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Measures how fast mmlc compiles seven kinds of movie, all at compression level 9 but the page:
+# Measures how fast mmlc compiles eight kinds of movie, all at compression level 9 but the page:
 # one rectangle (start-up), 2,000 shapes with 200 texts in 20 frames, 10,000 shapes on one
 # frame, 20 pictures of 320x240 (10 PNG, 10 JPEG), 2,132 lines of frame script in 10 frames, a
-# 12 x 100 chart with value labels, and the benchmark page (2,000 shapes and 200 texts on one
-# 800 x 600 frame at level 6), written once as SWF ("page") and once as PDF ("page.pdf"). For
-# each it prints the median wall time, CPU time and page faults of several runs, the peak
-# memory, and the instruction count under callgrind, which stays steady on a busy machine. Then
-# it checks that the cost per shape stays flat from 1k to 64k shapes. Not part of the test run.
+# 12 x 100 chart with value labels, a 20 x 3,000 chart of an imported table, and the benchmark
+# page (2,000 shapes and 200 texts on one 800 x 600 frame at level 6), written once as SWF
+# ("page") and once as PDF ("page.pdf"). For each it prints the median wall time, CPU time and
+# page faults of several runs, the peak memory, and the instruction count under callgrind, which
+# stays steady on a busy machine. Then it checks that the cost per shape stays flat from 1k to
+# 64k shapes. Not part of the test run.
 #
 # Usage: scripts/bench.sh [MMLC] [RUNS] [MOVIE...]   (defaults: build/release/bin/mmlc, 7 runs,
 # every movie and the growth check; naming movies measures only those)
@@ -131,6 +132,26 @@ labels_movie() {
     print "</mml>" }'
 }
 
+# A chart of a large imported table: 3,000 rows of 20 series as clustered columns, 60,000
+# elements, about as many as a movie's character ids allow.
+table_movie() {
+  awk -v media="$media" 'BEGIN {
+    print "<mml>"; print media
+    print "<DataSet dataset=\"d\">"
+    head = "<d:x"; for (s = 0; s < 20; s++) head = head ",v" s; print head ">"
+    for (r = 0; r < 3000; r++) {
+      line = "R" r
+      for (s = 0; s < 20; s++) line = line "," (r * 37 + s * 11) % 997
+      print line
+    }
+    print "</DataSet>"
+    columns = "v0"; for (s = 1; s < 20; s++) columns = columns ",v" s
+    common = "elementSrc=\"bar.cml\" frameSrc=\"standard.cml\" metatype=\"cluster(h)\" dataSet=\"d\" bounds=\"800,600\" indepColumn=\"x\" valueColumn=\"" columns "\""
+    print "<_Chart " common " frame=\"base,background,grid,axis,,right\" element=\"\"/>"
+    print "<_Chart " common " frame=\"lastContext\" element=\"element\"/>"
+    print "</mml>" }'
+}
+
 # Median of the numbers on stdin.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -170,11 +191,12 @@ make_pictures
 pictures_movie > "$work/pictures.mml"
 script_movie > "$work/script.mml"
 labels_movie > "$work/labels.mml"
+table_movie > "$work/table.mml"
 page_movie > "$work/page.mml"
 
 echo "mmlc: $mmlc, median of $runs runs"
 printf '%-12s %9s %9s %9s %7s %14s %10s\n' movie wall_s cpu_s peak_MB faults instructions out_bytes
-[ ${#movies[@]} -gt 0 ] || movies=(rectangle texts shapes10k pictures script labels page page.pdf)
+[ ${#movies[@]} -gt 0 ] || movies=(rectangle texts shapes10k pictures script labels table page page.pdf)
 for movie in "${movies[@]}"; do measure "$movie"; done
 [ $# -eq 0 ] || exit 0
 

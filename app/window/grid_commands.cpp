@@ -85,8 +85,9 @@ int SelectedSeries(MainWindowClass& w, bool switchToData) {
 constexpr std::size_t kLargeImportText = 256 * 1024;
 
 // The progress of a large import, in three stages: reading the table (to 30 %), filling the
-// grid (to 100 %), then making the chart, which cannot be stopped part way and shows a busy
-// pointer instead. A small import shows nothing.
+// grid (to 100 %), then making the chart, which shows a busy pointer and, for a large chart, a
+// progress of its own that can stop the chart but no longer the import. A small import shows
+// nothing.
 class ImportProgress {
 public:
     ImportProgress(wxWindow* parent, std::size_t textUnits) {

@@ -78,6 +78,8 @@ public:
     // A preview movie that could not be written (the errno): said in Chart Messages and the
     // status bar, in place of the compile's verdict.
     void NotePreviewNotWritten(int error);
+    // A compile the user cancelled: said in Chart Messages and the status bar.
+    void NoteChartCancelled();
     // Open Audio's file: decoded first, and refused with the reason in the status bar when it
     // cannot go into the movie. Whether it was added.
     bool AddAudioFile(const wxString& path);

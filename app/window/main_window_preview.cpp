@@ -4,6 +4,7 @@
 #include <wx/statusbr.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -11,10 +12,12 @@
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/publish/compile_messages.h"
+#include "app/window/chart_compile_progress.h"
 #include "app/window/chart_messages_dialog.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/preview_player.h"
+#include "engine/core/compile_state.h"
 #include "engine/core/file_replace.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/movie/font_bin.h"
@@ -46,8 +49,19 @@ int MainWindowClass::RefreshPreview() {
     m_document->PrepareMovie();
     const char16_t* markup = m_document->BuildMovieMarkup(0);
     if (markup == nullptr) return 0;
+    // A large chart shows its progress and may be cancelled; the preview then keeps the chart
+    // it showed.
+    ChartCompileProgress progress(
+        this, static_cast<std::size_t>(m_document->GetRowCount()) * m_document->GetSeriesCount());
+    quenvar::CompileState& state = m_engine->GetCompileState();
+    state.SetProgressCheck([&progress](int thousandths) { return progress.Check(thousandths); });
     // A failed compile still shows what the engine made of the markup, and says what failed.
     m_engine->CompileMarkup(markup, nullptr);
+    state.SetProgressCheck({});
+    if (progress.Cancelled()) {
+        NoteChartCancelled();
+        return 0;
+    }
     const std::uint8_t* bytes = nullptr;
     std::uint32_t length = 0;
     const int produced = m_engine->ProduceOutput(0, &bytes, &length);
@@ -73,6 +87,13 @@ void MainWindowClass::NotePreviewNotWritten(int error) {
           "%s"),
         ShownName(wxGetApp().TempDirectory()), wxString::FromUTF8(std::strerror(error)));
     m_chartMessages.push_back("Error: " + why.utf8_string());
+    m_chartStatus = why;
+    SetStatus(m_chartStatus);
+}
+
+void MainWindowClass::NoteChartCancelled() {
+    const wxString why = _("Making the chart was cancelled: the preview shows the chart as it was");
+    m_chartMessages = {"Error: " + why.utf8_string()};
     m_chartStatus = why;
     SetStatus(m_chartStatus);
 }

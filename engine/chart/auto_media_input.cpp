@@ -50,6 +50,8 @@ int AutoMediaInput::DispatchMmlTag(const std::u16string& name) {
         handled = ParseAutoMedia(3);
     } else if (StrEqualNoCaseW(tag, u"chart")) {
         handled = ParseChart();
+    } else if (StrEqualNoCaseW(tag, u"_chartelements")) {
+        handled = ChartExpander::ReadPendingElements(*this);
     }
     if (handled < 0) return kTagUnknown;
     return handled == 0 ? kTagFailed : kTagHandled;

@@ -282,9 +282,10 @@ bool ChartExpander::LoadFrameFile() {
     return true;
 }
 
-bool ChartExpander::AddPlugins() {
+std::vector<std::u16string> ChartExpander::PluginNames() const {
+    std::vector<std::u16string> names;
     const auto list = reader_.GetAttribute(u"pluginsrc");
-    if (!list) return true;
+    if (!list) return names;
     std::size_t start = 0;
     while (start <= list->size()) {
         std::size_t comma = list->find(u',', start);
@@ -292,7 +293,20 @@ bool ChartExpander::AddPlugins() {
         std::u16string item = list->substr(start, std::min<std::size_t>(comma - start, 259));
         start = comma + 1;
         item.resize(StrTrimW(item.data()));
-        if (item.empty()) continue;
+        if (!item.empty()) names.push_back(std::move(item));
+    }
+    return names;
+}
+
+bool ChartExpander::NamesDebugFile() const {
+    const std::vector<std::u16string> names = PluginNames();
+    return std::any_of(names.begin(), names.end(), [](const std::u16string& name) {
+        return StrEqualNoCaseW(name.c_str(), u"debug");
+    });
+}
+
+bool ChartExpander::AddPlugins() {
+    for (const std::u16string& item : PluginNames()) {
         if (StrEqualNoCaseW(item.c_str(), u"debug")) {
             state_.debugFile = true;
             continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@ namespace quenvar {
 
 class AutoMediaInput;
 class MarkupReader;
+class MmlMediaInput;
 class VariableStore;
 
 // One element of a bar, line or area chart: where its origin lies in the elements' clip and
@@ -37,6 +39,10 @@ struct ElementSpot {
 
 class ChartExpander {
 public:
+    // The part of a chart's progress, in thousandths, that writing its markup stands for; the
+    // compile of the markup takes the rest.
+    static constexpr int kWrittenShare = 300;
+
     explicit ChartExpander(AutoMediaInput& input);
 
     // Expands the input's current tag; false after a message that ended the expansion.
@@ -44,6 +50,11 @@ public:
 
     // The generated markup (valid after a successful Run up to the compile).
     std::u16string_view Markup() const { return markup_; }
+
+    // For the tag that stands for the elements of the chart being compiled: writes them and
+    // has `input` read them in batches. 1, 0 when the compile must stop, -1 when no chart's
+    // elements are to be read there.
+    static int ReadPendingElements(MmlMediaInput& input);
     const ChartState& State() const { return state_; }
 
 private:
@@ -70,6 +81,10 @@ private:
     bool LoadFrameFile();
     void ReadParam(MarkupReader& file);
     bool AddPlugins();
+    // The items of the tag's pluginSrc list, trimmed, without empty ones.
+    std::vector<std::u16string> PluginNames() const;
+    // Whether the list names the debug file, which shows the generated markup whole.
+    bool NamesDebugFile() const;
     void WriteDebugFile();
     bool FindDefinition(const std::u16string& value, const char16_t* subfolder,
                         const MarkupMessage& notFound, const MarkupMessage& notLoaded,
@@ -86,6 +101,12 @@ private:
     bool WriteIndepAxis();
     bool WriteElements();
     bool WriteElementLoop();
+    // The elements' pieces, one at a time; progress runs from `from` to `to` thousandths, and
+    // `written`, when given, is asked after each element whether to go on.
+    bool ElementLoop(std::span<const ElementSpot> spots,
+                     std::span<const std::optional<LabelPlace>> places, int from, int to,
+                     const std::function<bool()>& written);
+    int ReadElements(MmlMediaInput& input);
     // Every element's place, row by row, each row's series in order.
     std::vector<ElementSpot> ElementSpots();
     // Where each element's value label goes, all at one size and angle; nothing for a label
@@ -99,6 +120,17 @@ private:
     bool WriteElementPieces(std::int32_t index, bool missing, bool withLabel, std::int32_t row,
                             std::size_t series, double x, double y, bool withOrigin);
     void SetLinkAndTooltip(std::size_t series, std::int32_t row);
+    // Whether to go on after `done` of `total` elements, asking the compile's progress check
+    // now and then; reports the stop.
+    bool KeepGoing(std::size_t done, std::size_t total, int from, int to);
+    // The lengths of the three texts the elements write into.
+    struct PieceSizes {
+        std::size_t markup = 0, valueLabels = 0, links = 0;
+    };
+    PieceSizes Sizes() const;
+    // After the first element that wrote anything (its texts were `before` it), makes room for
+    // `remaining` more like it, once.
+    void ReserveForRest(const PieceSizes& before, std::size_t remaining);
     bool WriteLegend();
 
     void Set(std::u16string_view name, std::u16string_view text);
@@ -121,6 +153,18 @@ private:
     std::int32_t lastElementFlags_ = -1;
     bool hasElementAttribute_ = false;
     bool hasFrameAttribute_ = false;
+    bool reserved_ = false;
+    // Which of an element's pieces are written: all, those around the element (links and
+    // value labels), or the element alone, into `elementText_`.
+    enum class Pieces { kAll, kAround, kElements };
+    Pieces pieces_ = Pieces::kAll;
+    std::u16string* elementText_ = &markup_;
+    // Whether the elements are written as the compile reads them, at kElementsTag.
+    bool readsElements_ = false;
+    std::vector<std::optional<LabelPlace>> places_;
+    static constexpr std::u16string_view kElementsTag = u"<_ChartElements/>";
+    // The chart whose markup is being compiled on this thread.
+    static thread_local ChartExpander* compiling_;
 };
 
 }  // namespace quenvar

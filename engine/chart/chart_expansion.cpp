@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/chart/auto_media_input.h"
 #include "engine/chart/chart_expander.h"
@@ -88,6 +89,12 @@ std::uint32_t ColorWithAlpha(const char16_t* text, bool& parsed) {
 }
 
 }  // namespace
+
+thread_local ChartExpander* ChartExpander::compiling_ = nullptr;
+
+int ChartExpander::ReadPendingElements(MmlMediaInput& input) {
+    return compiling_ != nullptr ? compiling_->ReadElements(input) : -1;
+}
 
 ChartExpander::ChartExpander(AutoMediaInput& input)
     : input_(input), reader_(input.Reader()), store_(input.State()->Variables()) {}
@@ -667,8 +674,14 @@ bool ChartExpander::CompileAndPlace() {
     // Named as a file in the section folder: references in the text resolve there, and the
     // name never equals the folder itself, which may already be on the include stack.
     const std::u16string name = state_.sectionFolder + u"<_Chart> MML";
-    if (!ParseMMLMedia(0, markup_.c_str(), name.c_str(), nullptr, 0, nullptr, input_.UnitScale(), 0,
-                       entry, dictionary, state)) {
+    // Elements read in batches tell the progress themselves.
+    state.SetProgressSpan(markup_, kWrittenShare, readsElements_ ? kWrittenShare : 1000);
+    ChartExpander* const outer = std::exchange(compiling_, this);
+    const int compiled = ParseMMLMedia(0, markup_.c_str(), name.c_str(), nullptr, 0, nullptr,
+                                       input_.UnitScale(), 0, entry, dictionary, state);
+    compiling_ = outer;
+    state.SetProgressSpan({}, 0, 0);
+    if (!compiled) {
         Report(kMsgChartDefinitionCompile);
         dictionary.DiscardEntryBin(entry);
         return false;

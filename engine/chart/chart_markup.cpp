@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <new>
 #include <numbers>
 #include <span>
 
@@ -21,6 +23,7 @@
 #include "engine/core/text_escape.h"
 #include "engine/core/tokenizer.h"
 #include "engine/core/variable_store.h"
+#include "engine/markup/mml_media_input.h"
 
 namespace quenvar {
 namespace {
@@ -44,6 +47,21 @@ std::optional<std::uint32_t> CellColorValue(const char16_t* cell) {
 // its default threshold.
 bool ContrastIsWhite(std::uint32_t color) {
     return ColourLuminance(color) < 128.0;
+}
+
+// Makes room in `out` for `remaining` more pieces like the first one, `firstPiece` units long,
+// with a margin for longer numbers. A large chart's text then grows once instead of doubling,
+// where each step copies the whole text and briefly holds it twice; room that is never written
+// costs no memory.
+void ReserveForPieces(std::u16string& out, std::size_t firstPiece, std::size_t remaining) {
+    if (firstPiece == 0 || remaining == 0) return;
+    const std::size_t each = firstPiece + firstPiece / 4 + 16;
+    if (remaining > (out.max_size() - out.size()) / each) return;
+    try {
+        out.reserve(out.size() + each * remaining);
+    } catch (const std::bad_alloc&) {
+        // Only an estimate: the text then grows as it is written.
+    }
 }
 
 }  // namespace
@@ -179,6 +197,12 @@ bool ChartExpander::WriteElements() {
     if (elements) {
         Append(markup_, u"<movieclip pos='%.9g,%.9g' instance='elements'>", s.originX, s.originY);
     }
+    // The elements of a bar, line or area chart are written while the compile reads them, a
+    // batch at a time, so that a large chart's markup is never held whole; the debug file shows
+    // the markup whole.
+    readsElements_ =
+        !s.IsPie() && sections.element && (s.show & kShowElement) != 0 && !NamesDebugFile();
+    if (readsElements_) markup_ += kElementsTag;
     SetInteger(u"__chart.element.num",
                static_cast<std::int32_t>(static_cast<std::size_t>(s.rowCount) * s.SeriesCount()));
     if (!(s.IsPie() ? WriteRingLoop() : WriteElementLoop())) return false;
@@ -235,21 +259,51 @@ bool ChartExpander::WriteElementPieces(std::int32_t index, bool missing, bool wi
         if (named) out += u"</movieclip>";
         return true;
     };
+    const bool around = pieces_ != Pieces::kElements;
+    const bool element = pieces_ != Pieces::kAround;
     if (!missing && sections.linkAndTooltip && (s.show & (kShowLink | kShowTooltip)) != 0) {
         SetLinkAndTooltip(series, row);
-        if (!piece(links_, sections.linkAndTooltip, kMsgExpandingLinkAndTooltip, false)) {
+        if (around && !piece(links_, sections.linkAndTooltip, kMsgExpandingLinkAndTooltip, false)) {
             return false;
         }
     }
-    if (!missing && withLabel && sections.valueLabel && (s.show & kShowValueLabel) != 0 &&
+    if (around && !missing && withLabel && sections.valueLabel && (s.show & kShowValueLabel) != 0 &&
         !piece(valueLabels_, sections.valueLabel, kMsgExpandingValueLabel, true)) {
         return false;
     }
-    if (sections.element && (s.show & kShowElement) != 0 &&
-        !piece(markup_, sections.element, kMsgExpandingElement, true)) {
+    if (element && sections.element && (s.show & kShowElement) != 0 &&
+        !piece(*elementText_, sections.element, kMsgExpandingElement, true)) {
         return false;
     }
     return true;
+}
+
+bool ChartExpander::KeepGoing(std::size_t done, std::size_t total, int from, int to) {
+    constexpr std::size_t kElementsBetweenChecks = 256;
+    if (done % kElementsBetweenChecks != 0) return true;
+    const auto thousandths =
+        from + static_cast<int>(static_cast<double>(done) / static_cast<double>(total) *
+                                static_cast<double>(to - from));
+    if (input_.State()->KeepGoing(thousandths)) return true;
+    Report(kMsgCompileStopped);
+    return false;
+}
+
+ChartExpander::PieceSizes ChartExpander::Sizes() const {
+    return {markup_.size(), valueLabels_.size(), links_.size()};
+}
+
+void ChartExpander::ReserveForRest(const PieceSizes& before, std::size_t remaining) {
+    if (reserved_) return;
+    const PieceSizes after = Sizes();
+    if (after.markup == before.markup && after.valueLabels == before.valueLabels &&
+        after.links == before.links) {
+        return;
+    }
+    reserved_ = true;
+    ReserveForPieces(markup_, after.markup - before.markup, remaining);
+    ReserveForPieces(valueLabels_, after.valueLabels - before.valueLabels, remaining);
+    ReserveForPieces(links_, after.links - before.links, remaining);
 }
 
 std::vector<ElementSpot> ChartExpander::ElementSpots() {
@@ -473,8 +527,45 @@ bool ChartExpander::WriteElementLoop() {
     const ChartState& s = state_;
     const std::vector<ElementSpot> spots = ElementSpots();
     const bool labels = s.sections.valueLabel && (s.show & kShowValueLabel) != 0;
-    const std::vector<std::optional<LabelPlace>> places =
+    std::vector<std::optional<LabelPlace>> places =
         labels ? PlaceValueLabels(spots) : std::vector<std::optional<LabelPlace>>{};
+    if (!readsElements_) return ElementLoop(spots, places, 0, kWrittenShare, {});
+    pieces_ = Pieces::kAround;
+    const bool written = ElementLoop(spots, places, 0, kWrittenShare, {});
+    pieces_ = Pieces::kAll;
+    // The labels' places are kept for the elements that are written as they are read.
+    places_ = std::move(places);
+    return written;
+}
+
+int ChartExpander::ReadElements(MmlMediaInput& input) {
+    if (!readsElements_) return -1;
+    readsElements_ = false;
+    const std::vector<ElementSpot> spots = ElementSpots();
+    const std::vector<std::optional<LabelPlace>> places = std::move(places_);
+    std::u16string batch;
+    const auto readBatch = [&] {
+        const int read = input.ReadInPlace(batch);
+        batch.clear();
+        return read != 0;
+    };
+    constexpr std::size_t kBatchUnits = 64 * 1024;
+    pieces_ = Pieces::kElements;
+    elementText_ = &batch;
+    // The elements see the variables as they were when the markup around them was written.
+    lastElementFlags_ = -1;
+    const bool read = ElementLoop(spots, places, kWrittenShare, 1000,
+                                  [&] { return batch.size() < kBatchUnits || readBatch(); }) &&
+                      (batch.empty() || readBatch());
+    elementText_ = &markup_;
+    pieces_ = Pieces::kAll;
+    return read ? 1 : 0;
+}
+
+bool ChartExpander::ElementLoop(std::span<const ElementSpot> spots,
+                                std::span<const std::optional<LabelPlace>> places, int from, int to,
+                                const std::function<bool()>& written) {
+    const ChartState& s = state_;
     std::int32_t row = -1;
     for (std::size_t i = 0; i < spots.size(); ++i) {
         const ElementSpot& spot = spots[i];
@@ -482,6 +573,7 @@ bool ChartExpander::WriteElementLoop() {
             row = spot.row;
             SetInteger(u"__chart.indep.index", row);
         }
+        if (!KeepGoing(i, spots.size(), from, to)) return false;
         if (!spot.drawn) continue;
         const auto e = static_cast<std::int32_t>(i);
         const std::size_t j = spot.series;
@@ -502,9 +594,12 @@ bool ChartExpander::WriteElementLoop() {
             const char16_t* cell = Cell(s.series[j].valueColumn, row);
             Set(u"__chart.element.valueLabel.text", XmlEscaped(cell != nullptr ? cell : u""));
         }
+        const PieceSizes before = Sizes();
         if (!WriteElementPieces(e, spot.missing, withLabel, row, j, spot.x, spot.y, true)) {
             return false;
         }
+        ReserveForRest(before, spots.size() - i - 1);
+        if (written && !written()) return false;
     }
     return true;
 }
@@ -574,6 +669,7 @@ bool ChartExpander::WriteRingLoop() {
             continue;
         }
         for (std::int32_t r = 0; r < s.rowCount; ++r, ++k) {
+            if (!KeepGoing(k, slices.size(), 0, kWrittenShare)) return false;
             const Slice& slice = slices[k];
             SetNumber(u"__chart.element.angle", slice.angle);
             SetNumber(u"__chart.element.next.angle", slice.nextAngle);
@@ -587,7 +683,9 @@ bool ChartExpander::WriteRingLoop() {
                 SetNumber(u"__chart.element.valueLabel.width", slice.width);
                 SetNumber(u"__chart.element.valueLabel.size", sizes[k]);
             }
+            const PieceSizes before = Sizes();
             if (!WriteElementPieces(e, slice.missing, true, r, j, 0.0, 0.0, false)) return false;
+            ReserveForRest(before, slices.size() - k - 1);
             ++e;
         }
         inner += s.ringWidth + s.ringGap;

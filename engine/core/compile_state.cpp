@@ -121,6 +121,24 @@ CompileState::~CompileState() {
     Reset();
 }
 
+bool CompileState::KeepGoing(int thousandths) {
+    if (!stopped_ && progress_ && !progress_(thousandths)) stopped_ = true;
+    return !stopped_;
+}
+
+bool CompileState::KeepReading(std::u16string_view text, std::size_t offset) {
+    constexpr std::uint32_t kTagsBetweenChecks = 256;
+    if (stopped_ || !progress_ || ++tagsRead_ % kTagsBetweenChecks != 0) return !stopped_;
+    int thousandths = -1;
+    if (!progressText_.empty() && text.data() == progressText_.data() &&
+        text.size() == progressText_.size()) {
+        const double share =
+            static_cast<double>(std::min(offset, text.size())) / static_cast<double>(text.size());
+        thousandths = progressFrom_ + static_cast<int>(share * (progressTo_ - progressFrom_));
+    }
+    return KeepGoing(thousandths);
+}
+
 void CompileState::Reset() {
     DeleteTempFiles();
     messages_.clear();

@@ -77,6 +77,9 @@ struct UrlDownload {
 // Fetches `download.url` into `download.localPath`: 1 when the whole resource was written, else
 // 0 (the file may then be left behind; the caller deletes it).
 using UrlDownloadFunction = std::function<int(UrlDownload& download)>;
+// Told now and then how far a long compile has come, in thousandths (-1: not known); false
+// stops the compile.
+using CompileProgressFunction = std::function<bool(int thousandths)>;
 
 class CompileState {
 public:
@@ -180,6 +183,25 @@ public:
     // Non-zero: references to missing variables are left out of expansions.
     int DropUnknown() const { return dropUnknown_; }
     void SetDropUnknown(int drop) { dropUnknown_ = drop; }
+    // The progress check of the compiles to come (none: they run to their end).
+    void SetProgressCheck(CompileProgressFunction check) {
+        progress_ = std::move(check);
+        stopped_ = false;
+    }
+    // Whether the compile may go on, asking the progress check with `thousandths` done; once
+    // it said stop, false until the next check is set.
+    bool KeepGoing(int thousandths);
+    bool Stopped() const { return stopped_; }
+    // While `text` is read, its reader's place in it stands for the compile's progress from
+    // `from` to `to` thousandths; an empty text ends that.
+    void SetProgressSpan(std::u16string_view text, int from, int to) {
+        progressText_ = text;
+        progressFrom_ = from;
+        progressTo_ = to;
+    }
+    // KeepGoing for a reader at `offset` in `text`, asking the check once in many tags.
+    bool KeepReading(std::u16string_view text, std::size_t offset);
+
     // Non-zero: messages carry the whole include chain, else the innermost name only.
     int IncludeChainFlag() const { return includeChain_; }
     void SetIncludeChainFlag(int whole) { includeChain_ = whole; }
@@ -229,6 +251,12 @@ private:
     ComponentRegistry* componentRegistry_ = nullptr;
     std::int32_t compatibility_ = kCompatibilityCurrent;
     UrlDownloadFunction download_;
+    CompileProgressFunction progress_;
+    bool stopped_ = false;
+    std::u16string_view progressText_;
+    int progressFrom_ = 0;
+    int progressTo_ = 0;
+    std::uint32_t tagsRead_ = 0;
 };
 
 }  // namespace quenvar

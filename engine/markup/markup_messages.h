@@ -37,6 +37,8 @@ inline constexpr MarkupMessage kMsgIncludeNotText{
 // A tag that stops the compile without a word of its own.
 inline constexpr MarkupMessage kMsgTagFailed{1008, kMessageError,
                                              u"The <%ls> tag failed; the compile stops here"};
+inline constexpr MarkupMessage kMsgCompileStopped{1017, kMessageError,
+                                                  u"The compile was stopped before its end"};
 inline constexpr MarkupMessage kMsgOutOfIds{
     1009, kMessageError, u"No character ids left: a movie holds at most %i characters"};
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/byte_buffer.h"
 #include "engine/core/char_case.h"
@@ -187,6 +188,15 @@ int MmlMediaInput::OpenReader(MarkupReader& reader) {
     return 1;
 }
 
+int MmlMediaInput::ReadInPlace(std::u16string_view text) {
+    MarkupReader part;
+    if (!part.LoadTextInPlace(text)) return 0;
+    MarkupReader* const outer = std::exchange(reader_, &part);
+    const int read = ParseTags(0xFFFFFFFFu);
+    reader_ = outer;
+    return read >= 0 ? 1 : 0;
+}
+
 int MmlMediaInput::Close() {
     if (ownedReader_) ownedReader_->FreeText();
     return 1;
@@ -258,6 +268,11 @@ int MmlMediaInput::ParseTags(std::uint32_t frameLimit) {
     const std::uint32_t startFrame = targetClip_->CurrentFrame();
     std::u16string name;
     while (reader_->SeekTag(&name, nullptr, nullptr, nullptr, 0) != nullptr) {
+        if (!state_->KeepReading(reader_->Text(),
+                                 static_cast<std::size_t>(reader_->TopCursor()->tagStart_))) {
+            ReportMessage(kMsgCompileStopped);
+            return -1;
+        }
         const std::size_t messagesBefore = state_->ReportCount();
         const int result = DispatchMmlTag(name);
         if (result < 0) {

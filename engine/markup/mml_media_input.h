@@ -90,6 +90,9 @@ public:
 
     // Reads from a reader the caller keeps.
     int OpenReader(MarkupReader& reader);
+    // Reads the tags of `text` as if they stood in place of the current tag: a generated part
+    // written while it is read. 1, 0 when the compile of this source must stop.
+    int ReadInPlace(std::u16string_view text);
     int OpenText(std::u16string_view text);
     void SetStopTag(const char16_t* name);
 

@@ -1,9 +1,11 @@
 // Runs pvpc as a developer would, on the installation data beside it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 
@@ -469,6 +471,54 @@ TEST_F(Pvpc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
         EXPECT_FALSE(std::filesystem::exists(out)) << limit;
     }
     EXPECT_GT(made, 0);
+}
+
+// A project of `rows` rows of 20 series of numbers drawn as columns, as a large import leaves
+// it; returns its path.
+std::string WriteTableProject(const std::filesystem::path& folder, int rows) {
+    std::string text =
+        "<chart version=\"1\" frameSrc=\"standard.cml\" frame=\"base,background,grid,axis,\" "
+        "legend=\"right\" bounds=\"800,600\" pos=\"0, 0\" fontSize=\"20\" "
+        "indepColumn=\"_labels\" width=\"800\" height=\"600\" orientation=\"h\" "
+        "metatype=\"cluster\" >\n<vars>\n</vars>\n<dataset>\n<_labels";
+    for (int s = 0; s < 20; ++s) text += ",series_" + std::to_string(s);
+    text += ">\n";
+    for (int r = 0; r < rows; ++r) {
+        text += "R" + std::to_string(r);
+        for (int s = 0; s < 20; ++s) text += "," + std::to_string((r * 37 + s * 11) % 997);
+        text += "\n";
+    }
+    text += "</dataset>\n<series>\n";
+    for (int s = 0; s < 20; ++s) {
+        text += "<singleseries valueTitle=\"S" + std::to_string(s) +
+                "\" elementSrc=\"bar.cml\" element=\"element,\" valueColumn=\"series_" +
+                std::to_string(s) + "\" detach=\"0\" />\n";
+    }
+    text += "</series>\n</chart>\n";
+    const std::filesystem::path path = folder / ("table" + std::to_string(rows) + ".pvp");
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+// The peak memory of the largest run of a child so far, in kilobytes.
+long LargestChildKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// The chart of a large table costs memory near the movie's own size: 60,000 columns take far
+// less beyond a small table's run than their markup would (over 50 MB held whole).
+TEST_F(Pvpc, ALargeTableChartKeepsItsMemoryNearTheMoviesSize) {
+    if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers keep memory of their own";
+    const std::string out = (dir_ / "o.swf").string();
+    ASSERT_EQ(Invoke(WriteTableProject(dir_, 200) + " -o " + out).status, 0);
+    const long small = LargestChildKilobytes();
+    const PvpcRun large = Invoke(WriteTableProject(dir_, 3000) + " -o " + out);
+    ASSERT_EQ(large.status, 0) << large.errors;
+    const auto movie = static_cast<long>(std::filesystem::file_size(out));
+    EXPECT_GT(movie, 1000000);
+    EXPECT_LT(LargestChildKilobytes() - small, 45 * 1024) << "the movie: " << movie << " bytes";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Data tab and the project commands on a real window: edits reach the project and the
 // preview, undo and redo give back the project text byte for byte, tables paste and import at
 // the right place, and saved files read back in an independent XML parser.
+#include <gmock/gmock.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
@@ -308,6 +309,54 @@ TEST_F(DataTab, ALargeImportShowsItsProgressAndCanBeCancelled) {
         for (wxWindow* top : wxTopLevelWindows)
             EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
     }
+}
+
+// The chart of a large table shows its progress while it is made and can be cancelled: the
+// table stays imported, the preview keeps the chart it showed, and Chart Messages and the
+// status bar say so. The next change makes the chart again, to its end.
+TEST_F(DataTab, MakingALargeChartShowsItsProgressAndCanBeCancelled) {
+    // Too small for the import's own progress, large enough for the chart's.
+    std::u16string text = u";A;B;C;D;E;F;G;H\n";
+    for (int row = 0; row < 3000; ++row) {
+        text += u"Row " + ToU16(wxString::Format("%d", row));
+        for (int series = 0; series < 8; ++series)
+            text += u";" + ToU16(wxString::Format("%d", (row * 7 + series) % 97));
+        text += u'\n';
+    }
+    bool seen = false;
+    wxTimer cancel;
+    cancel.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxGenericProgressDialog*>(top);
+            if (dialog == nullptr || !dialog->IsShown()) continue;
+            seen = true;
+            auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
+            ASSERT_NE(button, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+        }
+    });
+    const int loadsBefore = player_.loads;
+    cancel.Start(1);
+    window_->LoadGridText(text, u';', true, true, true);
+    cancel.Stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(player_.loads, loadsBefore);
+    const wxString why = "Making the chart was cancelled: the preview shows the chart as it was";
+    EXPECT_EQ(window_->m_statusBar->GetStatusText(0), why);
+    EXPECT_THAT(window_->m_chartMessages, ::testing::ElementsAre("Error: " + why.utf8_string()));
+    EXPECT_EQ(window_->m_grid->GetNumberRows(), 3000);
+    EXPECT_EQ(window_->m_document->GetSeriesCount(), 8u);
+    for (wxWindow* top : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
+
+    // Left alone, the same chart is made and shown, and the dialog goes with it.
+    EXPECT_EQ(window_->RefreshPreview(), 1);
+    EXPECT_GT(player_.loads, loadsBefore);
+    EXPECT_NE(window_->m_statusBar->GetStatusText(0), why);
+    for (wxWindow* top : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
 }
 
 // A spreadsheet's line that ends in a separator, at every combination of the import options:

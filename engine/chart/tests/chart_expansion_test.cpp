@@ -273,6 +273,74 @@ TEST_F(ChartExpansionTest, ErrorsEndTheTagAndTheCompileGoesOn) {
     }
 }
 
+// A long chart compile asks its progress check as it writes the markup and as it reads it,
+// rising to the end; stopped at either stage, the compile ends at once with the stop's message
+// and asks no more. Without a stop the chart is the one made without a check. Both ways of
+// writing the elements: as they are read, and whole for the debug file.
+struct ProgressStop {
+    const char* name;
+    int stopAt;  // the first progress at which the check answers stop; none past 1000
+    bool debugFile;
+};
+
+class ChartProgressTest : public ChartExpansionTest,
+                          public ::testing::WithParamInterface<ProgressStop> {};
+
+TEST_P(ChartProgressTest, AProgressCheckFollowsAndStopsALargeChart) {
+    std::string rows;
+    for (int r = 0; r < 2000; ++r) {
+        rows += "R" + std::to_string(r) + "," + std::to_string(r % 97) + ",5\n";
+    }
+    const ProgressStop stop = GetParam();
+    const std::string attributes =
+        std::string("metatype='cluster' valueColumn='a,b' indepColumn='x'") +
+        (stop.debugFile ? " pluginSrc='debug'" : "");
+    // The first compile also adds what later ones share (fonts); the second is the measure.
+    ASSERT_EQ(Chart(attributes, rows), 1);
+    std::size_t entriesBefore = dictionary_.EntryCount();
+    ASSERT_EQ(Chart(attributes, rows), 1);
+    const std::string unchecked = Generated();
+    const std::size_t uncheckedEntries = dictionary_.EntryCount() - entriesBefore;
+    entriesBefore = dictionary_.EntryCount();
+    const std::vector<std::int32_t> uncheckedCodes = Codes();
+    ASSERT_TRUE(uncheckedCodes.empty());
+
+    std::vector<int> seen;
+    bool askedAfterStop = false;
+    state_.SetProgressCheck([&](int thousandths) {
+        askedAfterStop = askedAfterStop || (!seen.empty() && seen.back() >= stop.stopAt);
+        if (thousandths >= 0) seen.push_back(thousandths);
+        return thousandths < stop.stopAt;
+    });
+    Chart(attributes, rows);
+    state_.SetProgressCheck({});
+    const std::size_t entries = dictionary_.EntryCount() - entriesBefore;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_FALSE(askedAfterStop);
+    const std::vector<std::int32_t> codes = Codes();
+    const bool stopReported = std::find(codes.begin(), codes.end(), 1017) != codes.end();
+    if (stop.stopAt > 1000) {
+        EXPECT_GT(seen.back(), 900);
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(Generated(), unchecked);
+        EXPECT_EQ(entries, uncheckedEntries);
+    } else {
+        EXPECT_GE(seen.back(), stop.stopAt);
+        EXPECT_TRUE(stopReported);
+        EXPECT_LT(entries, uncheckedEntries);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ChartProgressTest,
+                         ::testing::Values(ProgressStop{"ToTheEnd", 1001, false},
+                                           ProgressStop{"WhileWriting", 100, false},
+                                           ProgressStop{"WhileReading", 600, false},
+                                           ProgressStop{"ToTheEndWhole", 1001, true},
+                                           ProgressStop{"WhileWritingWhole", 100, true},
+                                           ProgressStop{"WhileReadingWhole", 600, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ChartExpansionTest, AChartThatCannotBePlacedSaysSo) {
     // The ids one chart takes, counted in a first movie.
     ASSERT_EQ(Chart("metatype='cluster' valueColumn='a' frame='grid'"), 1);
