@@ -183,6 +183,7 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
             measure, s, s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
             TwipsOf(s.indepFontSize * scale));
         KeepFirstLabelInside(s, first, vertical ? bottomLimit : leftLimit, scale);
+        KeepLastLabelInside(s, rightLimit);
         KeepApart(s, fit, axisFont, scale);
     }
     MakeRoomForEndNumbers(s, labels, measure, scale, way, leftLimit, rightLimit, across);
