@@ -534,14 +534,20 @@ void KeepFirstLabelInside(ChartState& s, const Measured& first, double limit, do
     start = (limit + sign * reach - end * half) / (1.0 - half);
 }
 
-void KeepLastLabelInside(ChartState& s, double limit) {
-    if (s.Vertical() || s.indepAngle == 0.0 || s.rowCount < 1) return;
+void KeepLastLabelInside(ChartState& s, const ChartLabels& labels, double limit) {
+    if (s.Vertical() || s.indepAngle == 0.0 || labels.indep.empty()) return;
     const double radians = s.indepAngle * (std::numbers::pi / 180.0);
     const double reach = 0.58 * s.indepFontSize * std::fabs(std::sin(radians));
-    const auto step = static_cast<std::int32_t>(std::max(s.indepLabelStep, 1));
-    const std::int32_t last = (s.rowCount - 1) / step * step;
+    // The last row whose name is drawn: every step-th, where it has a text.
+    const auto step = static_cast<std::size_t>(std::max(s.indepLabelStep, 1));
+    std::size_t last = (labels.indep.size() - 1) / step * step;
+    const auto drawn = [&](std::size_t i) {
+        return !(i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i]).empty();
+    };
+    while (last > 0 && !drawn(last)) last -= step;
+    if (!drawn(last)) return;
     // The last tick's share of the frame's width from its left edge.
-    const double share = (last + (s.area ? 0.0 : 0.5)) / IndepCount(s);
+    const double share = (static_cast<double>(last) + (s.area ? 0.0 : 0.5)) / IndepCount(s);
     const double tick = s.frame.left + share * (s.frame.right - s.frame.left);
     if (share > 0.0 && tick + reach > limit) {
         s.frame.right = s.frame.left + (limit - reach - s.frame.left) / share;

@@ -65,7 +65,7 @@ void KeepFirstLabelInside(ChartState& s, const chart_text::Measured& first, doub
 // A turned label under a horizontal axis reaches right of its tick by half its line's height
 // across (at 90 degrees its line stands centred on the tick). The frame's right edge moves in
 // until the last drawn label stays within `limit` (units).
-void KeepLastLabelInside(ChartState& s, double limit);
+void KeepLastLabelInside(ChartState& s, const ChartLabels& labels, double limit);
 
 // The frame narrowed under turned labels: they get smaller still, down to their smallest, then
 // stand further apart.

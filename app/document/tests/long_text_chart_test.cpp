@@ -1225,7 +1225,9 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // with a long title, with 40 rows in a font of 36, and in a bold 28 in a layout; few wide and low
 // stacked bars in a bold 46, whose top name wraps at the chart's top in lines that at its
 // smallest size stand further apart; a pie of 1,000 slices drawn 40 px wide under a layout's
-// title, whose legend entries are wider than the chart even at their first word.
+// title, whose legend entries are wider than the chart even at their first word; 1,000 rows of
+// turned names so crowded that a wider step draws names other than those the room was measured
+// for, and so few that the last row named is far from the axis' end.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1295,6 +1297,22 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .resized = true,
          .fontSize = 34,
          .bold = true},
+        {.type = kChartTypes[4],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 1000,
+         .width = 342,
+         .height = 1057,
+         .resized = true,
+         .fontSize = 9},
+        {.type = kChartTypes[15],
+         .layout = "plain.settings",
+         .legend = "top",
+         .rows = 1000,
+         .width = 369,
+         .height = 202,
+         .resized = true,
+         .fontSize = 38},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
