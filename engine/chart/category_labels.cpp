@@ -323,16 +323,38 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                                : kInsideChart / s.textScale;
         const double size = font / scale;
         const LineSpacing lines = LinesAt(measure, s, axisFont);
+        // Lines as set keep their distance in whole units, which at a smaller size may take more
+        // than their share: a name's lift is measured as it is set (twips).
+        const LineSpacing set = LinesAt(measure, s, font);
+        const auto setLift = [&](const std::u16string& text) {
+            Rect r;
+            return Measure(measure, s, text, font, r) != 0
+                       ? set.WholeLines(WrappedExtra(measure, s, text, font,
+                                                     TwipsWidth(column * fit.factor), r.ymax))
+                       : 0.0;
+        };
         for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
             IndepLabel& label = measured[i];
             if (!label.any || !(label.extra > 0.0) || !(fit.factor > 0.0)) continue;
             const double tick =
                 s.frame.bottom - (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing / scale;
-            const double most = (tick - 0.7 * size - top) * scale / fit.factor;
-            if (lines.WholeLines(label.extra) <= most) continue;
+            const double room = (tick - 0.7 * size - top) * scale;
+            if (setLift(i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i]) <= room) {
+                continue;
+            }
             if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
-            s.indepShown[i] = Shortened(measure, s, labels.indep[i], axisFont,
-                                        TwipsWidth(column - fit.pad), std::max(most, 0.0));
+            // As many further lines as stand as set, fewer where the text wraps otherwise there.
+            double extraLines = set.pitch > 0.0 ? std::floor(std::max(room, 0.0) / set.pitch) : 0.0;
+            for (;; --extraLines) {
+                const double most = set.pitch > 0.0 ? extraLines * lines.pitch + 1.0
+                                                    : std::max(room, 0.0) / fit.factor;
+                s.indepShown[i] = Shortened(measure, s, labels.indep[i], axisFont,
+                                            TwipsWidth(column - fit.pad), most);
+                if (s.indepShown[i].empty() || extraLines <= 0.0 ||
+                    setLift(s.indepShown[i]) <= room) {
+                    break;
+                }
+            }
             label.any = !s.indepShown[i].empty() &&
                         Measure(measure, s, s.indepShown[i], axisFont, label.r) != 0;
             label.extra = label.any ? WrappedExtra(measure, s, s.indepShown[i], axisFont,
@@ -510,6 +532,26 @@ void KeepFirstLabelInside(ChartState& s, const Measured& first, double limit, do
     const double tick = start + (end - start) * half;
     if (sign * (tick - limit) >= reach) return;
     start = (limit + sign * reach - end * half) / (1.0 - half);
+}
+
+void KeepLastLabelInside(ChartState& s, const ChartLabels& labels, double limit) {
+    if (s.Vertical() || s.indepAngle == 0.0 || labels.indep.empty()) return;
+    const double radians = s.indepAngle * (std::numbers::pi / 180.0);
+    const double reach = 0.58 * s.indepFontSize * std::fabs(std::sin(radians));
+    // The last row whose name is drawn: every step-th, where it has a text.
+    const auto step = static_cast<std::size_t>(std::max(s.indepLabelStep, 1));
+    std::size_t last = (labels.indep.size() - 1) / step * step;
+    const auto drawn = [&](std::size_t i) {
+        return !(i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i]).empty();
+    };
+    while (last > 0 && !drawn(last)) last -= step;
+    if (!drawn(last)) return;
+    // The last tick's share of the frame's width from its left edge.
+    const double share = (static_cast<double>(last) + (s.area ? 0.0 : 0.5)) / IndepCount(s);
+    const double tick = s.frame.left + share * (s.frame.right - s.frame.left);
+    if (share > 0.0 && tick + reach > limit) {
+        s.frame.right = s.frame.left + (limit - reach - s.frame.left) / share;
+    }
 }
 
 ChartBox FirstNameBox(const ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,

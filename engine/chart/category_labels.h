@@ -62,6 +62,11 @@ chart_text::Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels,
 void KeepFirstLabelInside(ChartState& s, const chart_text::Measured& first, double limit,
                           double scale);
 
+// A turned label under a horizontal axis reaches right of its tick by half its line's height
+// across (at 90 degrees its line stands centred on the tick). The frame's right edge moves in
+// until the last drawn label stays within `limit` (units).
+void KeepLastLabelInside(ChartState& s, const ChartLabels& labels, double limit);
+
 // The frame narrowed under turned labels: they get smaller still, down to their smallest, then
 // stand further apart.
 void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale);

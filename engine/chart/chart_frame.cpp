@@ -38,15 +38,20 @@ void LabelRoom(const Measured& m, std::uint32_t font, double scale, double& w, d
     h = (m.ymax - m.ymin) / scale;
 }
 
+// A label's measured box grown by 0.4 of its font along its line and 0.2 across.
+bool GrownRect(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+               std::uint32_t font, Rect& r) {
+    if (!Measure(measure, s, text, font, r)) return false;
+    r.xmax += static_cast<std::int32_t>(0.4 * font);
+    r.ymax += static_cast<std::int32_t>(0.2 * font);
+    return true;
+}
+
 Measured GrownMeasure(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
                       std::uint32_t font) {
     Measured m;
     Rect r;
-    if (Measure(measure, s, text, font, r)) {
-        r.xmax += static_cast<std::int32_t>(0.4 * font);
-        r.ymax += static_cast<std::int32_t>(0.2 * font);
-        m.Add(r);
-    }
+    if (GrownRect(measure, s, text, font, r)) m.Add(r);
     return m;
 }
 
@@ -139,6 +144,13 @@ void MakeRoomForEndNumbers(ChartState& s, const ChartLabels& labels, ChartTextMe
     s.frame.bottom = std::min(s.frame.bottom, bottom);
 }
 
+// The room (units) across their axis of category labels whose box is `w` x `h` units as they
+// read, turned to their angle.
+double Across(const ChartState& s, double w, double h) {
+    RotatePoint(s.Vertical() ? -s.indepAngle : s.indepAngle, w, h);
+    return std::fabs(s.Vertical() ? w : h);
+}
+
 // Places the category labels and the 3D room in the frame as the value-axis labels left it;
 // returns the room (units) the labels take across their axis.
 double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
@@ -160,13 +172,10 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
         if (room.any || s.indepShown.empty()) {
             LabelRoom(room, TwipsOf(s.indepFontSize * scale), scale, w, h);
         }
+        across = Across(s, w, h);
         if (vertical) {
-            RotatePoint(-s.indepAngle, w, h);
-            across = std::fabs(w);
             s.frame.left += across;
         } else {
-            RotatePoint(s.indepAngle, w, h);
-            across = std::fabs(h);
             s.frame.bottom -= across;
         }
     }
@@ -182,8 +191,31 @@ double PlaceIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMeasu
         const Measured first = GrownMeasure(
             measure, s, s.indepShown.empty() ? labels.indep.front() : s.indepShown.front(),
             TwipsOf(s.indepFontSize * scale));
+        const std::int32_t step = s.indepLabelStep;
         KeepFirstLabelInside(s, first, vertical ? bottomLimit : leftLimit, scale);
+        KeepLastLabelInside(s, labels, rightLimit);
         KeepApart(s, fit, axisFont, scale);
+        if (s.indepLabelStep != step) {
+            // A wider step draws other names, which may take more room across the axis.
+            const std::uint32_t font = TwipsOf(s.indepFontSize * scale);
+            Measured drawn;
+            for (std::size_t i = 0; i < labels.indep.size();
+                 i += static_cast<std::size_t>(s.indepLabelStep)) {
+                const std::u16string& text =
+                    i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i];
+                Rect r;
+                if (!text.empty() && GrownRect(measure, s, text, font, r)) drawn.Add(r);
+            }
+            double w = 0.0, h = 0.0;
+            if (drawn.any) LabelRoom(drawn, font, scale, w, h);
+            const double more = Across(s, w, h) - across;
+            if (more > 0.0 && vertical) {
+                s.frame.left += more;
+            } else if (more > 0.0) {
+                s.frame.bottom -= more;
+            }
+            across += std::max(more, 0.0);
+        }
     }
     MakeRoomForEndNumbers(s, labels, measure, scale, way, leftLimit, rightLimit, across);
     return across;

@@ -695,7 +695,11 @@ bool ChartExpander::WriteRingLoop() {
 
 bool ChartExpander::WriteLegend() {
     const ChartState& s = state_;
-    if (!s.LegendDrawn()) return true;
+    // A legend whose every entry was left out, none having room, is not drawn as an empty box.
+    if (!s.LegendDrawn() ||
+        (!s.legendSpots.empty() && std::ranges::none_of(s.legendSpots, &LegendSpot::shown))) {
+        return true;
+    }
     std::u16string& out = markup_;
     Append(out, u"<movieclip pos='%.9g,%.9g' instance='legend'>", s.legendBox.left,
            s.legendBox.top);

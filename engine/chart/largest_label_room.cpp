@@ -9,7 +9,8 @@
 namespace quenvar {
 namespace {
 
-// What value labels keep from the chart's edge or a legend past the frame (units).
+// What value labels keep from the chart's edge or a legend past the frame: units, and pixels of
+// the published movie where the chart is drawn smaller.
 constexpr double kBeyondMargin = 2.0;
 // A label beside its bar keeps a quarter of its size from the bar's end, and the fit's own
 // rounding a little more.
@@ -78,7 +79,7 @@ double LabelRoomPastPlot(const ChartState& s) {
         s.Vertical()
             ? (laidOut && legend.left >= s.frame.right ? legend.left : s.width) - s.frame.right
             : s.frame.top - (laidOut && legend.bottom <= s.frame.top ? legend.bottom : 0.0);
-    return std::max(0.0, beyond - kBeyondMargin);
+    return std::max(0.0, beyond - std::max(kBeyondMargin, kBeyondMargin / s.textScale));
 }
 
 bool ShowsValueLabels(const ChartState& s, const ValueSeries& series) {

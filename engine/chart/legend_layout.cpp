@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <tuple>
@@ -245,14 +246,24 @@ std::pair<double, double> PlaceOnOneLine(ChartState& s, const ChartLabels& label
         return std::max(room, telling ? m.labels[k].telling : m.labels[k].least);
     };
     std::vector<LegendLabel> trial = m.labels;
+    // An entry wider than a top or bottom legend's room even on a row of its own is left out:
+    // it would reach past the chart. A side legend wider than its room moves under the chart.
+    const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
+    const double alone =
+        sideways ? std::numeric_limits<double>::infinity()
+                 : across - 2.0 * s.legendMargin - s.legendEntryHeight * s.legendElementExtraFactor;
+    std::vector<std::size_t> standing;
     const auto place = [&](double room, std::span<const std::size_t> order) {
         for (std::size_t k = 0; k < count; ++k) {
             const double width = shortenedTo(room, k);
             trial[k].width = m.labels[k].width > width ? width + slack : m.labels[k].width;
         }
+        standing.clear();
+        std::ranges::copy_if(order, std::back_inserter(standing),
+                             [&](std::size_t k) { return trial[k].width <= alone + 1e-9; });
         s.legendTextWidth = std::numeric_limits<double>::infinity();
         const auto [w, h] =
-            PlaceLegendEntries(s, labels, trial, order, measure, m.font, across, down, scale);
+            PlaceLegendEntries(s, labels, trial, standing, measure, m.font, across, down, scale);
         return AllShown(s) && w <= across + 1e-9 && h <= down + 1e-9;
     };
     std::vector<std::size_t> order = EntryOrder(s, count, false);

@@ -1,15 +1,13 @@
 // Checks of where a chart's value-axis numbers and category names stand, read off the texts as
-// the movie draws them: each number centred on its own mark, every text clear of the chart's
-// edge, and names set apart from each other more than the lines of one name. Included by
-// long_text_chart_test.cpp after its drawn-text types.
+// the movie draws them: each number centred on its own mark, and names set apart from each other
+// more than the lines of one name. Included by long_text_chart_test.cpp after its drawn-text
+// types.
 #pragma once
 
 // A number stands on its mark when its centre is within this many pixels of it, or within this
 // share of the room between the marks of two numbers.
 constexpr double kOffMarkPixels = 1.5;
 constexpr double kOffMarkShare = 0.06;
-// A value-axis number keeps at least this many pixels inside the chart.
-constexpr double kInsidePixels = 2.0;
 // Two names stand at least this share of their size further apart than two lines of one name.
 constexpr double kNamesApart = 0.3;
 
@@ -78,22 +76,6 @@ void CheckNumbersOnMarks(const DrawnChart& chart, const ValueAxisSpan& span,
             std::snprintf(how, sizeof how, " stands %.1f px from its mark (%.1f allowed)",
                           centre - mark(value), allowed);
             violations.Add("number off its mark", text->Name() + how);
-        }
-    }
-}
-
-// Every value-axis number keeps kInsidePixels inside the chart.
-void CheckClearOfTheEdge(const DrawnChart& chart, Violations& violations) {
-    for (const Text& text : chart.texts) {
-        if (!AxisNumber(chart, text)) continue;
-        const auto& [left, top, right, bottom] = text.extent;
-        const std::array<double, 4>& room = chart.chart;
-        const double least =
-            std::min({left - room[0], top - room[1], room[2] - right, room[3] - bottom});
-        if (least < kInsidePixels - 0.05) {
-            char how[64];
-            std::snprintf(how, sizeof how, " stands %.1f px inside the chart", least);
-            violations.Add("text at the chart's edge", text.Name() + how);
         }
     }
 }

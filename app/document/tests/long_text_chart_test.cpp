@@ -66,6 +66,10 @@ constexpr char16_t kEllipsis = u'\u2026';
 constexpr double kSmallestPixels = 8.0 - 0.05;
 // The plot keeps at least this share of the chart's width and of its height.
 constexpr double kPlotShare = 0.5;
+// Every text keeps at least this many pixels inside its page; the glyphs' placement in twentieths
+// of a pixel rounds by up to this much.
+constexpr double kInsidePixels = 2.0;
+constexpr double kInsideRounding = 0.05;
 
 // A chart type as the catalogue lists it: its definition, metatype and orientation.
 struct ChartType {
@@ -304,22 +308,22 @@ void CheckOverlaps(const DrawnChart& chart, Violations& violations) {
     }
 }
 
-// Every text lies inside the chart: the title (which a layout sets around the chart) inside
-// the movie, every other text inside the chart's own area.
+// Every text keeps kInsidePixels inside its page: the title (which a layout sets around the
+// chart) inside the movie, every other text inside the chart's own area.
 void CheckInside(const DrawnChart& chart, Violations& violations) {
     for (const Text& text : chart.texts) {
         const auto& [left, top, right, bottom] = text.extent;
         const std::array<double, 4>& room = text.IsTitle() ? chart.movie : chart.chart;
-        const double t = kTouchTolerance;
-        if (left < room[0] - t || top < room[1] - t || right > room[2] + t ||
-            bottom > room[3] + t) {
-            char where[160];
+        const double least =
+            std::min({left - room[0], top - room[1], room[2] - right, room[3] - bottom});
+        if (least < kInsidePixels - kInsideRounding) {
+            char where[192];
             std::snprintf(where, sizeof where,
-                          " at %.1f,%.1f to %.1f,%.1f, the %s %.1f,%.1f to "
-                          "%.1f,%.1f",
-                          left, top, right, bottom, text.IsTitle() ? "movie" : "chart", room[0],
-                          room[1], room[2], room[3]);
-            violations.Add("text outside the chart", text.Name() + where);
+                          " stands %.1f px inside the %s: at %.1f,%.1f to %.1f,%.1f, the %s "
+                          "%.1f,%.1f to %.1f,%.1f",
+                          least, text.IsTitle() ? "movie" : "chart", left, top, right, bottom,
+                          text.IsTitle() ? "movie" : "chart", room[0], room[1], room[2], room[3]);
+            violations.Add("text at the page's edge", text.Name() + where);
         }
     }
 }
@@ -1018,12 +1022,10 @@ protected:
         });
         if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
     }
-    // The value axis' numbers clear of the chart's edge and on their marks, and the names
-    // apart; a pie has none.
+    // The value axis' numbers on their marks, and the names apart; a pie has none.
     void CheckAxisNumbersAndNames(const DrawnChart& chart, bool pie, bool bars,
                                   Violations& violations) {
         if (pie) return;
-        CheckClearOfTheEdge(chart, violations);
         CheckNumbersOnMarks(
             chart, ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); }),
             violations);
@@ -1231,7 +1233,12 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 
 // The charts resized by hand that broke: tall with the legend at the left or stacked areas in
 // a font of 36; wide and low 3D columns in a font of 36 with the legend under them; small ones
-// with a long title, with 40 rows in a font of 36, and in a bold 28 in a layout.
+// with a long title, with 40 rows in a font of 36, and in a bold 28 in a layout; few wide and low
+// stacked bars in a bold 46, whose top name wraps at the chart's top in lines that at its
+// smallest size stand further apart; a pie of 1,000 slices drawn 40 px wide under a layout's
+// title, whose legend entries are wider than the chart even at their first word; 1,000 rows of
+// turned names so crowded that a wider step draws names other than those the room was measured
+// for, and so few that the last row named is far from the axis' end.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1283,6 +1290,40 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .fontSize = 28,
          .face = "Sans",
          .bold = true},
+        {.type = kChartTypes[11],
+         .layout = "",
+         .legend = "bottom",
+         .rows = 5,
+         .width = 474,
+         .height = 271,
+         .resized = true,
+         .fontSize = 46,
+         .bold = true},
+        {.type = kChartTypes[16],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 1000,
+         .width = 205,
+         .height = 409,
+         .resized = true,
+         .fontSize = 34,
+         .bold = true},
+        {.type = kChartTypes[4],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 1000,
+         .width = 342,
+         .height = 1057,
+         .resized = true,
+         .fontSize = 9},
+        {.type = kChartTypes[15],
+         .layout = "plain.settings",
+         .legend = "top",
+         .rows = 1000,
+         .width = 369,
+         .height = 202,
+         .resized = true,
+         .fontSize = 38},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
@@ -1847,6 +1888,49 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
                     rows, sizes.names, sizes.numbers, sizes.legend);
         EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
         EXPECT_TRUE(proportions.Empty()) << c.project << "\n" << proportions.Report();
+    }
+}
+
+// The shared projects resized by hand to 300 x 600, and turned into pies of 320 x 240, keep every
+// text inside the page: a tall area's last name, turned, stands at the plot's right end.
+TEST_F(LongTextChart, ResizedRealProjectsKeepTheirTextsInside) {
+    const std::filesystem::path folder =
+        std::filesystem::path(QV_SOURCE_DIR) / ".." / "shared" / "fixtures" / "charts";
+    if (!std::filesystem::is_directory(folder)) {
+        GTEST_SKIP() << "the shared chart cases are not at " << folder;
+    }
+    // The first attribute `name` from `from` on set to `value`.
+    const auto set = [](std::string& text, const std::string& name, const std::string& value,
+                        std::size_t from = 0) {
+        const std::size_t at = text.find(" " + name + "=\"", from) + name.size() + 3;
+        text.replace(at, text.find('"', at) - at, value);
+    };
+    for (const ProportionCase& c : kProportionCases) {
+        std::ifstream file(folder / c.project, std::ios::binary);
+        const std::string original{std::istreambuf_iterator<char>(file), {}};
+        ASSERT_FALSE(original.empty()) << c.project;
+        for (const bool pie : {false, true}) {
+            std::string text = original;
+            const std::string width = pie ? "320" : "300", height = pie ? "240" : "600";
+            set(text, "bounds", width + "," + height);
+            set(text, "width", width);
+            set(text, "height", height);
+            if (pie) {
+                set(text, "metatype", "pie");
+                set(text, "orientation", "h");
+                for (std::size_t at = text.find(" elementSrc=\""); at != std::string::npos;
+                     at = text.find(" elementSrc=\"", at + 1)) {
+                    set(text, "elementSrc", "pie.cml", at);
+                }
+            }
+            const std::string path = (dir_ / "resized.pvp").string();
+            std::ofstream(path, std::ios::binary) << text;
+            Violations edges;
+            ProjectViolations(path, ReadNamingProject(text),
+                              [&](const DrawnChart& chart) { CheckInside(chart, edges); });
+            EXPECT_TRUE(edges.Empty()) << c.project << (pie ? " as a pie" : "") << "\n"
+                                       << edges.Report();
+        }
     }
 }
 

@@ -611,6 +611,29 @@ TEST(ChartLayout, CrowdedPieLegendNamesTheLargestSlices) {
     EXPECT_GE(s.frame.bottom - s.frame.top, 150);
 }
 
+// A crowded pie in a narrow chart, whose legend entries are wider than the chart even at their
+// first word, leaves them out rather than drawing them past the chart's edges.
+TEST(ChartLayout, LegendEntriesWiderThanTheChartAreLeftOut) {
+    FixedMeasure measure(5, 8);
+    ChartState s = Bars(kLegendBottom);
+    s.kind = kChartPie;
+    s.textScale = 1;
+    s.width = 60;
+    s.series.resize(1);
+    s.rowCount = 20;
+    s.rows.resize(20);
+    ChartLabels labels;
+    for (int k = 0; k < 20; ++k) {
+        s.rows[k].sum = k + 1;
+        labels.legend.push_back(u"slice " + std::u16string(1, static_cast<char16_t>(u'A' + k)));
+    }
+    ChartContext context;
+    LayoutChart(s, labels, context, measure, 20.0);
+    EXPECT_TRUE(std::ranges::none_of(s.legendSpots, &LegendSpot::shown));
+    EXPECT_GE(s.legendBox.left, 0);
+    EXPECT_LE(s.legendBox.right, s.width);
+}
+
 TEST(ChartLayout, AxisGeometry) {
     ChartContext context;
     FixedMeasure measure(0, 0, false);
