@@ -1191,7 +1191,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
 // values in crowded columns where the layout leaves no room beyond them, now that the value axis
 // ends at the first step at or past the data rather than far beyond it. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 10, 9, 9, 13, 11, 6};
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 10, 9, 8, 13, 11, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
