@@ -285,15 +285,19 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
     return std::nullopt;
 }
 
+ValueLabelFit::Extent ValueLabelFit::ExtentOf(std::size_t index, const LabelText& text,
+                                              const Style& style) const {
+    const LabelElement& e = elements_[index];
+    const double size = style.scale * settings_.font;
+    const AxisBox unit = BoxAt(0.0, 0.0, text, style);
+    return {size, 0.25 * size, (unit.u1 - unit.u0) / 2.0, (unit.w1 - unit.w0) / 2.0,
+            e.top >= e.base};
+}
+
 std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const LabelText& text,
                                                      const Style& style) {
     const LabelElement& e = elements_[index];
-    const double size = style.scale * settings_.font;
-    const double pad = 0.25 * size;
-    const bool up = e.top >= e.base;
-    const AxisBox unit = BoxAt(0.0, 0.0, text, style);
-    const double halfU = (unit.u1 - unit.u0) / 2.0;
-    const double halfW = (unit.w1 - unit.w0) / 2.0;
+    const auto [size, pad, halfU, halfW, up] = ExtentOf(index, text, style);
     if (settings_.shape == LabelElementShape::kBar) {
         // Beyond the element's end, clear of its 3D faces, centred across it; a label wider
         // than the first or the last element's half row moves in from the plot's side.
@@ -372,12 +376,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
 std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const LabelText& text,
                                                         const Style& style) {
     const LabelElement& e = elements_[index];
-    const double size = style.scale * settings_.font;
-    const double pad = 0.25 * size;
-    const bool up = e.top >= e.base;
-    const AxisBox unit = BoxAt(0.0, 0.0, text, style);
-    const double halfU = (unit.u1 - unit.u0) / 2.0;
-    const double halfW = (unit.w1 - unit.w0) / 2.0;
+    const auto [size, pad, halfU, halfW, up] = ExtentOf(index, text, style);
     const double low = std::min(e.base, e.top);
     const double high = std::max(e.base, e.top) + settings_.depthW;
     const AxisBox& plot = settings_.plot;

@@ -144,6 +144,16 @@ private:
     std::optional<LabelPlace> Place(std::size_t index, const LabelText& text, const Style& style);
     // The label's box in chart axes, centred at (u, w), at `scale` times the measured size.
     AxisBox BoxAt(double u, double w, const LabelText& text, const Style& style) const;
+    // A label's size, its gap to its element, its half extents along and across the value
+    // axis, and whether its element grows up the axis.
+    struct Extent {
+        double size;
+        double pad;
+        double halfU;
+        double halfW;
+        bool up;
+    };
+    Extent ExtentOf(std::size_t index, const LabelText& text, const Style& style) const;
     // Whether the box of a label `size` units high may take its place, and keeps it then.
     // With `tight`, a label inside its bar may reach across the bar's whole width; with
     // `overLines`, a label outside its element keeps clear of the lines' points only.
