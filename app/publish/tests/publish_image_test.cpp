@@ -34,6 +34,21 @@ TEST_F(ImageTest, WritesTheChosenFormatAtTheChosenSize) {
     EXPECT_EQ(waitingTexts_.back(), "Please wait, generating image file to disk");
 }
 
+// A private folder and an output whose names are not UTF-8 take the picture all the same.
+TEST_F(ImageTest, NamesThatAreNotUtf8TakeThePicture) {
+    const fs::path temporary = root_ / "tmp\xe9";
+    fs::create_directories(temporary);
+    context_->temporaryDir = temporary.string();
+    ImageChoice choice;
+    choice.path = (out_ / "chart\xff.png").string();
+    choice.width = 160;
+    choice.height = 120;
+    choice.format = kImagePng;
+    const PublishReport report = PublishImage(*context_, choice);
+    ASSERT_TRUE(report.published) << report.detail;
+    EXPECT_EQ(Output("identify -format '%m %wx%h' " + Quoted(choice.path)), "PNG 160x120");
+}
+
 // The save dialog's final name: an image extension is kept (the format follows it), any other
 // name gets the chosen format's.
 TEST(ImageName, TheExtensionAndTheFormatAgree) {
