@@ -10,6 +10,7 @@
 #include "engine/chart/category_labels.h"
 #include "engine/chart/chart_text_fit.h"
 #include "engine/chart/legend_layout.h"
+#include "engine/chart/value_axis_labels.h"
 #include "engine/core/math_util.h"
 #include "engine/core/rect.h"
 
@@ -73,6 +74,22 @@ bool KeepsItsShare(const ChartState& s) {
 
 namespace {
 
+// How far (units) the lowest value-axis number's ink reaches below its digits' at size `f`: a
+// comma's tail. An axis below zero may yet move its lowest end out to a longer step, which then
+// reads like the widest number.
+double TailBelowDigits(const ChartState& s, ChartTextMeasure& measure, double scale, double f) {
+    if (s.axisMarks == 0) return 0.0;
+    const std::u16string lowest = s.axisMinimum < 0.0 && !s.valueWidest.empty()
+                                      ? s.valueWidest
+                                      : ValueLabelText(s, s.axisMinimum);
+    const std::uint32_t font = TwipsOf(f * scale);
+    Rect digit, number;
+    if (!Measure(measure, s, u"0", font, digit) || !Measure(measure, s, lowest, font, number)) {
+        return 0.0;
+    }
+    return std::max(0, number.ymax - digit.ymax) / scale;
+}
+
 // Room for the value axis' end numbers, each centred on its own mark: under a vertical axis the
 // plot's ends move in by half the widest number where it would reach past `leftLimit` or
 // `rightLimit`; beside a horizontal one the plot keeps the top and bottom numbers off a legend
@@ -121,11 +138,14 @@ void MakeRoomForEndNumbers(ChartState& s, const ChartLabels& labels, ChartTextMe
     if (legendLaid && legend.bottom <= s.frame.top && overNumbers(legend)) {
         s.frame.top = std::max(s.frame.top, legend.bottom + 0.56 * f);
     }
-    // The lowest number's digits end 0.36 of its size under its mark; turned glyphs may reach a
-    // little past their line's box.
+    // The lowest number's digits end 0.36 of its size under its mark, a comma's tail further
+    // beside upright names; turned glyphs may reach a little past their line's box, which keeps
+    // them clear of the tail.
     const ChartBox first = FirstNameBox(s, labels, measure, scale);
-    const double top = first.top - (s.indepAngle != 0.0 ? 0.25 * s.indepFontSize : 0.0);
-    const double low = s.frame.bottom + 0.36 * f + 0.5 * gap;
+    const bool turned = s.indepAngle != 0.0;
+    const double top = first.top - (turned ? 0.25 * s.indepFontSize : 0.0);
+    const double tail = turned ? 0.0 : TailBelowDigits(s, measure, scale, f);
+    const double low = s.frame.bottom + 0.36 * f + tail + 0.5 * gap;
     if (overNumbers(first) && top < low) {
         s.belowAxisDrop = low - top;
         // The names' room holds their boxes grown by 0.4 of their size along their lines and 0.2

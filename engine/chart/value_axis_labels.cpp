@@ -72,12 +72,6 @@ ValueMarks Widened(const ChartState& s, std::uint32_t times, bool coarse) {
     return {low, interval, static_cast<std::uint32_t>(std::lround((high - low) / interval)) + 1};
 }
 
-// The value-axis label of `value` as the chart draws it.
-std::u16string ValueLabelText(const ChartState& s, double value) {
-    return FormatAxisNumber(value, s.precision, s.prefix, s.AxisSuffix(), s.decimalSeparator,
-                            s.thousandSeparator);
-}
-
 // The labels of the value axis as it would stand with `marks`: their widths (units) and every
 // how many marks they must be apart not to touch, at least 1.
 struct ValueLabelRoom {
@@ -120,6 +114,11 @@ std::uint32_t Labelled(const ValueMarks& m, std::uint32_t n) {
 }
 
 }  // namespace
+
+std::u16string ValueLabelText(const ChartState& s, double value) {
+    return FormatAxisNumber(value, s.precision, s.prefix, s.AxisSuffix(), s.decimalSeparator,
+                            s.thousandSeparator);
+}
 
 std::u16string WidestValueLabel(const ChartState& s, ChartTextMeasure& measure, double scale) {
     const std::uint32_t font = TwipsOf(s.frameFontSize * s.unitSize * scale);

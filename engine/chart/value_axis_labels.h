@@ -10,6 +10,9 @@
 
 namespace quenvar::chart_layout {
 
+// The value-axis label of `value` as the chart draws it.
+std::u16string ValueLabelText(const ChartState& s, double value);
+
 // The widest of the axis' labels (its ends, zero and every mark between) at the user's own
 // size, each measured once: a longer label is longer at any size and angle. Empty when none can
 // be measured.

@@ -1238,7 +1238,8 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // smallest size stand further apart; a pie of 1,000 slices drawn 40 px wide under a layout's
 // title, whose legend entries are wider than the chart even at their first word; 1,000 rows of
 // turned names so crowded that a wider step draws names other than those the room was measured
-// for, and so few that the last row named is far from the axis' end.
+// for, and so few that the last row named is far from the axis' end; wide and low lines and
+// areas of few rows in a large font, whose first name stands under the lowest number's comma.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1324,6 +1325,22 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .height = 202,
          .resized = true,
          .fontSize = 38},
+        {.type = kChartTypes[13],
+         .layout = "",
+         .legend = "right",
+         .rows = 3,
+         .width = 1510,
+         .height = 225,
+         .resized = true,
+         .fontSize = 39},
+        {.type = kChartTypes[0],
+         .layout = "plain.settings",
+         .legend = "left",
+         .rows = 5,
+         .width = 1511,
+         .height = 328,
+         .resized = true,
+         .fontSize = 41},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
