@@ -225,8 +225,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         Rect set;
         const std::u16string& text =
             highest < s.indepShown.size() ? s.indepShown[highest] : labels.indep[highest];
-        if (highest < measured.size() && fit.factor < 1.0 && Measure(measure, s, text, font, set)) {
-            // Smaller lines keep their distance in whole units: the name that needs most, as
+        if (highest < measured.size() && (fit.factor < 1.0 || vertical) &&
+            Measure(measure, s, text, font, set)) {
+            // Lines keep their distance in whole units: the name that needs most, as
             // set, may take more than its share and meet the next. It gets smaller still, and
             // at the smallest size the names stand further apart.
             const LineSpacing lines = LinesAt(measure, s, font);

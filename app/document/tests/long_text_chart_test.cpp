@@ -1239,7 +1239,8 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // title, whose legend entries are wider than the chart even at their first word; 1,000 rows of
 // turned names so crowded that a wider step draws names other than those the room was measured
 // for, and so few that the last row named is far from the axis' end; wide and low lines and
-// areas of few rows in a large font, whose first name stands under the lowest number's comma.
+// areas of few rows in a large font, whose first name stands under the lowest number's comma;
+// wide bars of three wrapped names at full size, whose rows are only just taller than a name.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1339,6 +1340,22 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .rows = 5,
          .width = 1511,
          .height = 328,
+         .resized = true,
+         .fontSize = 41},
+        {.type = kChartTypes[10],
+         .layout = "",
+         .legend = "top",
+         .rows = 3,
+         .width = 1593,
+         .height = 646,
+         .resized = true,
+         .fontSize = 42},
+        {.type = kChartTypes[10],
+         .layout = "presentation.settings",
+         .legend = "bottom",
+         .rows = 3,
+         .width = 1348,
+         .height = 617,
          .resized = true,
          .fontSize = 41},
     };
