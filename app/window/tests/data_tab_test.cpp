@@ -265,6 +265,38 @@ TEST_F(DataTab, SemicolonFilesImportWithTitlesAndEmptyFields) {
     EXPECT_EQ(window_->m_statusBar->GetStatusText(0), "Nothing to import");
 }
 
+// While it lives, presses Cancel on every progress dialog shown whose message starts with
+// `stage`, as a user would during a long import or compile.
+class ProgressCanceller {
+public:
+    explicit ProgressCanceller(const char* stage) : stage_(stage) {
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Press(); });
+        timer_.Start(1);
+    }
+    ~ProgressCanceller() { timer_.Stop(); }
+    // Whether any progress dialog was shown.
+    bool Seen() const { return seen_; }
+
+private:
+    void Press() {
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxGenericProgressDialog*>(top);
+            if (dialog == nullptr || !dialog->IsShown()) continue;
+            seen_ = true;
+            if (!dialog->GetMessage().StartsWith(stage_)) continue;
+            auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
+            ASSERT_NE(button, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+        }
+    }
+
+    wxString stage_;
+    wxTimer timer_;
+    bool seen_ = false;
+};
+
 // A large table imports with a progress dialog that can cancel it, while the table is read or
 // while the grid fills: either way the grid and the project stay as they were, and no dialog is
 // left behind.
@@ -281,25 +313,9 @@ TEST_F(DataTab, ALargeImportShowsItsProgressAndCanBeCancelled) {
     }
     for (const char* stage : {"Reading", "Filling"}) {
         SCOPED_TRACE(stage);
-        bool seen = false;
-        wxTimer cancel;
-        cancel.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            for (wxWindow* top : wxTopLevelWindows) {
-                auto* dialog = dynamic_cast<wxGenericProgressDialog*>(top);
-                if (dialog == nullptr || !dialog->IsShown()) continue;
-                seen = true;
-                if (!dialog->GetMessage().StartsWith(stage)) continue;
-                auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
-                ASSERT_NE(button, nullptr);
-                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                click.SetEventObject(button);
-                button->GetEventHandler()->ProcessEvent(click);
-            }
-        });
-        cancel.Start(1);
+        ProgressCanceller cancel(stage);
         EXPECT_FALSE(window_->LoadGridText(text, u';', true, true, true));
-        cancel.Stop();
-        EXPECT_TRUE(seen);
+        EXPECT_TRUE(cancel.Seen());
         EXPECT_EQ(window_->m_statusBar->GetStatusText(0), "Import cancelled");
         EXPECT_EQ(Text(), before);
         EXPECT_EQ(window_->m_grid->GetNumberRows(), rowsBefore);
@@ -323,25 +339,12 @@ TEST_F(DataTab, MakingALargeChartShowsItsProgressAndCanBeCancelled) {
             text += u";" + ToU16(wxString::Format("%d", (row * 7 + series) % 97));
         text += u'\n';
     }
-    bool seen = false;
-    wxTimer cancel;
-    cancel.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (wxWindow* top : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxGenericProgressDialog*>(top);
-            if (dialog == nullptr || !dialog->IsShown()) continue;
-            seen = true;
-            auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
-            ASSERT_NE(button, nullptr);
-            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-            click.SetEventObject(button);
-            button->GetEventHandler()->ProcessEvent(click);
-        }
-    });
     const int loadsBefore = player_.loads;
-    cancel.Start(1);
-    window_->LoadGridText(text, u';', true, true, true);
-    cancel.Stop();
-    EXPECT_TRUE(seen);
+    {
+        ProgressCanceller cancel("");
+        window_->LoadGridText(text, u';', true, true, true);
+        EXPECT_TRUE(cancel.Seen());
+    }
     EXPECT_EQ(player_.loads, loadsBefore);
     const wxString why = "Making the chart was cancelled: the preview shows the chart as it was";
     EXPECT_EQ(window_->m_statusBar->GetStatusText(0), why);
