@@ -539,7 +539,8 @@ TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {
 }
 
 // Installed in a folder whose name is not text, the program finds its data by the folder's
-// bytes: the start movie plays and the blank project's chart is made.
+// bytes: the start movie plays, the help book is taken without a complaint and the blank
+// project's chart is made.
 TEST_F(ProgramTest, AProgramFolderWhoseNameIsNotTextHoldsItsData) {
     const fs::path folder = runtime_ / "inst\xE9";
     fs::create_directories(folder);
@@ -561,6 +562,7 @@ TEST_F(ProgramTest, AProgramFolderWhoseNameIsNotTextHoldsItsData) {
     }));
     testing::Pump(1500);
     EXPECT_TRUE(PreviewShowsAMovie(window));
+    EXPECT_EQ(WindowTitled("Plotvane Builder Error"), 0u);
 
     // "Create a Blank Project", the dialog's choice at the start.
     int status = 0;
