@@ -52,6 +52,7 @@ std::filesystem::path FindAppPath(std::string_view argv0) {
         const std::size_t end = std::min(path.find(':', start), path.size());
         // An empty entry is the current directory, as for the shell.
         std::filesystem::path folder(path.substr(start, end - start));
+        error.clear();
         if (!folder.is_absolute()) folder = std::filesystem::current_path(error) / folder;
         if (!error && IsFile(folder / program) && ::access((folder / program).c_str(), X_OK) == 0) {
             return (folder / program).lexically_normal().parent_path();
