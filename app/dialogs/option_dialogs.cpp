@@ -5,20 +5,21 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
-#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+
+#include "app/dialogs/image_file.h"
+#include "app/dialogs/program_folder.h"
 
 namespace plotvane {
 
@@ -97,10 +98,6 @@ void EndDialogWith(wxDialog& dialog, int code) {
     }
 }
 
-wxString ProgramFolder() {
-    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_SEPARATOR);
-}
-
 // --- about box --------------------------------------------------------------------------------
 
 wxIMPLEMENT_DYNAMIC_CLASS(aboutDialog, wxDialog);
@@ -151,9 +148,8 @@ wxBitmap aboutDialog::GetBitmapResource(const wxString& name) {
     if (name != wxS("imgs/static/about.jpg")) return wxNullBitmap;
     if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
     // From the program's folder, wherever the program was started from.
-    wxImage image;
-    if (!image.LoadFile(ProgramFolder() + name, wxBITMAP_TYPE_JPEG)) return wxNullBitmap;
-    return wxBitmap(image);
+    const wxImage image = ReadImageFile(ProgramFolder() / name.utf8_string(), wxBITMAP_TYPE_JPEG);
+    return image.IsOk() ? wxBitmap(image) : wxNullBitmap;
 }
 
 void aboutDialog::OnPictureClicked(wxCommandEvent&) {

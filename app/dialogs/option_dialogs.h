@@ -230,7 +230,5 @@ private:
 // Ends a dialog with `code`: modally run dialogs return it from ShowModal, others are hidden
 // with it as their return code.
 void EndDialogWith(wxDialog& dialog, int code);
-// The folder of the running program, ending with '/'.
-wxString ProgramFolder();
 
 }  // namespace plotvane

@@ -3,12 +3,11 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/dialogs/image_file.h"
 #include "app/document/chart_document.h"
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_steps.h"
@@ -42,11 +41,8 @@ std::string_view FormatExtension(int format) {
 bool ConvertBitmap(const std::string& bitmap, const ImageChoice& choice, std::string& reason) {
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxInitAllImageHandlers();
     // Read as bytes: the private folder's name is the system's, which need not be UTF-8.
-    std::ifstream file(bitmap, std::ios::binary);
-    const std::string data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    wxMemoryInputStream stream(data.data(), data.size());
-    wxImage image;
-    if (data.empty() || !image.LoadFile(stream, wxBITMAP_TYPE_ANY)) {
+    wxImage image = ReadImageFile(bitmap);
+    if (!image.IsOk()) {
         reason = "rendshot's picture cannot be read";
         return false;
     }

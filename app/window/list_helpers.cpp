@@ -2,13 +2,17 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/dialogs/image_file.h"
+#include "app/dialogs/wx_text.h"
 
 namespace plotvane {
 
@@ -88,12 +92,13 @@ void DisplayNameFromFile(wxString& text) {
 }
 
 void LoadListImage(wxImage& image, wxString& path) {
-    if (!wxFileName::FileExists(path)) path = wxFileName(path).GetPath() + "/default.png";
-    // A missing picture is an installation matter, not worth a message box per list item.
-    wxLogNull quiet;
-    if (!wxFileName::FileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_ANY)) {
-        image.Destroy();
+    // By the name's bytes: the installation's folder need not be named in text. A missing
+    // picture is an installation matter, not worth a message box per list item.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(PathOf(path), error)) {
+        path = wxFileName(path).GetPath() + "/default.png";
     }
+    image = ReadImageFile(PathOf(path));
 }
 
 bool LaunchBrowser(const wxString& address) {

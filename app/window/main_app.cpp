@@ -4,11 +4,9 @@
 #include <unistd.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
-#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
-#include <wx/stdpaths.h>
 #include <wx/stopwatch.h>
 #include <wx/toplevel.h>
 
@@ -18,7 +16,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dialogs/program_folder.h"
 #include "app/dialogs/wx_text.h"
+#include "app/window/installation_files.h"
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
 #include "engine/core/code_pages.h"
@@ -27,12 +27,6 @@
 namespace plotvane {
 
 namespace {
-
-// The folder part of a path: everything before the last '/'.
-wxString PathOnly(const wxString& path) {
-    const int slash = path.Find('/', true);
-    return slash == wxNOT_FOUND ? wxString() : path.Left(slash);
-}
 
 // Shows a top-level window and waits until the toolkit has put it on the screen. Under a window
 // manager GTK maps a new frame only once the manager has told it the size of the decorations;
@@ -67,31 +61,13 @@ int MakeSettingsFolder(const std::string& folder) {
 
 }  // namespace
 
-wxString FindAppPath(const wxString& argv0) {
-    if (argv0.empty()) return {};
-    if (argv0.StartsWith("/")) return PathOnly(argv0);
-    // A name with a folder part is relative to the current directory; a bare name is looked
-    // up on PATH, as the shell did to start it.
-    if (argv0.Find('/') != wxNOT_FOUND) {
-        wxString cwd = wxGetCwd();
-        if (!cwd.EndsWith("/")) cwd += "/";
-        const wxString joined = cwd + argv0;
-        return wxFileName::FileExists(joined) ? PathOnly(joined) : wxString();
-    }
-    wxPathList path;
-    path.AddEnvList("PATH");
-    const wxString found = path.FindAbsoluteValidPath(argv0);
-    return found.empty() ? wxString() : PathOnly(found);
-}
-
 bool MainApp::OnInit() {
     // The toolkit's own boxes are titled with it ("... Error"), not with the file's name.
     SetAppDisplayName(_("Plotvane Builder"));
     wxInitAllImageHandlers();
 
-    // The executable's own path is known on Linux; argv[0] is the fallback.
-    wxString exe = wxStandardPaths::Get().GetExecutablePath();
-    appPath_ = exe.empty() ? FindAppPath(argc > 0 ? argv[0] : wxString()) : PathOnly(exe);
+    // The system's bytes, which need not be text: installation files are opened by them.
+    appPath_ = TextOf(ProgramFolder());
     if (appPath_.empty()) {
         wxMessageBox("Cannot find the folder of the program, which holds its data.",
                      _("Plotvane Builder"), wxOK | wxICON_ERROR);
@@ -115,8 +91,11 @@ bool MainApp::OnInit() {
     window->m_modified = false;
 
     // The help book lies in the installation, never in the current directory.
-    const wxString book = appPath_ + "/help/plotvanebuilder.hhp";
-    if (wxFileName::FileExists(book)) window->Help().AddBook(wxFileName(book));
+    const wxString book = "help/plotvanebuilder.hhp";
+    if (std::error_code error; std::filesystem::is_regular_file(InstallationFile(book), error)) {
+        AddInstallationFileHandler();
+        window->Help().AddBook(wxString(kInstallationProtocol) + ":" + book);
+    }
 
     if (!projectArgument_) {
         window->LoadPreview(appPath_ + "/imgs/start.swf");
@@ -151,6 +130,10 @@ int MainApp::OnExit() {
     quenvar::EngineGlobals::Shutdown();
     tempFolder_.reset();
     return wxApp::OnExit();
+}
+
+std::filesystem::path MainApp::InstallationFile(const wxString& name) const {
+    return PathOf(appPath_ + "/" + name);
 }
 
 wxString MainApp::TempDirectory() const {

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/dnd.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,11 @@ public:
     bool OnInit() override;
     int OnExit() override;
 
-    // The folder of the installation data (the program's folder), without a trailing '/'.
+    // The folder of the installation data (the program's folder), without a trailing '/'; its
+    // stray bytes travel as quenvar::PathFromBytes keeps them.
     const wxString& AppDirectory() const { return appPath_; }
+    // The installation's file `name` (relative to its folder) as the system names it.
+    std::filesystem::path InstallationFile(const wxString& name) const;
     void SetAppDirectory(const wxString& path) { appPath_ = path; }
     // The private folder of this process for scratch files (the preview movie and the like).
     wxString TempDirectory() const;
@@ -43,10 +47,6 @@ private:
     std::unique_ptr<PrivateFolder> tempFolder_;
     std::unique_ptr<EndRequest> endRequest_;
 };
-
-// The directory of the running program, from argument 0: absolute, relative to the current
-// directory, or found on PATH; empty when none of them names it.
-wxString FindAppPath(const wxString& argv0);
 
 // Opens a project dropped on the main window.
 class ProjectDropTarget : public wxFileDropTarget {

@@ -1,6 +1,10 @@
 // The Help menu's web links: addresses from the "/help" settings group, opened in the browser.
 #include <wx/config.h>
 
+#include <filesystem>
+#include <string>
+
+#include "app/publish/publish_flow.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
@@ -9,13 +13,18 @@ namespace plotvane {
 
 namespace {
 
-// The installation's help pages stand in for the web site.
-wxString HelpPageUrl(const wxString& page) {
-    return "file://" + wxGetApp().AppDirectory() + "/help/" + page;
+// The installation's help pages stand in for the web site. The address names the page's bytes,
+// each name percent-encoded, so that a folder whose name is not text still opens.
+wxString HelpPageUrl(const wxString& page, const wxString& query = wxString()) {
+    std::string url = "file://";
+    for (const std::filesystem::path& name : wxGetApp().InstallationFile("help/" + page)) {
+        if (name != "/") url += "/" + RelativeUrl(name.native());
+    }
+    return wxString::FromUTF8(url) + query;
 }
 
 wxString DefaultAddress(const wxString& key) {
-    if (key == "CHECKUPDATES_URL") return HelpPageUrl("updates.html?from=app");
+    if (key == "CHECKUPDATES_URL") return HelpPageUrl("updates.html", "?from=app");
     if (key == "SUPPORT_URL") return HelpPageUrl("support.html");
     if (key == "KVHOME_URL") return HelpPageUrl("maker.html");
     return HelpPageUrl("home.html");

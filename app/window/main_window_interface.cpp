@@ -6,7 +6,6 @@
 #include <wx/iconbndl.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
-#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/notebook.h>
@@ -23,6 +22,7 @@
 #include <algorithm>
 
 #include "app/dialogs/colour_pairs.h"
+#include "app/dialogs/image_file.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
@@ -48,11 +48,7 @@ wxString ImagesFolder() {
 
 // A picture of the installation; empty (and no message) when it is missing or unreadable.
 wxImage LoadStaticImage(const wxString& name) {
-    wxLogNull quiet;
-    wxImage image;
-    const wxString path = ImagesFolder() + "static/" + name + ".png";
-    if (wxFileExists(path)) image.LoadFile(path, wxBITMAP_TYPE_ANY);
-    return image;
+    return ReadImageFile(wxGetApp().InstallationFile("imgs/static/" + name + ".png"));
 }
 
 // A list picture, with the folder's "default.png" standing in for a missing one.

@@ -17,7 +17,9 @@
 #include <wx/valtext.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "app/dialogs/file_chooser.h"
 #include "app/dialogs/wx_text.h"
@@ -259,7 +261,8 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
             const int index = static_cast<int>(names.Add(TextOf(path)));
             wxString stem = TextOf(path.stem());
             wxString picture = folder + stem + ".png";
-            if (folder == installed || !wxFileName::FileExists(picture))
+            std::error_code missing;
+            if (folder == installed || !std::filesystem::is_regular_file(PathOf(picture), missing))
                 picture = pictures + stem + ".png";
             DisplayNameFromFile(stem);
             addItem(stem, picture, index);

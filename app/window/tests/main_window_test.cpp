@@ -645,6 +645,13 @@ TEST_F(LinkTest, TheAddressIsTheLaunchersOneArgument) {
         ASSERT_EQ(arguments.size(), 2u);
         EXPECT_EQ(arguments[1], "file://" + wxGetApp().AppDirectory().ToStdString() + page);
     }
+    // An installation folder whose name is not text is addressed by its bytes.
+    const wxString installed = wxGetApp().AppDirectory();
+    wxGetApp().SetAppDirectory(TextOf("/opt/inst\xE9 #1"));
+    Command(kIdProductHome);
+    wxGetApp().SetAppDirectory(installed);
+    EXPECT_EQ(Arguments(),
+              (std::vector<std::string>{"1", "file:///opt/inst%E9%20%231/help/home.html"}));
 }
 
 TEST_F(LinkTest, WithoutALauncherTheUserIsTold) {

@@ -122,7 +122,7 @@ protected:
                 }
             }
             if (chdir(QV_BIN_DIR "/..") != 0) _exit(126);
-            std::vector<const char*> argv{QV_BIN_DIR "/PlotvaneBuilder"};
+            std::vector<const char*> argv{program_.c_str()};
             for (const std::string& argument : arguments) argv.push_back(argument.c_str());
             argv.push_back(nullptr);
             execv(argv[0], const_cast<char* const*>(argv.data()));
@@ -184,7 +184,38 @@ protected:
         });
     }
 
+    // Whether the preview area (the window's upper part) shows a movie rather than the bare
+    // panel colour.
+    bool PreviewShowsAMovie(unsigned long window) const {
+        int status = 0;
+        const std::string geometry =
+            RunCommand("xdotool getwindowgeometry --shell " + std::to_string(window), &status);
+        auto field = [&geometry](const std::string& name) {
+            const size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
+        };
+        const int x = field("X"), y = field("Y"), width = field("WIDTH"), height = field("HEIGHT");
+        const fs::path shot = runtime_ / "screen.png";
+        RunCommand("import -window root " + shot.string(), &status);
+        wxImage screen;
+        if (width <= 300 || status != 0 || !screen.LoadFile(shot.string(), wxBITMAP_TYPE_PNG)) {
+            return false;
+        }
+        int other = 0, total = 0;
+        for (int py = y + 40; py < y + height - 320; py += 2) {
+            for (int px = x + 20; px < x + width - 20; px += 2) {
+                ++total;
+                if (screen.GetRed(px, py) != 0xA2 || screen.GetGreen(px, py) != 0xAE ||
+                    screen.GetBlue(px, py) != 0xC8) {
+                    ++other;
+                }
+            }
+        }
+        return total > 0 && other > total / 4;
+    }
+
     fs::path runtime_;
+    fs::path program_ = QV_BIN_DIR "/PlotvaneBuilder";
     pid_t pid_ = 0;
     std::vector<fs::path> errorFiles_;
 };
@@ -504,34 +535,43 @@ TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {
     unsigned long window = 0;
     ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("Plotvane Builder")) != 0; }));
     testing::Pump(1500);
+    EXPECT_TRUE(PreviewShowsAMovie(window));
+}
 
-    // The preview area (the window's upper part) shows the movie, not the bare panel colour.
-    int status = 0;
-    const std::string geometry =
-        RunCommand("xdotool getwindowgeometry --shell " + std::to_string(window), &status);
-    auto field = [&geometry](const std::string& name) {
-        const size_t at = geometry.find(name + "=");
-        return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
-    };
-    const int x = field("X"), y = field("Y"), width = field("WIDTH"), height = field("HEIGHT");
-    ASSERT_GT(width, 300);
-    const fs::path shot = runtime_ / "screen.png";
-    RunCommand("import -window root " + shot.string(), &status);
-    ASSERT_EQ(status, 0);
-    wxImage screen;
-    ASSERT_TRUE(screen.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
-    int other = 0, total = 0;
-    for (int py = y + 40; py < y + height - 320; py += 2) {
-        for (int px = x + 20; px < x + width - 20; px += 2) {
-            ++total;
-            if (screen.GetRed(px, py) != 0xA2 || screen.GetGreen(px, py) != 0xAE ||
-                screen.GetBlue(px, py) != 0xC8) {
-                ++other;
-            }
+// Installed in a folder whose name is not text, the program finds its data by the folder's
+// bytes: the start movie plays, the help book is taken without a complaint and the blank
+// project's chart is made.
+TEST_F(ProgramTest, AProgramFolderWhoseNameIsNotTextHoldsItsData) {
+    const fs::path folder = runtime_ / "inst\xE9";
+    fs::create_directories(folder);
+    // The executable itself is copied, since the system names the folder of its real file.
+    for (const auto& entry : fs::directory_iterator(QV_BIN_DIR)) {
+        if (entry.path().filename() == "PlotvaneBuilder") {
+            fs::copy_file(entry.path(), folder / "PlotvaneBuilder");
+        } else {
+            fs::create_symlink(entry.path(), folder / entry.path().filename());
         }
     }
-    ASSERT_GT(total, 0);
-    EXPECT_GT(other, total / 4);
+    program_ = folder / "PlotvaneBuilder";
+    Start({});
+    unsigned long window = 0, dialog = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        window = WindowTitled("Plotvane Builder");
+        dialog = WindowTitled("Welcome to Plotvane Builder!");
+        return window != 0 && dialog != 0;
+    }));
+    testing::Pump(1500);
+    EXPECT_TRUE(PreviewShowsAMovie(window));
+    EXPECT_EQ(WindowTitled("Plotvane Builder Error"), 0u);
+
+    // "Create a Blank Project", the dialog's choice at the start.
+    int status = 0;
+    RunCommand("xdotool windowfocus --sync " + std::to_string(dialog) + " key Return", &status);
+    EXPECT_TRUE(WaitFor([this] {
+        const auto scratch = PrivateFolder();
+        return scratch && fs::exists(*scratch / "out.swf") &&
+               fs::file_size(*scratch / "out.swf") > 1000;
+    }));
 }
 
 }  // namespace

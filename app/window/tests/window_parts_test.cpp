@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/dialogs/colour_pairs.h"
+#include "app/dialogs/program_folder.h"
 #include "app/dialogs/wx_text.h"
 #include "app/window/kv_grid.h"
 #include "app/window/list_helpers.h"
