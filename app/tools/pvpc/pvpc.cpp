@@ -40,6 +40,7 @@
 #include "engine/core/session/engine_globals.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/tokenizer.h"
+#include "engine/tools/common/command_line.h"
 #include "engine/tools/common/memory_watch.h"
 #include "engine/tools/common/tool_support.h"
 
@@ -101,62 +102,54 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSize(std::string_vie
 // The options, or nothing with `fault` naming the argument at fault.
 std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault) {
     Options options;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // Past "--" every argument is a file, even one that starts with '-'.
-        if (optionsEnded || !arg.starts_with("-")) {
+    const auto take = [&](const std::string& option, const std::string& value) {
+        if (option.empty()) {
             if (!options.project.empty()) {
-                fault = "unexpected argument '" + arg + "' after PROJECT '" + options.project + "'";
-                return std::nullopt;
+                fault =
+                    "unexpected argument '" + value + "' after PROJECT '" + options.project + "'";
+                return false;
             }
-            options.project = arg;
-            continue;
+            options.project = value;
+        } else if (option == "--base") {
+            options.base = value;
+        } else if (option == "--features") {
+            std::int32_t number = 0;
+            if (!quenvar::ParseIntA(value.c_str(), &number) || number < 0 || number > 15) {
+                fault = "--features '" + value + "' must be a number from 0 to 15";
+                return false;
+            }
+            options.features = number;
+        } else if (option == "--size") {
+            options.size = ParseSize(value);
+            if (!options.size) {
+                fault = "--size '" + value + "' must be W,H, both above 0";
+                return false;
+            }
+        } else if (option == "--snapshot") {
+            options.snapshot = true;
+        } else if (option == "--catalogue") {
+            options.catalogue = true;
+        } else if (option == "--markup") {
+            options.markup = value;
+        } else if (option == "--save") {
+            options.save = value;
+        } else if (option == "-o") {
+            options.output = value;
+        } else {
+            fault = "unknown option '" + option + "'";
+            return false;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
+        return true;
+    };
+    switch (quenvar::tools::ReadCommandLine(
+        argc, argv, {"--base", "--features", "--size", "--markup", "--save", "-o"}, take, fault)) {
+        case quenvar::tools::ReadArguments::kFault:
+            return std::nullopt;
+        case quenvar::tools::ReadArguments::kHelp:
             options.help = true;
             return options;
-        }
-        const bool hasValue = i + 1 < argc;
-        const bool takesValue = arg == "--base" || arg == "--features" || arg == "--size" ||
-                                arg == "--markup" || arg == "--save" || arg == "-o";
-        if (takesValue && !hasValue) {
-            fault = "option '" + arg + "' needs a value";
-            return std::nullopt;
-        }
-        if (arg == "--base") {
-            options.base = argv[++i];
-        } else if (arg == "--features") {
-            std::int32_t value = 0;
-            if (!quenvar::ParseIntA(argv[++i], &value) || value < 0 || value > 15) {
-                fault = "--features '" + std::string(argv[i]) + "' must be a number from 0 to 15";
-                return std::nullopt;
-            }
-            options.features = value;
-        } else if (arg == "--size") {
-            options.size = ParseSize(argv[++i]);
-            if (!options.size) {
-                fault = "--size '" + std::string(argv[i]) + "' must be W,H, both above 0";
-                return std::nullopt;
-            }
-        } else if (arg == "--snapshot") {
-            options.snapshot = true;
-        } else if (arg == "--catalogue") {
-            options.catalogue = true;
-        } else if (arg == "--markup") {
-            options.markup = argv[++i];
-        } else if (arg == "--save") {
-            options.save = argv[++i];
-        } else if (arg == "-o") {
-            options.output = argv[++i];
-        } else {
-            fault = "unknown option '" + arg + "'";
-            return std::nullopt;
-        }
+        case quenvar::tools::ReadArguments::kRead:
+            break;
     }
     if (options.catalogue && !options.project.empty()) {
         fault = "--catalogue takes no PROJECT, but '" + options.project + "' was given";

@@ -33,6 +33,7 @@
 #include "engine/core/file_target.h"
 #include "engine/core/files.h"
 #include "engine/movie/frame_player.h"
+#include "engine/tools/common/command_line.h"
 #include "engine/tools/common/memory_watch.h"
 #include "engine/tools/common/tool_support.h"
 
@@ -66,64 +67,56 @@ constexpr char kUsage[] =
 // The options, or false with `fault` naming the argument at fault.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& fault) {
     int positional = 0;
-    bool optionsEnded = false;
     bool msGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        // Past "--" every argument is a file, even one that starts with '-'.
-        if (optionsEnded || !argument.starts_with("-")) {
+    const auto take = [&](const std::string& option, const std::string& value) {
+        const auto badValue = [&](const char* meaning) {
+            fault = option + " '" + value + "' must be " + meaning;
+            return false;
+        };
+        if (option.empty()) {
             if (positional == 0) {
-                options.movie = argument;
+                options.movie = value;
             } else if (positional == 1) {
-                options.output = argument;
+                options.output = value;
             } else {
-                fault = "unexpected argument '" + argument + "' after OUT.png";
+                fault = "unexpected argument '" + value + "' after OUT.png";
                 return false;
             }
             ++positional;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            return true;
-        }
-        const bool takesValue =
-            argument == "--ms" || argument == "--size" || argument == "--background";
-        if (takesValue && i + 1 >= argc) {
-            fault = "option '" + argument + "' needs a value";
-            return false;
-        }
-        const auto badValue = [&](const char* meaning) {
-            fault = argument + " '" + argv[i] + "' must be " + meaning;
-            return false;
-        };
-        if (argument == "--last") {
+        } else if (option == "--last") {
             options.last = true;
-        } else if (argument == "--ms") {
+        } else if (option == "--ms") {
             char* end = nullptr;
-            options.milliseconds = std::strtol(argv[++i], &end, 10);
+            options.milliseconds = std::strtol(value.c_str(), &end, 10);
             if (*end != '\0' || options.milliseconds < 0) return badValue("a number of 0 or more");
             msGiven = true;
-        } else if (argument == "--size") {
-            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2 ||
+        } else if (option == "--size") {
+            if (std::sscanf(value.c_str(), "%dx%d", &options.width, &options.height) != 2 ||
                 options.width <= 0 || options.height <= 0 || options.width > kMaxSide ||
                 options.height > kMaxSide) {
                 return badValue("WxH, each side from 1 to 16384");
             }
-        } else if (argument == "--background") {
+        } else if (option == "--background") {
             char* end = nullptr;
-            options.background = std::strtol(argv[++i], &end, 16);
+            options.background = std::strtol(value.c_str(), &end, 16);
             if (*end != '\0' || options.background < 0 || options.background > 0xffffff) {
                 return badValue("a colour RRGGBB");
             }
         } else {
-            fault = "unknown option '" + argument + "'";
+            fault = "unknown option '" + option + "'";
             return false;
         }
+        return true;
+    };
+    switch (quenvar::tools::ReadCommandLine(argc, argv, {"--ms", "--size", "--background"}, take,
+                                            fault)) {
+        case quenvar::tools::ReadArguments::kFault:
+            return false;
+        case quenvar::tools::ReadArguments::kHelp:
+            options.help = true;
+            return true;
+        case quenvar::tools::ReadArguments::kRead:
+            break;
     }
     // Either names one frame: both would leave one of them unheard.
     if (msGiven && options.last) {

@@ -42,6 +42,7 @@
 #include "engine/core/text_file.h"
 #include "engine/import/swf/swf_verbatim_import.h"
 #include "engine/output/swf_writer.h"
+#include "engine/tools/common/command_line.h"
 #include "engine/tools/common/memory_watch.h"
 #include "engine/tools/common/tool_support.h"
 
@@ -90,56 +91,46 @@ const auto kAccepted = {quenvar::OutputKind::kSwf, quenvar::OutputKind::kPdf,
 // The options, or nothing with `fault` naming the argument at fault.
 std::optional<Options> ParseArguments(int argc, char** argv, std::string& fault) {
     Options options;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // Past "--" every argument is a file, even one that starts with '-'.
-        if (optionsEnded || !arg.starts_with("-")) {
+    const auto take = [&](const std::string& option, const std::string& value) {
+        if (option.empty()) {
             if (!options.input.empty()) {
-                fault = "unexpected argument '" + arg + "' after INPUT '" + options.input + "'";
-                return std::nullopt;
+                fault = "unexpected argument '" + value + "' after INPUT '" + options.input + "'";
+                return false;
             }
-            options.input = arg;
-            continue;
+            options.input = value;
+        } else if (option == "--base") {
+            options.base = value;
+        } else if (option == "--var") {
+            const std::size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                fault = "--var '" + value + "' must be NAME=VALUE";
+                return false;
+            }
+            options.variables.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else if (option == "--host") {
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), options.host);
+            if (error != std::errc() || end != value.data() + value.size()) {
+                fault = "--host '" + value + "' must be a number";
+                return false;
+            }
+        } else if (option == "-o") {
+            options.output = value;
+        } else {
+            fault = "unknown option '" + option + "'";
+            return false;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
+        return true;
+    };
+    switch (quenvar::tools::ReadCommandLine(argc, argv, {"--base", "--var", "--host", "-o"}, take,
+                                            fault)) {
+        case quenvar::tools::ReadArguments::kFault:
+            return std::nullopt;
+        case quenvar::tools::ReadArguments::kHelp:
             options.help = true;
             return options;
-        }
-        const bool takesValue = arg == "--base" || arg == "--var" || arg == "--host" || arg == "-o";
-        if (takesValue && i + 1 >= argc) {
-            fault = "option '" + arg + "' needs a value";
-            return std::nullopt;
-        }
-        if (arg == "--base") {
-            options.base = argv[++i];
-        } else if (arg == "--var") {
-            const std::string_view assignment = argv[++i];
-            const std::size_t equals = assignment.find('=');
-            if (equals == std::string_view::npos || equals == 0) {
-                fault = "--var '" + std::string(assignment) + "' must be NAME=VALUE";
-                return std::nullopt;
-            }
-            options.variables.emplace_back(assignment.substr(0, equals),
-                                           assignment.substr(equals + 1));
-        } else if (arg == "--host") {
-            const std::string_view id = argv[++i];
-            const auto [end, error] =
-                std::from_chars(id.data(), id.data() + id.size(), options.host);
-            if (error != std::errc() || end != id.data() + id.size()) {
-                fault = "--host '" + std::string(id) + "' must be a number";
-                return std::nullopt;
-            }
-        } else if (arg == "-o") {
-            options.output = argv[++i];
-        } else {
-            fault = "unknown option '" + arg + "'";
-            return std::nullopt;
-        }
+        case quenvar::tools::ReadArguments::kRead:
+            break;
     }
     if (options.input.empty()) {
         fault = "no INPUT given";
