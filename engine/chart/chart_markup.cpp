@@ -468,6 +468,7 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     const double depthY = std::fabs(Sin(radians) * s.threeDDepth);
     settings.depthU = settings.horizontal ? depthX : depthY;
     settings.depthW = settings.horizontal ? depthY : depthX;
+    settings.gap = s.gap;
     // The plot area from the elements' origin; the axes' labels lie outside it.
     const double left = s.frame.left - s.originX;
     const double right = s.frame.right - s.originX;

@@ -204,10 +204,18 @@ AxisBox ValueLabelFit::BoxAt(double u, double w, const LabelText& text, const St
     return {u - halfU, u + halfU, w - halfW, w + halfW};
 }
 
-bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
+bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index, bool category) const {
     const LabelElement& e = elements_[index];
     if (settings_.shape == LabelElementShape::kBar) {
-        return Band::Of({e.u0, e.u1, std::min(e.base, e.top), std::max(e.base, e.top)}).Holds(box);
+        // A stack stands in the middle of its category with nothing else there, but for the 3D
+        // side face of the stack before it.
+        const double reach =
+            category && settings_.stacked
+                ? std::max(0.0, std::min(CategoryReach(), settings_.gap - settings_.depthU))
+                : 0.0;
+        return Band::Of(
+                   {e.u0 - reach, e.u1 + reach, std::min(e.base, e.top), std::max(e.base, e.top)})
+            .Holds(box);
     }
     // An area's band runs on from point to point: the label lies within the stretches it spans,
     // from the one where it starts (a label may start or end at a point, rounding aside).
@@ -236,7 +244,7 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index) const {
 }
 
 bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index,
-                         bool tight, bool overLines) {
+                         Across across, bool overLines) {
     const AxisBox& plot = settings_.plot;
     if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
@@ -246,11 +254,13 @@ bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size
     // 0.1 of it from the element's edges.
     const AxisBox spaced = Grown(box, 0.075 * size);
     if (labels_.AnyOverlaps(spaced)) return false;
-    // A tight label keeps that gap only along the value axis: across its bar the measured
-    // text's own line spacing keeps its ink off the edges.
-    const AxisBox margin = tight ? AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size}
-                                 : Grown(box, 0.1 * size);
-    if (inside ? !InsideOwn(margin, index) : (overLines ? markers_ : shapes_).AnyOverlaps(box)) {
+    // A label reaching across its bar keeps that gap only along the value axis: there the
+    // measured text's own line spacing keeps its ink off the edges.
+    const AxisBox margin = across != Across::kClear
+                               ? AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size}
+                               : Grown(box, 0.1 * size);
+    if (inside ? !InsideOwn(margin, index, across == Across::kCategory)
+               : (overLines ? markers_ : shapes_).AnyOverlaps(box)) {
         return false;
     }
     labels_.Add(Band::Of(spaced));
@@ -258,7 +268,8 @@ bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size
 }
 
 std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const LabelText& text,
-                                                     const Style& style, bool atEnd, bool tight) {
+                                                     const Style& style, bool atEnd,
+                                                     Across across) {
     const LabelElement& e = elements_[index];
     const double size = style.scale * settings_.font;
     if (settings_.shape == LabelElementShape::kBar) {
@@ -269,7 +280,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
         const double w = !atEnd            ? (e.base + e.top) / 2.0
                          : e.top >= e.base ? e.top - halfW
                                            : e.top + halfW;
-        if (!Take(BoxAt(u, w, text, style), size, true, index, tight)) return std::nullopt;
+        if (!Take(BoxAt(u, w, text, style), size, true, index, across)) return std::nullopt;
         return LabelPlace{u, w, size, style.turned, true};
     }
     // An area's band carries its label at its point: centred there, or starting or ending there
@@ -306,6 +317,12 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
         const AxisBox& plot = settings_.plot;
         double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
         if (plot.u1 - plot.u0 >= 2.0 * halfU) u = std::clamp(u, plot.u0 + halfU, plot.u1 - halfU);
+        // Past a stack's end the label stays over the stack's own category.
+        const double reach = CategoryReach();
+        if (settings_.stacked &&
+            (u - halfU < e.u0 - reach - kTouch || u + halfU > e.u1 + reach + kTouch)) {
+            return std::nullopt;
+        }
         const double w = up ? high + pad + halfW : low - pad - halfW;
         if (!Take(BoxAt(u, w, text, style), size, false, index)) return std::nullopt;
         return LabelPlace{u, w, size, style.turned, false};
@@ -363,7 +380,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                     if (further < 0.0 && std::fabs(shift) < after) continue;
                     const double u = e.u0 + shift * halfU;
                     const double w = e.top + (above ? side + further : -side - further);
-                    if (Take(BoxAt(u, w, text, style), size, false, index, false, overLines)) {
+                    if (Take(BoxAt(u, w, text, style), size, false, index, Across::kClear,
+                             overLines)) {
                         return LabelPlace{u, w, size, style.turned, false};
                     }
                 }
@@ -400,6 +418,14 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     return std::nullopt;
 }
 
+double ValueLabelFit::SmallestScale() const {
+    return std::isfinite(settings_.smallest) ? std::clamp(settings_.smallest, 0.01, 1.0) : 1.0;
+}
+
+double ValueLabelFit::CategoryReach() const {
+    return std::isfinite(settings_.gap) && settings_.gap > 0.0 ? settings_.gap / 2.0 : 0.0;
+}
+
 double ValueLabelFit::LineReach(std::size_t index, double from, double to, bool above) const {
     std::size_t at = index;
     while (elements_[at].u0 > from) {
@@ -424,20 +450,31 @@ double ValueLabelFit::LineReach(std::size_t index, double from, double to, bool 
 std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelText& text,
                                                const Style& style) {
     if (settings_.stacked && settings_.shape != LabelElementShape::kLine) {
-        // An extreme value's label may fill its segment's width.
-        if (auto inside = PlaceInside(index, text, style, false, false)) return inside;
-        if (extreme_[index] && settings_.shape == LabelElementShape::kBar) {
-            return PlaceInside(index, text, style, false, true);
+        // An extreme value's label may fill its segment's width, and at the smallest size reach
+        // on across the gaps beside its stack; a segment too short for it along the value axis
+        // may still have it past its end, where nothing is stacked beyond.
+        if (auto inside = PlaceInside(index, text, style, false, Across::kClear)) return inside;
+        if (!extreme_[index] || settings_.shape != LabelElementShape::kBar) return std::nullopt;
+        if (auto inside = PlaceInside(index, text, style, false, Across::kWidth)) return inside;
+        if (style.scale <= SmallestScale()) {
+            if (auto inside = PlaceInside(index, text, style, false, Across::kCategory)) {
+                return inside;
+            }
         }
-        return std::nullopt;
+        const LabelElement& e = elements_[index];
+        const Extent extent = ExtentOf(index, text, style);
+        if (std::fabs(e.top - e.base) >= 2.0 * extent.halfW + 0.2 * extent.size) {
+            return std::nullopt;
+        }
+        return PlaceBeside(index, text, style);
     }
     if (auto beside = PlaceBeside(index, text, style)) return beside;
     // No room beyond a bar's end: inside that end, in the colour that stands out on the bar;
     // an extreme value's label may fill its bar's width.
     if (settings_.shape != LabelElementShape::kBar) return std::nullopt;
-    if (auto inside = PlaceInside(index, text, style, true, false)) return inside;
+    if (auto inside = PlaceInside(index, text, style, true, Across::kClear)) return inside;
     if (!extreme_[index]) return std::nullopt;
-    if (auto inside = PlaceInside(index, text, style, true, true)) return inside;
+    if (auto inside = PlaceInside(index, text, style, true, Across::kWidth)) return inside;
     return PlaceBesideBar(index, text, style);
 }
 
@@ -524,8 +561,7 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
                           [this](std::size_t i) { return extreme_[i]; });
     const auto extremes = static_cast<std::size_t>(std::ranges::count(extreme_, true));
     // The sizes tried, from the font down to the smallest readable one, each a tenth smaller.
-    const double floor =
-        std::isfinite(settings_.smallest) ? std::clamp(settings_.smallest, 0.01, 1.0) : 1.0;
+    const double floor = SmallestScale();
     std::vector<double> scales{1.0};
     while (scales.back() * 0.9 > floor * 1.001) scales.push_back(scales.back() * 0.9);
     if (scales.back() > floor) scales.push_back(floor);

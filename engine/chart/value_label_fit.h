@@ -4,9 +4,11 @@
 // largest and smallest value are placed first (those crowded out by the others then once more
 // ahead of them), so that they keep a place whenever one fits. Each label is tried at a few
 // places inside or beside its element (a clustered bar's label beyond its end, else inside that
-// end) and taken at the first one that lies in the plot area, keeps clear of the labels placed
-// before it and, outside its element, of every element; a line's extreme value with no such
-// place may lie over the lines, clear of their points. A label beside a point stands within
+// end; a stacked segment's inside it, an extreme's at the smallest size also across its
+// stack's category, or past the stack's end when too long for its segment) and taken at the
+// first one that lies in the plot area, keeps clear of the labels placed before it and,
+// outside its element, of every element; a line's extreme value with no such place may lie
+// over the lines, clear of their points. A label beside a point stands within
 // 2.5 times its size of its value; one with no place is left out, never drawn smaller, turned
 // on its own or moved away from its value. Work is in the chart's own axes: u along the
 // independent axis, w along the value axis. Elements and placed labels are kept in uniform
@@ -92,6 +94,9 @@ struct LabelFitSettings {
     double smallest = 0.6;   // the least share of the font a label may shrink to (readable size)
     double depthU = 0.0;     // how far a 3D element reaches beyond its front, along each axis
     double depthW = 0.0;
+    // The room along the independent axis between two stacks: a stack's category reaches half
+    // of it past each of its sides.
+    double gap = 0.0;
     AxisBox plot;
 };
 
@@ -154,21 +159,31 @@ private:
         bool up;
     };
     Extent ExtentOf(std::size_t index, const LabelText& text, const Style& style) const;
+    // How far across its bar a label inside it may reach: keeping clear of the bar's sides, up
+    // to them, or a stacked segment's on over the gaps beside its stack, up to its category's
+    // edges.
+    enum class Across { kClear, kWidth, kCategory };
     // Whether the box of a label `size` units high may take its place, and keeps it then.
-    // With `tight`, a label inside its bar may reach across the bar's whole width; with
-    // `overLines`, a label outside its element keeps clear of the lines' points only.
-    bool Take(const AxisBox& box, double size, bool inside, std::size_t index, bool tight = false,
-              bool overLines = false);
-    bool InsideOwn(const AxisBox& box, std::size_t index) const;
+    // With `overLines`, a label outside its element keeps clear of the lines' points only.
+    bool Take(const AxisBox& box, double size, bool inside, std::size_t index,
+              Across across = Across::kClear, bool overLines = false);
+    // Whether the box lies inside the element, or with `category` anywhere along a stacked
+    // segment within its category.
+    bool InsideOwn(const AxisBox& box, std::size_t index, bool category) const;
     // Inside the element: centred in it, or with `atEnd` against a bar's end.
     std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
-                                          const Style& style, bool atEnd, bool tight);
+                                          const Style& style, bool atEnd, Across across);
     std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
                                           const Style& style);
     // An extreme value's label beside its bar's end where its neighbours leave it no room
     // there: moved across toward one of them, or further out past them.
     std::optional<LabelPlace> PlaceBesideBar(std::size_t index, const LabelText& text,
                                              const Style& style);
+    // The smallest share of the element font a label may take.
+    double SmallestScale() const;
+    // How far a stack's category reaches past each side of the stack along the independent
+    // axis.
+    double CategoryReach() const;
     // The highest (or, not `above`, the lowest) a line reaches between `from` and `to` along
     // the independent axis, its point included.
     double LineReach(std::size_t index, double from, double to, bool above) const;

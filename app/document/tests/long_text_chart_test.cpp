@@ -1191,7 +1191,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
 // values in crowded columns where the layout leaves no room beyond them, now that the value axis
 // ends at the first step at or past the data rather than far beyond it. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 16, 10, 9, 8, 13, 11, 6};
+constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 10, 9, 8, 12, 11, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1765,7 +1765,8 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
 // Population by 19 age groups and sex (thousands) as labelled columns and bars, clustered and
 // stacked, at 320 x 240 with the legend beside and under the chart, in fonts 10 and 24: each
 // series' largest value keeps its label, though both peaks stand side by side in one age group;
-// a stacked segment where it holds a label at the smallest size.
+// a stacked segment's where its category holds a label at the smallest size across it and the
+// segment along it, or the room past the stack's end for the last series.
 TEST_F(LongTextChart, AgeGroupsLabelEachSeriesLargestValue) {
     const char* const ages[] = {"0-4",   "5-9",   "10-14", "15-19", "20-24", "25-29", "30-34",
                                 "35-39", "40-44", "45-49", "50-54", "55-59", "60-64", "65-69",
@@ -1779,7 +1780,12 @@ TEST_F(LongTextChart, AgeGroupsLabelEachSeriesLargestValue) {
         data += "\"" + std::to_string(male[i]) + "\",\"" + std::to_string(female[i]) + "\",\"" +
                 ages[i] + "\"\n";
     }
-    const std::pair<const char*, double> largest[] = {{"11787", 11787.0}, {"11981", 11981.0}};
+    // Each peak, and the room past its stack's end where it is the last series.
+    const struct {
+        const char* label;
+        double value, sum;
+        bool last;
+    } largest[] = {{"11787", 11787.0, 23768.0, false}, {"11981", 11981.0, 23768.0, true}};
     for (const ChartType& type :
          {kChartTypes[3], kChartTypes[4], kChartTypes[10], kChartTypes[11]}) {
         const bool stacked = std::string_view(type.metatype) == "stacked";
@@ -1814,20 +1820,37 @@ TEST_F(LongTextChart, AgeGroupsLabelEachSeriesLargestValue) {
                         if (!stacked) {
                             CheckValueLabels(chart, false, project.values, true, 19, extremes);
                         }
-                        const LabelRoom room = ReadLabelRoom(type.orientation == 'v', chart);
-                        for (const auto& [label, value] : largest) {
+                        const bool bars = type.orientation == 'v';
+                        LabelRoom band = ReadLabelRoom(bars, chart);
+                        band.across =
+                            (bars ? chart.plot[3] - chart.plot[1] : chart.plot[2] - chart.plot[0]) /
+                            std::size(ages);
+                        const double range = band.highest - band.lowest;
+                        for (const auto& [label, value, sum, last] : largest) {
+                            const double along = std::max(value, last ? band.highest - sum : 0.0) /
+                                                 range * band.along;
                             if (stacked &&
-                                (!(room.highest > room.lowest) ||
-                                 !SegmentHolds(room,
-                                               value / (room.highest - room.lowest) * room.along,
-                                               label, type.orientation == 'h'))) {
+                                (!(range > 0.0) || !SegmentHolds(band, along, label, !bars))) {
                                 continue;
                             }
                             const std::u16string wide(label, label + std::strlen(label));
-                            if (std::ranges::none_of(chart.texts, [&](const Text& t) {
+                            const auto drawn =
+                                std::ranges::find_if(chart.texts, [&](const Text& t) {
                                     return t.source == nullptr && t.Content() == wide;
-                                })) {
+                                });
+                            if (drawn == chart.texts.end()) {
                                 extremes.Add("a series' largest value not labelled", label);
+                                continue;
+                            }
+                            // Both peaks fall in the eighth age group, counted from the axis'
+                            // start; a stacked one's label keeps out of its neighbours'.
+                            const auto& e = drawn->extent;
+                            const double from = bars ? chart.plot[3] - e[3] : e[0] - chart.plot[0];
+                            const double to = bars ? chart.plot[3] - e[1] : e[2] - chart.plot[0];
+                            if (stacked && (from < 7.0 * band.across - kTouchTolerance ||
+                                            to > 8.0 * band.across + kTouchTolerance)) {
+                                extremes.Add("a stacked peak's label over another age group",
+                                             label);
                             }
                         }
                     });

@@ -242,9 +242,11 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
                         find("i" + std::to_string(std::stoul(label.clip.substr(1)) - size.series));
                 }
                 ASSERT_NE(own, shapes.end());
-                // A clustered bar's label that finds no room beyond its end lies inside it.
-                const bool inside = (stacked && element != "line.cml") ||
-                                    (bars && label.box.Inside(own->box, 0.05));
+                // A clustered bar's label that finds no room beyond its end lies inside it; a
+                // stacked segment's inside it, but for an extreme's past its stack's end.
+                const bool inside =
+                    bars ? stacked ? label.box.Overlaps(own->box) : label.box.Inside(own->box, 0.05)
+                         : stacked && element != "line.cml";
                 const double under = inside ? Luminance(own->color) : 255.0;
                 EXPECT_GE(std::fabs(Luminance(label.color) - under), 100.0);
                 if (bars && inside) {
@@ -446,8 +448,15 @@ TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
         bool turned;
         bool firstInside = false;
     } cases[] = {
-        // A segment too thin for any readable size is left out; the others keep the font.
-        {"thin segment", true, {bar(0, 60), bar(40, 60), bar(0, 61, 60)}, {15, 7}, 2, 10, false},
+        // A segment too thin for any readable size, with another stacked on it, is left out;
+        // the others keep the font.
+        {"thin segment",
+         true,
+         {bar(0, 60), bar(40, 60), bar(0, 61, 60), bar(0, 90, 61)},
+         {15, 7},
+         3,
+         10,
+         false},
         // Level labels wider than the pitch would take every other column: turned all stand.
         {"narrow columns",
          false,
@@ -487,6 +496,69 @@ TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
         EXPECT_EQ(placed, c.placed);
         ASSERT_TRUE(places[0]);
         EXPECT_EQ(places[0]->inside, c.firstInside || c.stacked);
+    }
+}
+
+// Stacked bars thinner than their labels, three stacks of two series ten units apart: at the
+// smallest size each series' largest value's label reaches across the gaps beside its stack,
+// and the last series' smallest, on a segment too short for it, stands past its stack's end.
+// The first series' smallest, as short but under the other series, and the values that are
+// not extremes go without. No label enters a neighbouring stack's category.
+TEST(ValueLabelChoice, StackedExtremesReachAcrossTheirCategoryOrPastTheirStack) {
+    const auto segment = [](std::size_t series, double u0, double base, double top) {
+        LabelElement e;
+        e.series = series, e.u0 = u0, e.u1 = u0 + 4.0, e.base = base, e.top = top;
+        e.value = top - base;
+        return e;
+    };
+    const std::vector<LabelElement> elements{segment(0, 10, 0, 10), segment(1, 10, 10, 40),
+                                             segment(0, 20, 0, 50), segment(1, 20, 50, 85),
+                                             segment(0, 30, 0, 45), segment(1, 30, 45, 65)};
+    // Which labels stand, and whether inside their segments.
+    enum Stands { kNo, kInside, kPast };
+    const struct {
+        const char* what;
+        LabelText text;  // 24 units long at the smallest size
+        Stands stands[6];
+    } cases[] = {
+        // 5.6 units thick, in a category of 10.
+        {"thicker than a segment", {30, 7}, {kNo, kNo, kInside, kInside, kNo, kPast}},
+        {"thicker than a category", {30, 15}, {kNo, kNo, kNo, kNo, kNo, kNo}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelFitSettings settings;
+        settings.stacked = true;
+        settings.horizontal = false;  // bars: the labels' width lies along the value axis
+        settings.font = 10.0;
+        settings.smallest = 0.8;
+        settings.gap = 6.0;
+        settings.plot = {0, 120, 0, 100};
+        ValueLabelFit fit(settings, elements);
+        const std::vector<LabelText> texts(elements.size(), c.text);
+        const auto places = fit.PlaceAll(texts);
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            SCOPED_TRACE(i);
+            const LabelElement& e = elements[i];
+            ASSERT_EQ(places[i].has_value(), c.stands[i] != kNo);
+            if (!places[i]) continue;
+            const LabelPlace& p = *places[i];
+            EXPECT_DOUBLE_EQ(p.size, 8.0);
+            EXPECT_EQ(p.inside, c.stands[i] == kInside);
+            // Centred on its stack, within its category.
+            EXPECT_DOUBLE_EQ(p.u, e.u0 + 2.0);
+            EXPECT_GE(p.u - 0.4 * c.text.height, e.u0 - 3.0);
+            EXPECT_LE(p.u + 0.4 * c.text.height, e.u1 + 3.0);
+            const double half = 0.4 * c.text.width;
+            if (c.stands[i] == kInside) {
+                EXPECT_GE(p.w - half, e.base);
+                EXPECT_LE(p.w + half, e.top);
+            } else {
+                // Past the end, within 2.5 times its size.
+                EXPECT_GE(p.w - half, e.top);
+                EXPECT_LE(p.w - half - e.top, 20.0);
+            }
+        }
     }
 }
 
