@@ -51,6 +51,22 @@ LineSpacing LinesAt(ChartTextMeasure& measure, const ChartState& s, std::uint32_
     return {pitch, std::max(0.0, pitch - (line.ymax - line.ymin))};
 }
 
+// How far (twips) a name beside the axis, set at `font` in a column `width` twips wide, is
+// lifted above its tick by its further lines, each a whole line's distance `lines`.
+double LiftAsSet(ChartTextMeasure& measure, const ChartState& s, std::u16string_view text,
+                 std::uint32_t font, double width, const LineSpacing& lines) {
+    Rect r;
+    return Measure(measure, s, text, font, r) != 0
+               ? lines.WholeLines(WrappedExtra(measure, s, text, font, TwipsWidth(width), r.ymax))
+               : 0.0;
+}
+
+// The room (twips) a name one above another takes beyond its lift: a line more, clearly further
+// than two lines of one name stand apart.
+double NameLineRoom(const LineSpacing& lines, std::uint32_t font) {
+    return lines.pitch + 0.3 * font;
+}
+
 }  // namespace
 
 double IndepCount(const ChartState& s) {
@@ -121,8 +137,10 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             word = std::max(word, WidestWord(measure, s, labels.indep[i], axisFont, w));
         }
     }
-    double column = 0.0;                    // twips, the text tag's width
-    std::size_t highest = measured.size();  // the wrapped name beside the axis taking most room
+    double column = 0.0;  // twips, the text tag's width
+    const auto shownText = [&](std::size_t i) -> const std::u16string& {
+        return i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i];
+    };
     const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
     // The most the labels' size factor may be: their share of the chart's texts, less where
     // their words are wider than the room.
@@ -175,9 +193,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                                            axisFont, TwipsWidth(column), label.r.ymax);
             }
             const double h = label.r.ymax - label.r.ymin + label.extra;
-            const double need = AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle);
-            if (label.extra > 0.0 && need > fit.need) highest = i;
-            fit.need = std::max(fit.need, need);
+            fit.need = std::max(fit.need, AlongAxis(std::min(w, column), h, 90.0 - s.indepAngle));
         }
     } else {
         fit.need = AlongAxis(widest, tallest, s.indepAngle);
@@ -222,20 +238,23 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // Whole twips, rounded down so that the labels still fit.
         font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
         fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
-        Rect set;
-        const std::u16string& text =
-            highest < s.indepShown.size() ? s.indepShown[highest] : labels.indep[highest];
-        if (highest < measured.size() && (fit.factor < 1.0 || vertical) &&
-            Measure(measure, s, text, font, set)) {
-            // Lines keep their distance in whole units: the name that needs most, as
-            // set, may take more than its share and meet the next. It gets smaller still, and
-            // at the smallest size the names stand further apart.
+        if (vertical && s.indepAngle == 0.0 && font > 0) {
+            // Lines keep their distance in whole units, and a smaller size may wrap a name
+            // into more lines than at full size: the wrapped names, as set, may take more than
+            // their share and meet the next. They get smaller still, and at the smallest size the
+            // names stand further apart.
             const LineSpacing lines = LinesAt(measure, s, font);
+            bool wraps = false;
+            double lift = 0.0;
+            for (std::size_t i = 0; i < measured.size(); ++i) {
+                if (!(measured[i].extra > 0.0)) continue;
+                wraps = true;
+                lift = std::max(
+                    lift, LiftAsSet(measure, s, shownText(i), font, column * fit.factor, lines));
+            }
             const double apart =
-                set.ymax - set.ymin + std::max(fit.pad * fit.factor, lines.gap + 0.3 * font) +
-                lines.WholeLines(WrappedExtra(measure, s, text, font,
-                                              TwipsWidth(column * fit.factor), set.ymax));
-            if (apart > spacing) {
+                std::max((tallest + fit.pad) * fit.factor, NameLineRoom(lines, font)) + lift;
+            if (wraps && apart > spacing) {
                 fit.need = std::max(fit.need, apart / fit.factor - fit.pad);
                 font = static_cast<std::uint32_t>(
                     Floor(axisFont * std::max(smallest, fit.factor * spacing / apart)));
@@ -254,30 +273,37 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         const auto least = static_cast<std::uint32_t>(Floor(axisFont * smallest));
         const LineSpacing set = LinesAt(measure, s, least);
         const double pitch = set.pitch / smallest;
-        const double most =
-            spacing / smallest - std::max(fit.pad, (set.gap + 0.3 * least) / smallest);
-        const auto extraMost = [&](double line) {
-            const double room = std::max(0.0, most - line);
-            return pitch > 0.0 ? std::floor(room / pitch) * pitch + 1.0 : room;
+        // The most a name may be lifted as set, and the lines that leaves beyond its first.
+        const double liftMost = std::max(0.0, spacing - NameLineRoom(set, least));
+        const double linesMost = set.pitch > 0.0 ? std::floor(liftMost / set.pitch) : 0.0;
+        const auto lift = [&](const std::u16string& text) {
+            return LiftAsSet(measure, s, text, least, column * smallest, set);
         };
         if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
         fit.need = 0.0;
         for (std::size_t i = 0; i < measured.size(); ++i) {
             IndepLabel& label = measured[i];
             if (!label.any) continue;
-            const double line = label.r.ymax - label.r.ymin;
             // A name whose first word does not stand on its own line keeps its lines.
             std::u16string shown;
-            if (label.extra > 0.0 && line + label.extra > extraMost(line) + line) {
-                shown = Shortened(measure, s, labels.indep[i], axisFont,
-                                  TwipsWidth(column - fit.pad), extraMost(line));
-                // The column grows, where it may, to hold the first word and the ellipsis.
+            if (label.extra > 0.0 && lift(labels.indep[i]) > liftMost) {
+                // Shortened at full size, a name may wrap into more lines as set: then it keeps
+                // to fewer.
+                const auto shortened = [&](double lines) {
+                    return Shortened(measure, s, labels.indep[i], axisFont,
+                                     TwipsWidth(column - fit.pad), lines * pitch + 1.0);
+                };
                 const double first = StartShortened(measure, s, labels.indep[i], axisFont);
-                if (shown.empty() && first > 0.0 && first + 1.5 * fit.pad <= columnMost) {
-                    // Some slack, or a text set just as wide as its column may break at a hyphen.
-                    column = std::max(column, first + 1.5 * fit.pad);
-                    shown = Shortened(measure, s, labels.indep[i], axisFont,
-                                      TwipsWidth(column - fit.pad), extraMost(line));
+                for (double lines = linesMost;; --lines) {
+                    shown = shortened(lines);
+                    // The column grows, where it may, to hold the first word and the ellipsis.
+                    if (shown.empty() && first > 0.0 && first + 1.5 * fit.pad <= columnMost) {
+                        // Some slack, or a text set just as wide as its column may break at a
+                        // hyphen.
+                        column = std::max(column, first + 1.5 * fit.pad);
+                        shown = shortened(lines);
+                    }
+                    if (shown.empty() || lines <= 0.0 || lift(shown) <= liftMost) break;
                 }
             }
             Rect r;
@@ -328,11 +354,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // than their share: a name's lift is measured as it is set (twips).
         const LineSpacing set = LinesAt(measure, s, font);
         const auto setLift = [&](const std::u16string& text) {
-            Rect r;
-            return Measure(measure, s, text, font, r) != 0
-                       ? set.WholeLines(WrappedExtra(measure, s, text, font,
-                                                     TwipsWidth(column * fit.factor), r.ymax))
-                       : 0.0;
+            return LiftAsSet(measure, s, text, font, column * fit.factor, set);
         };
         for (std::size_t i = 0; i < measured.size(); i += static_cast<std::size_t>(fit.step)) {
             IndepLabel& label = measured[i];
@@ -340,7 +362,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             const double tick =
                 s.frame.bottom - (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing / scale;
             const double room = (tick - 0.7 * size - top) * scale;
-            if (setLift(i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i]) <= room) {
+            if (setLift(shownText(i)) <= room) {
                 continue;
             }
             if (s.indepShown.empty()) s.indepShown.assign(labels.indep.begin(), labels.indep.end());
@@ -469,16 +491,9 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         s.indepLift.resize(measured.size());
         const LineSpacing lines = LinesAt(measure, s, font);
         for (std::size_t i = 0; i < measured.size(); ++i) {
-            s.indepLift[i] = measured[i].extra * fit.factor / scale;
-            const std::u16string& text =
-                i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i];
-            Rect set;
-            if (measured[i].any && i % static_cast<std::size_t>(fit.step) == 0 &&
-                Measure(measure, s, text, font, set)) {
-                s.indepLift[i] = lines.WholeLines(WrappedExtra(measure, s, text, font,
-                                                               TwipsWidth(column), set.ymax)) /
-                                 scale;
-            }
+            s.indepLift[i] = measured[i].any && i % static_cast<std::size_t>(fit.step) == 0
+                                 ? LiftAsSet(measure, s, shownText(i), font, column, lines) / scale
+                                 : measured[i].extra * fit.factor / scale;
         }
     }
 

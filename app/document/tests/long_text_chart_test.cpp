@@ -1240,7 +1240,10 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // turned names so crowded that a wider step draws names other than those the room was measured
 // for, and so few that the last row named is far from the axis' end; wide and low lines and
 // areas of few rows in a large font, whose first name stands under the lowest number's comma;
-// wide bars of three wrapped names at full size, whose rows are only just taller than a name.
+// wide bars of three wrapped names at full size, whose rows are only just taller than a name;
+// bars whose names at their smallest size wrap into more lines than at full size, a name other
+// than the longest or one shortened at full size: few in a small chart in a font of 41, and
+// tens of rows in a bold 45 and 46, and in a 31 with some names shortened.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1358,6 +1361,40 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .height = 617,
          .resized = true,
          .fontSize = 41},
+        {.type = kChartTypes[11],
+         .layout = "",
+         .legend = "right",
+         .rows = 3,
+         .width = 320,
+         .height = 193,
+         .resized = true,
+         .fontSize = 41},
+        {.type = kChartTypes[12],
+         .layout = "plain.settings",
+         .legend = "right",
+         .rows = 40,
+         .width = 732,
+         .height = 1179,
+         .resized = true,
+         .fontSize = 46,
+         .bold = true},
+        {.type = kChartTypes[10],
+         .layout = "",
+         .legend = "left",
+         .rows = 24,
+         .width = 757,
+         .height = 1143,
+         .resized = true,
+         .fontSize = 45,
+         .bold = true},
+        {.type = kChartTypes[11],
+         .layout = "",
+         .legend = "bottom",
+         .rows = 39,
+         .width = 867,
+         .height = 991,
+         .resized = true,
+         .fontSize = 31},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
