@@ -166,7 +166,8 @@ private:
     std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
                                           const Style& style);
     // An extreme value's label beside its bar's end where its neighbours leave it no room
-    // there: moved across toward one of them, or further out past them.
+    // there: moved across toward one of them, or further out past them; else, for a bar short
+    // enough and negative, beside its base across the zero line.
     std::optional<LabelPlace> PlaceBesideBar(std::size_t index, const LabelText& text,
                                              const Style& style);
     // The highest (or, not `above`, the lowest) a line reaches between `from` and `to` along
@@ -183,6 +184,10 @@ private:
     std::vector<std::int32_t> next_;
     // Whether each element shows its series' largest or smallest value.
     std::vector<bool> extreme_;
+    // No element.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The next element of the same series and the same extreme value, or kNone.
+    std::vector<std::size_t> tie_;
 };
 
 }  // namespace quenvar

@@ -605,6 +605,38 @@ TEST(ValueLabelChoice, NeighbouringPeaksOnThinBarsBothKeepTheirLabels) {
     EXPECT_TRUE(std::fabs(a.u - b.u) >= 7.0 || std::fabs(a.w - b.w) >= 30.0);
 }
 
+// A series' smallest value just under zero, on a plot that ends right past it: its bar too
+// short to hold the label and no room beyond its end, the label stands across the zero line at
+// its bar's base, still within 2.5 times its size of its value; in columns and in bars.
+TEST(ValueLabelChoice, NegativeExtremeNearZeroIsLabelledAcrossTheZeroLine) {
+    const auto bar = [](std::size_t series, double u0, double top) {
+        LabelElement e;
+        e.series = series, e.u0 = u0, e.u1 = u0 + 20.0, e.top = top, e.value = top;
+        return e;
+    };
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "bars");
+        const std::vector<LabelElement> elements{bar(0, 0, 90), bar(1, 20, -6), bar(0, 60, 80),
+                                                 bar(1, 80, 5)};
+        LabelFitSettings settings;
+        settings.horizontal = columns;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.plot = {0, 120, -10, 100};
+        ValueLabelFit fit(settings, elements);
+        const std::vector<LabelText> texts(elements.size(), LabelText{15, 7});
+        const auto places = fit.PlaceAll(texts);
+        ASSERT_TRUE(places[1]);
+        const LabelPlace& p = *places[1];
+        const double half = (columns ? 7.0 : 15.0) / 2.0;
+        EXPECT_FALSE(p.inside);
+        EXPECT_GE(p.w - half, 0.0);
+        EXPECT_LE(p.w - half - elements[1].top, 25.0);
+        EXPECT_GE(p.u, 20.0);
+        EXPECT_LE(p.u, 40.0);
+    }
+}
+
 // The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
 // over it, and holds a box only whole.
 TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
