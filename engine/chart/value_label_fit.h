@@ -1,17 +1,17 @@
 // Where a chart's value labels go. All of a chart's labels share one size and one angle: the
-// largest size, from the element font down to the smallest readable one, and upright before
-// turned, at which as many labels stand as at any size and angle. The labels of each series'
-// largest and smallest value are placed first (those crowded out by the others then once more
-// ahead of them), so that they keep a place whenever one fits. Each label is tried at a few
-// places inside or beside its element (a clustered bar's label beyond its end, else inside that
-// end) and taken at the first one that lies in the plot area, keeps clear of the labels placed
-// before it and, outside its element, of every element; a line's extreme value with no such
-// place may lie over the lines, clear of their points. A label beside a point stands within
-// 2.5 times its size of its value; one with no place is left out, never drawn smaller, turned
-// on its own or moved away from its value. Work is in the chart's own axes: u along the
-// independent axis, w along the value axis. Elements and placed labels are kept in uniform
-// grids over the plot area, so that a try looks only at its neighbours and a whole chart costs
-// about linear time for each size tried.
+// largest size, from the element font down to the smallest readable one, and upright before turned,
+// at which as many labels stand as at any size and angle. The labels of each series' largest and
+// smallest value are placed first (those crowded out by the others then once more ahead of them),
+// so that they keep a place whenever one fits, at any point of that value where a series reaches it
+// more than once. Each label is tried at a few places inside or beside its element (a clustered
+// bar's label beyond its end, else inside that end) and taken at the first one that lies in the
+// plot area, keeps clear of the labels placed before it and, outside its element, of every element;
+// a line's extreme value with no such place may lie over the lines, clear of their points. A label
+// beside a point stands within 2.5 times its size of its value; one with no place is left out,
+// never drawn smaller, turned on its own or moved away from its value. Work is in the chart's own
+// axes: u along the independent axis, w along the value axis. Elements and placed labels are kept
+// in uniform grids over the plot area, so that a try looks only at its neighbours and a whole chart
+// costs about linear time for each size tried.
 #pragma once
 
 #include <cstddef>
