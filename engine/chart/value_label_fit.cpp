@@ -399,19 +399,29 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     const double high = std::max(e.base, e.top) + settings_.depthW;
     const AxisBox& plot = settings_.plot;
     const double centre = (e.u0 + e.u1 + settings_.depthU) / 2.0;
-    // Moved across toward either neighbour by up to three quarters of its own thickness, then
-    // further out past the bars it spans by half its size at a time, the nearest first.
-    // A 3D bar's label stands past its top face, which is as far from its value.
-    const double face = up ? settings_.depthW : 0.0;
-    for (double further = 0.0; face + pad + further <= kFarthestBeside * size;
-         further += 2.0 * pad) {
-        for (const double shift : {0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5}) {
-            if (further == 0.0 && shift == 0.0) continue;  // where PlaceBeside tried
-            const double u = centre + shift * halfU;
-            if (u - halfU < plot.u0 || u + halfU > plot.u1) continue;
-            const double w = up ? high + pad + further + halfW : low - pad - further - halfW;
-            if (Take(BoxAt(u, w, text, style), size, false, index)) {
-                return LabelPlace{u, w, size, style.turned, false};
+    // Past its end: moved across toward either neighbour by up to three quarters of its own
+    // thickness, then further out past the bars it spans by half its size at a time, the
+    // nearest first. A 3D bar's label stands past its top face, which is as far from its value.
+    // A negative bar ending near zero with no room past its end has its label across the zero
+    // line at its base, as near its value as the bar is short; its sign tells it from the
+    // positive ones' labels there, which an unsigned positive's label under zero would not.
+    const double length = std::fabs(e.top - e.base);
+    for (const bool past : {true, false}) {
+        if (!past && up) break;
+        const bool beyondHigh = past == up;
+        const double face = beyondHigh ? settings_.depthW : 0.0;
+        const double from = past ? face : face + length;
+        for (double further = 0.0; from + pad + further <= kFarthestBeside * size;
+             further += 2.0 * pad) {
+            for (const double shift : {0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5}) {
+                if (past && further == 0.0 && shift == 0.0) continue;  // where PlaceBeside tried
+                const double u = centre + shift * halfU;
+                if (u - halfU < plot.u0 || u + halfU > plot.u1) continue;
+                const double w =
+                    beyondHigh ? high + pad + further + halfW : low - pad - further - halfW;
+                if (Take(BoxAt(u, w, text, style), size, false, index)) {
+                    return LabelPlace{u, w, size, style.turned, false};
+                }
             }
         }
     }
@@ -484,12 +494,23 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
                                                             const Score& wanted) {
     Trial trial;
     trial.places.resize(elements_.size());
+    // An extreme's label that finds no place goes to the next point of the same value, if any.
     const auto placeAll = [&](std::span<const std::size_t> some) {
         labels_ = BandGrid(settings_.plot, 2.0 * settings_.font);
+        std::ranges::fill(trial.places, std::nullopt);
         std::size_t placed = 0;
         for (const std::size_t index : some) {
-            trial.places[index] = Place(index, texts_[index], style);
-            if (trial.places[index]) ++placed;
+            for (std::size_t at = index; at != kNone; at = tie_[at]) {
+                // A point of the same value stands in for the extreme, with its places.
+                const bool own = extreme_[at];
+                extreme_[at] = true;
+                trial.places[at] = Place(at, texts_[at], style);
+                extreme_[at] = own;
+                if (trial.places[at]) {
+                    ++placed;
+                    break;
+                }
+            }
         }
         return placed;
     };
@@ -498,32 +519,43 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
     if (placed < extremes) {
         // An extreme's label crowded out by those placed before it may find a place when it
         // goes first: the ones left out, then the others.
+        const auto labelled = [&](std::size_t index) {
+            for (std::size_t at = index; at != kNone; at = tie_[at]) {
+                if (trial.places[at]) return true;
+            }
+            return false;
+        };
         std::vector<std::size_t> again;
         for (const bool left : {true, false}) {
             for (const std::size_t index : ends) {
-                if (!trial.places[index] == left) again.push_back(index);
+                if (!labelled(index) == left) again.push_back(index);
             }
         }
-        std::vector<std::optional<LabelPlace>> before;
-        for (const std::size_t index : ends) before.push_back(trial.places[index]);
+        std::vector<std::optional<LabelPlace>> before = trial.places;
         BandGrid kept = std::move(labels_);
         const std::size_t retried = placeAll(again);
         if (retried > placed) {
             placed = retried;
         } else {
             labels_ = std::move(kept);
-            for (std::size_t k = 0; k < extremes; ++k) trial.places[ends[k]] = before[k];
+            trial.places = std::move(before);
         }
     }
     trial.score = {placed, placed};
     if (trial.score.extremes < wanted.extremes) return std::nullopt;
     const std::size_t labels = order.size();
+    std::size_t missed = extremes - placed;
     for (std::size_t k = extremes; k < labels; ++k) {
         const std::size_t index = order[k];
+        if (trial.places[index]) continue;  // an extreme's, at a point of the same value
         trial.places[index] = Place(index, texts_[index], style);
-        if (trial.places[index]) ++trial.score.count;
+        if (trial.places[index]) {
+            ++trial.score.count;
+        } else {
+            ++missed;
+        }
         // Give up once the count can no longer come up to what is wanted.
-        if (labels - (k + 1 - trial.score.count) < wanted.count) return std::nullopt;
+        if (labels - missed < wanted.count) return std::nullopt;
     }
     if (trial.score < wanted) return std::nullopt;
     return trial;
@@ -534,7 +566,6 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
     std::vector<std::optional<LabelPlace>> none(elements_.size());
     // The labels to place: each series' largest and smallest value's first, then the others in
     // the order of the elements.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::array<std::size_t, 2>> ends;  // a series' largest and smallest
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < elements_.size() && i < texts.size(); ++i) {
@@ -560,6 +591,19 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
     std::stable_partition(order.begin(), order.end(),
                           [this](std::size_t i) { return extreme_[i]; });
     const auto extremes = static_cast<std::size_t>(std::ranges::count(extreme_, true));
+    // The later points of the same value as an extreme, each chained to the next: a series that
+    // reaches its largest or smallest value more than once has it labelled at any of them.
+    tie_.assign(elements_.size(), kNone);
+    std::vector<std::array<std::size_t, 2>> last = ends;
+    for (std::size_t k = extremes; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        for (std::size_t& at : last[elements_[i].series]) {
+            if (at != kNone && elements_[i].value == elements_[at].value) {
+                tie_[at] = i;
+                at = i;
+            }
+        }
+    }
     // The sizes tried, from the font down to the smallest readable one, each a tenth smaller.
     const double floor = SmallestScale();
     std::vector<double> scales{1.0};

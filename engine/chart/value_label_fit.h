@@ -2,18 +2,18 @@
 // largest size, from the element font down to the smallest readable one, and upright before
 // turned, at which as many labels stand as at any size and angle. The labels of each series'
 // largest and smallest value are placed first (those crowded out by the others then once more
-// ahead of them), so that they keep a place whenever one fits. Each label is tried at a few
-// places inside or beside its element (a clustered bar's label beyond its end, else inside that
-// end; a stacked segment's inside it, an extreme's at the smallest size also across its
-// stack's category, or past the stack's end when too long for its segment) and taken at the
-// first one that lies in the plot area, keeps clear of the labels placed before it and,
-// outside its element, of every element; a line's extreme value with no such place may lie
-// over the lines, clear of their points. A label beside a point stands within
-// 2.5 times its size of its value; one with no place is left out, never drawn smaller, turned
-// on its own or moved away from its value. Work is in the chart's own axes: u along the
-// independent axis, w along the value axis. Elements and placed labels are kept in uniform
-// grids over the plot area, so that a try looks only at its neighbours and a whole chart costs
-// about linear time for each size tried.
+// ahead of them), so that they keep a place whenever one fits, at any point of that value where
+// a series reaches it more than once. Each label is tried at a few places inside or beside its
+// element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
+// inside it, an extreme's at the smallest size also across its stack's category, or past the
+// stack's end when too long for its segment) and taken at the first one that lies in the plot
+// area, keeps clear of the labels placed before it and, outside its element, of every element;
+// a line's extreme value with no such place may lie over the lines, clear of their points. A
+// label beside a point stands within 2.5 times its size of its value; one with no place is left
+// out, never drawn smaller, turned on its own or moved away from its value. Work is in the
+// chart's own axes: u along the independent axis, w along the value axis. Elements and placed
+// labels are kept in uniform grids over the plot area, so that a try looks only at its
+// neighbours and a whole chart costs about linear time for each size tried.
 #pragma once
 
 #include <cstddef>
@@ -176,7 +176,8 @@ private:
     std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
                                           const Style& style);
     // An extreme value's label beside its bar's end where its neighbours leave it no room
-    // there: moved across toward one of them, or further out past them.
+    // there: moved across toward one of them, or further out past them; else, for a bar short
+    // enough and negative, beside its base across the zero line.
     std::optional<LabelPlace> PlaceBesideBar(std::size_t index, const LabelText& text,
                                              const Style& style);
     // The smallest share of the element font a label may take.
@@ -198,6 +199,10 @@ private:
     std::vector<std::int32_t> next_;
     // Whether each element shows its series' largest or smallest value.
     std::vector<bool> extreme_;
+    // No element.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The next element of the same series and the same extreme value, or kNone.
+    std::vector<std::size_t> tie_;
 };
 
 }  // namespace quenvar

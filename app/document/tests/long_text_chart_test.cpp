@@ -1056,6 +1056,20 @@ protected:
         if (numbers.size() >= 2) {
             room.lowest = std::ranges::min(numbers);
             room.highest = std::ranges::max(numbers);
+        } else {
+            // A chart too small for its value-axis numbers still has its scale: without it
+            // every stacked segment would seem to hold its label.
+            value_label_checks::DrawnAxes axes;
+            const double length =
+                bars ? Number(u"__chart.frame.right") - Number(u"__chart.frame.left")
+                     : Number(u"__chart.frame.bottom") - Number(u"__chart.frame.top");
+            if (session_->GetVariable(u"__chart.value") != nullptr && length > 0.0 &&
+                value_label_checks::AxisEnds(Number(u"__chart.value"),
+                                             Number(u"__chart.frame.positivesize") / length,
+                                             axes)) {
+                room.lowest = axes.lowest;
+                room.highest = axes.highest;
+            }
         }
         return room;
     }
@@ -1188,10 +1202,11 @@ constexpr int kSweepCharts = 40;  // a shard
 // The charts of each shard that still leave some series' largest or smallest value without a
 // label: where lines run within a label's height of one another or hundreds of rows close up,
 // the labels of several series' extremes crowd each other out; a label just short of its
-// stacked area's slanting band (the check's text sizes are lower bounds); and the chart's end
-// values in crowded columns where the layout leaves no room beyond them, now that the value axis
-// ends at the first step at or past the data rather than far beyond it. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {8, 15, 10, 9, 8, 12, 11, 6};
+// stacked area's slanting band (the check's text sizes are lower bounds); the largest of
+// horizontal bars a layout scales down, where the plot keeps its half of the chart and no room
+// past its end is left; and crowded thin bars whose end values have no room beyond them, nor
+// across the zero line. These may only go down.
+constexpr int kUnlabelledExtremes[kSweepShards] = {6, 13, 6, 6, 8, 12, 10, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 

@@ -640,6 +640,43 @@ TEST(ValueLabelChoice, LabelsWithoutRoomBesideTheirPointsAreLeftOut) {
     }
 }
 
+// A series reaching its smallest value twice, at the first valley hemmed in by another
+// series' points on every side: its label stands beside the second valley instead.
+TEST(ValueLabelChoice, AnExtremeWithoutRoomIsLabelledAtAnotherPointOfItsValue) {
+    std::vector<LabelElement> elements;
+    const auto line = [&](std::size_t series, double from, double step,
+                          const std::vector<double>& tops) {
+        const auto first = static_cast<std::int32_t>(elements.size());
+        for (std::size_t i = 0; i < tops.size(); ++i) {
+            LabelElement e;
+            e.series = series;
+            e.u0 = from + step * static_cast<double>(i), e.u1 = e.u0 + step;
+            e.top = tops[i], e.value = tops[i];
+            e.hasNext = i + 1 < tops.size();
+            e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
+            e.previous = i == 0 ? -1 : first + static_cast<std::int32_t>(i) - 1;
+            elements.push_back(e);
+        }
+    };
+    line(0, 15, 10, {100, 0, 100, 0, 100});
+    // Points every two units at four levels over the first valley: no label fits among them.
+    std::vector<double> zigzag;
+    for (int i = 0; i < 16; ++i) zigzag.push_back(8.0 * (i % 4 + 1));
+    line(1, 10, 2, zigzag);
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kLine;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, 90, 0, 150};
+    ValueLabelFit fit(settings, elements);
+    const std::vector<LabelText> texts(elements.size(), LabelText{30, 7});
+    const auto places = fit.PlaceAll(texts);
+    EXPECT_FALSE(places[1]);
+    ASSERT_TRUE(places[3]);
+    EXPECT_LE(std::fabs(places[3]->w) - 3.5, 25.0);
+    EXPECT_LE(std::fabs(places[3]->u - 45.0) - 15.0, 10.0);
+}
+
 // Two series' peaks side by side in one category, on bars thinner than their labels: the first
 // label beside its end reaches over the taller neighbour, so one moves across toward a
 // neighbour or out past it. Both keep their labels, apart, beside their own values and over
@@ -675,6 +712,38 @@ TEST(ValueLabelChoice, NeighbouringPeaksOnThinBarsBothKeepTheirLabels) {
     const LabelPlace& a = *places[2];
     const LabelPlace& b = *places[3];
     EXPECT_TRUE(std::fabs(a.u - b.u) >= 7.0 || std::fabs(a.w - b.w) >= 30.0);
+}
+
+// A series' smallest value just under zero, on a plot that ends right past it: its bar too
+// short to hold the label and no room beyond its end, the label stands across the zero line at
+// its bar's base, still within 2.5 times its size of its value; in columns and in bars.
+TEST(ValueLabelChoice, NegativeExtremeNearZeroIsLabelledAcrossTheZeroLine) {
+    const auto bar = [](std::size_t series, double u0, double top) {
+        LabelElement e;
+        e.series = series, e.u0 = u0, e.u1 = u0 + 20.0, e.top = top, e.value = top;
+        return e;
+    };
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "bars");
+        const std::vector<LabelElement> elements{bar(0, 0, 90), bar(1, 20, -6), bar(0, 60, 80),
+                                                 bar(1, 80, 5)};
+        LabelFitSettings settings;
+        settings.horizontal = columns;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.plot = {0, 120, -10, 100};
+        ValueLabelFit fit(settings, elements);
+        const std::vector<LabelText> texts(elements.size(), LabelText{15, 7});
+        const auto places = fit.PlaceAll(texts);
+        ASSERT_TRUE(places[1]);
+        const LabelPlace& p = *places[1];
+        const double half = (columns ? 7.0 : 15.0) / 2.0;
+        EXPECT_FALSE(p.inside);
+        EXPECT_GE(p.w - half, 0.0);
+        EXPECT_LE(p.w - half - elements[1].top, 25.0);
+        EXPECT_GE(p.u, 20.0);
+        EXPECT_LE(p.u, 40.0);
+    }
 }
 
 // The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
