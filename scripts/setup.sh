@@ -57,3 +57,11 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
+
+# A font package unpacked without running its triggers (as in some container images) is missing
+# from fontconfig's cache, and the tests ask for its families by name.
+if ! fc-list : family | grep -q 'DejaVu Sans'; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" fc-cache -f >/dev/null
+fi
