@@ -1206,7 +1206,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // horizontal bars a layout scales down, where the plot keeps its half of the chart and no room
 // past its end is left; and crowded thin bars whose end values have no room beyond them, nor
 // across the zero line. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {6, 13, 6, 6, 8, 12, 10, 6};
+constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 6, 6, 8, 12, 10, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
