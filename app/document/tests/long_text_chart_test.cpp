@@ -648,7 +648,7 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
     std::unordered_map<std::u16string, const Source*> bySource;
     for (const Source& source : sources) bySource.emplace(WithoutBlanks(source.text), &source);
     std::vector<Text> texts;
-    std::unordered_set<const Source*> shortenedNamed;
+    std::unordered_set<const Source*> named;
     for (const Placed& p : placed) {
         if (p.character->Kind() != quenvar::BinKind::kText) continue;
         // A text made see-through is not shown.
@@ -666,19 +666,21 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
         if (const auto found = bySource.find(content); found != bySource.end()) {
             text.source = found->second;
             text.whole = true;
+            named.insert(text.source);
         } else if (content.ends_with(kEllipsis)) {
             // A label shortened to its room: the source it starts. Names that share their first
-            // words shorten alike, so each such text names a source no text named before it.
+            // words shorten alike, so each such text names a source no text, whole or shortened,
+            // named before it.
             const std::u16string_view start(content.data(), content.size() - 1);
             const auto starts = [&](const Source& source) {
                 return WithoutBlanks(source.text).starts_with(start);
             };
             auto begun = std::ranges::find_if(sources, [&](const Source& source) {
-                return starts(source) && !shortenedNamed.contains(&source);
+                return starts(source) && !named.contains(&source);
             });
             if (begun == sources.end()) begun = std::ranges::find_if(sources, starts);
             text.source = begun != sources.end() ? &*begun : nullptr;
-            if (text.source != nullptr) shortenedNamed.insert(text.source);
+            if (text.source != nullptr) named.insert(text.source);
             text.shortened = text.source != nullptr;
             text.unknown = text.source == nullptr;
         } else if (std::ranges::any_of(content, [](char16_t c) {
@@ -1240,7 +1242,10 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // turned names so crowded that a wider step draws names other than those the room was measured
 // for, and so few that the last row named is far from the axis' end; wide and low lines and
 // areas of few rows in a large font, whose first name stands under the lowest number's comma;
-// wide bars of three wrapped names at full size, whose rows are only just taller than a name.
+// wide bars of three wrapped names at full size, whose rows are only just taller than a name;
+// large thinned columns and stacked areas, whose last drawn name stands at the plot's right edge;
+// 200 large bars whose names, shortened alike, are told apart by the names drawn whole between
+// them.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1358,6 +1363,30 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .height = 617,
          .resized = true,
          .fontSize = 41},
+        {.type = kChartTypes[4],
+         .layout = "presentation.settings",
+         .legend = "bottom",
+         .rows = 40,
+         .width = 519,
+         .height = 1086,
+         .resized = true},
+        {.type = kChartTypes[2],
+         .layout = "plain.settings",
+         .legend = "right",
+         .rows = 1000,
+         .width = 1548,
+         .height = 200,
+         .resized = true,
+         .fontSize = 11,
+         .bold = true},
+        {.type = kChartTypes[12],
+         .layout = "presentation.settings",
+         .legend = "bottom",
+         .rows = 200,
+         .width = 1452,
+         .height = 1048,
+         .resized = true,
+         .fontSize = 35},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
