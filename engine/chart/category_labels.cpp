@@ -413,8 +413,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             std::isfinite(mostAcross)
                 ? std::max(0.0, mostAcross * scale - tallest * fit.factor - 0.2 * font)
                 : std::numeric_limits<double>::infinity();
-        // Shortens the drawn names to their room; false when one away from the chart's edges
-        // is left out, which a wider step may name.
+        // Shortens the drawn names to their room; false when one after the first is left out,
+        // which a wider step may name: nearer the middle the last drawn one has more room.
         const auto shorten = [&] {
             const bool every = word * fit.factor > column || std::isfinite(mostAcross);
             bool named = true;
@@ -441,7 +441,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                                                    TwipsWidth(std::max(room, 1.0)), 0.0)
                                        : Shortened(measure, s, labels.indep[i], font,
                                                    TwipsWidth(column), extraMost);
-                named = named && (edge || !s.indepShown[i].empty() || labels.indep[i].empty());
+                named = named &&
+                        ((edge && i == 0) || !s.indepShown[i].empty() || labels.indep[i].empty());
             }
             return named;
         };

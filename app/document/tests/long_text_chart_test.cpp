@@ -648,7 +648,7 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
     std::unordered_map<std::u16string, const Source*> bySource;
     for (const Source& source : sources) bySource.emplace(WithoutBlanks(source.text), &source);
     std::vector<Text> texts;
-    std::unordered_set<const Source*> shortenedNamed;
+    std::unordered_set<const Source*> named;
     for (const Placed& p : placed) {
         if (p.character->Kind() != quenvar::BinKind::kText) continue;
         // A text made see-through is not shown.
@@ -666,19 +666,21 @@ std::vector<Text> ReadTexts(const std::vector<Placed>& placed, const std::vector
         if (const auto found = bySource.find(content); found != bySource.end()) {
             text.source = found->second;
             text.whole = true;
+            named.insert(text.source);
         } else if (content.ends_with(kEllipsis)) {
             // A label shortened to its room: the source it starts. Names that share their first
-            // words shorten alike, so each such text names a source no text named before it.
+            // words shorten alike, so each such text names a source no text, whole or shortened,
+            // named before it.
             const std::u16string_view start(content.data(), content.size() - 1);
             const auto starts = [&](const Source& source) {
                 return WithoutBlanks(source.text).starts_with(start);
             };
             auto begun = std::ranges::find_if(sources, [&](const Source& source) {
-                return starts(source) && !shortenedNamed.contains(&source);
+                return starts(source) && !named.contains(&source);
             });
             if (begun == sources.end()) begun = std::ranges::find_if(sources, starts);
             text.source = begun != sources.end() ? &*begun : nullptr;
-            if (text.source != nullptr) shortenedNamed.insert(text.source);
+            if (text.source != nullptr) named.insert(text.source);
             text.shortened = text.source != nullptr;
             text.unknown = text.source == nullptr;
         } else if (std::ranges::any_of(content, [](char16_t c) {
@@ -1258,7 +1260,10 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // wide bars of three wrapped names at full size, whose rows are only just taller than a name;
 // bars whose names at their smallest size wrap into more lines than at full size, a name other
 // than the longest or one shortened at full size: few in a small chart in a font of 41, and
-// tens of rows in a bold 45 and 46, and in a 31 with some names shortened.
+// tens of rows in a bold 45 and 46, and in a 31 with some names shortened;
+// large thinned columns and stacked areas, whose last drawn name stands at the plot's right edge;
+// 200 large bars whose names, shortened alike, are told apart by the names drawn whole between
+// them.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1410,6 +1415,30 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .height = 991,
          .resized = true,
          .fontSize = 31},
+        {.type = kChartTypes[4],
+         .layout = "presentation.settings",
+         .legend = "bottom",
+         .rows = 40,
+         .width = 519,
+         .height = 1086,
+         .resized = true},
+        {.type = kChartTypes[2],
+         .layout = "plain.settings",
+         .legend = "right",
+         .rows = 1000,
+         .width = 1548,
+         .height = 200,
+         .resized = true,
+         .fontSize = 11,
+         .bold = true},
+        {.type = kChartTypes[12],
+         .layout = "presentation.settings",
+         .legend = "bottom",
+         .rows = 200,
+         .width = 1452,
+         .height = 1048,
+         .resized = true,
+         .fontSize = 35},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
