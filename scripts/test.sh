@@ -21,31 +21,47 @@ jobs=$(nproc)
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 
-# Window tests need a display; start a private one when there is none. Xvfb picks a free display
-# and writes its number when it is ready to take clients. A window manager runs on it as on a
-# desktop, so that the tests see the decorations and the stacking of the windows; it has taken
-# the display once it names its check window on the root.
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+# Window tests need a display; with none, the run starts private ones, one for every two jobs,
+# and hands them to CTest, which gives each window test one of its own so that they run side by
+# side. Xvfb picks a free display and writes its number when it is ready to take clients. A window
+# manager runs on each as on a desktop, so that the tests see the decorations and the stacking of
+# the windows; it has taken the display once it names its check window on the root.
+display_pids=()
+displays=()
+start_display() {
+  local ready number=
   ready=$(mktemp -u)
   mkfifo "$ready"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
-  xvfb_pid=$!
+  display_pids+=($!)
   read -r number <"$ready" || true
   rm -f "$ready"
-  if [ -n "${number:-}" ]; then
-    export DISPLAY=:$number
-    if command -v openbox >/dev/null; then
-      openbox --sm-disable >/dev/null 2>&1 &
-      wm_pid=$!
-      for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-      done
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-        || echo "test: openbox did not take the display"
-    fi
-  else
+  if [ -z "$number" ]; then
     echo "test: Xvfb did not start"
+    return 1
+  fi
+  if command -v openbox >/dev/null; then
+    DISPLAY=:$number openbox --sm-disable >/dev/null 2>&1 &
+    display_pids+=($!)
+    for _ in $(seq 100); do
+      DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+      || echo "test: openbox did not take display :$number"
+  fi
+  displays+=("$number")
+}
+display_list=$(mktemp)
+display_args=()
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  for _ in $(seq $((jobs > 1 ? jobs / 2 : 1))); do start_display || break; done
+  if [ ${#displays[@]} -gt 0 ]; then
+    export DISPLAY=:${displays[0]}
+    ids=$(printf '{"id": "%s"}, ' "${displays[@]}")
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"x_display": [%s]}]}\n' \
+      "${ids%, }" >"$display_list"
+    display_args=(--resource-spec-file "$display_list")
   fi
 fi
 
@@ -54,7 +70,7 @@ fi
 export SWFPLAYD_OWNER=$$
 SWFPLAYD_FOLDER=$(mktemp -d)
 export SWFPLAYD_FOLDER
-trap 'kill ${wm_pid:-} ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER"' EXIT
+trap 'kill ${display_pids[@]} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER" "$display_list"' EXIT
 
 # A build beside running tests, its output kept in build/LOG and shown when it fails. It takes
 # only the processor time the tests leave: the kernel shares the processor between sessions
@@ -73,9 +89,10 @@ build_beside() {
 run_tests() {
   local flavour=$1 result=0
   shift
-  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE 'fuzz|player' "$@" || result=1
+  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE 'fuzz|player' \
+    "${display_args[@]}" "$@" || result=1
   ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -L player \
-    --repeat until-pass:2 --no-tests=ignore "$@" || result=1
+    --repeat until-pass:2 --no-tests=ignore "${display_args[@]}" "$@" || result=1
   return $result
 }
 
