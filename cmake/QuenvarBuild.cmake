@@ -149,7 +149,9 @@ function(qv_fuzzer name source corpus)
                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work -DSECONDS=${QV_FUZZ_SECONDS}
                     -DSEED=${seed} -DRUNS=${QV_FUZZ_RUNS}
                     -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
-        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900
+        # Each run takes far longer than most tests, so they start first (COST; a fresh build
+        # has no times to order by) rather than end the test run alone.
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900 COST 50
             ENVIRONMENT "${QV_TEST_ENVIRONMENT}")
     else()
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)

@@ -3,9 +3,9 @@
 #   release  the plain Release build type (the one a packager builds and installs), with every
 #            test, the real player's comparisons and the installation among them;
 #   asan     clang with AddressSanitizer, UBSan and libFuzzer's coverage: the same tests but those
-#            of the player's pictures, then every fuzz target, which replays its corpus and past
-#            findings and runs a fixed number of mutations (QV_FUZZ_RUNS) from a fixed seed, so
-#            the same tree always gives the same result.
+#            of the player's pictures, and beside them every fuzz target, which replays its corpus
+#            and past findings and runs a fixed number of mutations (QV_FUZZ_RUNS) from a fixed
+#            seed, so the same tree always gives the same result.
 # Long random fuzzing for development is scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,11 +85,13 @@ build_beside() {
 }
 
 # The tests that compare with the real player wait a fixed time of the player's own clock for a
-# frame; on a loaded machine that player can fall behind, so they alone get a second try.
+# frame; on a loaded machine that player can fall behind, so they alone get a second try, after
+# the rest (those whose labels match LEFT_OUT stay out of the first run as well).
+# Usage: run_tests FLAVOUR LEFT_OUT [CTEST ARGUMENTS...]
 run_tests() {
-  local flavour=$1 result=0
-  shift
-  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE 'fuzz|player' \
+  local flavour=$1 left_out=$2 result=0
+  shift 2
+  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE "$left_out" \
     "${display_args[@]}" "$@" || result=1
   ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -L player \
     --repeat until-pass:2 --no-tests=ignore "${display_args[@]}" "$@" || result=1
@@ -103,14 +105,14 @@ scripts/build.sh release
 echo "== release tests (the sanitizer build beside them)"
 build_beside asan-build scripts/build.sh asan &
 builds=$!
-run_tests release || status=1
+run_tests release 'fuzz|player' || status=1
 if wait $builds; then
   # The sanitizer run leaves out the real player, whose pictures the release run has checked.
-  echo "== asan tests"
-  QV_SKIP_PLAYER=1 run_tests asan || status=1
+  # The fuzz targets run in the same CTest run as the tests (they start first, see
+  # qv_fuzzer), so that neither waits for the last of the other to end.
   cmake -S . -B build/asan -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-10000}" >/dev/null
-  echo "== fuzz tests"
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L fuzz || status=1
+  echo "== asan tests and fuzz tests"
+  QV_SKIP_PLAYER=1 run_tests asan player || status=1
 else
   status=1
 fi
