@@ -72,11 +72,11 @@ SWFPLAYD_FOLDER=$(mktemp -d)
 export SWFPLAYD_FOLDER
 trap 'kill ${display_pids[@]} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER" "$display_list"' EXIT
 
-# A build beside running tests, its output kept in build/LOG and shown when it fails. It takes
-# only the processor time the tests leave: the kernel shares the processor between sessions
-# before it looks at `nice`, so the build gets a session of its own at the lowest priority;
-# otherwise it would slow the player service (a session of its own too), whose tests play for a
-# fixed time.
+# A build beside the release build and its tests, its output kept in build/LOG and shown when it
+# fails. It takes only the processor time they leave (the release build's last links, the tests'
+# waits): the kernel shares the processor between sessions before it looks at `nice`, so the
+# build gets a session of its own at the lowest priority; otherwise it would slow the player
+# service (a session of its own too), whose tests play for a fixed time.
 build_beside() {
   local log=build/$1.log
   shift
@@ -100,12 +100,15 @@ run_tests() {
 
 status=0
 mkdir -p build
-echo "== release build"
-scripts/build.sh release
-echo "== release tests (the sanitizer build beside them)"
+echo "== release build (the sanitizer build beside it and its tests)"
 build_beside asan-build scripts/build.sh asan &
 builds=$!
-run_tests release 'fuzz|player' || status=1
+if scripts/build.sh release; then
+  echo "== release tests"
+  run_tests release 'fuzz|player' || status=1
+else
+  status=1
+fi
 if wait $builds; then
   # The sanitizer run leaves out the real player, whose pictures the release run has checked.
   # The fuzz targets run in the same CTest run as the tests (they start first, see
