@@ -76,6 +76,17 @@ function(qv_test_build_options target tmp)
     endif()
 endfunction()
 
+# Tests that show windows each take an X display from CTest's resources (type x_display), so
+# that no two of them share one. A display's id is its number; the id "inherited" is the display
+# the test run was started on. The build's own list holds that one alone, which makes such tests
+# take turns; scripts/test.sh starts several displays and hands CTest a list of them
+# (--resource-spec-file) so that they run side by side.
+file(WRITE ${CMAKE_BINARY_DIR}/x_displays.json
+    "{\"version\": {\"major\": 1, \"minor\": 0},\n"
+    " \"local\": [{\"x_display\": [{\"id\": \"inherited\"}]}]}\n")
+set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/x_displays.json)
+set(QV_X_DISPLAY_TEST RESOURCE_GROUPS x_display:1)
+
 # The tests of one GoogleTest executable, for CTest. Those that ask the real player (their names
 # say "Player" or "Played") are labelled `player`: the player plays for a time of its own clock,
 # which a loaded machine can stretch, so the test run gives them alone a second try.
@@ -138,7 +149,9 @@ function(qv_fuzzer name source corpus)
                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work -DSECONDS=${QV_FUZZ_SECONDS}
                     -DSEED=${seed} -DRUNS=${QV_FUZZ_RUNS}
                     -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
-        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900
+        # Each run takes far longer than most tests, so they start first (COST; a fresh build
+        # has no times to order by) rather than end the test run alone.
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 900 COST 50
             ENVIRONMENT "${QV_TEST_ENVIRONMENT}")
     else()
         target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)

@@ -3,9 +3,9 @@
 #   release  the plain Release build type (the one a packager builds and installs), with every
 #            test, the real player's comparisons and the installation among them;
 #   asan     clang with AddressSanitizer, UBSan and libFuzzer's coverage: the same tests but those
-#            of the player's pictures, then every fuzz target, which replays its corpus and past
-#            findings and runs a fixed number of mutations (QV_FUZZ_RUNS) from a fixed seed, so
-#            the same tree always gives the same result.
+#            of the player's pictures, and beside them every fuzz target, which replays its corpus
+#            and past findings and runs a fixed number of mutations (QV_FUZZ_RUNS) from a fixed
+#            seed, so the same tree always gives the same result.
 # Long random fuzzing for development is scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,31 +21,47 @@ jobs=$(nproc)
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 
-# Window tests need a display; start a private one when there is none. Xvfb picks a free display
-# and writes its number when it is ready to take clients. A window manager runs on it as on a
-# desktop, so that the tests see the decorations and the stacking of the windows; it has taken
-# the display once it names its check window on the root.
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+# Window tests need a display; with none, the run starts private ones, one for every two jobs,
+# and hands them to CTest, which gives each window test one of its own so that they run side by
+# side. Xvfb picks a free display and writes its number when it is ready to take clients. A window
+# manager runs on each as on a desktop, so that the tests see the decorations and the stacking of
+# the windows; it has taken the display once it names its check window on the root.
+display_pids=()
+displays=()
+start_display() {
+  local ready number=
   ready=$(mktemp -u)
   mkfifo "$ready"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
-  xvfb_pid=$!
+  display_pids+=($!)
   read -r number <"$ready" || true
   rm -f "$ready"
-  if [ -n "${number:-}" ]; then
-    export DISPLAY=:$number
-    if command -v openbox >/dev/null; then
-      openbox --sm-disable >/dev/null 2>&1 &
-      wm_pid=$!
-      for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-      done
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-        || echo "test: openbox did not take the display"
-    fi
-  else
+  if [ -z "$number" ]; then
     echo "test: Xvfb did not start"
+    return 1
+  fi
+  if command -v openbox >/dev/null; then
+    DISPLAY=:$number openbox --sm-disable >/dev/null 2>&1 &
+    display_pids+=($!)
+    for _ in $(seq 100); do
+      DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+      || echo "test: openbox did not take display :$number"
+  fi
+  displays+=("$number")
+}
+display_list=$(mktemp)
+display_args=()
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  for _ in $(seq $((jobs > 1 ? jobs / 2 : 1))); do start_display || break; done
+  if [ ${#displays[@]} -gt 0 ]; then
+    export DISPLAY=:${displays[0]}
+    ids=$(printf '{"id": "%s"}, ' "${displays[@]}")
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"x_display": [%s]}]}\n' \
+      "${ids%, }" >"$display_list"
+    display_args=(--resource-spec-file "$display_list")
   fi
 fi
 
@@ -54,13 +70,13 @@ fi
 export SWFPLAYD_OWNER=$$
 SWFPLAYD_FOLDER=$(mktemp -d)
 export SWFPLAYD_FOLDER
-trap 'kill ${wm_pid:-} ${xvfb_pid:-} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER"' EXIT
+trap 'kill ${display_pids[@]} 2>/dev/null || true; rm -rf "$SWFPLAYD_FOLDER" "$display_list"' EXIT
 
-# A build beside running tests, its output kept in build/LOG and shown when it fails. It takes
-# only the processor time the tests leave: the kernel shares the processor between sessions
-# before it looks at `nice`, so the build gets a session of its own at the lowest priority;
-# otherwise it would slow the player service (a session of its own too), whose tests play for a
-# fixed time.
+# A build beside the release build and its tests, its output kept in build/LOG and shown when it
+# fails. It takes only the processor time they leave (the release build's last links, the tests'
+# waits): the kernel shares the processor between sessions before it looks at `nice`, so the
+# build gets a session of its own at the lowest priority; otherwise it would slow the player
+# service (a session of its own too), whose tests play for a fixed time.
 build_beside() {
   local log=build/$1.log
   shift
@@ -69,31 +85,37 @@ build_beside() {
 }
 
 # The tests that compare with the real player wait a fixed time of the player's own clock for a
-# frame; on a loaded machine that player can fall behind, so they alone get a second try.
+# frame; on a loaded machine that player can fall behind, so they alone get a second try, after
+# the rest (those whose labels match LEFT_OUT stay out of the first run as well).
+# Usage: run_tests FLAVOUR LEFT_OUT [CTEST ARGUMENTS...]
 run_tests() {
-  local flavour=$1 result=0
-  shift
-  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE 'fuzz|player' "$@" || result=1
+  local flavour=$1 left_out=$2 result=0
+  shift 2
+  ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -LE "$left_out" \
+    "${display_args[@]}" "$@" || result=1
   ctest --test-dir "build/$flavour" --output-on-failure -j "$jobs" -L player \
-    --repeat until-pass:2 --no-tests=ignore "$@" || result=1
+    --repeat until-pass:2 --no-tests=ignore "${display_args[@]}" "$@" || result=1
   return $result
 }
 
 status=0
 mkdir -p build
-echo "== release build"
-scripts/build.sh release
-echo "== release tests (the sanitizer build beside them)"
+echo "== release build (the sanitizer build beside it and its tests)"
 build_beside asan-build scripts/build.sh asan &
 builds=$!
-run_tests release || status=1
+if scripts/build.sh release; then
+  echo "== release tests"
+  run_tests release 'fuzz|player' || status=1
+else
+  status=1
+fi
 if wait $builds; then
   # The sanitizer run leaves out the real player, whose pictures the release run has checked.
-  echo "== asan tests"
-  QV_SKIP_PLAYER=1 run_tests asan || status=1
+  # The fuzz targets run in the same CTest run as the tests (they start first, see
+  # qv_fuzzer), so that neither waits for the last of the other to end.
   cmake -S . -B build/asan -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-10000}" >/dev/null
-  echo "== fuzz tests"
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L fuzz || status=1
+  echo "== asan tests and fuzz tests"
+  QV_SKIP_PLAYER=1 run_tests asan player || status=1
 else
   status=1
 fi

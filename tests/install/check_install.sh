@@ -46,6 +46,13 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "the desktop entry does not validate"
 fi
 
+# The display CTest gives this test ("id:NUMBER,slots:1"), unless it is the run's own.
+given=${CTEST_RESOURCE_GROUP_0_X_DISPLAY:-}
+given=${given#id:}
+given=${given%%,*}
+if [[ $given =~ ^[0-9]+$ ]]; then
+  export DISPLAY=:$given
+fi
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
   # The command line opens ".pvp" projects only.
   cp "$folder/Sample.np" sample.pvp

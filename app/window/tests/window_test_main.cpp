@@ -1,7 +1,7 @@
-// The window tests' entry: a private home folder, the toolkit started on the display of the
-// test run (GUI tests skip without one), the installation data of the build as application
-// folder, and a private temporary folder. Any complaint of the toolkit's libraries fails the test
-// that caused it.
+// The window tests' entry: a private home folder, the toolkit started on the display CTest gives
+// the test, or else on that of the test run (GUI tests skip without one), the installation data
+// of the build as application folder, and a private temporary folder. Any complaint of the
+// toolkit's libraries fails the test that caused it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wx/image.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "app/dialogs/wx_text.h"
 #include "app/window/main_app.h"
@@ -56,6 +57,18 @@ void FailOnAssert(const wxString& file, int line, const wxString& function,
         << "toolkit assertion in " << function << ": " << condition << " " << message;
 }
 
+// CTest hands each window test a display of its own as "id:ID,slots:1", where the id is the
+// display's number or "inherited" for the display the run was started on.
+void UseTheDisplayGiven() {
+    const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_X_DISPLAY");
+    if (given == nullptr) return;
+    std::string_view id(given);
+    if (!id.starts_with("id:")) return;
+    id = id.substr(3, id.find(',') - 3);
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string_view::npos) return;
+    setenv("DISPLAY", (":" + std::string(id)).c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +94,7 @@ int main(int argc, char** argv) {
     // no session bus to store them through.
     setenv("GSETTINGS_BACKEND", "memory", 1);
 
+    UseTheDisplayGiven();
     const char* display = std::getenv("DISPLAY");
     if (display != nullptr && *display != '\0' && wxEntryStart(argc, argv)) {
         plotvane::testing::GuiAvailable() = true;
