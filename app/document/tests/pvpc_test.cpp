@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/document/tests/document_fixture.h"
+#include "tests/support/fixture_font_config.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/sanitized_build.h"
 
@@ -446,14 +447,16 @@ TEST_F(Pvpc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
     if (quenvar_tests::kSanitizedBuild) GTEST_SKIP() << "the sanitizers need more address space";
     const std::string out = (dir_ / "o.swf").string();
     const std::string errors = (dir_ / "stderr.txt").string();
+    const std::string trace = (dir_ / "stdout.txt").string();  // fontconfig's lines
     int made = 0;
     for (int limit = 13000; limit <= 26000; limit += 150) {
         std::filesystem::remove(out);
-        const int status =
-            std::system(("ulimit -v " + std::to_string(limit) + "; " + std::string(QV_BIN_DIR) +
-                         "/pvpc -o " + out + " " + Data("Sample.np") + " 2>" + errors)
-                            .c_str());
+        const int status = std::system((quenvar_tests::UnderMemoryLimit(limit, dir_) +
+                                        std::string(QV_BIN_DIR) + "/pvpc -o " + out + " " +
+                                        Data("Sample.np") + " >" + trace + " 2>" + errors)
+                                           .c_str());
         const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (quenvar_tests::DiedInFontconfigsStart(exit, ReadFile(trace))) continue;
         const std::string said = ReadFile(errors);
         if (exit == 127 && (said.find("shared librar") != std::string::npos ||
                             said.find("TLS") != std::string::npos)) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/core/session/tests/session_fixture.h"
+#include "tests/support/fixture_font_config.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/sanitized_build.h"
 
@@ -481,11 +482,16 @@ TEST_F(Mmlc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
     int made = 0;
     for (int limit = 7000; limit <= 20000; limit += 150) {
         std::filesystem::remove(out);
-        const MmlcRun run = Invoke(in + " -o " + out, "ulimit -v " + std::to_string(limit) + "; ");
+        // fontconfig's lines go to the output.
+        const std::string trace = (dir_ / "stdout.txt").string();
+        const MmlcRun run =
+            Invoke(in + " -o " + out + " >" + trace, quenvar_tests::UnderMemoryLimit(limit, dir_));
         const bool loaderFailed =
             run.status == 127 && (run.errors.find("shared librar") != std::string::npos ||
                                   run.errors.find("TLS") != std::string::npos);
-        if (loaderFailed) continue;
+        if (loaderFailed || quenvar_tests::DiedInFontconfigsStart(run.status, ReadFile(trace))) {
+            continue;
+        }
         if (run.status == 0) {
             ++made;
             EXPECT_EQ(ReadFile(out).substr(1, 2), "WS") << limit;
