@@ -15,9 +15,10 @@ inline std::string FontFixtureDir() {
     return std::string(QV_SOURCE_DIR) + "/engine/movie/tests/fixtures/fonts/";
 }
 
-// Writes the configuration to `file` with the fixture's folder filled in; false when its
-// template cannot be read.
-inline bool WriteFixtureFontConfig(const std::filesystem::path& file) {
+// Writes the configuration to `file` with the fixture's folder filled in, and fontconfig's
+// caches kept in `caches` when one is given; false when its template cannot be read.
+inline bool WriteFixtureFontConfig(const std::filesystem::path& file,
+                                   const std::filesystem::path& caches = {}) {
     const std::string folder = FontFixtureDir();
     std::ifstream in(folder + "fonts.conf.in");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -25,18 +26,28 @@ inline bool WriteFixtureFontConfig(const std::filesystem::path& file) {
     const std::size_t at = text.find(marker);
     if (at == std::string::npos) return false;
     text.replace(at, marker.size(), folder);
+    // The first folder named is the one fontconfig writes its caches to.
+    if (!caches.empty()) {
+        const std::string start = "<fontconfig>";
+        const std::size_t after = text.find(start);
+        if (after == std::string::npos) return false;
+        text.insert(after + start.size(), "\n  <cachedir>" + caches.string() + "</cachedir>");
+    }
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
     return true;
 }
 
 // What a shell command starts with to run a program under a memory limit of `kilobytes` on the
-// fixture's fonts, with caches of its own: a font scan that runs out of memory (as root) writes
-// the system's font caches without the fonts it could not open, for every later program to miss.
+// fixture's fonts, with caches of its own: a font scan that runs out of memory writes its
+// folder's cache without the fonts it could not open, for every later program to miss (as root,
+// in the system's cache folder).
 // fontconfig also says which configuration file it reads, on the output, unbuffered.
 inline std::string UnderMemoryLimit(int kilobytes, const std::filesystem::path& scratch) {
-    WriteFixtureFontConfig(scratch / "fonts.conf");
-    return "ulimit -v " + std::to_string(kilobytes) + "; FC_DEBUG=1024 FONTCONFIG_FILE='" +
+    WriteFixtureFontConfig(scratch / "fonts.conf", scratch / "fontconfig");
+    // Each run starts without the caches an earlier one left, which may lack fonts.
+    return "rm -rf '" + (scratch / "fontconfig").string() + "'; ulimit -v " +
+           std::to_string(kilobytes) + "; FC_DEBUG=1024 FONTCONFIG_FILE='" +
            (scratch / "fonts.conf").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
            "' stdbuf -o0 ";
 }

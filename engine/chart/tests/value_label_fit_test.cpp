@@ -562,20 +562,29 @@ TEST(ValueLabelChoice, StackedExtremesReachAcrossTheirCategoryOrPastTheirStack) 
     }
 }
 
+// Appends a line of `series` through `tops`, its points `step` apart from `from` on.
+void AppendLine(std::vector<LabelElement>& elements, std::size_t series, double from, double step,
+                const std::vector<double>& tops) {
+    const auto first = static_cast<std::int32_t>(elements.size());
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        LabelElement e;
+        e.series = series;
+        e.u0 = from + step * static_cast<double>(i), e.u1 = e.u0 + step;
+        e.top = tops[i], e.value = tops[i];
+        e.hasNext = i + 1 < tops.size();
+        e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
+        e.previous = i == 0 ? -1 : first + static_cast<std::int32_t>(i) - 1;
+        elements.push_back(e);
+    }
+}
+
 // The first point of a series, at the plot's left edge and near its bottom: a rising line's
 // label stands above the whole stretch of the line it spans, and a stacked area's label,
 // wider than one row, lies inside the band over the rows it spans.
 TEST(ValueLabelChoice, FirstPointsKeepTheirLabelsBesideTheirLineOrInTheirBand) {
     const auto series = [](const std::vector<double>& tops) {
-        std::vector<LabelElement> elements(tops.size());
-        for (std::size_t i = 0; i < tops.size(); ++i) {
-            LabelElement& e = elements[i];
-            e.u0 = 20.0 * static_cast<double>(i), e.u1 = e.u0 + 20.0;
-            e.top = tops[i], e.value = tops[i];
-            e.hasNext = i + 1 < tops.size();
-            e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
-            e.previous = static_cast<std::int32_t>(i) - 1;
-        }
+        std::vector<LabelElement> elements;
+        AppendLine(elements, 0, 0.0, 20.0, tops);
         return elements;
     };
     const struct {
@@ -614,15 +623,8 @@ TEST(ValueLabelChoice, FirstPointsKeepTheirLabelsBesideTheirLineOrInTheirBand) {
 // keeps its label beside its point, over the lines; the peaks keep theirs just above them.
 TEST(ValueLabelChoice, LabelsWithoutRoomBesideTheirPointsAreLeftOut) {
     const std::vector<double> tops{100, 0, 100, 0, 100};
-    std::vector<LabelElement> elements(tops.size());
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-        LabelElement& e = elements[i];
-        e.u0 = 15.0 + 10.0 * static_cast<double>(i), e.u1 = e.u0 + 10.0;
-        e.top = tops[i], e.value = tops[i];
-        e.hasNext = i + 1 < tops.size();
-        e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
-        e.previous = static_cast<std::int32_t>(i) - 1;
-    }
+    std::vector<LabelElement> elements;
+    AppendLine(elements, 0, 15.0, 10.0, tops);
     LabelFitSettings settings;
     settings.shape = LabelElementShape::kLine;
     settings.font = 10.0;
@@ -644,25 +646,11 @@ TEST(ValueLabelChoice, LabelsWithoutRoomBesideTheirPointsAreLeftOut) {
 // series' points on every side: its label stands beside the second valley instead.
 TEST(ValueLabelChoice, AnExtremeWithoutRoomIsLabelledAtAnotherPointOfItsValue) {
     std::vector<LabelElement> elements;
-    const auto line = [&](std::size_t series, double from, double step,
-                          const std::vector<double>& tops) {
-        const auto first = static_cast<std::int32_t>(elements.size());
-        for (std::size_t i = 0; i < tops.size(); ++i) {
-            LabelElement e;
-            e.series = series;
-            e.u0 = from + step * static_cast<double>(i), e.u1 = e.u0 + step;
-            e.top = tops[i], e.value = tops[i];
-            e.hasNext = i + 1 < tops.size();
-            e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
-            e.previous = i == 0 ? -1 : first + static_cast<std::int32_t>(i) - 1;
-            elements.push_back(e);
-        }
-    };
-    line(0, 15, 10, {100, 0, 100, 0, 100});
+    AppendLine(elements, 0, 15, 10, {100, 0, 100, 0, 100});
     // Points every two units at four levels over the first valley: no label fits among them.
     std::vector<double> zigzag;
     for (int i = 0; i < 16; ++i) zigzag.push_back(8.0 * (i % 4 + 1));
-    line(1, 10, 2, zigzag);
+    AppendLine(elements, 1, 10, 2, zigzag);
     LabelFitSettings settings;
     settings.shape = LabelElementShape::kLine;
     settings.font = 10.0;
