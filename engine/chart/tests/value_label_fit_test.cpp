@@ -578,6 +578,18 @@ void AppendLine(std::vector<LabelElement>& elements, std::size_t series, double 
     }
 }
 
+// The places of 30 by 7 labels of a font of 10 on lines in a plot `right` wide and 150 high.
+std::vector<std::optional<LabelPlace>> PlaceLineLabels(const std::vector<LabelElement>& elements,
+                                                       double right) {
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kLine;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, right, 0, 150};
+    ValueLabelFit fit(settings, elements);
+    return fit.PlaceAll(std::vector<LabelText>(elements.size(), LabelText{30, 7}));
+}
+
 // The first point of a series, at the plot's left edge and near its bottom: a rising line's
 // label stands above the whole stretch of the line it spans, and a stacked area's label,
 // wider than one row, lies inside the band over the rows it spans.
@@ -625,14 +637,7 @@ TEST(ValueLabelChoice, LabelsWithoutRoomBesideTheirPointsAreLeftOut) {
     const std::vector<double> tops{100, 0, 100, 0, 100};
     std::vector<LabelElement> elements;
     AppendLine(elements, 0, 15.0, 10.0, tops);
-    LabelFitSettings settings;
-    settings.shape = LabelElementShape::kLine;
-    settings.font = 10.0;
-    settings.smallest = 1.0;
-    settings.plot = {0, 80, 0, 150};
-    ValueLabelFit fit(settings, elements);
-    const std::vector<LabelText> texts(elements.size(), LabelText{30, 7});
-    const auto places = fit.PlaceAll(texts);
+    const auto places = PlaceLineLabels(elements, 80);
     for (std::size_t i = 0; i < tops.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(places[i].has_value(), i != 3);
@@ -651,14 +656,7 @@ TEST(ValueLabelChoice, AnExtremeWithoutRoomIsLabelledAtAnotherPointOfItsValue) {
     std::vector<double> zigzag;
     for (int i = 0; i < 16; ++i) zigzag.push_back(8.0 * (i % 4 + 1));
     AppendLine(elements, 1, 10, 2, zigzag);
-    LabelFitSettings settings;
-    settings.shape = LabelElementShape::kLine;
-    settings.font = 10.0;
-    settings.smallest = 1.0;
-    settings.plot = {0, 90, 0, 150};
-    ValueLabelFit fit(settings, elements);
-    const std::vector<LabelText> texts(elements.size(), LabelText{30, 7});
-    const auto places = fit.PlaceAll(texts);
+    const auto places = PlaceLineLabels(elements, 90);
     EXPECT_FALSE(places[1]);
     ASSERT_TRUE(places[3]);
     EXPECT_LE(std::fabs(places[3]->w) - 3.5, 25.0);
