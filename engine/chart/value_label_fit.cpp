@@ -306,7 +306,7 @@ ValueLabelFit::Extent ValueLabelFit::ExtentOf(std::size_t index, const LabelText
 }
 
 std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const LabelText& text,
-                                                     const Style& style) {
+                                                     const Style& style, bool extreme) {
     const LabelElement& e = elements_[index];
     const auto [size, pad, halfU, halfW, up] = ExtentOf(index, text, style);
     if (settings_.shape == LabelElementShape::kBar) {
@@ -370,7 +370,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     // An extreme value keeps its label wherever one fits beside its point, the nearest first:
     // over or under it, spanning the point anywhere along the label or just after or before
     // it; clear of the lines, else drawn over them, clear of their points.
-    if (!extreme_[index]) return std::nullopt;
+    if (!extreme) return std::nullopt;
     const double after = 1.0 + clear / halfU;
     for (double further = -side; clear + further <= farthest; further += 0.25 * size) {
         for (const bool above : {up, !up}) {
@@ -458,13 +458,13 @@ double ValueLabelFit::LineReach(std::size_t index, double from, double to, bool 
 }
 
 std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelText& text,
-                                               const Style& style) {
+                                               const Style& style, bool extreme) {
     if (settings_.stacked && settings_.shape != LabelElementShape::kLine) {
         // An extreme value's label may fill its segment's width, and at the smallest size reach
         // on across the gaps beside its stack; a segment too short for it along the value axis
         // may still have it past its end, where nothing is stacked beyond.
         if (auto inside = PlaceInside(index, text, style, false, Across::kClear)) return inside;
-        if (!extreme_[index] || settings_.shape != LabelElementShape::kBar) return std::nullopt;
+        if (!extreme || settings_.shape != LabelElementShape::kBar) return std::nullopt;
         if (auto inside = PlaceInside(index, text, style, false, Across::kWidth)) return inside;
         if (style.scale <= SmallestScale()) {
             if (auto inside = PlaceInside(index, text, style, false, Across::kCategory)) {
@@ -476,14 +476,14 @@ std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelTex
         if (std::fabs(e.top - e.base) >= 2.0 * extent.halfW + 0.2 * extent.size) {
             return std::nullopt;
         }
-        return PlaceBeside(index, text, style);
+        return PlaceBeside(index, text, style, extreme);
     }
-    if (auto beside = PlaceBeside(index, text, style)) return beside;
+    if (auto beside = PlaceBeside(index, text, style, extreme)) return beside;
     // No room beyond a bar's end: inside that end, in the colour that stands out on the bar;
     // an extreme value's label may fill its bar's width.
     if (settings_.shape != LabelElementShape::kBar) return std::nullopt;
     if (auto inside = PlaceInside(index, text, style, true, Across::kClear)) return inside;
-    if (!extreme_[index]) return std::nullopt;
+    if (!extreme) return std::nullopt;
     if (auto inside = PlaceInside(index, text, style, true, Across::kWidth)) return inside;
     return PlaceBesideBar(index, text, style);
 }
@@ -502,10 +502,7 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
         for (const std::size_t index : some) {
             for (std::size_t at = index; at != kNone; at = tie_[at]) {
                 // A point of the same value stands in for the extreme, with its places.
-                const bool own = extreme_[at];
-                extreme_[at] = true;
-                trial.places[at] = Place(at, texts_[at], style);
-                extreme_[at] = own;
+                trial.places[at] = Place(at, texts_[at], style, true);
                 if (trial.places[at]) {
                     ++placed;
                     break;
@@ -548,7 +545,7 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
     for (std::size_t k = extremes; k < labels; ++k) {
         const std::size_t index = order[k];
         if (trial.places[index]) continue;  // an extreme's, at a point of the same value
-        trial.places[index] = Place(index, texts_[index], style);
+        trial.places[index] = Place(index, texts_[index], style, false);
         if (trial.places[index]) {
             ++trial.score.count;
         } else {
@@ -582,15 +579,15 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
         order.push_back(i);
     }
     if (order.empty()) return none;
-    extreme_.assign(elements_.size(), false);
+    std::vector<bool> extreme(elements_.size(), false);
     for (const auto& pair : ends) {
         for (const std::size_t i : pair) {
-            if (i != kNone) extreme_[i] = true;
+            if (i != kNone) extreme[i] = true;
         }
     }
     std::stable_partition(order.begin(), order.end(),
-                          [this](std::size_t i) { return extreme_[i]; });
-    const auto extremes = static_cast<std::size_t>(std::ranges::count(extreme_, true));
+                          [&extreme](std::size_t i) { return extreme[i]; });
+    const auto extremes = static_cast<std::size_t>(std::ranges::count(extreme, true));
     // The later points of the same value as an extreme, each chained to the next: a series that
     // reaches its largest or smallest value more than once has it labelled at any of them.
     tie_.assign(elements_.size(), kNone);

@@ -146,7 +146,9 @@ private:
     // style; nothing as soon as the score can no longer reach `wanted`.
     std::optional<Trial> TryStyle(const Style& style, std::span<const std::size_t> order,
                                   std::size_t extremes, const Score& wanted);
-    std::optional<LabelPlace> Place(std::size_t index, const LabelText& text, const Style& style);
+    // The label's place, with the further places an `extreme` value's label may take.
+    std::optional<LabelPlace> Place(std::size_t index, const LabelText& text, const Style& style,
+                                    bool extreme);
     // The label's box in chart axes, centred at (u, w), at `scale` times the measured size.
     AxisBox BoxAt(double u, double w, const LabelText& text, const Style& style) const;
     // A label's size, its gap to its element, its half extents along and across the value
@@ -174,7 +176,7 @@ private:
     std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
                                           const Style& style, bool atEnd, Across across);
     std::optional<LabelPlace> PlaceBeside(std::size_t index, const LabelText& text,
-                                          const Style& style);
+                                          const Style& style, bool extreme);
     // An extreme value's label beside its bar's end where its neighbours leave it no room
     // there: moved across toward one of them, or further out past them; else, for a bar short
     // enough and negative, beside its base across the zero line.
@@ -197,8 +199,6 @@ private:
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;
-    // Whether each element shows its series' largest or smallest value.
-    std::vector<bool> extreme_;
     // No element.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // The next element of the same series and the same extreme value, or kNone.
