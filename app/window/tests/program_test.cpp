@@ -151,6 +151,14 @@ protected:
         }
         return 0;
     }
+    // Waits for the main window and the start dialog in front of it, and gives both.
+    bool WaitForWindowAndStartDialog(unsigned long& window, unsigned long& dialog) const {
+        return WaitFor([&] {
+            window = WindowTitled("Plotvane Builder");
+            dialog = WindowTitled("Welcome to Plotvane Builder!");
+            return window != 0 && dialog != 0;
+        });
+    }
     // The X window of the program (0 until it is mapped).
     unsigned long Window() const {
         int status = 0;
@@ -403,11 +411,7 @@ TEST_F(ProgramTest, SettingsThatCannotBeKeptAreSaidInTheProgramsName) {
 TEST_F(ProgramTest, TheWindowAndTheStartDialogHaveTitleBarsAndTheDialogStaysInFront) {
     Start({});
     unsigned long window = 0, dialog = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        window = WindowTitled("Plotvane Builder");
-        dialog = WindowTitled("Welcome to Plotvane Builder!");
-        return window != 0 && dialog != 0;
-    }));
+    ASSERT_TRUE(WaitForWindowAndStartDialog(window, dialog));
     // The window manager hints: functions, then decorations.
     constexpr unsigned long kResize = 0x2, kMove = 0x4, kMinimize = 0x8, kMaximize = 0x10,
                             kClose = 0x20;
@@ -555,11 +559,7 @@ TEST_F(ProgramTest, AProgramFolderWhoseNameIsNotTextHoldsItsData) {
     program_ = folder / "PlotvaneBuilder";
     Start({});
     unsigned long window = 0, dialog = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        window = WindowTitled("Plotvane Builder");
-        dialog = WindowTitled("Welcome to Plotvane Builder!");
-        return window != 0 && dialog != 0;
-    }));
+    ASSERT_TRUE(WaitForWindowAndStartDialog(window, dialog));
     testing::Pump(1500);
     EXPECT_TRUE(PreviewShowsAMovie(window));
     EXPECT_EQ(WindowTitled("Plotvane Builder Error"), 0u);
