@@ -397,10 +397,11 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         double longest = sine > 1e-6 ? (mostAcross * scale - line * cosine) / sine - 0.4 * font
                                      : std::numeric_limits<double>::infinity();
         // Each keeps at least its first word, unless the chart has no room for that: then a
-        // label whose first word does not stand in the room is left out.
+        // label whose first word does not stand in the room is left out. Its room has some
+        // slack, or a first word set just as wide as its room may break at a hyphen.
         for (const std::u16string& text : labels.indep) {
             if (!firstWords) break;
-            longest = std::max(longest, StartShortened(measure, s, text, font));
+            longest = std::max(longest, StartShortened(measure, s, text, font) + fit.pad);
         }
         s.indepShown.resize(labels.indep.size());
         // Every row's, as the frame may yet narrow and the step grow.
@@ -491,10 +492,30 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         // first's.
         s.indepLift.resize(measured.size());
         const LineSpacing lines = LinesAt(measure, s, font);
+        // A drawn name keeps clear of the next drawn one, which its lift brings it toward: one
+        // that wraps into more lines as set than its row holds (at their smaller size lines may
+        // break otherwise than measured) keeps to the lines it holds, shortened after a word. A
+        // name whose first word does not stand so keeps its lines.
+        const double liftMost = std::max(0.0, fit.step * spacing - NameLineRoom(lines, font));
         for (std::size_t i = 0; i < measured.size(); ++i) {
-            s.indepLift[i] = measured[i].any && i % static_cast<std::size_t>(fit.step) == 0
-                                 ? LiftAsSet(measure, s, shownText(i), font, column, lines) / scale
-                                 : measured[i].extra * fit.factor / scale;
+            if (!measured[i].any || i % static_cast<std::size_t>(fit.step) != 0) {
+                s.indepLift[i] = measured[i].extra * fit.factor / scale;
+                continue;
+            }
+            double lift = LiftAsSet(measure, s, shownText(i), font, column, lines);
+            for (double extraLines = lines.pitch > 0.0 ? std::floor(liftMost / lines.pitch) : 0.0;
+                 lift > liftMost && extraLines >= 0.0; --extraLines) {
+                std::u16string shown =
+                    Shortened(measure, s, labels.indep[i], font, TwipsWidth(column),
+                              extraLines * lines.pitch + 1.0);
+                if (shown.empty()) break;
+                if (s.indepShown.empty()) {
+                    s.indepShown.assign(labels.indep.begin(), labels.indep.end());
+                }
+                s.indepShown[i] = std::move(shown);
+                lift = LiftAsSet(measure, s, s.indepShown[i], font, column, lines);
+            }
+            s.indepLift[i] = lift / scale;
         }
     }
 
@@ -614,6 +635,14 @@ std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& ever
     }
     every = named == names;
     return named;
+}
+
+bool NamedEvenly(const ChartState& s, const ChartLabels& labels) {
+    const auto step = static_cast<std::size_t>(std::max(s.indepLabelStep, 1));
+    for (std::size_t i = 0; i < labels.indep.size() && i < s.indepShown.size(); i += step) {
+        if (!labels.indep[i].empty() && s.indepShown[i].empty()) return false;
+    }
+    return true;
 }
 
 void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale) {

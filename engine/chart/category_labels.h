@@ -81,4 +81,7 @@ ChartBox FirstNameBox(const ChartState& s, const ChartLabels& labels, ChartTextM
 // How many rows a drawn name stands at, and whether that is every row with a name.
 std::size_t NamedRows(const ChartState& s, const ChartLabels& labels, bool& every);
 
+// Whether the names drawn are every step-th row's from the first, none of those left out.
+bool NamedEvenly(const ChartState& s, const ChartLabels& labels);
+
 }  // namespace quenvar::chart_layout

@@ -284,7 +284,7 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
     // Names that keep their first words may leave the plot less than its share: the angle that
     // names every row and leaves the plot its share is kept, else one that names every row (the
     // chart gives way to it), else the one that names the most, leaving the plot its share
-    // where any does.
+    // where any does, and thinning the names evenly where any does.
     if ((s.show & kShowIndepAxis) == 0 || vertical || s.indepAngle != 0.0 || !way.turn) {
         return across;
     }
@@ -292,7 +292,7 @@ double LayoutAxisRoom(ChartState& s, const ChartLabels& labels, ChartTextMeasure
         bool every = false;
         const std::size_t named = NamedRows(s, labels, every);
         const bool within = KeepsItsShare(s);
-        return std::tuple(within && every, every, within, named);
+        return std::tuple(within && every, every, within, NamedEvenly(s, labels), named);
     };
     auto best = score();
     double bestAngle = 0.0;
@@ -329,6 +329,9 @@ bool LayoutFrame(ChartState& s, const ChartLabels& labels, ChartTextMeasure& mea
     }
     if (way.legendUnder && (s.legend & (kLegendLeft | kLegendRight)) != 0) {
         s.legend = (s.legend & ~(kLegendLeft | kLegendRight)) | kLegendBottom;
+    }
+    if (way.legendBeside && (s.legend & (kLegendTop | kLegendBottom)) != 0) {
+        s.legend = (s.legend & ~(kLegendTop | kLegendBottom)) | kLegendRight;
     }
     if (way.noLegend) s.legend = 0;
     s.valueLabelsLeftOut = way.noValueLabels;

@@ -17,6 +17,7 @@ struct GiveWay {
     bool smallBorders = false;   // borders of at most kSmallBorderShare of the chart
     double valueFont = 0.0;      // units: the value-axis labels' size when they give way
     bool legendUnder = false;    // a side legend moved under the chart
+    bool legendBeside = false;   // a legend under or over the chart moved to its right
     bool noLegend = false;       // every legend entry left out
     bool noValueLabels = false;  // every value-axis label left out
     double legendMost = std::numeric_limits<double>::infinity();  // units across its side

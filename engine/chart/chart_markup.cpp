@@ -84,9 +84,14 @@ bool ChartExpander::WriteMarkup() {
     const ChartSections& sections = s.sections;
     std::u16string& out = markup_;
     out += u"<AutoLayout type='off'/>";
+    // The texts are drawn in the style they were measured in, also in the default face.
+    const char16_t* const bold = (s.fontStyle & 1) != 0 ? u"bold" : u"";
+    const char16_t* const italic = (s.fontStyle & 2) != 0 ? u"italic" : u"";
     if (!s.fontName.empty()) {
         Append(out, u"<DefaultText face='%ls' style='%ls,%ls'/>", XmlEscaped(s.fontName).c_str(),
-               (s.fontStyle & 1) != 0 ? u"bold" : u"", (s.fontStyle & 2) != 0 ? u"italic" : u"");
+               bold, italic);
+    } else if (s.fontStyle != 0) {
+        Append(out, u"<DefaultText style='%ls,%ls'/>", bold, italic);
     }
     if (!Expand(sections.pre, out, kMsgExpandingPre)) return false;
     if (sections.base && (s.show & kShowBase) != 0) {

@@ -52,15 +52,27 @@ std::size_t NamesShown(const ChartState& s, const ChartLabels& labels) {
            static_cast<std::size_t>(std::ranges::count(s.legendSpots, true, &LegendSpot::shown));
 }
 
+// Whether the chart laid out `way` keeps its legend whole and the plot its room, and names
+// every row.
+bool NamesEveryRow(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                   double scale, const Undone& undone, const GiveWay& way) {
+    Restore(s, undone);
+    double across = 0.0, valueRoom = 0.0;
+    const bool kept = LayoutFrame(s, labels, measure, scale, way, across, valueRoom);
+    bool every = false;
+    NamedRows(s, labels, every);
+    return kept && every && KeepsItsRoom(s, measure, scale);
+}
+
 // Lays the frame out from the common share the search chose, and gives way in steps while the
 // plot keeps less than its share or a category goes unnamed: a legend that
 // keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
 // the chart when it cannot keep to its room or that gives the plot more, smaller borders and
 // value-axis labels, a legend under or over the chart that keeps to less height, category
-// labels shortened to the room left; only when even that leaves the plot short are legend
-// entries left out, to the last one, then the value-axis labels and the category labels. A plot
-// short only of the room for its largest bars' labels takes the same steps while they name as
-// much as before.
+// labels shortened to the room left, a legend under or over the chart moved beside it where
+// that names every row; only when even that leaves the plot short are legend entries left out,
+// to the last one, then the value-axis labels and the category labels. A plot short only of the
+// room for its largest bars' labels takes the same steps while they name as much as before.
 // Returns the way it laid the chart out.
 GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
                        double scale, const Undone& undone, GiveWay way) {
@@ -147,9 +159,19 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
         } else if (forLabels) {
             break;
         } else if (!s.IsPie() && across > 0.0 && labelShort > 0.0 && way.firstWords) {
-            // Labels whose first word cannot stand in the room are left out, the rest kept.
-            way.firstWords = false;
-            way.indepMost = std::min(way.indepMost, labelRoom);
+            // Labels whose first word cannot stand in the room are left out, the rest kept;
+            // first, a legend under or over the chart moves beside it where that names every
+            // row with the plot keeping its room: a wide, low chart has width to spare.
+            GiveWay beside = way;
+            beside.legendBeside = true;
+            beside.legendMost = std::numeric_limits<double>::infinity();
+            if (!sideways && !way.legendUnder && s.LegendLaidOut() &&
+                NamesEveryRow(s, labels, measure, scale, undone, beside)) {
+                way = beside;
+            } else {
+                way.firstWords = false;
+                way.indepMost = std::min(way.indepMost, labelRoom);
+            }
         } else if (s.LegendLaidOut()) {
             way.noLegend = true;
         } else if ((s.show & kShowValueAxis) != 0 && !way.noValueLabels) {

@@ -1263,7 +1263,9 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // tens of rows in a bold 45 and 46, and in a 31 with some names shortened;
 // large thinned columns and stacked areas, whose last drawn name stands at the plot's right edge;
 // 200 large bars whose names, shortened alike, are told apart by the names drawn whole between
-// them.
+// them; wide and low stacked lines of twelve rows in a layout, whose legend under them leaves
+// the names' turned first words (some hyphenated) too little height; 33 bold bars in a layout,
+// whose names wrap into more lines than the room between two drawn names holds.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1439,6 +1441,23 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .height = 1048,
          .resized = true,
          .fontSize = 35},
+        {.type = kChartTypes[15],
+         .layout = "presentation.settings",
+         .legend = "bottom",
+         .rows = 12,
+         .width = 1592,
+         .height = 447,
+         .resized = true,
+         .fontSize = 36},
+        {.type = kChartTypes[10],
+         .layout = "presentation.settings",
+         .legend = "right",
+         .rows = 33,
+         .width = 480,
+         .height = 314,
+         .resized = true,
+         .fontSize = 11,
+         .bold = true},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
