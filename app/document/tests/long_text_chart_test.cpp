@@ -1450,7 +1450,10 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // though the axis ends just above them: beyond the column or the point where there is room,
 // else inside the column's end; in forty narrow columns under a legend at the top, turned
 // inside its column's full width; in a narrow tall line of forty rows, clear of the strokes
-// rising from the points; in forty rows of 3D columns in a large font, wide and low.
+// rising from the points; in forty rows of 3D columns in a large font, wide and low; in three
+// rows of stacked areas a layout scales into a plot narrower than two labels, level in their
+// slanting bands, the two of one band at its two sides; and under the spikes of a thousand rows
+// of clustered areas, whose label grid's cells are full.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1488,6 +1491,21 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 300,
          .resized = true,
          .fontSize = 36},
+        {.type = kChartTypes[1],
+         .layout = "presentation.settings",
+         .legend = "left",
+         .rows = 3,
+         .width = 272,
+         .height = 1024,
+         .resized = true},
+        {.type = kChartTypes[0],
+         .layout = "",
+         .legend = "top",
+         .rows = 1000,
+         .width = 826,
+         .height = 665,
+         .resized = true,
+         .fontSize = 43},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;
