@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace quenvar {
 namespace {
@@ -52,6 +53,12 @@ AxisBox Grown(const AxisBox& box, double by) {
     return {box.u0 - by, box.u1 + by, box.w0 - by, box.w1 + by};
 }
 
+// Whether two boxes share more than an edge.
+bool Meet(const AxisBox& a, const AxisBox& b) {
+    return std::min(a.u1, b.u1) - std::max(a.u0, b.u0) > kTouch &&
+           std::min(a.w1, b.w1) - std::max(a.w0, b.w0) > kTouch;
+}
+
 bool Finite(const AxisBox& box) {
     return std::isfinite(box.u0) && std::isfinite(box.u1) && std::isfinite(box.w0) &&
            std::isfinite(box.w1);
@@ -61,6 +68,13 @@ bool Finite(const AxisBox& box) {
 
 AxisBox Band::Bounds() const {
     return {u0, u1, std::min(lo0, lo1), std::max(hi0, hi1)};
+}
+
+AxisBox Band::Between(double from, double to) const {
+    const double a = std::clamp(from, u0, u1);
+    const double b = std::clamp(to, u0, u1);
+    return {a, b, std::min(At(u0, u1, lo0, lo1, a), At(u0, u1, lo0, lo1, b)),
+            std::max(At(u0, u1, hi0, hi1, a), At(u0, u1, hi0, hi1, b))};
 }
 
 bool Band::Overlaps(const AxisBox& box) const {
@@ -98,6 +112,8 @@ BandGrid::BandGrid(const AxisBox& area, double cell) : area_(Finite(area) ? area
     rows_ = std::clamp<std::size_t>(rows_, 1, static_cast<std::size_t>(kMaxCells));
     cells_.resize(columns_ * rows_);
     full_.resize(columns_ * rows_);
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    crowds_.assign(columns_ * rows_, AxisBox{kInf, -kInf, kInf, -kInf});
 }
 
 void BandGrid::CellRange(const AxisBox& box, std::size_t& c0, std::size_t& c1, std::size_t& r0,
@@ -123,15 +139,30 @@ void BandGrid::Add(const Band& band) {
     for (std::size_t r = r0; r <= r1; ++r) {
         for (std::size_t c = c0; c <= c1; ++c) {
             const std::size_t cell = r * columns_ + c;
-            if (full_[cell]) continue;
-            if (cells_[cell].size() == kMaxBandsPerCell) {
-                full_[cell] = true;
-                std::vector<std::uint32_t>().swap(cells_[cell]);
+            if (!full_[cell] && cells_[cell].size() < kMaxBandsPerCell) {
+                cells_[cell].push_back(number);
                 continue;
             }
-            cells_[cell].push_back(number);
+            // A full cell keeps only where its bands reach along its column; the first and the
+            // last column run on past the area, as CellRange clamps to them.
+            constexpr double kInf = std::numeric_limits<double>::infinity();
+            const double from = c == 0 ? -kInf : area_.u0 + static_cast<double>(c) * cell_;
+            const double to =
+                c + 1 == columns_ ? kInf : area_.u0 + static_cast<double>(c + 1) * cell_;
+            AxisBox& reach = crowds_[cell];
+            for (const std::uint32_t held : cells_[cell]) {
+                Cover(reach, bands_[held].Between(from, to));
+            }
+            Cover(reach, band.Between(from, to));
+            full_[cell] = true;
+            std::vector<std::uint32_t>().swap(cells_[cell]);
         }
     }
+}
+
+void BandGrid::Cover(AxisBox& reach, const AxisBox& box) {
+    reach = {std::min(reach.u0, box.u0), std::max(reach.u1, box.u1), std::min(reach.w0, box.w0),
+             std::max(reach.w1, box.w1)};
 }
 
 bool BandGrid::AnyOverlaps(const AxisBox& box) const {
@@ -139,8 +170,9 @@ bool BandGrid::AnyOverlaps(const AxisBox& box) const {
     CellRange(box, c0, c1, r0, r1);
     for (std::size_t r = r0; r <= r1; ++r) {
         for (std::size_t c = c0; c <= c1; ++c) {
-            if (full_[r * columns_ + c]) return true;
-            for (const std::uint32_t number : cells_[r * columns_ + c]) {
+            const std::size_t cell = r * columns_ + c;
+            if (full_[cell] && Meet(crowds_[cell], box)) return true;
+            for (const std::uint32_t number : cells_[cell]) {
                 if (bands_[number].Overlaps(box)) return true;
             }
         }
@@ -217,28 +249,35 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index, bool catego
                    {e.u0 - reach, e.u1 + reach, std::min(e.base, e.top), std::max(e.base, e.top)})
             .Holds(box);
     }
-    // An area's band runs on from point to point: the label lies within the stretches it spans,
-    // from the one where it starts (a label may start or end at a point, rounding aside).
+    const auto room = BandRoom(index, box.u0, box.u1);
+    return room && room->first <= box.w0 + kTouch && room->second >= box.w1 - kTouch;
+}
+
+std::optional<std::pair<double, double>> ValueLabelFit::BandRoom(std::size_t index, double from,
+                                                                 double to) const {
+    // An area's band runs on from point to point: the stretches from `from` to `to` count, from
+    // the one where it starts (a label may start or end at a point, rounding aside). Its sides
+    // are straight over each stretch, so they reach furthest in at the stretches' ends.
     std::size_t at = index;
-    while (box.u0 < elements_[at].u0 - kTouch) {
+    while (from < elements_[at].u0 - kTouch) {
         const std::int32_t previous = elements_[at].previous;
-        if (previous < 0 || static_cast<std::size_t>(previous) >= at) return false;
+        if (previous < 0 || static_cast<std::size_t>(previous) >= at) return std::nullopt;
         at = static_cast<std::size_t>(previous);
     }
+    std::pair<double, double> room{-std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::infinity()};
     for (;;) {
-        const LabelElement& from = elements_[at];
-        if (box.u1 <= from.u0 + kTouch) return true;
-        const Band band{from.u0,
-                        from.u1,
-                        std::min(from.base, from.top),
-                        std::min(from.nextBase, from.nextTop),
-                        std::max(from.base, from.top),
-                        std::max(from.nextBase, from.nextTop)};
-        if (!from.hasNext ||
-            !band.Holds({std::max(box.u0, from.u0), std::min(box.u1, from.u1), box.w0, box.w1})) {
-            return false;
+        const LabelElement& e = elements_[at];
+        if (to <= e.u0 + kTouch) return room;
+        if (!e.hasNext) return std::nullopt;
+        for (const double u : {std::max(from, e.u0), std::min(to, e.u1)}) {
+            room.first = std::max(room.first, At(e.u0, e.u1, std::min(e.base, e.top),
+                                                 std::min(e.nextBase, e.nextTop), u));
+            room.second = std::min(room.second, At(e.u0, e.u1, std::max(e.base, e.top),
+                                                   std::max(e.nextBase, e.nextTop), u));
         }
-        if (box.u1 <= from.u1 + kTouch || next_[at] < 0) return box.u1 <= from.u1 + kTouch;
+        if (to <= e.u1 + kTouch) return room;
+        if (next_[at] < 0) return std::nullopt;
         at = static_cast<std::size_t>(next_[at]);
     }
 }
@@ -284,13 +323,26 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
         return LabelPlace{u, w, size, style.turned, true};
     }
     // An area's band carries its label at its point: centred there, or starting or ending there
-    // where the band narrows to one side.
-    const double w = (e.base + e.top) / 2.0;
+    // where the band narrows to one side. The label stands level, as near the band's middle at
+    // the point as the band's slanting sides over the label's length leave it.
     const AxisBox unit = BoxAt(0.0, 0.0, text, style);
-    const double half = (unit.u1 - unit.u0) / 2.0 + 0.1 * size;
+    const double halfU = (unit.u1 - unit.u0) / 2.0;
+    const double halfW = (unit.w1 - unit.w0) / 2.0;
+    const double half = halfU + 0.1 * size;
+    const double gapU = across == Across::kClear ? 0.1 * size : 0.0;
     for (const double u : {e.u0, e.u0 + half, e.u0 - half}) {
-        if (Take(BoxAt(u, w, text, style), size, true, index)) {
-            return LabelPlace{u, w, size, style.turned, true};
+        const auto room = BandRoom(index, u - halfU - gapU, u + halfU + gapU);
+        if (!room) continue;
+        const double lowest = room->first + halfW + 0.1 * size;
+        const double highest = room->second - halfW - 0.1 * size;
+        if (lowest > highest) continue;
+        // An extreme's label crowded out of the middle by another label takes either side.
+        const double middle = std::clamp((e.base + e.top) / 2.0, lowest, highest);
+        for (const double w : {middle, highest, lowest}) {
+            if (Take(BoxAt(u, w, text, style), size, true, index, across)) {
+                return LabelPlace{u, w, size, style.turned, true};
+            }
+            if (across == Across::kClear) break;
         }
     }
     return std::nullopt;
@@ -346,17 +398,19 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
             return LabelPlace{u, w, size, style.turned, false};
         }
     }
-    if (settings_.shape != LabelElementShape::kLine) return std::nullopt;
-    // A line rising or falling from its point crosses a label beside it: centred over the
-    // point, or starting or ending there, the label then stands clear of the whole stretch of
-    // its own line that it spans, on the side its value points to, then on the other; where
-    // another line or label runs close by, one or two lines of labels further out. A place
-    // further than that from the point would read as another point's value: the label is left
-    // out instead.
+    if (settings_.shape == LabelElementShape::kBar) return std::nullopt;
+    // A line or an area's edge rising or falling from its point crosses a label beside it:
+    // centred over the point, or starting or ending there, the label then stands clear of the
+    // whole stretch of its own line that it spans, on the side its value points to, then on the
+    // other; where another line or label runs close by, one or two lines of labels further
+    // out. A place further than that from the point would read as another point's value: the
+    // label is left out instead.
     const double line = 2.0 * halfW + 0.15 * size;
     const double farthest = kFarthestBeside * size;
     for (const double further : {0.0, line, 2.0 * line}) {
         for (const bool above : {up, !up}) {
+            // Past an area's other side lies its own fill, and beyond it its base.
+            if (above != up && settings_.shape == LabelElementShape::kArea) continue;
             for (const double u : {e.u0, e.u0 + halfU, e.u0 - halfU}) {
                 const double reach = LineReach(index, u - halfU, u + halfU, above);
                 const double w = above ? reach + side + further : reach - side - further;
@@ -370,7 +424,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     // An extreme value keeps its label wherever one fits beside its point, the nearest first:
     // over or under it, spanning the point anywhere along the label or just after or before
     // it; clear of the lines, else drawn over them, clear of their points.
-    if (!extreme) return std::nullopt;
+    if (!extreme || settings_.shape != LabelElementShape::kLine) return std::nullopt;
     const double after = 1.0 + clear / halfU;
     for (double further = -side; clear + further <= farthest; further += 0.25 * size) {
         for (const bool above : {up, !up}) {
@@ -464,8 +518,13 @@ std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelTex
         // on across the gaps beside its stack; a segment too short for it along the value axis
         // may still have it past its end, where nothing is stacked beyond.
         if (auto inside = PlaceInside(index, text, style, false, Across::kClear)) return inside;
-        if (!extreme || settings_.shape != LabelElementShape::kBar) return std::nullopt;
+        if (!extreme) return std::nullopt;
         if (auto inside = PlaceInside(index, text, style, false, Across::kWidth)) return inside;
+        // An area's band with no room for it has it just beyond its edge at its point, where
+        // no other band lies.
+        if (settings_.shape != LabelElementShape::kBar) {
+            return PlaceBeside(index, text, style, extreme);
+        }
         if (style.scale <= SmallestScale()) {
             if (auto inside = PlaceInside(index, text, style, false, Across::kCategory)) {
                 return inside;

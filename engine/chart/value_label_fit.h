@@ -6,13 +6,14 @@
 // a series reaches it more than once. Each label is tried at a few places inside or beside its
 // element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
 // inside it, an extreme's at the smallest size also across its stack's category, or past the
-// stack's end when too long for its segment) and taken at the first one that lies in the plot
-// area, keeps clear of the labels placed before it and, outside its element, of every element;
-// a line's extreme value with no such place may lie over the lines, clear of their points. A
-// label beside a point stands within 2.5 times its size of its value; one with no place is left
-// out, never drawn smaller, turned on its own or moved away from its value. Work is in the
-// chart's own axes: u along the independent axis, w along the value axis. Elements and placed
-// labels are kept in uniform grids over the plot area, so that a try looks only at its
+// stack's end when too long for its segment; a stacked area's level in its band where the
+// band's slanting sides leave room, an extreme's else just past the band's edge) and taken at the
+// first one that lies in the plot area, keeps clear of the labels placed before it and, outside its
+// element, of every element; a line's extreme value with no such place may lie over the lines,
+// clear of their points. A label beside a point stands within 2.5 times its size of its value; one
+// with no place is left out, never drawn smaller, turned on its own or moved away from its value.
+// Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
+// and placed labels are kept in uniform grids over the plot area, so that a try looks only at its
 // neighbours and a whole chart costs about linear time for each size tried.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quenvar {
@@ -38,6 +40,8 @@ struct Band {
 
     static Band Of(const AxisBox& box) { return {box.u0, box.u1, box.w0, box.w0, box.w1, box.w1}; }
     AxisBox Bounds() const;
+    // The bounds of its part between `from` and `to` along the independent axis.
+    AxisBox Between(double from, double to) const;
     // Whether the box and the band share more than an edge.
     bool Overlaps(const AxisBox& box) const;
     // Whether the box lies whole inside the band.
@@ -46,7 +50,8 @@ struct Band {
 
 // Bands kept in a uniform grid of cells over an area. A cell that would hold more than a few
 // dozen bands counts as full, so that a chart of very many thin elements keeps a bounded grid:
-// any box that reaches into a full cell overlaps.
+// it keeps only the bounds of the bands' parts within its column, and any box that reaches
+// into those overlaps (below the peak of many thin areas there is still room).
 class BandGrid {
 public:
     BandGrid(const AxisBox& area, double cell);
@@ -57,6 +62,8 @@ private:
     // The cells a box covers, clamped to the grid.
     void CellRange(const AxisBox& box, std::size_t& c0, std::size_t& c1, std::size_t& r0,
                    std::size_t& r1) const;
+    // Grows `reach` to cover `box`.
+    static void Cover(AxisBox& reach, const AxisBox& box);
 
     AxisBox area_;
     double cell_ = 1.0;
@@ -65,6 +72,7 @@ private:
     std::vector<Band> bands_;
     std::vector<std::vector<std::uint32_t>> cells_;
     std::vector<bool> full_;
+    std::vector<AxisBox> crowds_;  // a full cell's bounds of its bands
 };
 
 enum class LabelElementShape { kBar, kLine, kArea };
@@ -162,8 +170,8 @@ private:
     };
     Extent ExtentOf(std::size_t index, const LabelText& text, const Style& style) const;
     // How far across its bar a label inside it may reach: keeping clear of the bar's sides, up
-    // to them, or a stacked segment's on over the gaps beside its stack, up to its category's
-    // edges.
+    // to them (an area's up to its band's ends), or a stacked segment's on over the gaps beside
+    // its stack, up to its category's edges.
     enum class Across { kClear, kWidth, kCategory };
     // Whether the box of a label `size` units high may take its place, and keeps it then.
     // With `overLines`, a label outside its element keeps clear of the lines' points only.
@@ -172,6 +180,10 @@ private:
     // Whether the box lies inside the element, or with `category` anywhere along a stacked
     // segment within its category.
     bool InsideOwn(const AxisBox& box, std::size_t index, bool category) const;
+    // The highest low side and the lowest high side of an area's band between `from` and `to`
+    // along the independent axis, or nothing where the band does not run over all of it.
+    std::optional<std::pair<double, double>> BandRoom(std::size_t index, double from,
+                                                      double to) const;
     // Inside the element: centred in it, or with `atEnd` against a bar's end.
     std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
                                           const Style& style, bool atEnd, Across across);

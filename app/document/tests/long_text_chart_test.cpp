@@ -519,7 +519,7 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         const auto [wide, tall] = SmallestLabelBox(room, text);
         // An area's label stands level in its band over its whole width, centred at its point
         // or starting or ending there; the band's sides run straight from row to row, a row
-        // apart, each series stacked on the sum of those before it of the same sign.
+        // apart.
         const double pitch = room.across;
         if (!(pitch > 0.0)) return true;
         const double span = wide - 0.15 * room.smallest;
@@ -531,15 +531,16 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
                                               std::pair{row + static_cast<int>(rows) + 1, part}}) {
                 if (share <= 0.0) continue;
                 if (from < 0 || from >= c.rows) return std::nullopt;
-                double up = 0.0, down = 0.0;
-                for (int k = 0; k < series; ++k)
-                    (value(from, k) > 0.0 ? up : down) += value(from, k);
+                // Areas stack on the running sum of all the series before, whatever their
+                // signs: a negative value's band runs back down over those before it.
+                double sum = 0.0;
+                for (int k = 0; k < series; ++k) sum += value(from, k);
                 const double v = value(from, series);
                 const double unit =
                     (metatype == "stacked%" ? 100.0 / positive[static_cast<std::size_t>(from)]
                                             : 1.0) /
                     (room.highest - room.lowest) * room.along;
-                const double low = (v > 0.0 ? up : down + v) * unit;
+                const double low = std::min(sum, sum + v) * unit;
                 both.first += share * low;
                 both.second += share * (low + std::abs(v) * unit);
             }
@@ -1203,12 +1204,14 @@ constexpr int kSweepShards = 8;
 constexpr int kSweepCharts = 40;  // a shard
 // The charts of each shard that still leave some series' largest or smallest value without a
 // label: where lines run within a label's height of one another or hundreds of rows close up,
-// the labels of several series' extremes crowd each other out; a label just short of its
-// stacked area's slanting band (the check's text sizes are lower bounds); the largest of
+// the labels of several series' extremes crowd each other out; a stacked area's end or spike
+// whose label, wider than the check's lower bound, runs past where its band slants away, with
+// another band stacked beyond it; a clustered area's smallest value, with room under it only at
+// a size the other extremes' labels do not need; the largest of
 // horizontal bars a layout scales down, where the plot keeps its half of the chart and no room
 // past its end is left; and crowded thin bars whose end values have no room beyond them, nor
 // across the zero line. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 6, 6, 8, 12, 10, 6};
+constexpr int kUnlabelledExtremes[kSweepShards] = {2, 8, 3, 3, 6, 6, 5, 3};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1466,7 +1469,10 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // though the axis ends just above them: beyond the column or the point where there is room,
 // else inside the column's end; in forty narrow columns under a legend at the top, turned
 // inside its column's full width; in a narrow tall line of forty rows, clear of the strokes
-// rising from the points; in forty rows of 3D columns in a large font, wide and low.
+// rising from the points; in forty rows of 3D columns in a large font, wide and low; in three
+// rows of stacked areas a layout scales into a plot narrower than two labels, level in their
+// slanting bands, the two of one band at its two sides; and under the spikes of a thousand rows
+// of clustered areas, whose label grid's cells are full.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1504,6 +1510,21 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 300,
          .resized = true,
          .fontSize = 36},
+        {.type = kChartTypes[1],
+         .layout = "presentation.settings",
+         .legend = "left",
+         .rows = 3,
+         .width = 272,
+         .height = 1024,
+         .resized = true},
+        {.type = kChartTypes[0],
+         .layout = "",
+         .legend = "top",
+         .rows = 1000,
+         .width = 826,
+         .height = 665,
+         .resized = true,
+         .fontSize = 43},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;

@@ -562,17 +562,20 @@ TEST(ValueLabelChoice, StackedExtremesReachAcrossTheirCategoryOrPastTheirStack) 
     }
 }
 
-// Appends a line of `series` through `tops`, its points `step` apart from `from` on.
+// Appends a line of `series` through `tops`, its points `step` apart from `from` on; a stacked
+// series' band runs on from `bases` (else from zero).
 void AppendLine(std::vector<LabelElement>& elements, std::size_t series, double from, double step,
-                const std::vector<double>& tops) {
+                const std::vector<double>& tops, const std::vector<double>& bases = {}) {
     const auto first = static_cast<std::int32_t>(elements.size());
     for (std::size_t i = 0; i < tops.size(); ++i) {
         LabelElement e;
         e.series = series;
         e.u0 = from + step * static_cast<double>(i), e.u1 = e.u0 + step;
-        e.top = tops[i], e.value = tops[i];
+        e.base = bases.empty() ? 0.0 : bases[i];
+        e.top = tops[i], e.value = tops[i] - e.base;
         e.hasNext = i + 1 < tops.size();
         e.nextTop = e.hasNext ? tops[i + 1] : tops[i];
+        e.nextBase = e.hasNext && !bases.empty() ? bases[i + 1] : e.base;
         e.previous = i == 0 ? -1 : first + static_cast<std::int32_t>(i) - 1;
         elements.push_back(e);
     }
@@ -626,6 +629,67 @@ TEST(ValueLabelChoice, FirstPointsKeepTheirLabelsBesideTheirLineOrInTheirBand) {
         EXPECT_EQ(places[0]->inside, settings.stacked);
         EXPECT_GE(places[0]->u - 15.0, -1e-9);
         EXPECT_GE(places[0]->w - 3.5, c.lowest);
+    }
+}
+
+// Stacked areas' extremes, points 20 apart, labels 30 by 7 of a font of 10: a label starting
+// at the first point stands level where the band's slanting sides leave it room, two labels of
+// one band over the same rows take its two sides, and a band too thin for its labels has them
+// just beyond its edge at their points, one a line further out than the other.
+TEST(ValueLabelChoice, StackedAreaExtremesFindRoomInOrBesideTheirBand) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<double>> values;  // each series' values, stacked in turn
+        double right;                             // the plot's right end
+        std::vector<std::size_t> labelled;        // elements whose labels stand
+        bool inside;
+    } cases[] = {
+        {"slanting band", {{10, 20, 30, 40}, {32, 31, 31, 30}}, 60, {4}, true},
+        {"one band over the same rows", {{100, 102, 104}}, 40, {0, 2}, true},
+        {"thin top band", {{50, 50, 50, 50}, {3, 3, 3, 4}}, 60, {4, 7}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<LabelElement> elements;
+        std::vector<double> bases(c.values.front().size(), 0.0);
+        for (std::size_t series = 0; series < c.values.size(); ++series) {
+            std::vector<double> tops;
+            for (std::size_t i = 0; i < bases.size(); ++i) {
+                tops.push_back(bases[i] + c.values[series][i]);
+            }
+            AppendLine(elements, series, 0.0, 20.0, tops, bases);
+            bases = tops;
+        }
+        LabelFitSettings settings;
+        settings.shape = LabelElementShape::kArea;
+        settings.stacked = true;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.plot = {0, c.right, 0, 200};
+        ValueLabelFit fit(settings, elements);
+        const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), {30, 7}));
+        for (const std::size_t index : c.labelled) {
+            SCOPED_TRACE(index);
+            ASSERT_TRUE(places[index]);
+            const LabelElement& e = elements[index];
+            const LabelPlace& place = *places[index];
+            EXPECT_EQ(place.inside, c.inside);
+            EXPECT_LE(std::fabs(place.u - e.u0), 16.0);  // the label spans its point
+            const AxisBox box{place.u - 15.0, place.u + 15.0, place.w - 3.5, place.w + 3.5};
+            if (c.inside) {
+                // Level inside its band, a tenth of its size clear of the sides.
+                Band band{e.u0, e.u1, e.base, e.nextBase, e.top, e.nextTop};
+                if (box.u0 < e.u0) {
+                    const LabelElement& before = elements[index - 1];
+                    band = {before.u0, before.u1, before.base, e.base, before.top, e.top};
+                }
+                EXPECT_TRUE(band.Holds({std::max(box.u0, band.u0), std::min(box.u1, band.u1),
+                                        box.w0 - 1.0, box.w1 + 1.0}));
+            } else {
+                EXPECT_GE(box.w0, std::max(e.top, e.nextTop));
+                EXPECT_LE(box.w0 - e.top, 25.0);
+            }
+        }
     }
 }
 
@@ -750,10 +814,12 @@ TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
     // A box beyond the grid's area still finds what lies at its edge.
     grid.Add(Band::Of({95, 120, 95, 120}));
     EXPECT_TRUE(grid.AnyOverlaps({110, 115, 110, 115}));
-    // Very many thin bands fill their cells: nothing is placed there, and the grid stays small.
+    // Very many thin bands fill their cells: nothing is placed where they reach, but the rest
+    // of such a cell stays free (under the peak of many thin areas).
     BandGrid crowded({0, 100, 0, 100}, 10);
     for (int i = 0; i < 1000; ++i) crowded.Add(Band::Of({i * 0.01, i * 0.01 + 0.005, 0, 1}));
-    EXPECT_TRUE(crowded.AnyOverlaps({1, 2, 5, 6}));
+    EXPECT_TRUE(crowded.AnyOverlaps({1, 2, 0.5, 3}));
+    EXPECT_FALSE(crowded.AnyOverlaps({1, 2, 5, 6}));
     EXPECT_FALSE(crowded.AnyOverlaps({1, 2, 15, 16}));
 }
 
