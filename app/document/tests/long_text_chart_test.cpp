@@ -1208,7 +1208,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // horizontal bars a layout scales down, where the plot keeps its half of the chart and no room
 // past its end is left; and crowded thin bars whose end values have no room beyond them, nor
 // across the zero line. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 6, 6, 8, 12, 10, 6};
+constexpr int kUnlabelledExtremes[kSweepShards] = {6, 11, 6, 6, 6, 12, 8, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1447,7 +1447,9 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // though the axis ends just above them: beyond the column or the point where there is room,
 // else inside the column's end; in forty narrow columns under a legend at the top, turned
 // inside its column's full width; in a narrow tall line of forty rows, clear of the strokes
-// rising from the points; in forty rows of 3D columns in a large font, wide and low.
+// rising from the points; in forty rows of 3D columns in a large font, wide and low; between
+// lines of 200 rows in a narrow tall chart, where the points run together into solid strokes;
+// and at the top end of lines of shares, which the lines nearest the plot's edge take first.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1485,6 +1487,22 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 300,
          .resized = true,
          .fontSize = 36},
+        {.type = kChartTypes[13],
+         .layout = "",
+         .legend = "bottom",
+         .rows = 200,
+         .width = 230,
+         .height = 623,
+         .resized = true,
+         .fontSize = 35},
+        {.type = kChartTypes[15],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 12,
+         .width = 965,
+         .height = 527,
+         .resized = true,
+         .fontSize = 19},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;
