@@ -19,6 +19,8 @@ constexpr double kMarkerHalf = 3.25;
 constexpr double kStrokeHalf = 1.0;
 // The outline every element is drawn with reaches this far beyond its shape.
 constexpr double kOutline = 0.25;
+// How far a line's points may stray from the straight chord a run of them is kept as.
+constexpr double kRunSlack = 0.5;
 // The farthest a label beside a point may stand from its value along the value axis, its
 // nearest edge from the point, in shares of its size: a reader's 2.5, less the room the
 // measured text keeps around its ink.
@@ -203,20 +205,9 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
                 shapes_.Add(Band::Of(
                     Grown({e.u0, e.u1 + settings.depthU, low, high + settings.depthW}, kOutline)));
                 break;
-            case LabelElementShape::kLine: {
-                const Band marker = Band::Of({e.u0 - kMarkerHalf, e.u0 + kMarkerHalf,
-                                              e.top - kMarkerHalf, e.top + kMarkerHalf});
-                shapes_.Add(marker);
-                markers_.Add(marker);
-                if (e.hasNext && e.u1 > e.u0) {
-                    // A slanted stroke is thicker across the independent axis.
-                    const double slope = (e.nextTop - e.top) / (e.u1 - e.u0);
-                    const double half = kStrokeHalf * std::sqrt(1.0 + slope * slope) + kOutline;
-                    shapes_.Add({e.u0, e.u1, e.top - half, e.nextTop - half, e.top + half,
-                                 e.nextTop + half});
-                }
+            case LabelElementShape::kLine:
+                if (e.previous < 0) AddLine(static_cast<std::size_t>(&e - elements.data()));
                 break;
-            }
             case LabelElementShape::kArea:
                 if (e.hasNext) {
                     shapes_.Add({e.u0, e.u1, low - kOutline,
@@ -225,6 +216,73 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
                 }
                 break;
         }
+    }
+}
+
+void ValueLabelFit::AddLine(std::size_t first) {
+    for (std::size_t a = first;;) {
+        // The run of points from `a` whose markers touch and that stays within kRunSlack of the
+        // straight chord from `a` to its last point: each point narrows the chord's slopes left.
+        const LabelElement& start = elements_[a];
+        double lowest = -std::numeric_limits<double>::infinity();
+        double highest = std::numeric_limits<double>::infinity();
+        std::size_t b = a;
+        for (std::int32_t n = next_[b]; n >= 0; n = next_[b]) {
+            const LabelElement& from = elements_[b];
+            const LabelElement& to = elements_[static_cast<std::size_t>(n)];
+            const double du = to.u0 - start.u0;
+            if (!to.drawn || !from.hasNext || std::fabs(from.u1 - to.u0) > kTouch ||
+                std::fabs(from.nextTop - to.top) > kTouch || to.u0 - from.u0 > 2.0 * kMarkerHalf ||
+                !(du > 0.0)) {
+                break;
+            }
+            const double slope = (to.top - start.top) / du;
+            if (slope < lowest || slope > highest) break;
+            lowest = std::max(lowest, (to.top - kRunSlack - start.top) / du);
+            highest = std::min(highest, (to.top + kRunSlack - start.top) / du);
+            b = static_cast<std::size_t>(n);
+        }
+        if (b != a) {
+            // The markers along the run, each within kRunSlack of the chord, hold its strokes.
+            // Over each u they reach from the chord's lowest to its highest within a marker's
+            // half width: straight between the four places where that window meets the ends.
+            const LabelElement& end = elements_[b];
+            const auto reach = [&](double u, bool high) {
+                const double before = At(start.u0, end.u0, start.top, end.top,
+                                         std::clamp(u - kMarkerHalf, start.u0, end.u0));
+                const double after = At(start.u0, end.u0, start.top, end.top,
+                                        std::clamp(u + kMarkerHalf, start.u0, end.u0));
+                return high ? std::max(before, after) + kMarkerHalf + kRunSlack
+                            : std::min(before, after) - kMarkerHalf - kRunSlack;
+            };
+            std::array<double, 4> cuts{start.u0 - kMarkerHalf, start.u0 + kMarkerHalf,
+                                       end.u0 - kMarkerHalf, end.u0 + kMarkerHalf};
+            std::ranges::sort(cuts);
+            for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+                const double u0 = cuts[k], u1 = cuts[k + 1];
+                if (!(u1 > u0)) continue;
+                const Band piece{
+                    u0, u1, reach(u0, false), reach(u1, false), reach(u0, true), reach(u1, true)};
+                shapes_.Add(piece);
+                markers_.Add(piece);
+            }
+            a = b;
+            continue;
+        }
+        const Band marker = Band::Of({start.u0 - kMarkerHalf, start.u0 + kMarkerHalf,
+                                      start.top - kMarkerHalf, start.top + kMarkerHalf});
+        shapes_.Add(marker);
+        markers_.Add(marker);
+        if (start.hasNext && start.u1 > start.u0) {
+            // A slanted stroke is thicker across the independent axis.
+            const double slope = (start.nextTop - start.top) / (start.u1 - start.u0);
+            const double half = kStrokeHalf * std::sqrt(1.0 + slope * slope) + kOutline;
+            shapes_.Add({start.u0, start.u1, start.top - half, start.nextTop - half,
+                         start.top + half, start.nextTop + half});
+        }
+        const std::int32_t n = next_[a];
+        if (n < 0 || !elements_[static_cast<std::size_t>(n)].drawn) return;
+        a = static_cast<std::size_t>(n);
     }
 }
 
@@ -570,11 +628,23 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
         }
         return placed;
     };
-    const std::span<const std::size_t> ends = order.first(extremes);
-    std::size_t placed = placeAll(ends);
-    if (placed < extremes) {
-        // An extreme's label crowded out by those placed before it may find a place when it
-        // goes first: the ones left out, then the others.
+    // Runs a placing of the extremes and keeps it when it places more than `placed` did.
+    const auto keepBetter = [&](std::size_t& placed, const auto& run) {
+        std::vector<std::optional<LabelPlace>> before = trial.places;
+        BandGrid kept = std::move(labels_);
+        const std::size_t now = run();
+        if (now > placed) {
+            placed = now;
+        } else {
+            labels_ = std::move(kept);
+            trial.places = std::move(before);
+        }
+    };
+    // The extremes in `first`'s order. One crowded out by those placed before it may find a
+    // place when it goes first: the ones left out, then the others.
+    const auto attempt = [&](std::span<const std::size_t> first) {
+        std::size_t count = placeAll(first);
+        if (count == first.size()) return count;
         const auto labelled = [&](std::size_t index) {
             for (std::size_t at = index; at != kNone; at = tie_[at]) {
                 if (trial.places[at]) return true;
@@ -583,19 +653,24 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
         };
         std::vector<std::size_t> again;
         for (const bool left : {true, false}) {
-            for (const std::size_t index : ends) {
+            for (const std::size_t index : first) {
                 if (!labelled(index) == left) again.push_back(index);
             }
         }
-        std::vector<std::optional<LabelPlace>> before = trial.places;
-        BandGrid kept = std::move(labels_);
-        const std::size_t retried = placeAll(again);
-        if (retried > placed) {
-            placed = retried;
-        } else {
-            labels_ = std::move(kept);
-            trial.places = std::move(before);
-        }
+        keepBetter(count, [&] { return placeAll(again); });
+        return count;
+    };
+    const std::span<const std::size_t> ends = order.first(extremes);
+    std::size_t placed = attempt(ends);
+    if (placed < extremes && settings_.shape == LabelElementShape::kLine) {
+        // Lines close together at the plot's end leave the point nearest it room on one side
+        // only: those nearest an end first, so that the others give way to them.
+        const AxisBox& plot = settings_.plot;
+        std::vector<std::size_t> byRoom(ends.begin(), ends.end());
+        std::ranges::stable_sort(byRoom, {}, [&](std::size_t i) {
+            return std::min(elements_[i].top - plot.w0, plot.w1 - elements_[i].top);
+        });
+        keepBetter(placed, [&] { return attempt(byRoom); });
     }
     trial.score = {placed, placed};
     if (trial.score.extremes < wanted.extremes) return std::nullopt;

@@ -2,8 +2,9 @@
 // largest size, from the element font down to the smallest readable one, and upright before
 // turned, at which as many labels stand as at any size and angle. The labels of each series'
 // largest and smallest value are placed first (those crowded out by the others then once more
-// ahead of them), so that they keep a place whenever one fits, at any point of that value where
-// a series reaches it more than once. Each label is tried at a few places inside or beside its
+// ahead of them; a line's, when still crowded out, in order of nearness to the plot's ends),
+// so that they keep a place whenever one fits, at any point of that value where a series
+// reaches it more than once. Each label is tried at a few places inside or beside its
 // element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
 // inside it, an extreme's at the smallest size also across its stack's category, or past the
 // stack's end when too long for its segment; a stacked area's level in its band where the
@@ -154,6 +155,10 @@ private:
     // style; nothing as soon as the score can no longer reach `wanted`.
     std::optional<Trial> TryStyle(const Style& style, std::span<const std::size_t> order,
                                   std::size_t extremes, const Score& wanted);
+    // Adds a line's markers and strokes from its point `first` on. Points closer than a
+    // marker's width make one solid stroke: a straight run of them is kept as one band, so
+    // that hundreds of rows do not fill the grids.
+    void AddLine(std::size_t first);
     // The label's place, with the further places an `extreme` value's label may take.
     std::optional<LabelPlace> Place(std::size_t index, const LabelText& text, const Style& style,
                                     bool extreme);

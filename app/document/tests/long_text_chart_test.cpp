@@ -1471,8 +1471,10 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // inside its column's full width; in a narrow tall line of forty rows, clear of the strokes
 // rising from the points; in forty rows of 3D columns in a large font, wide and low; in three
 // rows of stacked areas a layout scales into a plot narrower than two labels, level in their
-// slanting bands, the two of one band at its two sides; and under the spikes of a thousand rows
-// of clustered areas, whose label grid's cells are full.
+// slanting bands, the two of one band at its two sides; under the spikes of a thousand rows of
+// clustered areas, whose label grid's cells are full; between lines of 200 rows in a narrow tall
+// chart, where the points run together into solid strokes; and at the top end of lines of
+// shares, which the lines nearest the plot's edge take first.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1525,6 +1527,22 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 665,
          .resized = true,
          .fontSize = 43},
+        {.type = kChartTypes[13],
+         .layout = "",
+         .legend = "bottom",
+         .rows = 200,
+         .width = 230,
+         .height = 623,
+         .resized = true,
+         .fontSize = 35},
+        {.type = kChartTypes[15],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 12,
+         .width = 965,
+         .height = 527,
+         .resized = true,
+         .fontSize = 19},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;

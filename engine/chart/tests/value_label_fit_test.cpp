@@ -796,6 +796,43 @@ TEST(ValueLabelChoice, NegativeExtremeNearZeroIsLabelledAcrossTheZeroLine) {
     }
 }
 
+// Two lines of 601 points a quarter unit apart, slowly rising 20 units apart over a plot that
+// ends just under the lower one: hundreds of points in each cell of the grid. The lower line's
+// ends keep their labels in the strip between the lines, and no label lies on either line.
+TEST(ValueLabelChoice, DenseLinesLeaveTheRoomBetweenThemFree) {
+    const auto rising = [](double from) {
+        std::vector<double> tops;
+        for (int i = 0; i <= 600; ++i) tops.push_back(from + 5.0 * i / 600.0);
+        return tops;
+    };
+    std::vector<LabelElement> elements;
+    AppendLine(elements, 0, 0.0, 0.25, rising(50.0));
+    AppendLine(elements, 1, 0.0, 0.25, rising(30.0));
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kLine;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, 150, 20, 150};
+    ValueLabelFit fit(settings, elements);
+    const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), LabelText{30, 7}));
+    for (const std::size_t end : {601, 1201}) {
+        SCOPED_TRACE(end);
+        ASSERT_TRUE(places[end]);
+        EXPECT_LE(std::fabs(places[end]->w - elements[end].top) - 3.5, 25.0);
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!places[i]) continue;
+        SCOPED_TRACE(i);
+        const LabelPlace& p = *places[i];
+        for (const double from : {50.0, 30.0}) {
+            // The line's markers over the label's width.
+            const double low = from + 5.0 * std::max(0.0, p.u - 18.25) / 150.0 - 3.25;
+            const double high = from + 5.0 * std::min(150.0, p.u + 18.25) / 150.0 + 3.25;
+            EXPECT_TRUE(p.w + 3.5 <= low || p.w - 3.5 >= high);
+        }
+    }
+}
+
 // The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
 // over it, and holds a box only whole.
 TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
