@@ -186,8 +186,7 @@ constexpr double kUprightKept = 0.9;
 // A role grows back while the plot keeps this much of its width and height: past that it takes
 // the plot's room, not room it had to spare.
 constexpr double kPlotKeptOnGrowing = 0.9;
-// The legend grows back to no more than this times the larger of the names and the numbers,
-// the numbers to no more than this times the names.
+// The legend grows back to no more than this times the larger of the names and the numbers.
 constexpr double kLegendOverTexts = 1.5;
 
 // Whether every role stands whole at the way's common share after LayoutFrame: each category
@@ -380,8 +379,8 @@ struct LaidOut {
 
 // The category names, the value-axis numbers, then the legend grow back toward their own size
 // where they have room to spare: the names, entries, the plot and the value axis' ends keep what
-// they have. The numbers grow to no more than kLegendOverTexts times the names, the legend times
-// the larger of the names and the numbers. Leaves the chart laid out.
+// they have. The numbers grow to no more than the names' size, the legend to kLegendOverTexts
+// times the larger of the names and the numbers. Leaves the chart laid out.
 void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
               const Undone& undone, GiveWay way) {
     double across = 0.0, valueRoom = 0.0;
@@ -440,10 +439,10 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
     // they are.
     if (numbers && base.ends) {
         const double now = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
-        // In proportion to the names beside them: no more than the legend is.
-        const double most = (s.show & kShowIndepAxis) != 0
-                                ? std::min(own, kLegendOverTexts * base.names / scale)
-                                : own;
+        // Numbers larger than the names they stand beside read out of proportion: they grow
+        // back no larger than the names as set.
+        const double most =
+            (s.show & kShowIndepAxis) != 0 ? std::min(own, base.names / scale) : own;
         way.valueFont =
             largest(now, std::max(now, most), [](GiveWay& w, double size) { w.valueFont = size; });
     }

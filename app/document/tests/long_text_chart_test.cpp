@@ -748,8 +748,8 @@ RoleSizes ReadRoleSizes(const DrawnChart& chart, bool pie) {
 constexpr double kSizeTolerance = 0.15;
 
 // The rules that keep a chart's texts in proportion:
-// 1. the value-axis numbers are never under 2/3 of the names' size, and the legend never over
-//    1.5 times the larger of the two;
+// 1. the value-axis numbers are never under 2/3 of the names' size nor larger than the names
+//    they stand beside, and the legend never over 1.5 times the larger of the two;
 // 2. names are shortened or thinned only at the smallest size (`smallest` px; 0 where the
 //    published scale is not known);
 // 3. names are thinned evenly: every n-th from the first, one n along the axis. Without
@@ -764,6 +764,11 @@ void CheckProportions(const DrawnChart& chart, const std::vector<Source>& source
         std::snprintf(how, sizeof how, "numbers at %.1f px, names at %.1f", sizes.numbers,
                       sizes.names);
         violations.Add("rule 1: value-axis numbers under 2/3 of the names", how);
+    }
+    if (sizes.names > 0.0 && sizes.numbers > sizes.names + kSizeTolerance) {
+        std::snprintf(how, sizeof how, "numbers at %.1f px, names at %.1f", sizes.numbers,
+                      sizes.names);
+        violations.Add("rule 1: value-axis numbers larger than the names", how);
     }
     const double larger = std::max(sizes.names, sizes.numbers);
     if (sizes.legend > 0.0 && larger > 0.0 && sizes.legend > 1.5 * larger + kSizeTolerance) {
@@ -1208,7 +1213,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // horizontal bars a layout scales down, where the plot keeps its half of the chart and no room
 // past its end is left; and crowded thin bars whose end values have no room beyond them, nor
 // across the zero line. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 6, 6, 8, 12, 10, 6};
+constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 6, 5, 8, 12, 10, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
