@@ -5,6 +5,7 @@
 
 #include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_text_fit.h"
+#include "engine/chart/value_label_fit.h"
 
 namespace quenvar {
 namespace {
@@ -36,15 +37,19 @@ double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scal
     return withZero <= s.frame.right - s.frame.left ? withZero : apart;
 }
 
+// The smallest size of a value label (units).
+double SmallestSize(const ChartState& s) {
+    return chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
+}
+
 // How far the plot's far end is to move in so that each series' largest bar too thin for its
-// label at the smallest size has that label's room past its end; 0 when none needs it.
-double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double scale) {
+// label at `size` has that label's room past its end; 0 when none needs it.
+double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
     const double range = s.axisMaximum - s.axisMinimum;
     if (!KeepsLargestLabelRoom(s) || s.largestValues.empty() || !(range > 0.0) || !(scale > 0.0)) {
         return 0.0;
     }
     const double font = s.elementFontSize * s.unitSize;
-    const double size = chart_text::SmallestLabelSize(font, s.textScale);
     const double length = s.frame.right - s.frame.left;
     const double thickness = ElementsOn(s, s.frame.bottom - s.frame.top).width;
     double moveIn = 0.0;
@@ -98,14 +103,21 @@ bool KeepsLargestLabelRoom(const ChartState& s) {
 }
 
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale) {
-    const double moveIn = MoveInForLargest(s, measure, scale);
+    const double moveIn = MoveInForLargest(s, measure, scale, SmallestSize(s));
     return moveIn > 0.0 ? std::max(0.0, moveIn - MostMoveIn(s, measure, scale)) : 0.0;
 }
 
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale) {
-    double moveIn = MoveInForLargest(s, measure, scale);
+    const double smallest = SmallestSize(s);
+    double moveIn = MoveInForLargest(s, measure, scale, smallest);
     if (!(moveIn > 0.0)) return false;
-    moveIn = std::min(moveIn, MostMoveIn(s, measure, scale));
+    // Where the plot can spare it, the room is that of the label one size above the smallest
+    // the labels' fit tries: with room only at the smallest, a largest bar's label holds every
+    // label to that size or gives its place up to an extreme that stands only at a larger one.
+    const double font = s.elementFontSize * s.unitSize;
+    const double above = std::min(font, smallest / kValueLabelSizeStep);
+    moveIn = std::min(std::max(moveIn, MoveInForLargest(s, measure, scale, above)),
+                      MostMoveIn(s, measure, scale));
     if (!(moveIn > 0.0)) return false;
     s.frame.right -= moveIn;
     return true;

@@ -1218,7 +1218,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // more room past the bar than a plot of half the chart leaves; and crowded thin bars whose end
 // values have no room beyond them within the plot, nor across the zero line within 2.5 times
 // their size. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 4, 6, 8, 12, 9, 6};
+constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 4, 6, 8, 12, 8, 6};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1457,7 +1457,9 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // though the axis ends just above them: beyond the column or the point where there is room,
 // else inside the column's end; in forty narrow columns under a legend at the top, turned
 // inside its column's full width; in a narrow tall line of forty rows, clear of the strokes
-// rising from the points; in forty rows of 3D columns in a large font, wide and low.
+// rising from the points; in forty rows of 3D columns in a large font, wide and low; in three
+// rows of bars a layout draws at two fifths of their size, where the smallest bar's label stands
+// only above the smallest size and the largest bar's past its end then too.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1495,6 +1497,14 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 300,
          .resized = true,
          .fontSize = 36},
+        {.type = kChartTypes[10],
+         .layout = "presentation.settings",
+         .legend = "left",
+         .rows = 3,
+         .width = 278,
+         .height = 428,
+         .resized = true,
+         .fontSize = 23},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;
