@@ -209,7 +209,7 @@ constexpr double kUprightKept = 0.9;
 // the plot's room, not room it had to spare.
 constexpr double kPlotKeptOnGrowing = 0.9;
 // The legend grows back to no more than this times the larger of the names and the numbers,
-// the numbers to no more than this times the names.
+// the numbers beside upright names to no more than this times the names.
 constexpr double kLegendOverTexts = 1.5;
 
 // Whether every role stands whole at the way's common share after LayoutFrame: each category
@@ -402,8 +402,9 @@ struct LaidOut {
 
 // The category names, the value-axis numbers, then the legend grow back toward their own size
 // where they have room to spare: the names, entries, the plot and the value axis' ends keep what
-// they have. The numbers grow to no more than kLegendOverTexts times the names, the legend times
-// the larger of the names and the numbers. Leaves the chart laid out.
+// they have. The numbers grow to no more than kLegendOverTexts times the names (under
+// horizontal bars, the names' size), the legend to kLegendOverTexts times the larger of the
+// names and the numbers. Leaves the chart laid out.
 void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure, double scale,
               const Undone& undone, GiveWay way) {
     double across = 0.0, valueRoom = 0.0;
@@ -462,10 +463,12 @@ void GrowBack(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measur
     // they are.
     if (numbers && base.ends) {
         const double now = way.valueFont > 0.0 ? way.valueFont : CommonSize(s, own, way.common);
-        // In proportion to the names beside them: no more than the legend is.
-        const double most = (s.show & kShowIndepAxis) != 0
-                                ? std::min(own, kLegendOverTexts * base.names / scale)
-                                : own;
+        // In proportion to the names beside them: no more than the legend is. Under horizontal
+        // bars the numbers end the names' column, which wrapping holds small: there numbers
+        // larger than the names read out of proportion, and grow back no larger than them.
+        const double over = s.Vertical() && !s.area ? 1.0 : kLegendOverTexts;
+        const double most =
+            (s.show & kShowIndepAxis) != 0 ? std::min(own, over * base.names / scale) : own;
         way.valueFont =
             largest(now, std::max(now, most), [](GiveWay& w, double size) { w.valueFont = size; });
     }

@@ -5,6 +5,7 @@
 
 #include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_text_fit.h"
+#include "engine/chart/value_label_fit.h"
 
 namespace quenvar {
 namespace {
@@ -16,8 +17,9 @@ constexpr double kBeyondMargin = 2.0;
 // rounding a little more.
 constexpr double kPadShare = 0.3;
 
-// The plot's least width that keeps the axis' end and zero numbers, always drawn, apart at
-// their ticks: each as long as the widest number, with half a line between them.
+// The plot's least width that keeps the axis' end and zero numbers apart at their ticks: each
+// as long as the widest number, with half a line between them. A zero too near an end to stand
+// beside it at the plot's width gives way to the end (as the axis draws it) and asks no room.
 double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scale) {
     Rect r;
     if (s.valueWidest.empty() || s.axisMarks < 2 ||
@@ -30,28 +32,36 @@ double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scal
     const double zero = std::round(-s.axisMinimum / (s.axisMaximum - s.axisMinimum) * last);
     // The fewest marks between two numbers always drawn.
     const double marks = zero > 0.0 && zero < last ? std::min(zero, last - zero) : last;
-    return (number + 0.5 * s.valueFontSize) * last / marks;
+    const double apart = number + 0.5 * s.valueFontSize;
+    const double withZero = apart * last / marks;
+    return withZero <= s.frame.right - s.frame.left ? withZero : apart;
+}
+
+// The smallest size of a value label (units).
+double SmallestSize(const ChartState& s) {
+    return chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
 }
 
 // How far the plot's far end is to move in so that each series' largest bar too thin for its
-// label at the smallest size has that label's room past its end; 0 when none needs it.
-double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double scale) {
+// label at `size` has that label's room past its end; 0 when none needs it.
+double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
     const double range = s.axisMaximum - s.axisMinimum;
     if (!KeepsLargestLabelRoom(s) || s.largestValues.empty() || !(range > 0.0) || !(scale > 0.0)) {
         return 0.0;
     }
-    const double size = chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
+    const double font = s.elementFontSize * s.unitSize;
     const double length = s.frame.right - s.frame.left;
     const double thickness = ElementsOn(s, s.frame.bottom - s.frame.top).width;
     double moveIn = 0.0;
     for (const LargestValue& largest : s.largestValues) {
+        // Measured as the labels are placed: at the element font, then scaled to their size.
         Rect r;
-        if (!(largest.value > 0.0) || largest.value > s.axisMaximum ||
-            !chart_text::Measure(measure, s, largest.text, chart_text::TwipsOf(size * scale), r)) {
+        if (!(largest.value > 0.0) || largest.value > s.axisMaximum || !(font > 0.0) ||
+            !chart_text::Measure(measure, s, largest.text, chart_text::TwipsOf(font * scale), r)) {
             continue;
         }
-        const double wide = (r.xmax - r.xmin) / scale;
-        const double tall = (r.ymax - r.ymin) / scale;
+        const double wide = (r.xmax - r.xmin) / scale * size / font;
+        const double tall = (r.ymax - r.ymin) / scale * size / font;
         const double free = (s.axisMaximum - largest.value) / range;  // past the bar's end
         const double bar = (largest.value - std::max(s.axisMinimum, 0.0)) / range * length;
         // A bar as thick as the label and long enough holds it inside its end.
@@ -93,14 +103,21 @@ bool KeepsLargestLabelRoom(const ChartState& s) {
 }
 
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale) {
-    const double moveIn = MoveInForLargest(s, measure, scale);
+    const double moveIn = MoveInForLargest(s, measure, scale, SmallestSize(s));
     return moveIn > 0.0 ? std::max(0.0, moveIn - MostMoveIn(s, measure, scale)) : 0.0;
 }
 
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale) {
-    double moveIn = MoveInForLargest(s, measure, scale);
+    const double smallest = SmallestSize(s);
+    double moveIn = MoveInForLargest(s, measure, scale, smallest);
     if (!(moveIn > 0.0)) return false;
-    moveIn = std::min(moveIn, MostMoveIn(s, measure, scale));
+    // Where the plot can spare it, the room is that of the label one size above the smallest
+    // the labels' fit tries: with room only at the smallest, a largest bar's label holds every
+    // label to that size or gives its place up to an extreme that stands only at a larger one.
+    const double font = s.elementFontSize * s.unitSize;
+    const double above = std::min(font, smallest / kValueLabelSizeStep);
+    moveIn = std::min(std::max(moveIn, MoveInForLargest(s, measure, scale, above)),
+                      MostMoveIn(s, measure, scale));
     if (!(moveIn > 0.0)) return false;
     s.frame.right -= moveIn;
     return true;

@@ -25,8 +25,9 @@ double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, dou
 
 // Moves the frame's far end of horizontal bars with value labels in, as far as the plot keeps
 // half the chart's width and its axis' end and zero numbers apart, until each series' largest
-// bar too thin for its label at the smallest size has that label's room past its end. Returns
-// whether the frame moved; the axis geometry is then to be laid out again.
+// bar too thin for its label at the smallest size has that label's room past its end, at the
+// next larger size where the plot can spare it. Returns whether the frame moved; the axis
+// geometry is then to be laid out again.
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
 
 }  // namespace quenvar

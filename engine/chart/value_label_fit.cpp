@@ -738,7 +738,9 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
     // The sizes tried, from the font down to the smallest readable one, each a tenth smaller.
     const double floor = SmallestScale();
     std::vector<double> scales{1.0};
-    while (scales.back() * 0.9 > floor * 1.001) scales.push_back(scales.back() * 0.9);
+    while (scales.back() * kValueLabelSizeStep > floor * 1.001) {
+        scales.push_back(scales.back() * kValueLabelSizeStep);
+    }
     if (scales.back() > floor) scales.push_back(floor);
     // Upright first; a column's label may stand turned along it.
     std::vector<bool> angles{false};

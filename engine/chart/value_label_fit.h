@@ -76,6 +76,9 @@ private:
     std::vector<AxisBox> crowds_;  // a full cell's bounds of its bands
 };
 
+// Each size the labels try is this share of the one before, down to the smallest readable one.
+inline constexpr double kValueLabelSizeStep = 0.9;
+
 enum class LabelElementShape { kBar, kLine, kArea };
 
 // One drawn element in chart axes. A bar spans u0 to u1 and base to top; a point stands at u0

@@ -459,19 +459,20 @@ struct LabelRoom {
 };
 
 // The least box of a label of `text` at the smallest size (px): at least 0.9 of its size high
-// and 0.55 of it wide a digit.
+// and 0.55 of it wide a digit, 0.3 a minus sign.
 std::pair<double, double> SmallestLabelBox(const LabelRoom& room, std::string_view text) {
     const auto digits = static_cast<double>(std::ranges::count_if(
         text, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }));
-    return {(0.55 * digits + 0.35) * room.smallest, 0.9 * room.smallest};
+    const auto minus = static_cast<double>(std::ranges::count(text, '-'));
+    return {(0.55 * digits + 0.3 * minus + 0.35) * room.smallest, 0.9 * room.smallest};
 }
 
 // Whether a stacked bar's segment `along` px long holds a label of `text` at the smallest size,
-// a tenth of its size clear of the segment's sides (its ends a further quarter); only a column's
-// label may turn.
+// a tenth of its size clear of the segment's ends as the placement keeps it (a segment only
+// just as long as the label's digits holds none); only a column's label may turn.
 bool SegmentHolds(const LabelRoom& room, double along, std::string_view text, bool column) {
     const auto [wide, tall] = SmallestLabelBox(room, text);
-    return (along >= wide && room.across >= tall) ||
+    return (along >= wide + 0.2 * room.smallest && room.across >= tall) ||
            (column && room.across >= wide - 0.35 * room.smallest &&
             along >= tall + 0.35 * room.smallest);
 }
@@ -707,6 +708,7 @@ struct NamingProject {
     double lowest = 1e300, highest = -1e300;  // the data's values
     std::vector<value_label_checks::ShownValue> values;
     bool bands = true;  // its rows have bands of their own: no lines or areas from edge to edge
+    bool acrossBars = false;  // horizontal bars
 };
 
 // A text's size (px): its first line's.
@@ -749,15 +751,16 @@ RoleSizes ReadRoleSizes(const DrawnChart& chart, bool pie) {
 constexpr double kSizeTolerance = 0.15;
 
 // The rules that keep a chart's texts in proportion:
-// 1. the value-axis numbers are never under 2/3 of the names' size, and the legend never over
-//    1.5 times the larger of the two;
+// 1. the value-axis numbers are never under 2/3 of the names' size (under horizontal bars,
+//    `acrossBars`, nor larger than the names beside them), and the legend never over 1.5 times
+//    the larger of the two;
 // 2. names are shortened or thinned only at the smallest size (`smallest` px; 0 where the
 //    published scale is not known);
 // 3. names are thinned evenly: every n-th from the first, one n along the axis. Without
 //    `fromFirst` the n-th from the first drawn: a first name whose first word has no room across
 //    the axis may be left out.
 void CheckProportions(const DrawnChart& chart, const std::vector<Source>& sources, bool pie,
-                      double smallest, bool fromFirst, Violations& violations) {
+                      bool acrossBars, double smallest, bool fromFirst, Violations& violations) {
     const RoleSizes sizes = ReadRoleSizes(chart, pie);
     char how[128];
     if (sizes.names > 0.0 && sizes.numbers > 0.0 &&
@@ -765,6 +768,11 @@ void CheckProportions(const DrawnChart& chart, const std::vector<Source>& source
         std::snprintf(how, sizeof how, "numbers at %.1f px, names at %.1f", sizes.numbers,
                       sizes.names);
         violations.Add("rule 1: value-axis numbers under 2/3 of the names", how);
+    }
+    if (acrossBars && sizes.names > 0.0 && sizes.numbers > sizes.names + kSizeTolerance) {
+        std::snprintf(how, sizeof how, "numbers at %.1f px, names at %.1f", sizes.numbers,
+                      sizes.names);
+        violations.Add("rule 1: value-axis numbers larger than the names", how);
     }
     const double larger = std::max(sizes.names, sizes.numbers);
     if (sizes.legend > 0.0 && larger > 0.0 && sizes.legend > 1.5 * larger + kSizeTolerance) {
@@ -1127,7 +1135,8 @@ protected:
         Violations violations = CheckTexts(chart, sizes);
         CheckNamed(c, chart, sources, violations);
         CheckProportions(chart, sources, std::string_view(c.type.metatype) == "pie",
-                         sizes ? kSmallestPixels : 0.0, false, violations);
+                         c.type.orientation == 'v', sizes ? kSmallestPixels : 0.0, false,
+                         violations);
         CheckValueLabels(chart, std::string_view(c.type.metatype) == "pie", CaseValues(c),
                          std::string_view(c.type.element) != "line.cml" &&
                              std::string_view(c.type.element) != "area.cml",
@@ -1207,10 +1216,10 @@ constexpr int kSweepCharts = 40;  // a shard
 // the labels of several series' extremes crowd each other out; a stacked area's end or spike
 // whose label, wider than the check's lower bound, runs past where its band slants away, with
 // another band stacked beyond it; a clustered area's smallest value, with room under it only at
-// a size the other extremes' labels do not need; the largest of
-// horizontal bars a layout scales down, where the plot keeps its half of the chart and no room
-// past its end is left; and crowded thin bars whose end values have no room beyond them, nor
-// across the zero line. These may only go down.
+// a size the other extremes' labels do not need; the largest of horizontal bars a layout scales
+// down so far that its label, even at the smallest size, needs more room past the bar than a
+// plot of half the chart leaves; and crowded thin bars whose end values have no room beyond them
+// within the plot, nor across the zero line within 2.5 times their size. These may only go down.
 constexpr int kUnlabelledExtremes[kSweepShards] = {2, 8, 3, 3, 6, 6, 5, 3};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
@@ -1473,8 +1482,10 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // rows of stacked areas a layout scales into a plot narrower than two labels, level in their
 // slanting bands, the two of one band at its two sides; under the spikes of a thousand rows of
 // clustered areas, whose label grid's cells are full; between lines of 200 rows in a narrow tall
-// chart, where the points run together into solid strokes; and at the top end of lines of
-// shares, which the lines nearest the plot's edge take first.
+// chart, where the points run together into solid strokes; at the top end of lines of shares,
+// which the lines nearest the plot's edge take first; and in three rows of bars a layout draws
+// at two fifths of their size, where the smallest bar's label stands only above the smallest
+// size and the largest bar's past its end then too.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1543,6 +1554,14 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 527,
          .resized = true,
          .fontSize = 19},
+        {.type = kChartTypes[10],
+         .layout = "presentation.settings",
+         .legend = "left",
+         .rows = 3,
+         .width = 278,
+         .height = 428,
+         .resized = true,
+         .fontSize = 23},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;
@@ -1694,6 +1713,7 @@ NamingProject ReadNamingProject(const std::string& text) {
     int row = -1;
     project.bands = text.find("elementSrc=\"line.cml\"") == std::string::npos &&
                     text.find("elementSrc=\"area.cml\"") == std::string::npos;
+    project.acrossBars = project.bands && text.find("orientation=\"v\"") != std::string::npos;
     for (bool header = true; text.compare(line, 10, "</dataset>") != 0; header = false, ++row) {
         const std::size_t next = text.find('\n', line);
         std::string cells = text.substr(line, next - line);
@@ -2048,7 +2068,8 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
         double lowest = 1e300, highest = -1e300;  // the value axis' numbers
         const Violations violations =
             ProjectViolations(path, project, [&](const DrawnChart& chart) {
-                CheckProportions(chart, project.sources, false, kSmallestPixels, true, proportions);
+                CheckProportions(chart, project.sources, false, project.acrossBars, kSmallestPixels,
+                                 true, proportions);
                 CheckValueLabels(chart, false, project.values, project.bands,
                                  static_cast<int>(std::ranges::count(
                                      project.sources, std::string("row name"), &Source::kind)),
