@@ -1206,9 +1206,11 @@ constexpr int kSweepCharts = 40;  // a shard
 // the labels of several series' extremes crowd each other out; a label just short of its
 // stacked area's slanting band (the check's text sizes are lower bounds); the largest of
 // horizontal bars a layout scales down, where the plot keeps its half of the chart and no room
-// past its end is left; and crowded thin bars whose end values have no room beyond them, nor
-// across the zero line. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {6, 12, 6, 6, 8, 12, 10, 6};
+// past its end is left; crowded thin bars whose end values have no room beyond them, across the
+// zero line or beside their ends; a small 3D column whose taller neighbours' side and front
+// faces leave no room over it; and stacked column segments just short of a label with its gaps.
+// These may only go down.
+constexpr int kUnlabelledExtremes[kSweepShards] = {6, 10, 6, 6, 7, 12, 10, 4};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1263,7 +1265,8 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // tens of rows in a bold 45 and 46, and in a 31 with some names shortened;
 // large thinned columns and stacked areas, whose last drawn name stands at the plot's right edge;
 // 200 large bars whose names, shortened alike, are told apart by the names drawn whole between
-// them.
+// them; 200 rows of wide 3D columns, where a label kept clear of a tall neighbour's side face
+// moved on over the next rows.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1439,6 +1442,14 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .height = 1048,
          .resized = true,
          .fontSize = 35},
+        {.type = kChartTypes[6],
+         .layout = "",
+         .legend = "top",
+         .rows = 200,
+         .width = 1051,
+         .height = 662,
+         .resized = true,
+         .fontSize = 25},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }
