@@ -517,7 +517,28 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     // A negative bar ending near zero with no room past its end has its label across the zero
     // line at its base, as near its value as the bar is short; its sign tells it from the
     // positive ones' labels there, which an unsigned positive's label under zero would not.
+    // Last, the label stands beside its bar's end, just clear of it, level with it or reaching
+    // past it. Whichever way it moves, it still reaches over its bar's front within its gap, so
+    // that it stands over its own category: a 3D bar's top face lies a depth further on than
+    // its category, and a neighbour's side face may hide the whole of a thin one's.
+    const double beside = kOutline + 0.1 * size + halfU;
+    const std::array<double, 9> across = {centre,
+                                          centre + 0.5 * halfU,
+                                          centre - 0.5 * halfU,
+                                          centre + halfU,
+                                          centre - halfU,
+                                          centre + 1.5 * halfU,
+                                          centre - 1.5 * halfU,
+                                          e.u1 + settings_.depthU + beside,
+                                          e.u0 - beside};
     const double length = std::fabs(e.top - e.base);
+    const auto tryAt = [&](double u, double w) -> std::optional<LabelPlace> {
+        if (u - halfU < plot.u0 || u + halfU > plot.u1 || u - halfU > e.u1 + pad ||
+            u + halfU < e.u0 - pad || !Take(BoxAt(u, w, text, style), size, false, index)) {
+            return std::nullopt;
+        }
+        return LabelPlace{u, w, size, style.turned, false};
+    };
     for (const bool past : {true, false}) {
         if (!past && up) break;
         const bool beyondHigh = past == up;
@@ -525,16 +546,20 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
         const double from = past ? face : face + length;
         for (double further = 0.0; from + pad + further <= kFarthestBeside * size;
              further += 2.0 * pad) {
-            for (const double shift : {0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5}) {
-                if (past && further == 0.0 && shift == 0.0) continue;  // where PlaceBeside tried
-                const double u = centre + shift * halfU;
-                if (u - halfU < plot.u0 || u + halfU > plot.u1) continue;
+            for (std::size_t k = 0; k + 2 < across.size(); ++k) {
+                if (past && further == 0.0 && k == 0) continue;  // where PlaceBeside tried
                 const double w =
                     beyondHigh ? high + pad + further + halfW : low - pad - further - halfW;
-                if (Take(BoxAt(u, w, text, style), size, false, index)) {
-                    return LabelPlace{u, w, size, style.turned, false};
-                }
+                if (auto place = tryAt(across[k], w)) return place;
             }
+        }
+    }
+    const double end = up ? high : low;
+    const double out = up ? 1.0 : -1.0;
+    for (double back = 0.0; back <= 2.0 * halfW + pad; back += 2.0 * pad) {
+        const double w = end + out * (pad + halfW - back);
+        for (const double u : {across[7], across[8]}) {
+            if (auto place = tryAt(u, w)) return place;
         }
     }
     return std::nullopt;

@@ -1218,8 +1218,10 @@ constexpr int kSweepCharts = 40;  // a shard
 // another band stacked beyond it; a clustered area's smallest value, with room under it only at
 // a size the other extremes' labels do not need; the largest of horizontal bars a layout scales
 // down so far that its label, even at the smallest size, needs more room past the bar than a
-// plot of half the chart leaves; and crowded thin bars whose end values have no room beyond them
-// within the plot, nor across the zero line within 2.5 times their size. These may only go down.
+// plot of half the chart leaves; crowded thin bars whose end values have no room beyond them
+// within the plot, across the zero line within 2.5 times their size or beside their ends; a
+// small 3D column whose taller neighbours' side and front faces leave no room over it; and
+// stacked column segments just short of a label with its gaps. These may only go down.
 constexpr int kUnlabelledExtremes[kSweepShards] = {2, 8, 3, 3, 6, 6, 5, 3};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
@@ -1277,7 +1279,9 @@ INSTANTIATE_TEST_SUITE_P(Seeded, LongTextChartSweep, ::testing::Range(0, kSweepS
 // 200 large bars whose names, shortened alike, are told apart by the names drawn whole between
 // them; wide and low stacked lines of twelve rows in a layout, whose legend under them leaves
 // the names' turned first words (some hyphenated) too little height; 33 bold bars in a layout,
-// whose names wrap into more lines than the room between two drawn names holds.
+// whose names wrap into more lines than the room between two drawn names holds; 200 rows of
+// wide 3D columns, where a label kept clear of a tall neighbour's side face moved on over the
+// next rows.
 TEST_F(LongTextChart, ResizedChartsStayReadable) {
     const ChartType& columns = kChartTypes[3];
     const LongTextCase cases[] = {
@@ -1470,6 +1474,14 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
          .resized = true,
          .fontSize = 11,
          .bold = true},
+        {.type = kChartTypes[6],
+         .layout = "",
+         .legend = "top",
+         .rows = 200,
+         .width = 1051,
+         .height = 662,
+         .resized = true,
+         .fontSize = 25},
     };
     for (const LongTextCase& c : cases) RunCase(c);
 }

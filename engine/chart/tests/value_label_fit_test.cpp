@@ -833,6 +833,59 @@ TEST(ValueLabelChoice, DenseLinesLeaveTheRoomBetweenThemFree) {
     }
 }
 
+// A thin column's extreme moved off its end stays over its own category: reaching over its
+// bar's front within its gap, and within 2.5 times its size of its value. A long negative bar
+// ending at the plot's end, with room neither past it nor across zero, has its label beside that
+// end; a small 3D column beside a tall one, whose side face covers the room over it, has its
+// label over its own front or none, never moved on over the next rows.
+TEST(ValueLabelChoice, ColumnLabelsMovedOffTheirEndsStayOverTheirOwnBars) {
+    const auto bar = [](std::size_t series, double u0, double top) {
+        LabelElement e;
+        e.series = series, e.u0 = u0, e.u1 = u0 + 4.0, e.top = top, e.value = top;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::vector<LabelElement> elements;
+        double depthU, depthW;
+        bool labelled;  // the thin bar's label must stand
+    };
+    const Case cases[] = {
+        {"negative end at the plot's end",
+         {bar(0, 0, 50), bar(1, 4, -90), bar(0, 20, 40), bar(1, 24, -20)},
+         0.0,
+         0.0,
+         true},
+        {"small 3D column beside a tall one",
+         {bar(0, 0, 100), bar(1, 4, 30), bar(0, 20, 5), bar(1, 24, 5), bar(0, 40, 5),
+          bar(1, 44, 5)},
+         6.0,
+         3.0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelFitSettings settings;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.depthU = c.depthU;
+        settings.depthW = c.depthW;
+        settings.plot = {0, 120, -95, 120};
+        ValueLabelFit fit(settings, c.elements);
+        const std::vector<LabelText> texts(c.elements.size(), LabelText{30, 7});
+        const auto places = fit.PlaceAll(texts);
+        const LabelElement& thin = c.elements[1];
+        EXPECT_TRUE(places[1] || !c.labelled);
+        if (!places[1]) continue;
+        const LabelPlace& p = *places[1];
+        const double halfU = (p.turned ? 7.0 : 30.0) / 2.0;
+        const double halfW = (p.turned ? 30.0 : 7.0) / 2.0;
+        EXPECT_LE(p.u - halfU, thin.u1 + 2.5);
+        EXPECT_GE(p.u + halfU, thin.u0 - 2.5);
+        EXPECT_LE(std::max({0.0, p.w - halfW - thin.top, thin.top - p.w - halfW}), 25.0);
+    }
+}
+
 // The fit's own geometry: a band with slanted sides overlaps a box only where its sides pass
 // over it, and holds a box only whole.
 TEST(ValueLabelBand, OverlapsAndHoldsFollowTheSlantedSides) {
