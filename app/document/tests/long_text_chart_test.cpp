@@ -1222,7 +1222,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // within the plot, across the zero line within 2.5 times their size or beside their ends; a
 // small 3D column whose taller neighbours' side and front faces leave no room over it; and
 // stacked column segments just short of a label with its gaps. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {2, 8, 3, 3, 6, 6, 5, 3};
+constexpr int kUnlabelledExtremes[kSweepShards] = {2, 5, 2, 3, 5, 6, 1, 1};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
