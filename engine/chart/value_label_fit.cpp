@@ -532,7 +532,9 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
                                           e.u1 + settings_.depthU + beside,
                                           e.u0 - beside};
     const double length = std::fabs(e.top - e.base);
-    const auto tryAt = [&](double u, double w) -> std::optional<LabelPlace> {
+    // Structured bindings are captured by copy: not every compiler lets a lambda refer to one.
+    const auto tryAt = [&, size = size, pad = pad, halfU = halfU](
+                           double u, double w) -> std::optional<LabelPlace> {
         if (u - halfU < plot.u0 || u + halfU > plot.u1 || u - halfU > e.u1 + pad ||
             u + halfU < e.u0 - pad || !Take(BoxAt(u, w, text, style), size, false, index)) {
             return std::nullopt;
