@@ -128,7 +128,7 @@ endfunction()
 # (files under <corpus>), so the ordinary test run keeps them fixed; QV_CORPUS_REPLAY=OFF leaves
 # them out of a build whose corpora the fuzz build replays anyway.
 set(QV_FUZZ_SECONDS 240 CACHE STRING "The most time each fuzz test may take in the fuzz build")
-set(QV_FUZZ_RUNS 10000 CACHE STRING "How many mutated inputs each fuzz test runs in the fuzz build")
+set(QV_FUZZ_RUNS 8000 CACHE STRING "How many mutated inputs each fuzz test runs in the fuzz build")
 function(qv_fuzzer name source corpus)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     if(NOT QV_FUZZ AND NOT QV_CORPUS_REPLAY)

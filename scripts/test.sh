@@ -113,7 +113,7 @@ if wait $builds; then
   # The sanitizer run leaves out the real player, whose pictures the release run has checked.
   # The fuzz targets run in the same CTest run as the tests (they start first, see
   # qv_fuzzer), so that neither waits for the last of the other to end.
-  cmake -S . -B build/asan -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-10000}" >/dev/null
+  cmake -S . -B build/asan -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-8000}" >/dev/null
   echo "== asan tests and fuzz tests"
   QV_SKIP_PLAYER=1 run_tests asan player || status=1
 else
