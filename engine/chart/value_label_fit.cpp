@@ -521,16 +521,11 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     // past it. Whichever way it moves, it still reaches over its bar's front within its gap, so
     // that it stands over its own category: a 3D bar's top face lies a depth further on than
     // its category, and a neighbour's side face may hide the whole of a thin one's.
-    const double beside = kOutline + 0.1 * size + halfU;
-    const std::array<double, 9> across = {centre,
-                                          centre + 0.5 * halfU,
-                                          centre - 0.5 * halfU,
-                                          centre + halfU,
-                                          centre - halfU,
-                                          centre + 1.5 * halfU,
-                                          centre - 1.5 * halfU,
-                                          e.u1 + settings_.depthU + beside,
-                                          e.u0 - beside};
+    const std::array<double, 7> across = {
+        centre,         centre + 0.5 * halfU, centre - 0.5 * halfU, centre + halfU,
+        centre - halfU, centre + 1.5 * halfU, centre - 1.5 * halfU};
+    const double clear = kOutline + 0.1 * size + halfU;
+    const std::array<double, 2> besideEnd = {e.u1 + settings_.depthU + clear, e.u0 - clear};
     const double length = std::fabs(e.top - e.base);
     // Structured bindings are captured by copy: not every compiler lets a lambda refer to one.
     const auto tryAt = [&, size = size, pad = pad, halfU = halfU](
@@ -548,7 +543,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
         const double from = past ? face : face + length;
         for (double further = 0.0; from + pad + further <= kFarthestBeside * size;
              further += 2.0 * pad) {
-            for (std::size_t k = 0; k + 2 < across.size(); ++k) {
+            for (std::size_t k = 0; k < across.size(); ++k) {
                 if (past && further == 0.0 && k == 0) continue;  // where PlaceBeside tried
                 const double w =
                     beyondHigh ? high + pad + further + halfW : low - pad - further - halfW;
@@ -560,7 +555,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     const double out = up ? 1.0 : -1.0;
     for (double back = 0.0; back <= 2.0 * halfW + pad; back += 2.0 * pad) {
         const double w = end + out * (pad + halfW - back);
-        for (const double u : {across[7], across[8]}) {
+        for (const double u : besideEnd) {
             if (auto place = tryAt(u, w)) return place;
         }
     }

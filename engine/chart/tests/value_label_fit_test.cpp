@@ -670,7 +670,8 @@ TEST(ValueLabelChoice, StackedAreaExtremesFindRoomInOrBesideTheirBand) {
         const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), {30, 7}));
         for (const std::size_t index : c.labelled) {
             SCOPED_TRACE(index);
-            ASSERT_TRUE(places[index]);
+            EXPECT_TRUE(places[index]);
+            if (!places[index]) continue;
             const LabelElement& e = elements[index];
             const LabelPlace& place = *places[index];
             EXPECT_EQ(place.inside, c.inside);
@@ -817,7 +818,8 @@ TEST(ValueLabelChoice, DenseLinesLeaveTheRoomBetweenThemFree) {
     const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), LabelText{30, 7}));
     for (const std::size_t end : {601, 1201}) {
         SCOPED_TRACE(end);
-        ASSERT_TRUE(places[end]);
+        EXPECT_TRUE(places[end]);
+        if (!places[end]) continue;
         EXPECT_LE(std::fabs(places[end]->w - elements[end].top) - 3.5, 25.0);
     }
     for (std::size_t i = 0; i < places.size(); ++i) {
