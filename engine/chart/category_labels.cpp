@@ -61,6 +61,21 @@ double LiftAsSet(ChartTextMeasure& measure, const ChartState& s, std::u16string_
                : 0.0;
 }
 
+// A wrapped name beside the axis stands centred on its tick, so that it reads as its own row's;
+// below its first line it reaches no further than its row's lower edge, which keeps the lowest
+// name off the numbers under the plot. How far (twips) a name that its further lines make `lift`
+// taller is raised, in rows `spacing` twips apart at `font`.
+double Raised(double lift, double spacing, double font) {
+    const double below = std::max(0.0, spacing / 2.0 - 0.8 * font);
+    return lift - std::min(lift / 2.0, below);
+}
+
+// The most its further lines may add to a name raised at most `room` twips.
+double MostLift(double room, double spacing, double font) {
+    const double below = std::max(0.0, spacing / 2.0 - 0.8 * font);
+    return room + std::min(room, below);
+}
+
 // The room (twips) a name one above another takes beyond its lift: a line more, clearly further
 // than two lines of one name stand apart.
 double NameLineRoom(const LineSpacing& lines, std::uint32_t font) {
@@ -342,8 +357,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         fitLabels();
     }
     if (vertical && s.indepAngle == 0.0 && limits != nullptr) {
-        // Wrapped labels grow upwards from their ticks: one that would reach past the chart's
-        // top, or a legend there, keeps to fewer lines, shortened, or is left out.
+        // Wrapped labels are raised to stand centred on their ticks: one that would reach past
+        // the chart's top, or a legend there, keeps to fewer lines, shortened, or is left out.
         const ChartBox& legend = s.legendBox;
         const double top = legend.right > legend.left && legend.bottom <= s.frame.top
                                ? legend.bottom
@@ -361,7 +376,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             if (!label.any || !(label.extra > 0.0) || !(fit.factor > 0.0)) continue;
             const double tick =
                 s.frame.bottom - (static_cast<double>(i) + (s.area ? 0.0 : 0.5)) * spacing / scale;
-            const double room = (tick - 0.7 * size - top) * scale;
+            const double room = MostLift((tick - 0.7 * size - top) * scale, spacing, font);
             if (setLift(shownText(i)) <= room) {
                 continue;
             }
@@ -486,7 +501,6 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     s.indepLabelStep = fit.step;
     s.indepLift.clear();
     if (vertical && s.indepAngle == 0.0) {
-        // Wrapped labels grow upwards from their tick, away from the value labels below.
         // A drawn name is lifted by its lines as set, each a whole line's distance: smaller lines
         // keep their distance in whole units, and a last line's ink may end higher than a
         // first's.
@@ -499,7 +513,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         const double liftMost = std::max(0.0, fit.step * spacing - NameLineRoom(lines, font));
         for (std::size_t i = 0; i < measured.size(); ++i) {
             if (!measured[i].any || i % static_cast<std::size_t>(fit.step) != 0) {
-                s.indepLift[i] = measured[i].extra * fit.factor / scale;
+                s.indepLift[i] = Raised(measured[i].extra * fit.factor, spacing, font) / scale;
                 continue;
             }
             double lift = LiftAsSet(measure, s, shownText(i), font, column, lines);
@@ -515,7 +529,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                 s.indepShown[i] = std::move(shown);
                 lift = LiftAsSet(measure, s, s.indepShown[i], font, column, lines);
             }
-            s.indepLift[i] = lift / scale;
+            s.indepLift[i] = Raised(lift, spacing, font) / scale;
         }
     }
 
@@ -612,9 +626,13 @@ ChartBox FirstNameBox(const ChartState& s, const ChartLabels& labels, ChartTextM
         return {tick - left * font, top + 4.0, tick + 0.2 * font, top + 4.0 + 1.2 * font};
     }
     if (vertical) {
+        // Raised to stand centred on its tick, a wrapped name reaches below its first line as far
+        // as it is raised, at most to its row's lower edge.
         const double tick = s.frame.bottom - half;
-        return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font, s.frame.left - 4.0,
-                tick + 0.8 * font};
+        const double raised = s.indepLift.empty() ? 0.0 : s.indepLift.front();
+        const double below = std::min(raised, std::max(0.0, row / 2.0 - 0.8 * font));
+        return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font - raised,
+                s.frame.left - 4.0, tick + 0.8 * font + below};
     }
     // An upright one stands centred on its tick, an area's on the frame's left edge.
     const std::u16string& text = s.indepShown.empty() ? labels.indep.front() : s.indepShown.front();

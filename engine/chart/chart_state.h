@@ -190,8 +190,8 @@ struct ChartState {
     // The value-axis label that takes the most room at the user's size: the frame keeps room
     // for it at every size it tries. Empty when none could be measured.
     std::u16string valueWidest;
-    // Beside a vertical axis, how far each wrapped label is raised so that its last line, not
-    // its first, stands at its tick (units; empty elsewhere).
+    // Beside a vertical axis, how far each wrapped label is raised so that its lines stand
+    // centred on its tick (units; empty elsewhere).
     std::vector<double> indepLift;
     // Every how many value marks one is labelled, counted from the zero mark (or the first).
     std::int32_t valueLabelStep = 1;

@@ -119,3 +119,36 @@ void CheckNamesApart(const DrawnChart& chart, Violations& violations) {
         }
     }
 }
+
+// Names beside the axis of horizontal bars stand centred on their own rows, the first row's at
+// the plot's bottom: the middle of a name's lines (a capital's middle, 0.35 of its size above
+// its baselines) within kNameOffRow of its size from its row's middle. A name taller than its
+// row stands no lower than its row's lower edge: there its last line ends at that edge. Only
+// whole names tell their rows: a shortened one may show the start of several.
+constexpr double kNameOffRow = 0.4;
+
+void CheckNamesOnTheirRows(const DrawnChart& chart, const std::vector<Source>& sources,
+                           Violations& violations) {
+    const auto first = std::ranges::find(sources, std::string("row name"), &Source::kind);
+    const auto rows = std::ranges::count(sources, std::string("row name"), &Source::kind);
+    if (rows == 0) return;
+    const double row = (chart.plot[3] - chart.plot[1]) / static_cast<double>(rows);
+    for (const Text& text : chart.texts) {
+        if (text.source == nullptr || text.source->kind != "row name" || !text.whole ||
+            text.extent[2] > chart.plot[0] + kTouchTolerance) {
+            continue;
+        }
+        const double index = static_cast<double>(text.source - &*first);
+        const double middle = chart.plot[3] - (index + 0.5) * row;
+        const double em = text.lines.front().em;
+        const double last = text.lines.back().origin[1];
+        const double lines = (text.lines.front().origin[1] + last) / 2.0 - 0.35 * em;
+        const bool lowest = lines < middle && last >= middle + row / 2.0 - 0.75 * em;
+        if (std::abs(lines - middle) > kNameOffRow * em && !lowest) {
+            char how[96];
+            std::snprintf(how, sizeof how, " stands %.1f px from its row's middle (%.1f allowed)",
+                          lines - middle, kNameOffRow * em);
+            violations.Add("name off its row", text.Name() + how);
+        }
+    }
+}

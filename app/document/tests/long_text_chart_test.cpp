@@ -1034,13 +1034,14 @@ protected:
         if (!numbers) violations.Add("role left out", "no value-axis number is drawn");
     }
     // The value axis' numbers on their marks, and the names apart; a pie has none.
-    void CheckAxisNumbersAndNames(const DrawnChart& chart, bool pie, bool bars,
-                                  Violations& violations) {
+    void CheckAxisNumbersAndNames(const DrawnChart& chart, const std::vector<Source>& sources,
+                                  bool pie, bool bars, Violations& violations) {
         if (pie) return;
         CheckNumbersOnMarks(
             chart, ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); }),
             violations);
         CheckNamesApart(chart, violations);
+        if (bars) CheckNamesOnTheirRows(chart, sources, violations);
     }
     // The room the compiled chart gives its value labels, scaled as the movie draws the chart.
     LabelRoom ReadLabelRoom(bool bars, const DrawnChart& chart) {
@@ -1141,7 +1142,7 @@ protected:
                          std::string_view(c.type.element) != "line.cml" &&
                              std::string_view(c.type.element) != "area.cml",
                          c.rows, violations);
-        CheckAxisNumbersAndNames(chart, std::string_view(c.type.metatype) == "pie",
+        CheckAxisNumbersAndNames(chart, sources, std::string_view(c.type.metatype) == "pie",
                                  c.type.orientation == 'v', violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {
             CheckTextsShow(chart, violations);
@@ -1801,7 +1802,7 @@ Violations LongTextChart::ProjectViolations(const std::string& path, const Namin
     violations = CheckTexts(chart, true);
     CheckTextsShow(chart, violations);
     const bool vertical = document_->GetOrientation() == u'v';
-    CheckAxisNumbersAndNames(chart, false, vertical, violations);
+    CheckAxisNumbersAndNames(chart, project.sources, false, vertical, violations);
     // Every category of up to 12 where the axis is at least 300 pixels long; a shorter one
     // cannot stand every first word of these names unbroken beside a plot of half the chart.
     const double along =
