@@ -76,6 +76,15 @@ double MostLift(double room, double spacing, double font) {
     return room + std::min(room, below);
 }
 
+// The share of `axisFont` twips that draws the names at their smallest size: in whole twips
+// rounded up, with a little to spare, so that a size rounded down to whole twips from it still
+// draws them no smaller (a chart enlarged on its page loses up to a twip's share of a pixel).
+double SmallestFactor(std::uint32_t axisFont, double scale, double textScale) {
+    const double factor = SmallestLabelFactor(axisFont / scale, textScale);
+    if (!(factor < 1.0) || axisFont == 0) return factor;
+    return std::min(1.0, (std::ceil(axisFont * factor - 1e-6) + 1e-3) / axisFont);
+}
+
 // The room (twips) a name one above another takes beyond its lift: a line more, clearly further
 // than two lines of one name stand apart.
 double NameLineRoom(const LineSpacing& lines, std::uint32_t font) {
@@ -156,7 +165,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
     const auto shownText = [&](std::size_t i) -> const std::u16string& {
         return i < s.indepShown.size() ? s.indepShown[i] : labels.indep[i];
     };
-    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
+    const double smallest = SmallestFactor(axisFont, scale, s.textScale);
     // The most the labels' size factor may be: their share of the chart's texts, less where
     // their words are wider than the room.
     double cap = share;
@@ -250,8 +259,8 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             }
         }
         fit.factor = std::min(fit.factor, cap);
-        // Whole twips, rounded down so that the labels still fit.
-        font = static_cast<std::uint32_t>(Floor(axisFont * fit.factor));
+        // Whole twips, rounded down so that the labels still fit, but not below the smallest.
+        font = static_cast<std::uint32_t>(Floor(axisFont * std::max(fit.factor, smallest)));
         fit.factor = axisFont > 0 ? static_cast<double>(font) / axisFont : 1.0;
         if (vertical && s.indepAngle == 0.0 && font > 0) {
             // Lines keep their distance in whole units, and a smaller size may wrap a name
@@ -666,7 +675,7 @@ bool NamedEvenly(const ChartState& s, const ChartLabels& labels) {
 void KeepApart(ChartState& s, IndepFit& fit, std::uint32_t axisFont, double scale) {
     const double spacing = IndepSpacing(s, scale);
     const double apart = fit.Apart();
-    const double smallest = SmallestLabelFactor(axisFont / scale, s.textScale);
+    const double smallest = SmallestFactor(axisFont, scale, s.textScale);
     if (apart > spacing && fit.factor > smallest && axisFont > 0) {
         const double factor = std::max(smallest, fit.factor * spacing / apart);
         const auto font = static_cast<std::uint32_t>(Floor(axisFont * factor));

@@ -124,7 +124,7 @@ void CheckNamesApart(const DrawnChart& chart, Violations& violations) {
 // the plot's bottom: the middle of a name's lines (a capital's middle, 0.35 of its size above
 // its baselines) within kNameOffRow of its size from its row's middle. A name taller than its
 // row stands no lower than its row's lower edge: there its last line ends at that edge. Only
-// whole names tell their rows: a shortened one may show the start of several.
+// whole names of one row tell their rows: a shortened one may show the start of several.
 constexpr double kNameOffRow = 0.4;
 
 void CheckNamesOnTheirRows(const DrawnChart& chart, const std::vector<Source>& sources,
@@ -138,6 +138,7 @@ void CheckNamesOnTheirRows(const DrawnChart& chart, const std::vector<Source>& s
             text.extent[2] > chart.plot[0] + kTouchTolerance) {
             continue;
         }
+        if (std::ranges::count(sources, text.source->text, &Source::text) > 1) continue;
         const double index = static_cast<double>(text.source - &*first);
         const double middle = chart.plot[3] - (index + 0.5) * row;
         const double em = text.lines.front().em;

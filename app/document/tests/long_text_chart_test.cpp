@@ -1649,10 +1649,13 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
 
 // Real projects that once left out what they show: each names every category (whole, or
 // shortened after a word keeping its first), every series in its legend and its largest value,
-// sets its value labels at one size and angle, and keeps every rule on its texts.
+// sets its value labels at one size and angle, and keeps every rule on its texts. Sixty prices
+// as bars that a layout enlarges to its page once drew their names at their smallest size a
+// part of a pixel too small.
 const char* const kNamingProjects[] = {"regions-col.pvp",    "regions-hbar-tall.pvp",
                                        "three-big-font.pvp", "small-font48.pvp",
-                                       "area-1024-pres.pvp", "small-legend.pvp"};
+                                       "area-1024-pres.pvp", "small-legend.pvp",
+                                       "prices-hbar-pres.pvp"};
 
 // The value of an attribute `name` in `text` from `at` on, with its entities read; `at` moves
 // past it. Empty when there is none.
