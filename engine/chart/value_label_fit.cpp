@@ -351,11 +351,13 @@ bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size
     // 0.1 of it from the element's edges.
     const AxisBox spaced = Grown(box, 0.075 * size);
     if (labels_.AnyOverlaps(spaced)) return false;
-    // A label reaching across its bar keeps that gap only along the value axis: there the
-    // measured text's own line spacing keeps its ink off the edges.
-    const AxisBox margin = across != Across::kClear
-                               ? AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size}
-                               : Grown(box, 0.1 * size);
+    // A label reaching across its bar keeps that gap only along the value axis: across it the
+    // measured text's own line spacing keeps its ink off the edges. One filling its whole
+    // segment keeps none, its ink just inside the segment's ends.
+    const AxisBox margin = across == Across::kClear ? Grown(box, 0.1 * size)
+                           : across == Across::kWhole
+                               ? box
+                               : AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size};
     if (inside ? !InsideOwn(margin, index, across == Across::kCategory)
                : (overLines ? markers_ : shapes_).AnyOverlaps(box)) {
         return false;
@@ -388,11 +390,12 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
     const double halfW = (unit.w1 - unit.w0) / 2.0;
     const double half = halfU + 0.1 * size;
     const double gapU = across == Across::kClear ? 0.1 * size : 0.0;
+    const double gapW = across == Across::kWhole ? 0.0 : 0.1 * size;
     for (const double u : {e.u0, e.u0 + half, e.u0 - half}) {
         const auto room = BandRoom(index, u - halfU - gapU, u + halfU + gapU);
         if (!room) continue;
-        const double lowest = room->first + halfW + 0.1 * size;
-        const double highest = room->second - halfW - 0.1 * size;
+        const double lowest = room->first + halfW + gapW;
+        const double highest = room->second - halfW - gapW;
         if (lowest > highest) continue;
         // An extreme's label crowded out of the middle by another label takes either side.
         const double middle = std::clamp((e.base + e.top) / 2.0, lowest, highest);
@@ -595,14 +598,18 @@ std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelTex
                                                const Style& style, bool extreme) {
     if (settings_.stacked && settings_.shape != LabelElementShape::kLine) {
         // An extreme value's label may fill its segment's width, and at the smallest size reach
-        // on across the gaps beside its stack; a segment too short for it along the value axis
-        // may still have it past its end, where nothing is stacked beyond.
+        // on across the gaps beside its stack, else fill its whole segment up to its ends; a
+        // segment too short for it along the value axis may still have it past its end, where
+        // nothing is stacked beyond.
         if (auto inside = PlaceInside(index, text, style, false, Across::kClear)) return inside;
         if (!extreme) return std::nullopt;
         if (auto inside = PlaceInside(index, text, style, false, Across::kWidth)) return inside;
         // An area's band with no room for it has it just beyond its edge at its point, where
         // no other band lies.
         if (settings_.shape != LabelElementShape::kBar) {
+            if (auto inside = PlaceInside(index, text, style, false, Across::kWhole)) {
+                return inside;
+            }
             return PlaceBeside(index, text, style, extreme);
         }
         if (style.scale <= SmallestScale()) {
@@ -610,6 +617,7 @@ std::optional<LabelPlace> ValueLabelFit::Place(std::size_t index, const LabelTex
                 return inside;
             }
         }
+        if (auto inside = PlaceInside(index, text, style, false, Across::kWhole)) return inside;
         const LabelElement& e = elements_[index];
         const Extent extent = ExtentOf(index, text, style);
         if (std::fabs(e.top - e.base) >= 2.0 * extent.halfW + 0.2 * extent.size) {

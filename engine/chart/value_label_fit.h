@@ -6,9 +6,10 @@
 // so that they keep a place whenever one fits, at any point of that value where a series
 // reaches it more than once. Each label is tried at a few places inside or beside its
 // element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
-// inside it, an extreme's at the smallest size also across its stack's category, or past the
-// stack's end when too long for its segment; a stacked area's level in its band where the
-// band's slanting sides leave room, an extreme's else just past the band's edge) and taken at the
+// inside it, an extreme's at the smallest size also across its stack's category, else up to
+// its segment's ends, or past the stack's end when too long for its segment; a stacked area's
+// level in its band where the band's slanting sides leave room, an extreme's else up to those
+// sides or just past the band's edge) and taken at the
 // first one that lies in the plot area, keeps clear of the labels placed before it and, outside its
 // element, of every element; a line's extreme value with no such place may lie over the lines,
 // clear of their points. A label beside a point stands within 2.5 times its size of its value; one
@@ -179,8 +180,9 @@ private:
     Extent ExtentOf(std::size_t index, const LabelText& text, const Style& style) const;
     // How far across its bar a label inside it may reach: keeping clear of the bar's sides, up
     // to them (an area's up to its band's ends), or a stacked segment's on over the gaps beside
-    // its stack, up to its category's edges.
-    enum class Across { kClear, kWidth, kCategory };
+    // its stack, up to its category's edges. With kWhole it also reaches up to the ends of its
+    // segment (an area's to its band's sides), keeping no gap from them.
+    enum class Across { kClear, kWidth, kCategory, kWhole };
     // Whether the box of a label `size` units high may take its place, and keeps it then.
     // With `overLines`, a label outside its element keeps clear of the lines' points only.
     bool Take(const AxisBox& box, double size, bool inside, std::size_t index,

@@ -468,8 +468,8 @@ std::pair<double, double> SmallestLabelBox(const LabelRoom& room, std::string_vi
 }
 
 // Whether a stacked bar's segment `along` px long holds a label of `text` at the smallest size,
-// a tenth of its size clear of the segment's ends as the placement keeps it (a segment only
-// just as long as the label's digits holds none); only a column's label may turn.
+// a tenth of its size clear of the segment's ends as the placement keeps it where it can (a
+// segment only just as long as the label's digits holds none); only a column's label may turn.
 bool SegmentHolds(const LabelRoom& room, double along, std::string_view text, bool column) {
     const auto [wide, tall] = SmallestLabelBox(room, text);
     return (along >= wide + 0.2 * room.smallest && room.across >= tall) ||
@@ -1222,8 +1222,9 @@ constexpr int kSweepCharts = 40;  // a shard
 // plot of half the chart leaves; crowded thin bars whose end values have no room beyond them
 // within the plot, across the zero line within 2.5 times their size or beside their ends; a
 // small 3D column whose taller neighbours' side and front faces leave no room over it; and
-// stacked column segments just short of a label with its gaps. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {2, 5, 2, 3, 5, 6, 1, 1};
+// stacked columns whose extremes' labels fit inside their segments only at different angles.
+// These may only go down.
+constexpr int kUnlabelledExtremes[kSweepShards] = {1, 5, 2, 2, 4, 5, 1, 1};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1498,7 +1499,10 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // chart, where the points run together into solid strokes; at the top end of lines of shares,
 // which the lines nearest the plot's edge take first; and in three rows of bars a layout draws
 // at two fifths of their size, where the smallest bar's label stands only above the smallest
-// size and the largest bar's past its end then too.
+// size and the largest bar's past its end then too; and in stacked segments and bands just
+// short of a label and its gaps to their ends, with others stacked beyond them: columns wide
+// and low in a font of 36, 3D columns of shares a layout turns the labels in, and five rows of
+// areas a layout scales into a narrow plot, at the plot's end.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1575,6 +1579,32 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 428,
          .resized = true,
          .fontSize = 23},
+        {.type = kChartTypes[4],
+         .layout = "",
+         .legend = "top",
+         .rows = 12,
+         .width = 858,
+         .height = 464,
+         .resized = true,
+         .fontSize = 36},
+        {.type = kChartTypes[8],
+         .layout = "presentation.settings",
+         .legend = "left",
+         .rows = 12,
+         .width = 696,
+         .height = 697,
+         .resized = true,
+         .fontSize = 35,
+         .bold = true},
+        {.type = kChartTypes[1],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 5,
+         .width = 395,
+         .height = 946,
+         .resized = true,
+         .fontSize = 32,
+         .bold = true},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;

@@ -562,6 +562,38 @@ TEST(ValueLabelChoice, StackedExtremesReachAcrossTheirCategoryOrPastTheirStack) 
     }
 }
 
+// Stacked columns three series high, labels 20 by 7 of a font of 10: the middle series'
+// segments of 8 and 8.5 units are just short of a label and the tenth of its size it keeps from
+// each end. Its smallest value's label fills its segment up to its ends, where nothing past the
+// stack's end is free; the segment that is no extreme goes without.
+TEST(ValueLabelChoice, StackedExtremeJustShortOfItsGapsFillsItsSegment) {
+    const auto segment = [](std::size_t series, double u0, double base, double top) {
+        LabelElement e;
+        e.series = series, e.u0 = u0, e.u1 = u0 + 24.0, e.base = base, e.top = top;
+        e.value = top - base;
+        return e;
+    };
+    const std::vector<LabelElement> elements{
+        segment(0, 0, 0, 30),  segment(1, 0, 30, 38),    segment(2, 0, 38, 58),
+        segment(0, 30, 0, 31), segment(1, 30, 31, 39.5), segment(2, 30, 39.5, 59),
+        segment(0, 60, 0, 32), segment(1, 60, 32, 52),   segment(2, 60, 52, 72.5)};
+    LabelFitSettings settings;
+    settings.stacked = true;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.gap = 6.0;
+    settings.plot = {0, 90, 0, 100};
+    ValueLabelFit fit(settings, elements);
+    const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), {20, 7}));
+    ASSERT_TRUE(places[1]);
+    EXPECT_TRUE(places[1]->inside);
+    EXPECT_FALSE(places[1]->turned);
+    EXPECT_GE(places[1]->w - 3.5, 30.0 - 1e-9);
+    EXPECT_LE(places[1]->w + 3.5, 38.0 + 1e-9);
+    EXPECT_FALSE(places[4]);
+    EXPECT_TRUE(places[7]);
+}
+
 // Appends a line of `series` through `tops`, its points `step` apart from `from` on; a stacked
 // series' band runs on from `bases` (else from zero).
 void AppendLine(std::vector<LabelElement>& elements, std::size_t series, double from, double step,
@@ -692,6 +724,32 @@ TEST(ValueLabelChoice, StackedAreaExtremesFindRoomInOrBesideTheirBand) {
             }
         }
     }
+}
+
+// A stacked area's band 8 units thick between two others, its labels 30 by 7 of a font of 10:
+// short of a label and its gaps to the band's sides, with no room beyond its edges, the label
+// stands level inside the band up to its sides.
+TEST(ValueLabelChoice, StackedAreaExtremeJustShortOfItsGapsFillsItsBand) {
+    std::vector<LabelElement> elements;
+    AppendLine(elements, 0, 0.0, 20.0, {50, 50, 50, 50});
+    AppendLine(elements, 1, 0.0, 20.0, {58, 58, 58, 58}, {50, 50, 50, 50});
+    AppendLine(elements, 2, 0.0, 20.0, {88, 88, 88, 88}, {58, 58, 58, 58});
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kArea;
+    settings.stacked = true;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, 60, 0, 200};
+    ValueLabelFit fit(settings, elements);
+    const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), {30, 7}));
+    const auto own = std::find_if(places.begin() + 4, places.begin() + 8,
+                                  [](const auto& place) { return place.has_value(); });
+    ASSERT_NE(own, places.begin() + 8);
+    const LabelPlace& p = **own;
+    EXPECT_TRUE(p.inside);
+    EXPECT_GE(p.w - 3.5, 50.0 - 1e-9);
+    EXPECT_LE(p.w + 3.5, 58.0 + 1e-9);
+    EXPECT_LE(std::fabs(p.u - elements[static_cast<std::size_t>(own - places.begin())].u0), 16.0);
 }
 
 // A label stands beside its own point or is left out: between tall spikes on a plot that
