@@ -463,7 +463,8 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     settings.shape = !s.area    ? LabelElementShape::kBar
                      : s.filled ? LabelElementShape::kArea
                                 : LabelElementShape::kLine;
-    settings.stacked = s.IsStacked();
+    // A stack of one series is a column: its label may stand past its end.
+    settings.stacked = s.IsStacked() && s.SeriesCount() > 1;
     settings.horizontal = !s.Vertical();
     settings.font = s.elementFontSize * s.unitSize;
     settings.smallest = chart_text::SmallestLabelFactor(settings.font, s.textScale);
