@@ -556,7 +556,10 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     for (double back = 0.0; back <= 2.0 * halfW + pad; back += 2.0 * pad) {
         const double w = end + out * (pad + halfW - back);
         for (const double u : besideEnd) {
-            if (auto place = tryAt(u, w)) return place;
+            if (auto place = tryAt(u, w)) {
+                place->besideEnd = true;
+                return place;
+            }
         }
     }
     return std::nullopt;
@@ -694,9 +697,15 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
         });
         keepBetter(placed, [&] { return attempt(byRoom); });
     }
-    trial.score = {placed, placed};
-    if (trial.score.extremes < wanted.extremes) return std::nullopt;
     const std::size_t labels = order.size();
+    std::size_t besideEnds = 0;
+    for (const std::size_t index : ends) {
+        for (std::size_t at = index; at != kNone; at = tie_[at]) {
+            if (trial.places[at] && trial.places[at]->besideEnd) ++besideEnds;
+        }
+    }
+    trial.score = {placed, besideEnds, placed};
+    if (Score{placed, besideEnds, labels} < wanted) return std::nullopt;
     std::size_t missed = extremes - placed;
     for (std::size_t k = extremes; k < labels; ++k) {
         const std::size_t index = order[k];

@@ -1,6 +1,7 @@
 // Where a chart's value labels go. All of a chart's labels share one size and one angle: the
 // largest size, from the element font down to the smallest readable one, and upright before
-// turned, at which as many labels stand as at any size and angle. The labels of each series'
+// turned, at which as many labels stand as at any size and angle, those of extreme values
+// first and, of those, as few as at any beside their bars' ends rather than past them. The labels of each series'
 // largest and smallest value are placed first (those crowded out by the others then once more
 // ahead of them; a line's, when still crowded out, in order of nearness to the plot's ends),
 // so that they keep a place whenever one fits, at any point of that value where a series
@@ -119,12 +120,14 @@ struct LabelText {
 };
 
 // A label's place: its centre in chart axes, its size in units, whether it is turned a quarter
-// (read upward) and whether it lies inside its element.
+// (read upward), whether it lies inside its element and whether it stands beside its bar's end
+// rather than past it.
 struct LabelPlace {
     double u = 0.0, w = 0.0;
     double size = 0.0;
     bool turned = false;
     bool inside = false;
+    bool besideEnd = false;
 };
 
 class ValueLabelFit {
@@ -141,12 +144,14 @@ private:
         double scale = 1.0;
         bool turned = false;
     };
-    // How well a style does: how many of the extreme values' labels and how many labels in all
-    // stand.
+    // How well a style does: how many of the extreme values' labels stand, how few of those
+    // only beside their bars' ends, and how many labels stand in all.
     struct Score {
-        std::size_t extremes = 0, count = 0;
+        std::size_t extremes = 0, besideEnds = 0, count = 0;
         bool operator<(const Score& o) const {
-            return extremes != o.extremes ? extremes < o.extremes : count < o.count;
+            if (extremes != o.extremes) return extremes < o.extremes;
+            if (besideEnds != o.besideEnds) return besideEnds > o.besideEnds;
+            return count < o.count;
         }
     };
     struct Trial {
