@@ -1,7 +1,8 @@
 // Where a chart's value labels go. All of a chart's labels share one size and one angle: the
 // largest size, from the element font down to the smallest readable one, and upright before
-// turned, at which as many labels stand as at any size and angle, those of extreme values
-// first and, of those, as few as at any beside their bars' ends rather than past them. The labels of each series'
+// turned, at which as many labels stand as at any size and angle (each series' largest and
+// smallest value's first, and of those the chart's largest and smallest value's), and no more
+// of those beside their bars' ends rather than past them than at the smallest size. The labels of each series'
 // largest and smallest value are placed first (those crowded out by the others then once more
 // ahead of them; a line's, when still crowded out, in order of nearness to the plot's ends),
 // so that they keep a place whenever one fits, at any point of that value where a series
@@ -19,6 +20,7 @@
 // neighbours and a whole chart costs about linear time for each size tried.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -144,12 +146,14 @@ private:
         double scale = 1.0;
         bool turned = false;
     };
-    // How well a style does: how many of the extreme values' labels stand, how few of those
-    // only beside their bars' ends, and how many labels stand in all.
+    // How well a style does: how many of the extreme values' labels stand, how many of the
+    // chart's largest and smallest value's among them, how few of them only beside their bars'
+    // ends, and how many labels stand in all.
     struct Score {
-        std::size_t extremes = 0, besideEnds = 0, count = 0;
+        std::size_t extremes = 0, chartEnds = 0, besideEnds = 0, count = 0;
         bool operator<(const Score& o) const {
             if (extremes != o.extremes) return extremes < o.extremes;
+            if (chartEnds != o.chartEnds) return chartEnds < o.chartEnds;
             if (besideEnds != o.besideEnds) return besideEnds > o.besideEnds;
             return count < o.count;
         }
@@ -224,6 +228,8 @@ private:
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;
+    // The largest and the smallest value labelled.
+    std::array<double, 2> chartEnds_{};
     // No element.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // The next element of the same series and the same extreme value, or kNone.
