@@ -100,9 +100,7 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
         const double shortX = forLabels && s.Vertical()
                                   ? labelsShort
                                   : 0.5 * s.width - (s.frame.right - s.frame.left);
-        const double shortY = forLabels && !s.Vertical()
-                                  ? labelsShort
-                                  : 0.5 * s.height - (s.frame.bottom - s.frame.top);
+        const double shortY = 0.5 * s.height - (s.frame.bottom - s.frame.top);
         const bool sideways = (s.legend & (kLegendLeft | kLegendRight)) != 0;
         // Value-axis labels take width beside a vertical axis, height under a horizontal one.
         const double valueShort = s.Vertical() ? shortY : shortX;

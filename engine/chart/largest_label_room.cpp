@@ -88,8 +88,7 @@ double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double s
         const double bar = (largest.value - std::max(s.axisMinimum, 0.0)) / range * length;
         // A bar as thick as the label and long enough holds it inside its end.
         if (thickness >= across && bar >= along + 2.0 * kPadShare * size) continue;
-        const double need =
-            along + kPadShare * size + depth - free * length - LabelRoomPastPlot(s);
+        const double need = along + kPadShare * size + depth - free * length - LabelRoomPastPlot(s);
         // The plot's end moves in by d: the bar's end by (1 - free) d, the room past the plot
         // grows by d.
         if (need > 0.0 && free < 1.0) moveIn = std::max(moveIn, need / (1.0 - free));
@@ -127,6 +126,9 @@ bool KeepsLargestLabelRoom(const ChartState& s) {
 }
 
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    // Columns take their labels' room from the plot's spare height alone: the texts give way
+    // for horizontal bars' only.
+    if (!s.Vertical()) return 0.0;
     const double moveIn = MoveInForLargest(s, measure, scale, SmallestSize(s));
     return moveIn > 0.0 ? std::max(0.0, moveIn - MostMoveIn(s, measure, scale)) : 0.0;
 }

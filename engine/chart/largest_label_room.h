@@ -19,8 +19,9 @@ bool ShowsValueLabels(const ChartState& s, const ValueSeries& series);
 // side with value labels.
 bool KeepsLargestLabelRoom(const ChartState& s);
 
-// How much longer along its value axis the plot would have to be for its far end to move in as
-// far as ReserveLargestLabelRoom wants (units); 0 when it has that room.
+// How much longer along its value axis the plot of horizontal bars would have to be for its far
+// end to move in as far as ReserveLargestLabelRoom wants (units); 0 when it has that room, and
+// for columns, which take only the room their plot can spare.
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale);
 
 // Moves the frame's far end of bars or columns with value labels in (horizontal bars' right

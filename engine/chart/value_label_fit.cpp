@@ -789,8 +789,10 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
     if (settings_.shape == LabelElementShape::kBar && settings_.horizontal) angles.push_back(true);
     // As many labels stand at the smallest size as at any: the most any style reaches. A trial
     // that wants nothing always runs to its end. The angles compare by how many extremes' labels
-    // and how many labels in all stand.
-    const auto standing = [](const Score& s) { return std::tuple{s.extremes, s.chartEnds, s.count}; };
+    // stand, how many of the chart's largest and smallest value's, and how many labels in all.
+    const auto standing = [](const Score& s) {
+        return std::tuple{s.extremes, s.chartEnds, s.count};
+    };
     std::vector<Trial> smallestTrials;
     std::tuple<std::size_t, std::size_t, std::size_t> best;
     for (const bool turned : angles) {

@@ -2,12 +2,12 @@
 // largest size, from the element font down to the smallest readable one, and upright before
 // turned, at which as many labels stand as at any size and angle (each series' largest and
 // smallest value's first, and of those the chart's largest and smallest value's), and no more
-// of those beside their bars' ends rather than past them than at the smallest size. The labels of each series'
-// largest and smallest value are placed first (those crowded out by the others then once more
-// ahead of them; a line's, when still crowded out, in order of nearness to the plot's ends),
-// so that they keep a place whenever one fits, at any point of that value where a series
-// reaches it more than once. Each label is tried at a few places inside or beside its
-// element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
+// of those beside their bars' ends rather than past them than at the smallest size. The labels
+// of each series' largest and smallest value are placed first (those crowded out by the
+// others then once more ahead of them; a line's, when still crowded out, in order of nearness
+// to the plot's ends), so that they keep a place whenever one fits, at any point of that value
+// where a series reaches it more than once. Each label is tried at a few places inside or beside
+// its element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
 // inside it, an extreme's at the smallest size also across its stack's category, or past the
 // stack's end when too long for its segment; a stacked area's level in its band where the
 // band's slanting sides leave room, an extreme's else just past the band's edge) and taken at the

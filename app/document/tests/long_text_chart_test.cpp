@@ -1910,8 +1910,7 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
                   {1024, 768, "right", "bar.cml"},  {640, 480, "right", "bar3d.cml"}};
     for (const auto& [width, height, legend, element] : charts) {
         const bool bars = std::string_view(element) == "hbar.cml";
-        const std::string size = std::to_string(width) + "," + std::to_string(height) + " " +
-                                 element;
+        const std::string size = std::to_string(width) + "," + std::to_string(height);
         const std::string text =
             "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
             "frame=\"base,background,grid,axis,\" legend=\"" +
@@ -1919,9 +1918,8 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
             "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"" + size +
             "\" pos=\"0, 0\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"12\" " +
             "fontStyle=\"0\" indepColumn=\"_labels\" width=\"" + std::to_string(width) +
-            "\" height=\"" + std::to_string(height) +
-            "\" animationspeed=\"50\" orientation=\"" + (bars ? "v" : "h") +
-            "\" metatype=\"cluster\" >\n<vars>\n</vars>\n<dataset>\n" + data +
+            "\" height=\"" + std::to_string(height) + "\" animationspeed=\"50\" orientation=\"" +
+            (bars ? "v" : "h") + "\" metatype=\"cluster\" >\n<vars>\n</vars>\n<dataset>\n" + data +
             "</dataset>\n<series>\n<singleseries valueTitle=\"Income share\" elementSrc=\"" +
             element +
             "\" element=\"element,valuelabel,\" valueColumn=\"share\" detach=\"0\" />\n"
@@ -1941,11 +1939,10 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
                 const LabelRoom room = ReadLabelRoom(bars, chart);
                 const auto& [left, top, right, bottom] = chart.plot;
                 const double middle = 39.5 / 52.0 * (bars ? bottom - top : right - left);
-                const double end =
-                    (59.3 - room.lowest) / (room.highest - room.lowest) * room.along;
+                const double end = (59.3 - room.lowest) / (room.highest - room.lowest) * room.along;
                 const auto labels = DrawnValueLabels(chart, false);
-                const auto label = std::ranges::find(
-                    labels, std::u16string(u"59.3"), &value_label_checks::DrawnLabel::text);
+                const auto label = std::ranges::find(labels, std::u16string(u"59.3"),
+                                                     &value_label_checks::DrawnLabel::text);
                 if (label == labels.end()) {
                     beside.Add("largest bar not labelled", "59.3");
                     return;
@@ -1966,7 +1963,7 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
                     beside.Add("largest bar's label off its end", where);
                 }
             });
-        EXPECT_TRUE(violations.Empty() && beside.Empty()) << size << "\n"
+        EXPECT_TRUE(violations.Empty() && beside.Empty()) << size << " " << element << "\n"
                                                           << violations.Report() << beside.Report();
     }
 }
