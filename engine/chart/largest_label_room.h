@@ -26,10 +26,10 @@ double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, dou
 
 // Moves the frame's far end of bars or columns with value labels in (horizontal bars' right
 // end, columns' top), as far as the plot keeps half the chart's width or height and its axis'
-// end and zero numbers apart, until each series' largest bar too thin for its label at the
-// smallest size has that label's room past its end, at the next larger size where the plot can
-// spare it. Returns whether the frame moved; the axis
-// geometry is then to be laid out again.
+// end and zero numbers apart, until each series' largest bar too thin or too short to hold its
+// label has that label's room past its end at the smallest size, and at the next larger size
+// where the plot can spare it. Returns whether the frame moved; the axis geometry is then to be
+// laid out again.
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
 
 }  // namespace quenvar
