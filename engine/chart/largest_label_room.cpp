@@ -6,6 +6,7 @@
 #include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_text_fit.h"
 #include "engine/chart/value_label_fit.h"
+#include "engine/core/math_util.h"
 
 namespace quenvar {
 namespace {
@@ -17,9 +18,15 @@ constexpr double kBeyondMargin = 2.0;
 // rounding a little more.
 constexpr double kPadShare = 0.3;
 
-// The plot's least width that keeps the axis' end and zero numbers apart at their ticks: each
-// as long as the widest number, with half a line between them. A zero too near an end to stand
-// beside it at the plot's width gives way to the end (as the axis draws it) and asks no room.
+// The plot's length along its value axis.
+double PlotLength(const ChartState& s) {
+    return s.Vertical() ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top;
+}
+
+// The plot's least length that keeps the axis' end and zero numbers apart at their ticks: each
+// as long as the widest number (beside columns, as tall as a number), with half a line between
+// them. A zero too near an end to stand beside it at the plot's length gives way to the end (as
+// the axis draws it) and asks no room.
 double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scale) {
     Rect r;
     if (s.valueWidest.empty() || s.axisMarks < 2 ||
@@ -27,14 +34,14 @@ double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scal
                              chart_text::TwipsOf(s.valueFontSize * scale), r)) {
         return 0.0;
     }
-    const double number = (r.xmax - r.xmin) / scale;
+    const double number = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale;
     const double last = s.axisMarks - 1.0;
     const double zero = std::round(-s.axisMinimum / (s.axisMaximum - s.axisMinimum) * last);
     // The fewest marks between two numbers always drawn.
     const double marks = zero > 0.0 && zero < last ? std::min(zero, last - zero) : last;
     const double apart = number + 0.5 * s.valueFontSize;
     const double withZero = apart * last / marks;
-    return withZero <= s.frame.right - s.frame.left ? withZero : apart;
+    return withZero <= PlotLength(s) ? withZero : apart;
 }
 
 // The smallest size of a value label (units).
@@ -42,16 +49,28 @@ double SmallestSize(const ChartState& s) {
     return chart_text::SmallestLabelSize(s.elementFontSize * s.unitSize, s.textScale);
 }
 
+// How far a 3D element's far face stands past its value along the value axis (units).
+double DepthAlong(const ChartState& s) {
+    double x = s.threeDDepth, y = 0.0;
+    RotatePoint(s.threeDAngle, x, y);
+    return std::fabs(s.Vertical() ? x : y);
+}
+
 // How far the plot's far end is to move in so that each series' largest bar too thin for its
-// label at `size` has that label's room past its end; 0 when none needs it.
+// label at `size` has that label's room past its end; 0 when none needs it. A column's label
+// stands upright where the column is as wide as it, else turned along it.
 double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
     const double range = s.axisMaximum - s.axisMinimum;
     if (!KeepsLargestLabelRoom(s) || s.largestValues.empty() || !(range > 0.0) || !(scale > 0.0)) {
         return 0.0;
     }
+    const bool columns = !s.Vertical();
     const double font = s.elementFontSize * s.unitSize;
-    const double length = s.frame.right - s.frame.left;
-    const double thickness = ElementsOn(s, s.frame.bottom - s.frame.top).width;
+    const double length = PlotLength(s);
+    const double thickness =
+        ElementsOn(s, columns ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top).width;
+    // A 3D bar's label stands past its far face.
+    const double depth = DepthAlong(s);
     double moveIn = 0.0;
     for (const LargestValue& largest : s.largestValues) {
         // Measured as the labels are placed: at the element font, then scaled to their size.
@@ -62,11 +81,14 @@ double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double s
         }
         const double wide = (r.xmax - r.xmin) / scale * size / font;
         const double tall = (r.ymax - r.ymin) / scale * size / font;
+        const bool upright = columns && thickness >= wide;
+        const double along = upright ? tall : wide;
+        const double across = upright ? wide : tall;
         const double free = (s.axisMaximum - largest.value) / range;  // past the bar's end
         const double bar = (largest.value - std::max(s.axisMinimum, 0.0)) / range * length;
         // A bar as thick as the label and long enough holds it inside its end.
-        if (thickness >= tall && bar >= wide + 2.0 * kPadShare * size) continue;
-        const double need = wide + kPadShare * size - free * length - LabelRoomPastPlot(s);
+        if (thickness >= across && bar >= along + 2.0 * kPadShare * size) continue;
+        const double need = along + kPadShare * size + depth - free * length - LabelRoomPastPlot(s);
         // The plot's end moves in by d: the bar's end by (1 - free) d, the room past the plot
         // grows by d.
         if (need > 0.0 && free < 1.0) moveIn = std::max(moveIn, need / (1.0 - free));
@@ -74,10 +96,11 @@ double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double s
     return moveIn;
 }
 
-// How far the plot's far end may move in: the plot keeps half the chart's width and its axis'
-// end and zero numbers apart.
+// How far the plot's far end may move in: the plot keeps half the chart's width (columns' half
+// its height) and its axis' end and zero numbers apart.
 double MostMoveIn(const ChartState& s, ChartTextMeasure& measure, double scale) {
-    return s.frame.right - s.frame.left - std::max(0.5 * s.width, NumbersLength(s, measure, scale));
+    const double half = 0.5 * (s.Vertical() ? s.width : s.height);
+    return PlotLength(s) - std::max(half, NumbersLength(s, measure, scale));
 }
 
 }  // namespace
@@ -97,29 +120,36 @@ bool ShowsValueLabels(const ChartState& s, const ValueSeries& series) {
 }
 
 bool KeepsLargestLabelRoom(const ChartState& s) {
-    return s.Vertical() && !s.area && s.BaseKind() == kChartCluster &&
+    return !s.area && s.BaseKind() == kChartCluster &&
            std::ranges::any_of(s.series,
                                [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
 }
 
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale) {
+    // Columns take their labels' room from the plot's spare height alone: the texts give way
+    // for horizontal bars' only.
+    if (!s.Vertical()) return 0.0;
     const double moveIn = MoveInForLargest(s, measure, scale, SmallestSize(s));
     return moveIn > 0.0 ? std::max(0.0, moveIn - MostMoveIn(s, measure, scale)) : 0.0;
 }
 
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale) {
-    const double smallest = SmallestSize(s);
-    double moveIn = MoveInForLargest(s, measure, scale, smallest);
-    if (!(moveIn > 0.0)) return false;
     // Where the plot can spare it, the room is that of the label one size above the smallest
     // the labels' fit tries: with room only at the smallest, a largest bar's label holds every
     // label to that size or gives its place up to an extreme that stands only at a larger one.
+    // A bar that holds its label inside only at the smallest size keeps that room too.
+    const double smallest = SmallestSize(s);
     const double font = s.elementFontSize * s.unitSize;
     const double above = std::min(font, smallest / kValueLabelSizeStep);
-    moveIn = std::min(std::max(moveIn, MoveInForLargest(s, measure, scale, above)),
-                      MostMoveIn(s, measure, scale));
+    const double moveIn = std::min(std::max(MoveInForLargest(s, measure, scale, smallest),
+                                            MoveInForLargest(s, measure, scale, above)),
+                                   MostMoveIn(s, measure, scale));
     if (!(moveIn > 0.0)) return false;
-    s.frame.right -= moveIn;
+    if (s.Vertical()) {
+        s.frame.right -= moveIn;
+    } else {
+        s.frame.top += moveIn;
+    }
     return true;
 }
 

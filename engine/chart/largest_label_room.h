@@ -15,19 +15,21 @@ double LabelRoomPastPlot(const ChartState& s);
 // Whether a series' value labels are drawn, by this tag or by the series tags after its frame.
 bool ShowsValueLabels(const ChartState& s, const ValueSeries& series);
 
-// Whether the chart's frame keeps room for its largest values' labels: horizontal bars side by
+// Whether the chart's frame keeps room for its largest values' labels: bars or columns side by
 // side with value labels.
 bool KeepsLargestLabelRoom(const ChartState& s);
 
-// How much longer along its value axis the plot would have to be for its far end to move in as
-// far as ReserveLargestLabelRoom wants (units); 0 when it has that room.
+// How much longer along its value axis the plot of horizontal bars would have to be for its far
+// end to move in as far as ReserveLargestLabelRoom wants (units); 0 when it has that room, and
+// for columns, which take only the room their plot can spare.
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale);
 
-// Moves the frame's far end of horizontal bars with value labels in, as far as the plot keeps
-// half the chart's width and its axis' end and zero numbers apart, until each series' largest
-// bar too thin for its label at the smallest size has that label's room past its end, at the
-// next larger size where the plot can spare it. Returns whether the frame moved; the axis
-// geometry is then to be laid out again.
+// Moves the frame's far end of bars or columns with value labels in (horizontal bars' right
+// end, columns' top), as far as the plot keeps half the chart's width or height and its axis'
+// end and zero numbers apart, until each series' largest bar too thin or too short to hold its
+// label has that label's room past its end at the smallest size, and at the next larger size
+// where the plot can spare it. Returns whether the frame moved; the axis geometry is then to be
+// laid out again.
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
 
 }  // namespace quenvar

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace quenvar {
 namespace {
@@ -559,7 +560,10 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     for (double back = 0.0; back <= 2.0 * halfW + pad; back += 2.0 * pad) {
         const double w = end + out * (pad + halfW - back);
         for (const double u : besideEnd) {
-            if (auto place = tryAt(u, w)) return place;
+            if (auto place = tryAt(u, w)) {
+                place->besideEnd = true;
+                return place;
+            }
         }
     }
     return std::nullopt;
@@ -702,9 +706,20 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
         });
         keepBetter(placed, [&] { return attempt(byRoom); });
     }
-    trial.score = {placed, placed};
-    if (trial.score.extremes < wanted.extremes) return std::nullopt;
     const std::size_t labels = order.size();
+    bool highest = false, lowest = false;
+    std::size_t besideEnds = 0;
+    for (const std::size_t index : ends) {
+        for (std::size_t at = index; at != kNone; at = tie_[at]) {
+            if (!trial.places[at]) continue;
+            highest = highest || elements_[at].value == chartEnds_[0];
+            lowest = lowest || elements_[at].value == chartEnds_[1];
+            if (trial.places[at]->besideEnd) ++besideEnds;
+        }
+    }
+    const std::size_t chartEnds = std::size_t{highest} + std::size_t{lowest};
+    trial.score = {placed, chartEnds, besideEnds, placed};
+    if (Score{placed, chartEnds, besideEnds, labels} < wanted) return std::nullopt;
     std::size_t missed = extremes - placed;
     for (std::size_t k = extremes; k < labels; ++k) {
         const std::size_t index = order[k];
@@ -749,6 +764,11 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
             if (i != kNone) extreme[i] = true;
         }
     }
+    chartEnds_ = {elements_[order.front()].value, elements_[order.front()].value};
+    for (const std::size_t i : order) {
+        chartEnds_[0] = std::max(chartEnds_[0], elements_[i].value);
+        chartEnds_[1] = std::min(chartEnds_[1], elements_[i].value);
+    }
     std::stable_partition(order.begin(), order.end(),
                           [&extreme](std::size_t i) { return extreme[i]; });
     const auto extremes = static_cast<std::size_t>(std::ranges::count(extreme, true));
@@ -776,25 +796,31 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
     std::vector<bool> angles{false};
     if (settings_.shape == LabelElementShape::kBar && settings_.horizontal) angles.push_back(true);
     // As many labels stand at the smallest size as at any: the most any style reaches. A trial
-    // that wants nothing always runs to its end.
+    // that wants nothing always runs to its end. The angles compare by how many extremes' labels
+    // stand, how many of the chart's largest and smallest value's, and how many labels in all.
+    const auto standing = [](const Score& s) {
+        return std::tuple{s.extremes, s.chartEnds, s.count};
+    };
     std::vector<Trial> smallestTrials;
-    Score best;
+    std::tuple<std::size_t, std::size_t, std::size_t> best;
     for (const bool turned : angles) {
         smallestTrials.push_back(*TryStyle({scales.back(), turned}, order, extremes, {}));
-        best = std::max(best, smallestTrials.back().score);
+        best = std::max(best, standing(smallestTrials.back().score));
     }
-    // The largest size that reaches it, upright before turned.
+    // The largest size that reaches it, upright before turned, with no more extremes' labels
+    // beside their bars' ends than at the smallest: a larger one would move them off their ends.
     for (std::size_t a = 0; a < angles.size(); ++a) {
         Trial& atSmallest = smallestTrials[a];
-        if (atSmallest.score < best) continue;
+        if (standing(atSmallest.score) < best) continue;
+        const Score wanted = atSmallest.score;
         std::size_t fails = 0;
         std::size_t reaches = scales.size() - 1;
         if (reaches == 0) return std::move(atSmallest.places);
-        std::optional<Trial> found = TryStyle({scales[0], angles[a]}, order, extremes, best);
+        std::optional<Trial> found = TryStyle({scales[0], angles[a]}, order, extremes, wanted);
         if (found) return std::move(found->places);
         while (reaches - fails > 1) {
             const std::size_t middle = (fails + reaches) / 2;
-            if (auto trial = TryStyle({scales[middle], angles[a]}, order, extremes, best)) {
+            if (auto trial = TryStyle({scales[middle], angles[a]}, order, extremes, wanted)) {
                 found = std::move(trial);
                 reaches = middle;
             } else {

@@ -1,11 +1,13 @@
 // Where a chart's value labels go. All of a chart's labels share one size and one angle: the
 // largest size, from the element font down to the smallest readable one, and upright before
-// turned, at which as many labels stand as at any size and angle. The labels of each series'
-// largest and smallest value are placed first (those crowded out by the others then once more
-// ahead of them; a line's, when still crowded out, in order of nearness to the plot's ends),
-// so that they keep a place whenever one fits, at any point of that value where a series
-// reaches it more than once. Each label is tried at a few places inside or beside its
-// element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
+// turned, at which as many labels stand as at any size and angle (each series' largest and
+// smallest value's first, and of those the chart's largest and smallest value's), and no more
+// of those beside their bars' ends rather than past them than at the smallest size. The labels
+// of each series' largest and smallest value are placed first (those crowded out by the
+// others then once more ahead of them; a line's, when still crowded out, in order of nearness
+// to the plot's ends), so that they keep a place whenever one fits, at any point of that value
+// where a series reaches it more than once. Each label is tried at a few places inside or beside
+// its element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
 // inside it, an extreme's at the smallest size also across its stack's category, else up to
 // its segment's ends, or past the stack's end when too long for its segment; a stacked area's
 // level in its band where the band's slanting sides leave room, an extreme's else up to those
@@ -19,6 +21,7 @@
 // neighbours and a whole chart costs about linear time for each size tried.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -120,12 +123,14 @@ struct LabelText {
 };
 
 // A label's place: its centre in chart axes, its size in units, whether it is turned a quarter
-// (read upward) and whether it lies inside its element.
+// (read upward), whether it lies inside its element and whether it stands beside its bar's end
+// rather than past it.
 struct LabelPlace {
     double u = 0.0, w = 0.0;
     double size = 0.0;
     bool turned = false;
     bool inside = false;
+    bool besideEnd = false;
 };
 
 class ValueLabelFit {
@@ -142,12 +147,16 @@ private:
         double scale = 1.0;
         bool turned = false;
     };
-    // How well a style does: how many of the extreme values' labels and how many labels in all
-    // stand.
+    // How well a style does: how many of the extreme values' labels stand, how many of the
+    // chart's largest and smallest value's among them, how few of them only beside their bars'
+    // ends, and how many labels stand in all.
     struct Score {
-        std::size_t extremes = 0, count = 0;
+        std::size_t extremes = 0, chartEnds = 0, besideEnds = 0, count = 0;
         bool operator<(const Score& o) const {
-            return extremes != o.extremes ? extremes < o.extremes : count < o.count;
+            if (extremes != o.extremes) return extremes < o.extremes;
+            if (chartEnds != o.chartEnds) return chartEnds < o.chartEnds;
+            if (besideEnds != o.besideEnds) return besideEnds > o.besideEnds;
+            return count < o.count;
         }
     };
     struct Trial {
@@ -221,6 +230,8 @@ private:
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;
+    // The largest and the smallest value labelled.
+    std::array<double, 2> chartEnds_{};
     // No element.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // The next element of the same series and the same extreme value, or kNone.

@@ -1899,9 +1899,11 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
     }
 }
 
-// The 52 states' income shares as labelled horizontal bars: Puerto Rico's 59.3 reaches the end
-// of a 0-60 axis on a bar thinner than its label, which still stands beside it within the page.
-// The chart builder draws its frame in a tag of its own, before the series' tags.
+// The 52 states' income shares as labelled horizontal bars, columns and 3D columns: Puerto
+// Rico's 59.3 reaches the end of a 0-60 axis on a bar thinner than its label, which still stands
+// past its end, over it and within the page; a column's turned along it, above the plot's top
+// where the column reaches it. The chart builder draws its frame in a tag of its own, before the
+// series' tags.
 TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
     const char* const states[] = {"Alabama",        "Alaska",        "Arizona",
                                   "Arkansas",       "California",    "Colorado",
@@ -1936,9 +1938,13 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
     const struct {
         int width, height;
         const char* legend;
-    } sizes[] = {
-        {320, 240, "bottom"}, {320, 240, "right"}, {640, 480, "right"}, {1024, 768, "right"}};
-    for (const auto& [width, height, legend] : sizes) {
+        const char* element;
+    } charts[] = {{320, 240, "bottom", "hbar.cml"}, {320, 240, "right", "hbar.cml"},
+                  {640, 480, "right", "hbar.cml"},  {1024, 768, "right", "hbar.cml"},
+                  {320, 240, "right", "bar.cml"},   {640, 480, "right", "bar.cml"},
+                  {1024, 768, "right", "bar.cml"},  {640, 480, "right", "bar3d.cml"}};
+    for (const auto& [width, height, legend, element] : charts) {
+        const bool bars = std::string_view(element) == "hbar.cml";
         const std::string size = std::to_string(width) + "," + std::to_string(height);
         const std::string text =
             "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
@@ -1947,13 +1953,12 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
             "\" valueAxisDecimalSeparator=\".\" valueAxisThousandSeparator=\",\" bounds=\"" + size +
             "\" pos=\"0, 0\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"12\" " +
             "fontStyle=\"0\" indepColumn=\"_labels\" width=\"" + std::to_string(width) +
-            "\" height=\"" + std::to_string(height) +
-            "\" animationspeed=\"50\" orientation=\"v\" metatype=\"cluster\" >\n<vars>\n</vars>\n"
-            "<dataset>\n" +
-            data +
-            "</dataset>\n<series>\n<singleseries valueTitle=\"Income share\" "
-            "elementSrc=\"hbar.cml\" element=\"element,valuelabel,\" valueColumn=\"share\" "
-            "detach=\"0\" />\n</series>\n</chart>\n";
+            "\" height=\"" + std::to_string(height) + "\" animationspeed=\"50\" orientation=\"" +
+            (bars ? "v" : "h") + "\" metatype=\"cluster\" >\n<vars>\n</vars>\n<dataset>\n" + data +
+            "</dataset>\n<series>\n<singleseries valueTitle=\"Income share\" elementSrc=\"" +
+            element +
+            "\" element=\"element,valuelabel,\" valueColumn=\"share\" detach=\"0\" />\n"
+            "</series>\n</chart>\n";
         const std::string path = (dir_ / "states.pvp").string();
         std::ofstream(path, std::ios::binary) << text;
         const NamingProject project = ReadNamingProject(text);
@@ -1962,8 +1967,38 @@ TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
         const Violations violations =
             ProjectViolations(path, project, [&](const DrawnChart& chart) {
                 CheckValueLabels(chart, false, project.values, project.bands, 52, beside);
+                // Read off the picture: across the axis of names Puerto Rico's bar is the 40th
+                // of 52 from the plot's start (left, or the bottom of horizontal bars), and the
+                // label spans its middle (a 3D bar's top face lies a little further on); along
+                // the value axis it stands past 59.3 or inside the bar's end.
+                const LabelRoom room = ReadLabelRoom(bars, chart);
+                const auto& [left, top, right, bottom] = chart.plot;
+                const double middle = 39.5 / 52.0 * (bars ? bottom - top : right - left);
+                const double end = (59.3 - room.lowest) / (room.highest - room.lowest) * room.along;
+                const auto labels = DrawnValueLabels(chart, false);
+                const auto label = std::ranges::find(labels, std::u16string(u"59.3"),
+                                                     &value_label_checks::DrawnLabel::text);
+                if (label == labels.end()) {
+                    beside.Add("largest bar not labelled", "59.3");
+                    return;
+                }
+                const auto& e = label->extent;
+                const double u0 = bars ? bottom - e[3] : e[0] - left;
+                const double u1 = bars ? bottom - e[1] : e[2] - left;
+                const double near = bars ? e[0] - left : bottom - e[3];
+                const double far = bars ? e[2] - left : bottom - e[1];
+                const double rounding = value_label_checks::kRounding;
+                if (u0 > middle + rounding || u1 < middle - rounding ||
+                    (near < end - rounding && far > end + rounding)) {
+                    char where[128];
+                    std::snprintf(where, sizeof where,
+                                  "spans %.1f-%.1f across its middle %.1f, %.1f-%.1f along "
+                                  "its end %.1f",
+                                  u0, u1, middle, near, far, end);
+                    beside.Add("largest bar's label off its end", where);
+                }
             });
-        EXPECT_TRUE(violations.Empty() && beside.Empty()) << size << "\n"
+        EXPECT_TRUE(violations.Empty() && beside.Empty()) << size << " " << element << "\n"
                                                           << violations.Report() << beside.Report();
     }
 }
