@@ -17,9 +17,15 @@ constexpr double kBeyondMargin = 2.0;
 // rounding a little more.
 constexpr double kPadShare = 0.3;
 
-// The plot's least width that keeps the axis' end and zero numbers apart at their ticks: each
-// as long as the widest number, with half a line between them. A zero too near an end to stand
-// beside it at the plot's width gives way to the end (as the axis draws it) and asks no room.
+// The frame's length along its value axis.
+double AxisLength(const ChartState& s) {
+    return s.Vertical() ? s.frame.right - s.frame.left : s.frame.bottom - s.frame.top;
+}
+
+// The plot's least length that keeps the axis' end and zero numbers apart at their ticks: each
+// as long as the widest number (as high as one, up a vertical axis), with half a line between
+// them. A zero too near an end to stand beside it at the plot's length gives way to the end (as
+// the axis draws it) and asks no room.
 double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scale) {
     Rect r;
     if (s.valueWidest.empty() || s.axisMarks < 2 ||
@@ -27,14 +33,14 @@ double NumbersLength(const ChartState& s, ChartTextMeasure& measure, double scal
                              chart_text::TwipsOf(s.valueFontSize * scale), r)) {
         return 0.0;
     }
-    const double number = (r.xmax - r.xmin) / scale;
+    const double number = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale;
     const double last = s.axisMarks - 1.0;
     const double zero = std::round(-s.axisMinimum / (s.axisMaximum - s.axisMinimum) * last);
     // The fewest marks between two numbers always drawn.
     const double marks = zero > 0.0 && zero < last ? std::min(zero, last - zero) : last;
     const double apart = number + 0.5 * s.valueFontSize;
     const double withZero = apart * last / marks;
-    return withZero <= s.frame.right - s.frame.left ? withZero : apart;
+    return withZero <= AxisLength(s) ? withZero : apart;
 }
 
 // The smallest size of a value label (units).
@@ -74,10 +80,39 @@ double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double s
     return moveIn;
 }
 
-// How far the plot's far end may move in: the plot keeps half the chart's width and its axis'
-// end and zero numbers apart.
+// How far the plot's far end is to move in so that a label `size` units long stands past the
+// lines' highest point, clear of its marker; 0 when it has that room. Past a vertical value
+// axis' end the label stands over the point, past a horizontal one's beside it.
+double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double scale,
+                        double size) {
+    const LargestValue& highest = s.highestPoint;
+    const double range = s.axisMaximum - s.axisMinimum;
+    const double font = s.elementFontSize * s.unitSize;
+    Rect r;
+    if (highest.text.empty() || !(range > 0.0) || !(scale > 0.0) || !(font > 0.0) ||
+        highest.value > s.axisMaximum || highest.value < s.axisMinimum ||
+        !chart_text::Measure(measure, s, highest.text, chart_text::TwipsOf(font * scale), r)) {
+        return 0.0;
+    }
+    const double along = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale * size / font;
+    const double free = (s.axisMaximum - highest.value) / range;  // past the point
+    const double need = kLineMarkerHalf + kPadShare * size + along - free * AxisLength(s) -
+                        LabelRoomPastPlot(s);
+    return need > 0.0 && free < 1.0 ? need / (1.0 - free) : 0.0;
+}
+
+// How far the plot's far end is to move in for the labels past the largest bars or the highest
+// point at `size`.
+double MoveInAt(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
+    return std::max(MoveInForLargest(s, measure, scale, size),
+                    MoveInForHighest(s, measure, scale, size));
+}
+
+// How far the plot's far end may move in: the plot keeps half the chart's length along its
+// value axis and its axis' end and zero numbers apart.
 double MostMoveIn(const ChartState& s, ChartTextMeasure& measure, double scale) {
-    return s.frame.right - s.frame.left - std::max(0.5 * s.width, NumbersLength(s, measure, scale));
+    const double half = 0.5 * (s.Vertical() ? s.width : s.height);
+    return AxisLength(s) - std::max(half, NumbersLength(s, measure, scale));
 }
 
 }  // namespace
@@ -102,6 +137,12 @@ bool KeepsLargestLabelRoom(const ChartState& s) {
                                [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
 }
 
+bool KeepsHighestPointRoom(const ChartState& s) {
+    return s.area && !s.filled && !s.IsPie() &&
+           std::ranges::any_of(s.series,
+                               [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
+}
+
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale) {
     const double moveIn = MoveInForLargest(s, measure, scale, SmallestSize(s));
     return moveIn > 0.0 ? std::max(0.0, moveIn - MostMoveIn(s, measure, scale)) : 0.0;
@@ -109,17 +150,21 @@ double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, dou
 
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale) {
     const double smallest = SmallestSize(s);
-    double moveIn = MoveInForLargest(s, measure, scale, smallest);
+    double moveIn = MoveInAt(s, measure, scale, smallest);
     if (!(moveIn > 0.0)) return false;
     // Where the plot can spare it, the room is that of the label one size above the smallest
     // the labels' fit tries: with room only at the smallest, a largest bar's label holds every
     // label to that size or gives its place up to an extreme that stands only at a larger one.
     const double font = s.elementFontSize * s.unitSize;
     const double above = std::min(font, smallest / kValueLabelSizeStep);
-    moveIn = std::min(std::max(moveIn, MoveInForLargest(s, measure, scale, above)),
+    moveIn = std::min(std::max(moveIn, MoveInAt(s, measure, scale, above)),
                       MostMoveIn(s, measure, scale));
     if (!(moveIn > 0.0)) return false;
-    s.frame.right -= moveIn;
+    if (s.Vertical()) {
+        s.frame.right -= moveIn;
+    } else {
+        s.frame.top += moveIn;
+    }
     return true;
 }
 

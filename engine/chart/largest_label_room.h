@@ -1,7 +1,9 @@
 // The room value labels take past the plot's far end. Labels beyond the largest values may
 // reach on into the free room past the frame, up to the chart's edge or a legend there; where a
 // series' largest bar is too thin to hold its label inside its end and reaches so near the
-// plot's end that its label finds no room past it, the plot's end moves in for it.
+// plot's end that its label finds no room past it, the plot's end moves in for it, and so it
+// does for the label beyond a line chart's highest point, where lines close together under it
+// (as a chart of shares draws them at its end) leave their labels no other room.
 #pragma once
 
 #include "engine/chart/chart_state.h"
@@ -19,15 +21,19 @@ bool ShowsValueLabels(const ChartState& s, const ValueSeries& series);
 // side with value labels.
 bool KeepsLargestLabelRoom(const ChartState& s);
 
+// Whether the chart's frame keeps room for the label beyond its highest point: lines with
+// value labels.
+bool KeepsHighestPointRoom(const ChartState& s);
+
 // How much longer along its value axis the plot would have to be for its far end to move in as
 // far as ReserveLargestLabelRoom wants (units); 0 when it has that room.
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale);
 
-// Moves the frame's far end of horizontal bars with value labels in, as far as the plot keeps
-// half the chart's width and its axis' end and zero numbers apart, until each series' largest
-// bar too thin for its label at the smallest size has that label's room past its end, at the
-// next larger size where the plot can spare it. Returns whether the frame moved; the axis
-// geometry is then to be laid out again.
+// Moves the frame's far end of horizontal bars or lines with value labels in, as far as the
+// plot keeps half the chart's length and its axis' end and zero numbers apart, until each
+// series' largest bar too thin for its label at the smallest size, or the lines' highest
+// point, has that label's room past it, at the next larger size where the plot can spare it.
+// Returns whether the frame moved; the axis geometry is then to be laid out again.
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
 
 }  // namespace quenvar

@@ -1222,7 +1222,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // within the plot, across the zero line within 2.5 times their size or beside their ends; a
 // small 3D column whose taller neighbours' side and front faces leave no room over it; and
 // stacked column segments just short of a label with its gaps. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {2, 5, 2, 3, 5, 6, 1, 1};
+constexpr int kUnlabelledExtremes[kSweepShards] = {2, 4, 2, 3, 5, 6, 1, 1};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1497,7 +1497,9 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // chart, where the points run together into solid strokes; at the top end of lines of shares,
 // which the lines nearest the plot's edge take first; and in three rows of bars a layout draws
 // at two fifths of their size, where the smallest bar's label stands only above the smallest
-// size and the largest bar's past its end then too.
+// size and the largest bar's past its end then too; and at the last row of tall lines of shares
+// under a legend, where four lines meet just under the plot's top and the highest one's label
+// stands over it, in the room the plot keeps there.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1574,6 +1576,14 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 428,
          .resized = true,
          .fontSize = 23},
+        {.type = kChartTypes[15],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 12,
+         .width = 637,
+         .height = 812,
+         .resized = true,
+         .fontSize = 33},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;
