@@ -556,8 +556,8 @@ void ChartExpander::CollectLabels() {
     // Tags after a frame take its room as it is.
     if (state_.useLastContext) return;
     if (KeepsHighestPointRoom(state_)) {
-        // Each point where the line draws it: on the stack of the series before it, as a share
-        // of its row's magnitude in a chart of shares.
+        // Each point's place along the value axis as the lines draw it: on the stack of the
+        // series before it, and in a chart of shares as a share of its row's magnitude.
         const bool percent = state_.BaseKind() == kChartStackedPercent;
         double highest = -std::numeric_limits<double>::infinity();
         for (std::int32_t r = 0; r < state_.rowCount; ++r) {

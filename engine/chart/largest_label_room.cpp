@@ -83,8 +83,7 @@ double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double s
 // How far the plot's far end is to move in so that a label `size` units long stands past the
 // lines' highest point, clear of its marker; 0 when it has that room. Past a vertical value
 // axis' end the label stands over the point, past a horizontal one's beside it.
-double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double scale,
-                        double size) {
+double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
     const LargestValue& highest = s.highestPoint;
     const double range = s.axisMaximum - s.axisMinimum;
     const double font = s.elementFontSize * s.unitSize;
@@ -96,8 +95,8 @@ double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double s
     }
     const double along = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale * size / font;
     const double free = (s.axisMaximum - highest.value) / range;  // past the point
-    const double need = kLineMarkerHalf + kPadShare * size + along - free * AxisLength(s) -
-                        LabelRoomPastPlot(s);
+    const double need =
+        kLineMarkerHalf + kPadShare * size + along - free * AxisLength(s) - LabelRoomPastPlot(s);
     return need > 0.0 && free < 1.0 ? need / (1.0 - free) : 0.0;
 }
 

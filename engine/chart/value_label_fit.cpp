@@ -231,8 +231,8 @@ void ValueLabelFit::AddLine(std::size_t first) {
             const LabelElement& to = elements_[static_cast<std::size_t>(n)];
             const double du = to.u0 - start.u0;
             if (!to.drawn || !from.hasNext || std::fabs(from.u1 - to.u0) > kTouch ||
-                std::fabs(from.nextTop - to.top) > kTouch || to.u0 - from.u0 > 2.0 * kLineMarkerHalf ||
-                !(du > 0.0)) {
+                std::fabs(from.nextTop - to.top) > kTouch ||
+                to.u0 - from.u0 > 2.0 * kLineMarkerHalf || !(du > 0.0)) {
                 break;
             }
             const double slope = (to.top - start.top) / du;
@@ -438,7 +438,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     }
     // Beside a point: on the side its value points to, then the other, then after and before it;
     // last starting or ending over the point on that side, then under it.
-    const double clear = (settings_.shape == LabelElementShape::kLine ? kLineMarkerHalf : 0.0) + pad;
+    const double clear =
+        (settings_.shape == LabelElementShape::kLine ? kLineMarkerHalf : 0.0) + pad;
     const double side = clear + halfW;
     const double toward = e.top + (up ? side : -side);
     const double away = e.top + (up ? -side : side);
