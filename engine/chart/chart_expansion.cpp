@@ -552,8 +552,35 @@ void ChartExpander::CollectLabels() {
         labels_.indep.emplace_back(cell != nullptr ? cell : u"");
     }
     state_.largestValues.clear();
+    state_.highestPoint = {};
     // Tags after a frame take its room as it is.
-    if (state_.useLastContext || !KeepsLargestLabelRoom(state_)) return;
+    if (state_.useLastContext) return;
+    if (KeepsHighestPointRoom(state_)) {
+        // Each point's place along the value axis as the lines draw it: on the stack of the
+        // series before it, and in a chart of shares as a share of its row's magnitude.
+        const bool percent = state_.BaseKind() == kChartStackedPercent;
+        double highest = -std::numeric_limits<double>::infinity();
+        for (std::int32_t r = 0; r < state_.rowCount; ++r) {
+            const double magnitude = state_.rows[static_cast<std::size_t>(r)].magnitude;
+            double stack = 0.0;
+            for (const ValueSeries& series : state_.series) {
+                bool missing = false;
+                const double value = CellNumber(series.valueColumn, r, missing);
+                const double place = state_.IsStacked() ? stack + value : value;
+                stack = place;
+                if (percent && !(magnitude > 0.0)) continue;
+                const double shown = percent ? 100.0 * place / magnitude : place;
+                const char16_t* cell = Cell(series.valueColumn, r);
+                if (missing || cell == nullptr || !ShowsValueLabels(state_, series) ||
+                    !(shown > highest)) {
+                    continue;
+                }
+                highest = shown;
+                state_.highestPoint = {shown, cell};
+            }
+        }
+    }
+    if (!KeepsLargestLabelRoom(state_)) return;
     for (const ValueSeries& series : state_.series) {
         if (!ShowsValueLabels(state_, series)) continue;
         LargestValue largest{-std::numeric_limits<double>::infinity(), {}};

@@ -148,6 +148,9 @@ struct ChartState {
 
     // Where the frame keeps room for them, each series' largest value and its label.
     std::vector<LargestValue> largestValues;
+    // Where the frame keeps room for its label, a line chart's highest point: its place along
+    // the value axis (a stack's running sum, or its share) and its cell's text; no text else.
+    LargestValue highestPoint;
     // Value statistics of the data.
     // The values the value axis must reach: the data's (zero among them) or the ends given;
     // unbounded, its own ends.

@@ -96,8 +96,35 @@ double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double s
     return moveIn;
 }
 
-// How far the plot's far end may move in: the plot keeps half the chart's width (columns' half
-// its height) and its axis' end and zero numbers apart.
+// How far the plot's far end is to move in so that a label `size` units long stands past the
+// lines' highest point, clear of its marker; 0 when it has that room. Past a vertical value
+// axis' end the label stands over the point, past a horizontal one's beside it.
+double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
+    const LargestValue& highest = s.highestPoint;
+    const double range = s.axisMaximum - s.axisMinimum;
+    const double font = s.elementFontSize * s.unitSize;
+    Rect r;
+    if (highest.text.empty() || !(range > 0.0) || !(scale > 0.0) || !(font > 0.0) ||
+        highest.value > s.axisMaximum || highest.value < s.axisMinimum ||
+        !chart_text::Measure(measure, s, highest.text, chart_text::TwipsOf(font * scale), r)) {
+        return 0.0;
+    }
+    const double along = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale * size / font;
+    const double free = (s.axisMaximum - highest.value) / range;  // past the point
+    const double need =
+        kLineMarkerHalf + kPadShare * size + along - free * PlotLength(s) - LabelRoomPastPlot(s);
+    return need > 0.0 && free < 1.0 ? need / (1.0 - free) : 0.0;
+}
+
+// How far the plot's far end is to move in for the labels past the largest bars or the highest
+// point at `size`.
+double MoveInAt(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
+    return std::max(MoveInForLargest(s, measure, scale, size),
+                    MoveInForHighest(s, measure, scale, size));
+}
+
+// How far the plot's far end may move in: the plot keeps half the chart's width (columns' and
+// lines' half its height) and its axis' end and zero numbers apart.
 double MostMoveIn(const ChartState& s, ChartTextMeasure& measure, double scale) {
     const double half = 0.5 * (s.Vertical() ? s.width : s.height);
     return PlotLength(s) - std::max(half, NumbersLength(s, measure, scale));
@@ -125,6 +152,12 @@ bool KeepsLargestLabelRoom(const ChartState& s) {
                                [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
 }
 
+bool KeepsHighestPointRoom(const ChartState& s) {
+    return s.area && !s.filled && !s.IsPie() &&
+           std::ranges::any_of(s.series,
+                               [&](const ValueSeries& v) { return ShowsValueLabels(s, v); });
+}
+
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale) {
     // Columns take their labels' room from the plot's spare height alone: the texts give way
     // for horizontal bars' only.
@@ -141,8 +174,8 @@ bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double sc
     const double smallest = SmallestSize(s);
     const double font = s.elementFontSize * s.unitSize;
     const double above = std::min(font, smallest / kValueLabelSizeStep);
-    const double moveIn = std::min(std::max(MoveInForLargest(s, measure, scale, smallest),
-                                            MoveInForLargest(s, measure, scale, above)),
+    const double moveIn = std::min(std::max(MoveInAt(s, measure, scale, smallest),
+                                            MoveInAt(s, measure, scale, above)),
                                    MostMoveIn(s, measure, scale));
     if (!(moveIn > 0.0)) return false;
     if (s.Vertical()) {

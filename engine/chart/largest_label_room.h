@@ -1,7 +1,9 @@
 // The room value labels take past the plot's far end. Labels beyond the largest values may
 // reach on into the free room past the frame, up to the chart's edge or a legend there; where a
 // series' largest bar is too thin to hold its label inside its end and reaches so near the
-// plot's end that its label finds no room past it, the plot's end moves in for it.
+// plot's end that its label finds no room past it, the plot's end moves in for it, and so it
+// does for the label beyond a line chart's highest point, where lines close together under it
+// (as a chart of shares draws them at its end) leave their labels no other room.
 #pragma once
 
 #include "engine/chart/chart_state.h"
@@ -19,17 +21,21 @@ bool ShowsValueLabels(const ChartState& s, const ValueSeries& series);
 // side with value labels.
 bool KeepsLargestLabelRoom(const ChartState& s);
 
+// Whether the chart's frame keeps room for the label beyond its highest point: lines with
+// value labels.
+bool KeepsHighestPointRoom(const ChartState& s);
+
 // How much longer along its value axis the plot of horizontal bars would have to be for its far
 // end to move in as far as ReserveLargestLabelRoom wants (units); 0 when it has that room, and
-// for columns, which take only the room their plot can spare.
+// for columns and lines, which take only the room their plot can spare.
 double LargestLabelShortfall(const ChartState& s, ChartTextMeasure& measure, double scale);
 
-// Moves the frame's far end of bars or columns with value labels in (horizontal bars' right
-// end, columns' top), as far as the plot keeps half the chart's width or height and its axis'
-// end and zero numbers apart, until each series' largest bar too thin or too short to hold its
-// label has that label's room past its end at the smallest size, and at the next larger size
-// where the plot can spare it. Returns whether the frame moved; the axis geometry is then to be
-// laid out again.
+// Moves the frame's far end of bars, columns or lines with value labels in (horizontal bars'
+// right end, columns' and lines' top), as far as the plot keeps half the chart's width or height
+// and its axis' end and zero numbers apart, until each series' largest bar too thin or too short
+// to hold its label, or the lines' highest point, has that label's room past it at the smallest
+// size, and at the next larger size where the plot can spare it. Returns whether the frame
+// moved; the axis geometry is then to be laid out again.
 bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double scale);
 
 }  // namespace quenvar

@@ -15,8 +15,7 @@ constexpr double kTouch = 1e-6;
 constexpr double kMaxCells = 256.0;
 // Most bands a cell keeps before it counts as full.
 constexpr std::size_t kMaxBandsPerCell = 64;
-// Half a line's marker (6 units and its outline) and half its stroke (2 units).
-constexpr double kMarkerHalf = 3.25;
+// Half a line's stroke (2 units).
 constexpr double kStrokeHalf = 1.0;
 // The outline every element is drawn with reaches this far beyond its shape.
 constexpr double kOutline = 0.25;
@@ -233,8 +232,8 @@ void ValueLabelFit::AddLine(std::size_t first) {
             const LabelElement& to = elements_[static_cast<std::size_t>(n)];
             const double du = to.u0 - start.u0;
             if (!to.drawn || !from.hasNext || std::fabs(from.u1 - to.u0) > kTouch ||
-                std::fabs(from.nextTop - to.top) > kTouch || to.u0 - from.u0 > 2.0 * kMarkerHalf ||
-                !(du > 0.0)) {
+                std::fabs(from.nextTop - to.top) > kTouch ||
+                to.u0 - from.u0 > 2.0 * kLineMarkerHalf || !(du > 0.0)) {
                 break;
             }
             const double slope = (to.top - start.top) / du;
@@ -250,14 +249,14 @@ void ValueLabelFit::AddLine(std::size_t first) {
             const LabelElement& end = elements_[b];
             const auto reach = [&](double u, bool high) {
                 const double before = At(start.u0, end.u0, start.top, end.top,
-                                         std::clamp(u - kMarkerHalf, start.u0, end.u0));
+                                         std::clamp(u - kLineMarkerHalf, start.u0, end.u0));
                 const double after = At(start.u0, end.u0, start.top, end.top,
-                                        std::clamp(u + kMarkerHalf, start.u0, end.u0));
-                return high ? std::max(before, after) + kMarkerHalf + kRunSlack
-                            : std::min(before, after) - kMarkerHalf - kRunSlack;
+                                        std::clamp(u + kLineMarkerHalf, start.u0, end.u0));
+                return high ? std::max(before, after) + kLineMarkerHalf + kRunSlack
+                            : std::min(before, after) - kLineMarkerHalf - kRunSlack;
             };
-            std::array<double, 4> cuts{start.u0 - kMarkerHalf, start.u0 + kMarkerHalf,
-                                       end.u0 - kMarkerHalf, end.u0 + kMarkerHalf};
+            std::array<double, 4> cuts{start.u0 - kLineMarkerHalf, start.u0 + kLineMarkerHalf,
+                                       end.u0 - kLineMarkerHalf, end.u0 + kLineMarkerHalf};
             std::ranges::sort(cuts);
             for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
                 const double u0 = cuts[k], u1 = cuts[k + 1];
@@ -270,8 +269,8 @@ void ValueLabelFit::AddLine(std::size_t first) {
             a = b;
             continue;
         }
-        const Band marker = Band::Of({start.u0 - kMarkerHalf, start.u0 + kMarkerHalf,
-                                      start.top - kMarkerHalf, start.top + kMarkerHalf});
+        const Band marker = Band::Of({start.u0 - kLineMarkerHalf, start.u0 + kLineMarkerHalf,
+                                      start.top - kLineMarkerHalf, start.top + kLineMarkerHalf});
         shapes_.Add(marker);
         markers_.Add(marker);
         if (start.hasNext && start.u1 > start.u0) {
@@ -443,7 +442,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     }
     // Beside a point: on the side its value points to, then the other, then after and before it;
     // last starting or ending over the point on that side, then under it.
-    const double clear = (settings_.shape == LabelElementShape::kLine ? kMarkerHalf : 0.0) + pad;
+    const double clear =
+        (settings_.shape == LabelElementShape::kLine ? kLineMarkerHalf : 0.0) + pad;
     const double side = clear + halfW;
     const double toward = e.top + (up ? side : -side);
     const double away = e.top + (up ? -side : side);

@@ -82,6 +82,8 @@ private:
 
 // Each size the labels try is this share of the one before, down to the smallest readable one.
 inline constexpr double kValueLabelSizeStep = 0.9;
+// Half a line's marker: 6 units and its outline.
+inline constexpr double kLineMarkerHalf = 3.25;
 
 enum class LabelElementShape { kBar, kLine, kArea };
 

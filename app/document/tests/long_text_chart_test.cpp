@@ -1502,7 +1502,9 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // size and the largest bar's past its end then too; and in stacked segments and bands just
 // short of a label and its gaps to their ends, with others stacked beyond them: columns wide
 // and low in a font of 36, 3D columns of shares a layout turns the labels in, and five rows of
-// areas a layout scales into a narrow plot, at the plot's end.
+// areas a layout scales into a narrow plot, at the plot's end; and at the last row of tall
+// lines of shares under a legend, where four lines meet just under the plot's top and the
+// highest one's label stands over it, in the room the plot keeps there.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1605,6 +1607,14 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .resized = true,
          .fontSize = 32,
          .bold = true},
+        {.type = kChartTypes[15],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 12,
+         .width = 637,
+         .height = 812,
+         .resized = true,
+         .fontSize = 33},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -318,6 +319,51 @@ TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
             EXPECT_TRUE(largest);
         }
     }
+}
+
+// Four lines of shares meeting near the plot's top at their last row, the highest along the
+// top itself: the plot's top moves down to leave room over the highest point, where its label
+// stands, so that all four last values keep their labels. Without value labels the plot keeps
+// its whole height.
+TEST_F(ValueLabelFitTest, LinesKeepRoomOverTheirHighestPoint) {
+    std::string data = "<DataSet dataset='d'>\n<d:x,a,b,c,e>\n";
+    for (int row = 0; row < 12; ++row) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Region %d,%.2f,%.2f,%.2f,%.2f\n", row,
+                      1234.56 + 97.31 * row, -42.7 + 13.1 * row, 387.125 - 23.457 * row,
+                      15.25 + 3.5 * row);
+        data += line;
+    }
+    data += "</DataSet>";
+    double tops[2] = {0.0, 0.0};
+    for (const bool labelled : {false, true}) {
+        SCOPED_TRACE(labelled ? "with value labels" : "without");
+        const std::size_t before = dictionary_.EntryCount();
+        const std::string markup =
+            "<mml>" + data +
+            "<_Chart frameSrc='standard.cml' elementSrc='line.cml' metatype='stacked%(h)' "
+            "dataSet='d' indepColumn='x' valueColumn='a,b,c,e' fontSize='16' bounds='640,480' "
+            "frame='base,background,grid,axis,,top' element='element" +
+            (labelled ? std::string(",valuelabel'") : std::string("'")) + "/></mml>";
+        ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
+        const double top = Var(u"__chart.frame.top");
+        tops[labelled] = top;
+        if (!labelled) continue;
+        std::vector<std::string> ends;
+        for (const Drawn& drawn : DrawnParts(before)) {
+            if (!drawn.text || drawn.part != "valuelabels") continue;
+            if (drawn.clip == "i44" || drawn.clip == "i45" || drawn.clip == "i46") {
+                ends.push_back(drawn.clip);
+            } else if (drawn.clip == "i47") {
+                ends.push_back(drawn.clip);
+                // Over the plot's top, inside the chart.
+                EXPECT_LE(drawn.box.bottom, top + 0.5);
+                EXPECT_GE(drawn.box.top, 0.0);
+            }
+        }
+        EXPECT_EQ(ends.size(), 4u);
+    }
+    EXPECT_GT(tops[1], tops[0] + 5.0);
 }
 
 // All of a chart's value labels share one size and one angle, no smaller than the readable
