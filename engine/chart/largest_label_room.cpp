@@ -174,9 +174,9 @@ bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double sc
     const double smallest = SmallestSize(s);
     const double font = s.elementFontSize * s.unitSize;
     const double above = std::min(font, smallest / kValueLabelSizeStep);
-    const double moveIn = std::min(std::max(MoveInAt(s, measure, scale, smallest),
-                                            MoveInAt(s, measure, scale, above)),
-                                   MostMoveIn(s, measure, scale));
+    const double moveIn = std::min(
+        std::max(MoveInAt(s, measure, scale, smallest), MoveInAt(s, measure, scale, above)),
+        MostMoveIn(s, measure, scale));
     if (!(moveIn > 0.0)) return false;
     if (s.Vertical()) {
         s.frame.right -= moveIn;

@@ -1693,10 +1693,9 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
 // as bars that a layout enlarges to its page once drew their names at their smallest size a
 // part of a pixel too small; stacked bars of one series once labelled none of their bars, each
 // too thin to hold its label inside.
-const char* const kNamingProjects[] = {"regions-col.pvp",    "regions-hbar-tall.pvp",
-                                       "three-big-font.pvp", "small-font48.pvp",
-                                       "area-1024-pres.pvp", "small-legend.pvp",
-                                       "prices-hbar-pres.pvp", "eu-hbar-stacked.pvp"};
+const char* const kNamingProjects[] = {
+    "regions-col.pvp",    "regions-hbar-tall.pvp", "three-big-font.pvp",   "small-font48.pvp",
+    "area-1024-pres.pvp", "small-legend.pvp",      "prices-hbar-pres.pvp", "eu-hbar-stacked.pvp"};
 
 // The value of an attribute `name` in `text` from `at` on, with its entities read; `at` moves
 // past it. Empty when there is none.
