@@ -25,6 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A bar of `series`, or a stacked segment, `width` across from `u0`, from `base` to `top`.
+LabelElement Bar(std::size_t series, double u0, double width, double base, double top) {
+    LabelElement e;
+    e.series = series, e.u0 = u0, e.u1 = u0 + width, e.base = base, e.top = top;
+    e.value = top - base;
+    return e;
+}
+
 struct Box {
     double left = 0, right = 0, top = 0, bottom = 0;
     bool Overlaps(const Box& o) const {
@@ -552,10 +560,7 @@ TEST(ValueLabelChoice, OneSizeAndAngleForAsManyLabelsAsAnyStands) {
 // not extremes go without. No label enters a neighbouring stack's category.
 TEST(ValueLabelChoice, StackedExtremesReachAcrossTheirCategoryOrPastTheirStack) {
     const auto segment = [](std::size_t series, double u0, double base, double top) {
-        LabelElement e;
-        e.series = series, e.u0 = u0, e.u1 = u0 + 4.0, e.base = base, e.top = top;
-        e.value = top - base;
-        return e;
+        return Bar(series, u0, 4.0, base, top);
     };
     const std::vector<LabelElement> elements{segment(0, 10, 0, 10), segment(1, 10, 10, 40),
                                              segment(0, 20, 0, 50), segment(1, 20, 50, 85),
@@ -614,10 +619,7 @@ TEST(ValueLabelChoice, StackedExtremesReachAcrossTheirCategoryOrPastTheirStack) 
 // stack's end is free; the segment that is no extreme goes without.
 TEST(ValueLabelChoice, StackedExtremeJustShortOfItsGapsFillsItsSegment) {
     const auto segment = [](std::size_t series, double u0, double base, double top) {
-        LabelElement e;
-        e.series = series, e.u0 = u0, e.u1 = u0 + 24.0, e.base = base, e.top = top;
-        e.value = top - base;
-        return e;
+        return Bar(series, u0, 24.0, base, top);
     };
     const std::vector<LabelElement> elements{
         segment(0, 0, 0, 30),  segment(1, 0, 30, 38),    segment(2, 0, 38, 58),
@@ -838,9 +840,7 @@ TEST(ValueLabelChoice, AnExtremeWithoutRoomIsLabelledAtAnotherPointOfItsValue) {
 // their category.
 TEST(ValueLabelChoice, NeighbouringPeaksOnThinBarsBothKeepTheirLabels) {
     const auto bar = [](std::size_t series, double u0, double top) {
-        LabelElement e;
-        e.series = series, e.u0 = u0, e.u1 = u0 + 4.0, e.top = top, e.value = top;
-        return e;
+        return Bar(series, u0, 4.0, 0.0, top);
     };
     const std::vector<LabelElement> elements{bar(0, 0, 50),  bar(1, 4, 52),  bar(0, 40, 95),
                                              bar(1, 44, 98), bar(0, 80, 40), bar(1, 84, 45)};
@@ -874,9 +874,7 @@ TEST(ValueLabelChoice, NeighbouringPeaksOnThinBarsBothKeepTheirLabels) {
 // its bar's base, still within 2.5 times its size of its value; in columns and in bars.
 TEST(ValueLabelChoice, NegativeExtremeNearZeroIsLabelledAcrossTheZeroLine) {
     const auto bar = [](std::size_t series, double u0, double top) {
-        LabelElement e;
-        e.series = series, e.u0 = u0, e.u1 = u0 + 20.0, e.top = top, e.value = top;
-        return e;
+        return Bar(series, u0, 20.0, 0.0, top);
     };
     for (const bool columns : {true, false}) {
         SCOPED_TRACE(columns ? "columns" : "bars");
@@ -946,9 +944,7 @@ TEST(ValueLabelChoice, DenseLinesLeaveTheRoomBetweenThemFree) {
 // label over its own front or none, never moved on over the next rows.
 TEST(ValueLabelChoice, ColumnLabelsMovedOffTheirEndsStayOverTheirOwnBars) {
     const auto bar = [](std::size_t series, double u0, double top) {
-        LabelElement e;
-        e.series = series, e.u0 = u0, e.u1 = u0 + 4.0, e.top = top, e.value = top;
-        return e;
+        return Bar(series, u0, 4.0, 0.0, top);
     };
     struct Case {
         const char* name;
