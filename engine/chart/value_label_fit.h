@@ -83,7 +83,8 @@ enum class LabelElementShape { kBar, kLine, kArea };
 
 // One drawn element in chart axes. A bar spans u0 to u1 and base to top; a point stands at u0
 // and top over its base, and when it has a next point, the line or band runs on to u1, to
-// nextTop over nextBase.
+// nextTop over nextBase. Elements are drawn in their order: a stacked area's band drawn later
+// over the same stretch hides what it covers of the bands before it.
 struct LabelElement {
     double u0 = 0.0, u1 = 0.0;
     double base = 0.0, top = 0.0;
@@ -188,10 +189,16 @@ private:
     // Whether the box lies inside the element, or with `category` anywhere along a stacked
     // segment within its category.
     bool InsideOwn(const AxisBox& box, std::size_t index, bool category) const;
-    // The highest low side and the lowest high side of an area's band between `from` and `to`
-    // along the independent axis, or nothing where the band does not run over all of it.
+    // The highest low side and the lowest high side of the part of a stacked area's band that
+    // shows between `from` and `to` along the independent axis, or nothing where the band does
+    // not run over all of it or narrows to nothing as its value changes sign.
     std::optional<std::pair<double, double>> BandRoom(std::size_t index, double from,
                                                       double to) const;
+    // Narrows `room` to what the band of the stretch from element `at` shows between `a` and
+    // `b`; false where its value changes sign there.
+    bool StretchRoom(std::size_t at, double a, double b, std::pair<double, double>& room) const;
+    // Finds what the bands drawn after each stacked area's band over its stretch cover.
+    void FindCovers();
     // Inside the element: centred in it, or with `atEnd` against a bar's end.
     std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
                                           const Style& style, bool atEnd, Across across);
@@ -219,6 +226,13 @@ private:
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;
+    // The bands drawn after a stacked area's band over its stretch run on from its top, each
+    // from the one before: together they span from its top to the lowest and the highest of
+    // theirs. Those tops at its point (0) and at the next (1); its own where none is drawn after.
+    struct Cover {
+        double low0 = 0.0, high0 = 0.0, low1 = 0.0, high1 = 0.0;
+    };
+    std::vector<Cover> covers_;
     // No element.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // The next element of the same series and the same extreme value, or kNone.

@@ -581,6 +581,34 @@ void AppendLine(std::vector<LabelElement>& elements, std::size_t series, double 
     }
 }
 
+// Stacked areas of each series' `values` in turn, each on the running sum of those before, with
+// points `step` apart; a series' elements follow the series before, in the order they are drawn.
+std::vector<LabelElement> StackAreas(const std::vector<std::vector<double>>& values, double step) {
+    std::vector<LabelElement> elements;
+    std::vector<double> bases(values.front().size(), 0.0);
+    for (std::size_t series = 0; series < values.size(); ++series) {
+        std::vector<double> tops;
+        for (std::size_t i = 0; i < bases.size(); ++i) tops.push_back(bases[i] + values[series][i]);
+        AppendLine(elements, series, 0.0, step, tops, bases);
+        bases = tops;
+    }
+    return elements;
+}
+
+// The places of 30 by 7 labels of a font of 10 on stacked areas in a plot `right` wide and
+// 200 high.
+std::vector<std::optional<LabelPlace>> PlaceAreaLabels(const std::vector<LabelElement>& elements,
+                                                       double right) {
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kArea;
+    settings.stacked = true;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, right, 0, 200};
+    ValueLabelFit fit(settings, elements);
+    return fit.PlaceAll(std::vector<LabelText>(elements.size(), {30, 7}));
+}
+
 // The places of 30 by 7 labels of a font of 10 on lines in a plot `right` wide and 150 high.
 std::vector<std::optional<LabelPlace>> PlaceLineLabels(const std::vector<LabelElement>& elements,
                                                        double right) {
@@ -650,24 +678,8 @@ TEST(ValueLabelChoice, StackedAreaExtremesFindRoomInOrBesideTheirBand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<LabelElement> elements;
-        std::vector<double> bases(c.values.front().size(), 0.0);
-        for (std::size_t series = 0; series < c.values.size(); ++series) {
-            std::vector<double> tops;
-            for (std::size_t i = 0; i < bases.size(); ++i) {
-                tops.push_back(bases[i] + c.values[series][i]);
-            }
-            AppendLine(elements, series, 0.0, 20.0, tops, bases);
-            bases = tops;
-        }
-        LabelFitSettings settings;
-        settings.shape = LabelElementShape::kArea;
-        settings.stacked = true;
-        settings.font = 10.0;
-        settings.smallest = 1.0;
-        settings.plot = {0, c.right, 0, 200};
-        ValueLabelFit fit(settings, elements);
-        const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), {30, 7}));
+        const std::vector<LabelElement> elements = StackAreas(c.values, 20.0);
+        const auto places = PlaceAreaLabels(elements, c.right);
         for (const std::size_t index : c.labelled) {
             SCOPED_TRACE(index);
             EXPECT_TRUE(places[index]);
@@ -689,6 +701,64 @@ TEST(ValueLabelChoice, StackedAreaExtremesFindRoomInOrBesideTheirBand) {
             } else {
                 EXPECT_GE(box.w0, std::max(e.top, e.nextTop));
                 EXPECT_LE(box.w0 - e.top, 25.0);
+            }
+        }
+    }
+}
+
+// Areas stack on the running sum: a negative value's band runs down over the bands before it,
+// and the next series' band runs on from its top, over it in turn. Every label stands where its
+// own band shows, clear of the bands drawn after it, or past its band's edge clear of every
+// band; a band hidden whole, or narrowing to nothing where its value changes sign under the
+// label, has none. Points 40 apart, labels 30 by 7 of a font of 10.
+TEST(ValueLabelChoice, StackedAreaLabelsStandWhereTheirOwnBandShows) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<double>> values;  // each series' values, stacked in turn
+        std::vector<std::size_t> labelled;        // elements whose labels stand
+        std::vector<std::size_t> unlabelled;
+    } cases[] = {
+        // The second band, 40 down to 10, lies under the third, 10 up to 60: the first shows
+        // from 0 to 10 only.
+        {"a band pushed down under the next",
+         {{40, 40, 40}, {-30, -30, -30}, {50, 50, 50}},
+         {0, 6},
+         {3, 4, 5}},
+        // The second band narrows to nothing halfway between the points, where the first and
+        // the third meet; the third rises from 40 to 150 at the first point to 160 to 270.
+        {"a value changing sign", {{100, 100}, {-60, 60}, {110, 110}}, {0, 4}, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<LabelElement> elements = StackAreas(c.values, 40.0);
+        const double right = 40.0 * static_cast<double>(c.values.front().size() - 1);
+        const auto places = PlaceAreaLabels(elements, right);
+        for (const std::size_t index : c.labelled) EXPECT_TRUE(places[index]) << index;
+        for (const std::size_t index : c.unlabelled) EXPECT_FALSE(places[index]) << index;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (!places[i]) continue;
+            SCOPED_TRACE(i);
+            const LabelPlace& p = *places[i];
+            const AxisBox box{p.u - 15.0, p.u + 15.0, p.w - 3.5, p.w + 3.5};
+            // The series follow each other in the order they are drawn.
+            for (std::size_t k = 0; k < elements.size(); ++k) {
+                const LabelElement& e = elements[k];
+                const AxisBox part{std::max(box.u0, e.u0), std::min(box.u1, e.u1), box.w0, box.w1};
+                if (!e.hasNext || part.u1 - part.u0 < 1e-9) continue;
+                if (p.inside && e.series == elements[i].series) {
+                    // Its sides cross where its value changes sign: neither way holds it there.
+                    const Band up{e.u0, e.u1, e.base, e.nextBase, e.top, e.nextTop};
+                    const Band down{e.u0, e.u1, e.top, e.nextTop, e.base, e.nextBase};
+                    EXPECT_TRUE(up.Holds(part) || down.Holds(part)) << "outside its band " << k;
+                } else if (!p.inside || k > i) {
+                    const Band reach{e.u0,
+                                     e.u1,
+                                     std::min(e.base, e.top),
+                                     std::min(e.nextBase, e.nextTop),
+                                     std::max(e.base, e.top),
+                                     std::max(e.nextBase, e.nextTop)};
+                    EXPECT_FALSE(reach.Overlaps(box)) << "on the band of " << k;
+                }
             }
         }
     }
