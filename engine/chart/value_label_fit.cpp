@@ -500,7 +500,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                                                              {e.u0 + halfU, away},
                                                              {e.u0 - halfU, away}}};
     for (const auto& [u, w] : tries) {
-        if (Take(BoxAt(u, w, text, style), size, false, index)) {
+        const AxisBox box = BoxAt(u, w, text, style);
+        if (NoneBetween(index, box, 0.5 * pad) && Take(box, size, false, index)) {
             return LabelPlace{u, w, size, style.turned, false};
         }
     }
@@ -521,7 +522,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                 const double reach = LineReach(index, u - halfU, u + halfU, above);
                 const double w = above ? reach + side + further : reach - side - further;
                 if (std::fabs(w - e.top) - halfW > farthest) continue;
-                if (Take(BoxAt(u, w, text, style), size, false, index)) {
+                const AxisBox box = BoxAt(u, w, text, style);
+                if (NoneBetween(index, box, 0.5 * pad) && Take(box, size, false, index)) {
                     return LabelPlace{u, w, size, style.turned, false};
                 }
             }
@@ -608,6 +610,17 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
         }
     }
     return std::nullopt;
+}
+
+bool ValueLabelFit::NoneBetween(std::size_t index, const AxisBox& box, double gap) const {
+    if (settings_.shape != LabelElementShape::kArea) return true;
+    const LabelElement& e = elements_[index];
+    // Level with its point, a label stands on the side away from its own fill.
+    const double middle = (box.w0 + box.w1) / 2.0;
+    const bool above = middle != e.top ? middle > e.top : e.top >= e.base;
+    const double edge = LineReach(index, box.u0, box.u1, above);
+    const AxisBox between{box.u0, box.u1, above ? edge + gap : box.w1, above ? box.w0 : edge - gap};
+    return between.w1 <= between.w0 || !shapes_.AnyOverlaps(between);
 }
 
 double ValueLabelFit::SmallestScale() const {

@@ -8,9 +8,10 @@
 // element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
 // inside it, an extreme's at the smallest size also across its stack's category, or past the
 // stack's end when too long for its segment; a stacked area's level in its band where the
-// band's slanting sides leave room, an extreme's else just past the band's edge) and taken at the
-// first one that lies in the plot area, keeps clear of the labels placed before it and, outside its
-// element, of every element; a line's extreme value with no such place may lie over the lines,
+// band's slanting sides leave room and the bands drawn over it leave it showing, an extreme's
+// else just past the band's edge with no other band between) and taken at the first one that
+// lies in the plot area, keeps clear of the labels placed before it and, outside its element, of
+// every element; a line's extreme value with no such place may lie over the lines,
 // clear of their points. A label beside a point stands within 2.5 times its size of its value; one
 // with no place is left out, never drawn smaller, turned on its own or moved away from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
@@ -209,6 +210,9 @@ private:
     // enough and negative, beside its base across the zero line.
     std::optional<LabelPlace> PlaceBesideBar(std::size_t index, const LabelText& text,
                                              const Style& style);
+    // Whether no other element lies between an area's label outside it and its own edge, but
+    // within `gap` of that edge: a label past another area would seem to be that one's.
+    bool NoneBetween(std::size_t index, const AxisBox& box, double gap) const;
     // The smallest share of the element font a label may take.
     double SmallestScale() const;
     // How far a stack's category reaches past each side of the stack along the independent
