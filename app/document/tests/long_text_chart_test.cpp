@@ -496,11 +496,11 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         !stacked && !line &&
         (room.across < room.smallest || std::string_view(c.type.element) == "area.cml");
     const auto value = [&](int row, int series) { return std::stod(Value(row, series, c.values)); };
-    // A row's positive sum, which makes its whole in a chart of shares.
-    std::vector<double> positive(static_cast<std::size_t>(c.rows));
+    // A row's sum of its values' sizes, which makes its whole in a chart of shares.
+    std::vector<double> whole(static_cast<std::size_t>(c.rows));
     for (int row = 0; row < c.rows; ++row) {
         for (int series = 0; series < c.series; ++series) {
-            positive[static_cast<std::size_t>(row)] += std::max(0.0, value(row, series));
+            whole[static_cast<std::size_t>(row)] += std::abs(value(row, series));
         }
     }
     // A stacked segment's length along the value axis, in pixels; none beyond the rows.
@@ -508,7 +508,7 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         if (row < 0 || row >= c.rows) return 0.0;
         const double v = std::abs(value(row, series));
         const double shown =
-            metatype == "stacked%" ? 100.0 * v / positive[static_cast<std::size_t>(row)] : v;
+            metatype == "stacked%" ? 100.0 * v / whole[static_cast<std::size_t>(row)] : v;
         return shown / (room.highest - room.lowest) * room.along;
     };
     const auto holds = [&](int row, int series) {
@@ -538,8 +538,7 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
                 if (share <= 0.0) continue;
                 if (from < 0 || from >= c.rows) return std::nullopt;
                 const double unit =
-                    (metatype == "stacked%" ? 100.0 / positive[static_cast<std::size_t>(from)]
-                                            : 1.0) /
+                    (metatype == "stacked%" ? 100.0 / whole[static_cast<std::size_t>(from)] : 1.0) /
                     (room.highest - room.lowest) * room.along;
                 double total = 0.0;
                 for (int k = 0; k <= through; ++k) total += value(from, k);
@@ -1270,7 +1269,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // within the plot, across the zero line within 2.5 times their size or beside their ends; a
 // small 3D column whose taller neighbours' side and front faces leave no room over it; and
 // stacked column segments just short of a label with its gaps. These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {1, 5, 2, 2, 5, 5, 1, 1};
+constexpr int kUnlabelledExtremes[kSweepShards] = {1, 5, 2, 2, 5, 4, 1, 1};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 

@@ -132,6 +132,7 @@ inline std::vector<std::string> LabelsOffTheirBands(const std::vector<DrawnLabel
     if (!(range > 0.0) || rows < 2 || axes.across) return faults;
     const auto& [left, top, right, bottom] = axes.plot;
     const double pitch = (right - left) / (rows - 1);
+    const double height = bottom - top;
     // The running sum through `series` (none before the first) `u` px along the plot, in px up
     // from its bottom.
     const auto sum = [&](double u, int series) {
@@ -142,7 +143,7 @@ inline std::vector<std::string> LabelsOffTheirBands(const std::vector<DrawnLabel
                        ? 0.0
                        : areas.sums[static_cast<std::size_t>(r)][static_cast<std::size_t>(series)];
         };
-        return ((1.0 - part) * at(row) + part * at(row + 1) - axes.lowest) / range * (bottom - top);
+        return ((1.0 - part) * at(row) + part * at(row + 1) - axes.lowest) / range * height;
     };
     for (const DrawnLabel& label : labels) {
         const auto& e = label.extent;
