@@ -217,6 +217,34 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
                 break;
         }
     }
+    if (settings.shape == LabelElementShape::kArea && settings.stacked) FindCovers();
+}
+
+void ValueLabelFit::FindCovers() {
+    covers_.resize(elements_.size());
+    std::vector<std::size_t> bands;
+    for (std::size_t i = 0; i < elements_.size(); ++i) {
+        const LabelElement& e = elements_[i];
+        if (!e.drawn || !e.hasNext) continue;
+        covers_[i] = {e.top, e.top, e.nextTop, e.nextTop};
+        bands.push_back(i);
+    }
+    // The bands of each stretch together, in the order they are drawn; each takes the top of
+    // the one drawn after it and what that one has taken from those after it.
+    std::ranges::sort(bands, [this](std::size_t a, std::size_t b) {
+        const LabelElement& x = elements_[a];
+        const LabelElement& y = elements_[b];
+        return std::tie(x.u0, x.u1, a) < std::tie(y.u0, y.u1, b);
+    });
+    for (std::size_t k = bands.size(); k-- > 1;) {
+        const LabelElement& after = elements_[bands[k]];
+        const LabelElement& e = elements_[bands[k - 1]];
+        if (e.u0 != after.u0 || e.u1 != after.u1) continue;
+        const Cover& later = covers_[bands[k]];
+        covers_[bands[k - 1]] = {std::min(later.low0, after.top), std::max(later.high0, after.top),
+                                 std::min(later.low1, after.nextTop),
+                                 std::max(later.high1, after.nextTop)};
+    }
 }
 
 void ValueLabelFit::AddLine(std::size_t first) {
@@ -314,8 +342,7 @@ bool ValueLabelFit::InsideOwn(const AxisBox& box, std::size_t index, bool catego
 std::optional<std::pair<double, double>> ValueLabelFit::BandRoom(std::size_t index, double from,
                                                                  double to) const {
     // An area's band runs on from point to point: the stretches from `from` to `to` count, from
-    // the one where it starts (a label may start or end at a point, rounding aside). Its sides
-    // are straight over each stretch, so they reach furthest in at the stretches' ends.
+    // the one where it starts (a label may start or end at a point, rounding aside).
     std::size_t at = index;
     while (from < elements_[at].u0 - kTouch) {
         const std::int32_t previous = elements_[at].previous;
@@ -327,17 +354,37 @@ std::optional<std::pair<double, double>> ValueLabelFit::BandRoom(std::size_t ind
     for (;;) {
         const LabelElement& e = elements_[at];
         if (to <= e.u0 + kTouch) return room;
-        if (!e.hasNext) return std::nullopt;
-        for (const double u : {std::max(from, e.u0), std::min(to, e.u1)}) {
-            room.first = std::max(room.first, At(e.u0, e.u1, std::min(e.base, e.top),
-                                                 std::min(e.nextBase, e.nextTop), u));
-            room.second = std::min(room.second, At(e.u0, e.u1, std::max(e.base, e.top),
-                                                   std::max(e.nextBase, e.nextTop), u));
+        if (!e.hasNext || !StretchRoom(at, std::max(from, e.u0), std::min(to, e.u1), room)) {
+            return std::nullopt;
         }
         if (to <= e.u1 + kTouch) return room;
         if (next_[at] < 0) return std::nullopt;
         at = static_cast<std::size_t>(next_[at]);
     }
+}
+
+bool ValueLabelFit::StretchRoom(std::size_t at, double a, double b,
+                                std::pair<double, double>& room) const {
+    const LabelElement& e = elements_[at];
+    const Cover& cover = covers_[at];
+    const auto side = [&e](double v0, double v1, double u) { return At(e.u0, e.u1, v0, v1, u); };
+    const double upA = side(e.top, e.nextTop, a) - side(e.base, e.nextBase, a);
+    const double upB = side(e.top, e.nextTop, b) - side(e.base, e.nextBase, b);
+    if ((upA > kTouch && upB < -kTouch) || (upA < -kTouch && upB > kTouch)) return false;
+    // The bands drawn after it run on from its top to the lowest and the highest of their tops.
+    // Each top runs straight: the lowest of them lies over the chord of its ends, the highest
+    // under it, so its band shows from its base up to the lower of its top and that chord (or
+    // down to the higher), which leave the least room at a or b.
+    const bool up = upA + upB >= 0.0;
+    for (const double u : {a, b}) {
+        const double base = side(e.base, e.nextBase, u);
+        const double top = side(e.top, e.nextTop, u);
+        const double covered = up ? std::min(top, side(cover.low0, cover.low1, u))
+                                  : std::max(top, side(cover.high0, cover.high1, u));
+        room.first = std::max(room.first, up ? base : covered);
+        room.second = std::min(room.second, up ? covered : base);
+    }
+    return true;
 }
 
 bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index,
@@ -456,7 +503,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                                                              {e.u0 + halfU, away},
                                                              {e.u0 - halfU, away}}};
     for (const auto& [u, w] : tries) {
-        if (Take(BoxAt(u, w, text, style), size, false, index)) {
+        const AxisBox box = BoxAt(u, w, text, style);
+        if (NoneBetween(index, box, 0.5 * pad) && Take(box, size, false, index)) {
             return LabelPlace{u, w, size, style.turned, false};
         }
     }
@@ -477,7 +525,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                 const double reach = LineReach(index, u - halfU, u + halfU, above);
                 const double w = above ? reach + side + further : reach - side - further;
                 if (std::fabs(w - e.top) - halfW > farthest) continue;
-                if (Take(BoxAt(u, w, text, style), size, false, index)) {
+                const AxisBox box = BoxAt(u, w, text, style);
+                if (NoneBetween(index, box, 0.5 * pad) && Take(box, size, false, index)) {
                     return LabelPlace{u, w, size, style.turned, false};
                 }
             }
@@ -567,6 +616,17 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
         }
     }
     return std::nullopt;
+}
+
+bool ValueLabelFit::NoneBetween(std::size_t index, const AxisBox& box, double gap) const {
+    if (settings_.shape != LabelElementShape::kArea) return true;
+    const LabelElement& e = elements_[index];
+    // Level with its point, a label stands on the side away from its own fill.
+    const double middle = (box.w0 + box.w1) / 2.0;
+    const bool above = middle != e.top ? middle > e.top : e.top >= e.base;
+    const double edge = LineReach(index, box.u0, box.u1, above);
+    const AxisBox between{box.u0, box.u1, above ? edge + gap : box.w1, above ? box.w0 : edge - gap};
+    return between.w1 <= between.w0 || !shapes_.AnyOverlaps(between);
 }
 
 double ValueLabelFit::SmallestScale() const {

@@ -10,10 +10,11 @@
 // its element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
 // inside it, an extreme's at the smallest size also across its stack's category, else up to
 // its segment's ends, or past the stack's end when too long for its segment; a stacked area's
-// level in its band where the band's slanting sides leave room, an extreme's else up to those
-// sides or just past the band's edge) and taken at the
-// first one that lies in the plot area, keeps clear of the labels placed before it and, outside its
-// element, of every element; a line's extreme value with no such place may lie over the lines,
+// level in its band where the band's slanting sides leave room and the bands drawn over it
+// leave it showing, an extreme's else up to those sides or just past the band's edge with no
+// other band between) and taken at the first one that lies in the plot area, keeps clear of the
+// labels placed before it and, outside its element, of every element; a line's extreme value
+// with no such place may lie over the lines,
 // clear of their points. A label beside a point stands within 2.5 times its size of its value; one
 // with no place is left out, never drawn smaller, turned on its own or moved away from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
@@ -89,7 +90,8 @@ enum class LabelElementShape { kBar, kLine, kArea };
 
 // One drawn element in chart axes. A bar spans u0 to u1 and base to top; a point stands at u0
 // and top over its base, and when it has a next point, the line or band runs on to u1, to
-// nextTop over nextBase.
+// nextTop over nextBase. Elements are drawn in their order: a stacked area's band drawn later
+// over the same stretch hides what it covers of the bands before it.
 struct LabelElement {
     double u0 = 0.0, u1 = 0.0;
     double base = 0.0, top = 0.0;
@@ -201,10 +203,16 @@ private:
     // Whether the box lies inside the element, or with `category` anywhere along a stacked
     // segment within its category.
     bool InsideOwn(const AxisBox& box, std::size_t index, bool category) const;
-    // The highest low side and the lowest high side of an area's band between `from` and `to`
-    // along the independent axis, or nothing where the band does not run over all of it.
+    // The highest low side and the lowest high side of the part of a stacked area's band that
+    // shows between `from` and `to` along the independent axis, or nothing where the band does
+    // not run over all of it or narrows to nothing as its value changes sign.
     std::optional<std::pair<double, double>> BandRoom(std::size_t index, double from,
                                                       double to) const;
+    // Narrows `room` to what the band of the stretch from element `at` shows between `a` and
+    // `b`; false where its value changes sign there.
+    bool StretchRoom(std::size_t at, double a, double b, std::pair<double, double>& room) const;
+    // Finds what the bands drawn after each stacked area's band over its stretch cover.
+    void FindCovers();
     // Inside the element: centred in it, or with `atEnd` against a bar's end.
     std::optional<LabelPlace> PlaceInside(std::size_t index, const LabelText& text,
                                           const Style& style, bool atEnd, Across across);
@@ -215,6 +223,9 @@ private:
     // enough and negative, beside its base across the zero line.
     std::optional<LabelPlace> PlaceBesideBar(std::size_t index, const LabelText& text,
                                              const Style& style);
+    // Whether no other element lies between an area's label outside it and its own edge, but
+    // within `gap` of that edge: a label past another area would seem to be that one's.
+    bool NoneBetween(std::size_t index, const AxisBox& box, double gap) const;
     // The smallest share of the element font a label may take.
     double SmallestScale() const;
     // How far a stack's category reaches past each side of the stack along the independent
@@ -234,6 +245,13 @@ private:
     std::vector<std::int32_t> next_;
     // The largest and the smallest value labelled.
     std::array<double, 2> chartEnds_{};
+    // The bands drawn after a stacked area's band over its stretch run on from its top, each
+    // from the one before: together they span from its top to the lowest and the highest of
+    // theirs. Those tops at its point (0) and at the next (1); its own where none is drawn after.
+    struct Cover {
+        double low0 = 0.0, high0 = 0.0, low1 = 0.0, high1 = 0.0;
+    };
+    std::vector<Cover> covers_;
     // No element.
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // The next element of the same series and the same extreme value, or kNone.

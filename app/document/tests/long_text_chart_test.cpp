@@ -480,7 +480,8 @@ bool SegmentHolds(const LabelRoom& room, double along, std::string_view text, bo
 // Each series' largest and smallest value is labelled: its cell's text is drawn. Where no
 // place can hold a label, the check is narrowed to what the rules leave possible:
 // - a stacked segment holds its label inside it, so one too short or too narrow for a label
-//   of its digits at the smallest size has none (an area's band, over the label's width);
+//   of its digits at the smallest size has none (an area's band, over the label's width where
+//   the bands stacked on it leave it showing);
 // - outside its element a label stays clear of every other element: beside an element thinner
 //   than the smallest label it reaches over its neighbours, and a point of a clustered area
 //   lies inside the areas in front of it. There only the chart's largest and smallest value,
@@ -495,11 +496,11 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         !stacked && !line &&
         (room.across < room.smallest || std::string_view(c.type.element) == "area.cml");
     const auto value = [&](int row, int series) { return std::stod(Value(row, series, c.values)); };
-    // A row's positive sum, which makes its whole in a chart of shares.
-    std::vector<double> positive(static_cast<std::size_t>(c.rows));
+    // A row's sum of its values' sizes, which makes its whole in a chart of shares.
+    std::vector<double> whole(static_cast<std::size_t>(c.rows));
     for (int row = 0; row < c.rows; ++row) {
         for (int series = 0; series < c.series; ++series) {
-            positive[static_cast<std::size_t>(row)] += std::max(0.0, value(row, series));
+            whole[static_cast<std::size_t>(row)] += std::abs(value(row, series));
         }
     }
     // A stacked segment's length along the value axis, in pixels; none beyond the rows.
@@ -507,7 +508,7 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         if (row < 0 || row >= c.rows) return 0.0;
         const double v = std::abs(value(row, series));
         const double shown =
-            metatype == "stacked%" ? 100.0 * v / positive[static_cast<std::size_t>(row)] : v;
+            metatype == "stacked%" ? 100.0 * v / whole[static_cast<std::size_t>(row)] : v;
         return shown / (room.highest - room.lowest) * room.along;
     };
     const auto holds = [&](int row, int series) {
@@ -519,49 +520,57 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         }
         const auto [wide, tall] = SmallestLabelBox(room, text);
         // An area's label stands level in its band over its whole width, centred at its point
-        // or starting or ending there; the band's sides run straight from row to row, a row
-        // apart.
+        // or starting or ending there, where the band shows; the band's sides run straight from
+        // row to row, a row apart.
         const double pitch = room.across;
         if (!(pitch > 0.0)) return true;
         const double span = wide - 0.15 * room.smallest;
-        const auto sides = [&](double at) -> std::optional<std::pair<double, double>> {
+        // Areas stack on the running sum of all the series before, whatever their signs: a
+        // negative value's band runs back down over those before it, and the bands stacked on
+        // it run on from its top, over it. Through `through` (none before the first), in
+        // pixels `at` along the rows; nothing beyond the rows.
+        const auto sum = [&](double at, int through) -> std::optional<double> {
             const double rows = std::floor(at / pitch);
             const double part = at / pitch - rows;
-            std::pair<double, double> both{0.0, 0.0};
+            double drawn = 0.0;
             for (const auto& [from, share] : {std::pair{row + static_cast<int>(rows), 1.0 - part},
                                               std::pair{row + static_cast<int>(rows) + 1, part}}) {
                 if (share <= 0.0) continue;
                 if (from < 0 || from >= c.rows) return std::nullopt;
-                // Areas stack on the running sum of all the series before, whatever their
-                // signs: a negative value's band runs back down over those before it.
-                double sum = 0.0;
-                for (int k = 0; k < series; ++k) sum += value(from, k);
-                const double v = value(from, series);
                 const double unit =
-                    (metatype == "stacked%" ? 100.0 / positive[static_cast<std::size_t>(from)]
-                                            : 1.0) /
+                    (metatype == "stacked%" ? 100.0 / whole[static_cast<std::size_t>(from)] : 1.0) /
                     (room.highest - room.lowest) * room.along;
-                const double low = std::min(sum, sum + v) * unit;
-                both.first += share * low;
-                both.second += share * (low + std::abs(v) * unit);
+                double total = 0.0;
+                for (int k = 0; k <= through; ++k) total += value(from, k);
+                drawn += share * total * unit;
             }
-            return both;
+            return drawn;
         };
         for (const double start : {-span / 2.0, 0.0, -span}) {
             double low = -1e18, high = 1e18;
             bool inside = true;
+            std::optional<bool> rising;
             std::vector<double> ats{start, start + span};
             for (double at = std::ceil(start / pitch) * pitch; at < start + span; at += pitch) {
                 ats.push_back(at);
             }
             for (const double at : ats) {
-                const auto edge = sides(at);
-                if (!edge) {
+                // Its band shows from its base to the nearest of its top and the tops of those
+                // stacked on it; where its value changes sign, it narrows to nothing.
+                const auto base = sum(at, series - 1);
+                const auto top = sum(at, series);
+                if (!base || !top || (rising && *top != *base && *rising != (*top > *base))) {
                     inside = false;
                     break;
                 }
-                low = std::max(low, edge->first);
-                high = std::min(high, edge->second);
+                if (*top != *base) rising = *top > *base;
+                double nearest = *top;
+                for (int k = series + 1; k < c.series; ++k) {
+                    const double later = *sum(at, k);
+                    nearest = *top > *base ? std::min(nearest, later) : std::max(nearest, later);
+                }
+                low = std::max(low, *top > *base ? *base : nearest);
+                high = std::min(high, *top > *base ? nearest : *base);
             }
             if (inside && high - low >= tall + 0.2 * room.smallest) return true;
         }
@@ -1098,19 +1107,56 @@ protected:
             }
             return;
         }
+        const auto axes = ReadAxes(chart, rows, bands);
+        if (values.empty() || labels.empty() || !axes) return;
+        for (const std::string& fault : checks::LabelsAwayFromTheirValues(labels, values, *axes)) {
+            violations.Add("value label away from its value", fault);
+        }
+    }
+    // The chart's axes as the movie draws them; nothing where its value axis' ends are not
+    // known.
+    std::optional<value_label_checks::DrawnAxes> ReadAxes(const DrawnChart& chart, int rows,
+                                                          bool bands) {
         const bool across = document_->GetOrientation() == u'v';
-        checks::DrawnAxes axes{chart.plot, across, 0.0, 0.0, rows, bands};
+        value_label_checks::DrawnAxes axes{chart.plot, across, 0.0, 0.0, rows, bands};
         const double length = across
                                   ? Number(u"__chart.frame.right") - Number(u"__chart.frame.left")
                                   : Number(u"__chart.frame.bottom") - Number(u"__chart.frame.top");
-        if (values.empty() || labels.empty() ||
-            session_->GetVariable(u"__chart.value") == nullptr ||
-            !checks::AxisEnds(Number(u"__chart.value"),
-                              Number(u"__chart.frame.positivesize") / length, axes)) {
-            return;
+        if (session_->GetVariable(u"__chart.value") == nullptr ||
+            !value_label_checks::AxisEnds(Number(u"__chart.value"),
+                                          Number(u"__chart.frame.positivesize") / length, axes)) {
+            return std::nullopt;
         }
-        for (const std::string& fault : checks::LabelsAwayFromTheirValues(labels, values, axes)) {
-            violations.Add("value label away from its value", fault);
+        return axes;
+    }
+    // Every label of stacked areas stands where its own band shows, not on a band stacked on
+    // it and drawn over it, or clear of every band.
+    void CheckStackedAreaLabels(const LongTextCase& c, const DrawnChart& chart,
+                                Violations& violations) {
+        const std::string_view metatype = c.type.metatype;
+        if (std::string_view(c.type.element) != "area.cml" || metatype == "cluster") return;
+        const auto axes = ReadAxes(chart, c.rows, false);
+        if (!axes) return;
+        value_label_checks::StackedAreas areas;
+        for (int row = 0; row < c.rows; ++row) {
+            // In a chart of shares each value takes its share of the sum of the row's sizes.
+            double whole = 0.0;
+            for (int series = 0; series < c.series; ++series) {
+                whole += std::abs(std::stod(Value(row, series, c.values)));
+            }
+            double sum = 0.0;
+            auto& sums = areas.sums.emplace_back();
+            auto& texts = areas.texts.emplace_back();
+            for (int series = 0; series < c.series; ++series) {
+                const std::string text = Value(row, series, c.values);
+                sum += std::stod(text);
+                sums.push_back(metatype == "stacked%" ? 100.0 * sum / whole : sum);
+                texts.push_back(Wide(text));
+            }
+        }
+        for (const std::string& fault : value_label_checks::LabelsOffTheirBands(
+                 DrawnValueLabels(chart, false), areas, *axes)) {
+            violations.Add("value label off its band", fault);
         }
     }
     Violations ProjectViolations(const std::string& path, const NamingProject& project,
@@ -1142,6 +1188,7 @@ protected:
                          std::string_view(c.type.element) != "line.cml" &&
                              std::string_view(c.type.element) != "area.cml",
                          c.rows, violations);
+        CheckStackedAreaLabels(c, chart, violations);
         CheckAxisNumbersAndNames(chart, sources, std::string_view(c.type.metatype) == "pie",
                                  c.type.orientation == 'v', violations);
         if (drawn && (*c.layout == 0 || !c.resized || scaled)) {

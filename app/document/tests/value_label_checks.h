@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -104,6 +105,99 @@ inline std::vector<std::string> LabelsAwayFromTheirValues(const std::vector<Draw
         } else {
             continue;
         }
+        faults.push_back("'" + Utf8(label.text) + "'" + how);
+    }
+    return faults;
+}
+
+// A chart of stacked areas as drawn: each row's running sums through each series, in the value
+// axis' own numbers (in a chart of shares, percent of the row's positive sum), and the texts of
+// its values.
+struct StackedAreas {
+    std::vector<std::vector<double>> sums;           // by row, then series
+    std::vector<std::vector<std::u16string>> texts;  // by row, then series
+};
+
+// Each label of stacked areas that stands neither where its own band shows nor past its band's
+// edge or its point clear of every band, with none between: a line telling where it stands. A band
+// runs from the sum before it to its own, each row joined straight to the next, and those stacked
+// on it run on from its top and are drawn over it: it shows from its base to the nearest of its top
+// and theirs, and narrows to nothing where its value changes sign.
+inline std::vector<std::string> LabelsOffTheirBands(const std::vector<DrawnLabel>& labels,
+                                                    const StackedAreas& areas,
+                                                    const DrawnAxes& axes) {
+    std::vector<std::string> faults;
+    const double range = axes.highest - axes.lowest;
+    const int rows = static_cast<int>(areas.sums.size());
+    if (!(range > 0.0) || rows < 2 || axes.across) return faults;
+    const auto& [left, top, right, bottom] = axes.plot;
+    const double pitch = (right - left) / (rows - 1);
+    const double height = bottom - top;
+    // The running sum through `series` (none before the first) `u` px along the plot, in px up
+    // from its bottom.
+    const auto sum = [&](double u, int series) {
+        const int row = std::clamp(static_cast<int>(std::floor(u / pitch)), 0, rows - 2);
+        const double part = std::clamp(u / pitch - row, 0.0, 1.0);
+        const auto at = [&](int r) {
+            return series < 0
+                       ? 0.0
+                       : areas.sums[static_cast<std::size_t>(r)][static_cast<std::size_t>(series)];
+        };
+        return ((1.0 - part) * at(row) + part * at(row + 1) - axes.lowest) / range * height;
+    };
+    for (const DrawnLabel& label : labels) {
+        const auto& e = label.extent;
+        const double u0 = e[0] - left, u1 = e[2] - left, w0 = bottom - e[3], w1 = bottom - e[1];
+        // Between rows the sides run straight: the label's ends and the rows under it tell.
+        std::vector<double> samples{u0, u1};
+        for (double u = std::ceil(u0 / pitch) * pitch; u < u1; u += pitch) samples.push_back(u);
+        bool named = false, shows = false;
+        for (int row = 0; row < rows; ++row) {
+            const auto& texts = areas.texts[static_cast<std::size_t>(row)];
+            for (std::size_t series = 0; series < texts.size(); ++series) {
+                if (texts[series] != label.text) continue;
+                named = true;
+                const int own = static_cast<int>(series);
+                bool inside = true;
+                std::optional<bool> rising;
+                for (const double u : samples) {
+                    const double base = sum(u, own - 1);
+                    const double end = sum(u, own);
+                    if (end == base || (rising && *rising != (end > base))) {
+                        inside = false;
+                        break;
+                    }
+                    rising = end > base;
+                    double nearest = end;
+                    for (std::size_t k = series + 1; k < texts.size(); ++k) {
+                        const double later = sum(u, static_cast<int>(k));
+                        nearest = *rising ? std::min(nearest, later) : std::max(nearest, later);
+                    }
+                    inside = inside && w0 >= (*rising ? base : nearest) - kRounding &&
+                             w1 <= (*rising ? nearest : base) + kRounding;
+                }
+                // Else past its band's edge, over or under every band along the whole label,
+                // with none between but for the gap a label keeps from its edge or its point.
+                const double point = sum(row * pitch, own);
+                double ownHighest = point, ownLowest = point, highest = -1e18, lowest = 1e18;
+                for (const double u : samples) {
+                    ownHighest = std::max(ownHighest, sum(u, own));
+                    ownLowest = std::min(ownLowest, sum(u, own));
+                    for (int k = -1; k < static_cast<int>(texts.size()); ++k) {
+                        highest = std::max(highest, sum(u, k));
+                        lowest = std::min(lowest, sum(u, k));
+                    }
+                }
+                const double gap = 0.25 * label.em + kRounding;
+                const bool over = highest <= w0 + kRounding && highest <= ownHighest + gap;
+                const bool under = lowest >= w1 - kRounding && lowest >= ownLowest - gap;
+                shows = shows || inside || over || under;
+            }
+        }
+        if (!named || shows) continue;
+        char how[96];
+        std::snprintf(how, sizeof how, " at %.1f,%.1f stands off where its own band shows", e[0],
+                      e[1]);
         faults.push_back("'" + Utf8(label.text) + "'" + how);
     }
     return faults;

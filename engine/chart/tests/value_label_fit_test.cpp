@@ -661,6 +661,34 @@ void AppendLine(std::vector<LabelElement>& elements, std::size_t series, double 
     }
 }
 
+// Stacked areas of each series' `values` in turn, each on the running sum of those before, with
+// points `step` apart; a series' elements follow the series before, in the order they are drawn.
+std::vector<LabelElement> StackAreas(const std::vector<std::vector<double>>& values, double step) {
+    std::vector<LabelElement> elements;
+    std::vector<double> bases(values.front().size(), 0.0);
+    for (std::size_t series = 0; series < values.size(); ++series) {
+        std::vector<double> tops;
+        for (std::size_t i = 0; i < bases.size(); ++i) tops.push_back(bases[i] + values[series][i]);
+        AppendLine(elements, series, 0.0, step, tops, bases);
+        bases = tops;
+    }
+    return elements;
+}
+
+// The places of 30 by 7 labels of a font of 10 on stacked areas in a plot `right` wide, from
+// `bottom` up to 200.
+std::vector<std::optional<LabelPlace>> PlaceAreaLabels(const std::vector<LabelElement>& elements,
+                                                       double right, double bottom = 0.0) {
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kArea;
+    settings.stacked = true;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, right, bottom, 200};
+    ValueLabelFit fit(settings, elements);
+    return fit.PlaceAll(std::vector<LabelText>(elements.size(), {30, 7}));
+}
+
 // The places of 30 by 7 labels of a font of 10 on lines in a plot `right` wide and 150 high.
 std::vector<std::optional<LabelPlace>> PlaceLineLabels(const std::vector<LabelElement>& elements,
                                                        double right) {
@@ -730,24 +758,8 @@ TEST(ValueLabelChoice, StackedAreaExtremesFindRoomInOrBesideTheirBand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<LabelElement> elements;
-        std::vector<double> bases(c.values.front().size(), 0.0);
-        for (std::size_t series = 0; series < c.values.size(); ++series) {
-            std::vector<double> tops;
-            for (std::size_t i = 0; i < bases.size(); ++i) {
-                tops.push_back(bases[i] + c.values[series][i]);
-            }
-            AppendLine(elements, series, 0.0, 20.0, tops, bases);
-            bases = tops;
-        }
-        LabelFitSettings settings;
-        settings.shape = LabelElementShape::kArea;
-        settings.stacked = true;
-        settings.font = 10.0;
-        settings.smallest = 1.0;
-        settings.plot = {0, c.right, 0, 200};
-        ValueLabelFit fit(settings, elements);
-        const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), {30, 7}));
+        const std::vector<LabelElement> elements = StackAreas(c.values, 20.0);
+        const auto places = PlaceAreaLabels(elements, c.right);
         for (const std::size_t index : c.labelled) {
             SCOPED_TRACE(index);
             EXPECT_TRUE(places[index]);
@@ -798,6 +810,87 @@ TEST(ValueLabelChoice, StackedAreaExtremeJustShortOfItsGapsFillsItsBand) {
     EXPECT_GE(p.w - 3.5, 50.0 - 1e-9);
     EXPECT_LE(p.w + 3.5, 58.0 + 1e-9);
     EXPECT_LE(std::fabs(p.u - elements[static_cast<std::size_t>(own - places.begin())].u0), 16.0);
+}
+
+// An area's band from its point to the next, in two pieces where its value changes sign: each
+// piece runs from its low side to its high one.
+std::vector<Band> BandPieces(const LabelElement& e) {
+    std::vector<Band> pieces;
+    const auto piece = [&](double a, double b) {
+        const auto at = [&](double v0, double v1, double u) {
+            return v0 + (v1 - v0) * (u - e.u0) / (e.u1 - e.u0);
+        };
+        const double base0 = at(e.base, e.nextBase, a), base1 = at(e.base, e.nextBase, b);
+        const double top0 = at(e.top, e.nextTop, a), top1 = at(e.top, e.nextTop, b);
+        pieces.push_back(top0 + top1 >= base0 + base1 ? Band{a, b, base0, base1, top0, top1}
+                                                      : Band{a, b, top0, top1, base0, base1});
+    };
+    const double from = e.top - e.base, to = e.nextTop - e.nextBase;
+    if (from * to < 0.0) {
+        const double turn = e.u0 + (e.u1 - e.u0) * from / (from - to);
+        piece(e.u0, turn);
+        piece(turn, e.u1);
+    } else {
+        piece(e.u0, e.u1);
+    }
+    return pieces;
+}
+
+// Areas stack on the running sum: a negative value's band runs down over the bands before it,
+// and the next series' band runs on from its top, over it in turn. Every label stands where its
+// own band shows, clear of the bands drawn after it, or past its band's edge clear of every
+// band with none between; a band hidden whole, or narrowing to nothing where its value changes
+// sign under the label, has none. Points 40 apart, labels 30 by 7 of a font of 10.
+TEST(ValueLabelChoice, StackedAreaLabelsStandWhereTheirOwnBandShows) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<double>> values;  // each series' values, stacked in turn
+        std::vector<std::size_t> labelled;        // elements whose labels stand
+        std::vector<std::size_t> unlabelled;
+    } cases[] = {
+        // The second band, 40 down to 10, lies under the third, 10 up to 60: the first shows
+        // from 0 to 10 only.
+        {"a band pushed down under the next",
+         {{40, 40, 40}, {-30, -30, -30}, {50, 50, 50}},
+         {0, 6},
+         {3, 4, 5}},
+        // The second band narrows to nothing halfway between the points, where the first and
+        // the third meet; the third rises from 40 to 150 at the first point to 160 to 270.
+        {"a value changing sign", {{100, 100}, {-60, 60}, {110, 110}}, {0, 4}, {2}},
+        // At the last point the first band reaches down to -4, the second on under it to -16:
+        // under the stack the first one's label would seem to be the second's.
+        {"a thin band under another", {{100, 100, -4}, {100, 100, -12}}, {5}, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<LabelElement> elements = StackAreas(c.values, 40.0);
+        const double right = 40.0 * static_cast<double>(c.values.front().size() - 1);
+        const auto places = PlaceAreaLabels(elements, right, -60.0);
+        for (const std::size_t index : c.labelled) EXPECT_TRUE(places[index]) << index;
+        for (const std::size_t index : c.unlabelled) EXPECT_FALSE(places[index]) << index;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (!places[i]) continue;
+            SCOPED_TRACE(i);
+            const LabelPlace& p = *places[i];
+            const AxisBox box{p.u - 15.0, p.u + 15.0, p.w - 3.5, p.w + 3.5};
+            // The series follow each other in the order they are drawn.
+            for (std::size_t k = 0; k < elements.size(); ++k) {
+                const LabelElement& e = elements[k];
+                const AxisBox part{std::max(box.u0, e.u0), std::min(box.u1, e.u1), box.w0, box.w1};
+                if (!e.hasNext || part.u1 - part.u0 < 1e-9) continue;
+                const std::vector<Band> pieces = BandPieces(e);
+                if (p.inside && e.series == elements[i].series) {
+                    EXPECT_TRUE(
+                        std::ranges::any_of(pieces, [&](const Band& b) { return b.Holds(part); }))
+                        << "outside its band " << k;
+                } else if (!p.inside || k > i) {
+                    EXPECT_TRUE(std::ranges::none_of(
+                        pieces, [&](const Band& b) { return b.Overlaps(box); }))
+                        << "on the band of " << k;
+                }
+            }
+        }
+    }
 }
 
 // A label stands beside its own point or is left out: between tall spikes on a plot that
