@@ -1271,7 +1271,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // small 3D column whose taller neighbours' side and front faces leave no room over it; and
 // stacked columns whose extremes' labels fit inside their segments only at different angles.
 // These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {1, 4, 2, 1, 4, 4, 1, 1};
+constexpr int kUnlabelledExtremes[kSweepShards] = {0, 4, 2, 1, 4, 3, 1, 1};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
