@@ -1263,8 +1263,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // label: where lines run within a label's height of one another or hundreds of rows close up,
 // the labels of several series' extremes crowd each other out; a stacked area's end or spike
 // whose label, wider than the check's lower bound, runs past where its band slants away, with
-// another band stacked beyond it; a clustered area's smallest value, with room under it only at
-// a size the other extremes' labels do not need; the largest of horizontal bars a layout scales
+// another band stacked beyond it; the largest of horizontal bars a layout scales
 // down so far that its label, even at the smallest size, needs more room past the bar than a
 // plot of half the chart leaves; crowded thin bars whose end values have no room beyond them
 // within the plot, across the zero line within 2.5 times their size or beside their ends; a

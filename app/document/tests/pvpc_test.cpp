@@ -11,6 +11,7 @@
 
 #include "app/document/tests/document_fixture.h"
 #include "tests/support/fixture_font_config.h"
+#include "tests/support/loader_failure.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/sanitized_build.h"
 
@@ -449,6 +450,7 @@ TEST_F(Pvpc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
     const std::string errors = (dir_ / "stderr.txt").string();
     const std::string trace = (dir_ / "stdout.txt").string();  // fontconfig's lines
     int made = 0;
+    bool loaderFailed = false;
     for (int limit = 13000; limit <= 26000; limit += 150) {
         std::filesystem::remove(out);
         const int status = std::system((quenvar_tests::UnderMemoryLimit(limit, dir_) +
@@ -456,12 +458,11 @@ TEST_F(Pvpc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
                                         Data("Sample.np") + " >" + trace + " 2>" + errors)
                                            .c_str());
         const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (quenvar_tests::DiedInFontconfigsStart(exit, ReadFile(trace))) continue;
+        const std::string printed = ReadFile(trace);
+        if (quenvar_tests::DiedInFontconfigsStart(exit, printed)) continue;
         const std::string said = ReadFile(errors);
-        if (exit == 127 && (said.find("shared librar") != std::string::npos ||
-                            said.find("TLS") != std::string::npos)) {
-            continue;
-        }
+        loaderFailed = quenvar_tests::FailedInTheLoader(exit, said, printed, loaderFailed);
+        if (loaderFailed) continue;
         if (exit == 0) {
             ++made;
             continue;

@@ -6,6 +6,7 @@
 
 #include "app/render/tests/render_support.h"
 #include "engine/import/swf/swf_reader.h"
+#include "tests/support/loader_failure.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/sanitized_build.h"
 
@@ -241,6 +242,7 @@ TEST(SwfRender, EveryMemoryLimitGivesThePictureOrOutOfMemory) {
     std::ofstream(swf, std::ios::binary) << movie.swf;
     const fs::path png = quenvar::swf_tools::ScratchFile("swfrender", "limits.png");
     int drawn = 0;
+    bool loaderFailed = false;
     for (int limit = 14000; limit <= 28000; limit += 250) {
         fs::remove(png);
         int status = 0;
@@ -249,10 +251,8 @@ TEST(SwfRender, EveryMemoryLimitGivesThePictureOrOutOfMemory) {
                 swf.string() + " " + png.string() + " 2>&1",
             &status);
         const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (exit == 127 && (said.find("shared librar") != std::string::npos ||
-                            said.find("TLS") != std::string::npos)) {
-            continue;
-        }
+        loaderFailed = quenvar_tests::FailedInTheLoader(exit, said, {}, loaderFailed);
+        if (loaderFailed) continue;
         if (exit == 0) {
             ++drawn;
             continue;

@@ -14,6 +14,7 @@
 
 #include "engine/core/session/tests/session_fixture.h"
 #include "tests/support/fixture_font_config.h"
+#include "tests/support/loader_failure.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/sanitized_build.h"
 
@@ -480,18 +481,17 @@ TEST_F(Mmlc, EveryMemoryLimitGivesTheMovieOrOutOfMemory) {
     const std::string in = std::string(QV_BIN_DIR) + "/samples/hello.mml";
     const std::string out = (dir_ / "o.swf").string();
     int made = 0;
+    bool loaderFailed = false;
     for (int limit = 7000; limit <= 20000; limit += 150) {
         std::filesystem::remove(out);
         // fontconfig's lines go to the output.
         const std::string trace = (dir_ / "stdout.txt").string();
         const MmlcRun run =
             Invoke(in + " -o " + out + " >" + trace, quenvar_tests::UnderMemoryLimit(limit, dir_));
-        const bool loaderFailed =
-            run.status == 127 && (run.errors.find("shared librar") != std::string::npos ||
-                                  run.errors.find("TLS") != std::string::npos);
-        if (loaderFailed || quenvar_tests::DiedInFontconfigsStart(run.status, ReadFile(trace))) {
-            continue;
-        }
+        const std::string printed = ReadFile(trace);
+        loaderFailed =
+            quenvar_tests::FailedInTheLoader(run.status, run.errors, printed, loaderFailed);
+        if (loaderFailed || quenvar_tests::DiedInFontconfigsStart(run.status, printed)) continue;
         if (run.status == 0) {
             ++made;
             EXPECT_EQ(ReadFile(out).substr(1, 2), "WS") << limit;
