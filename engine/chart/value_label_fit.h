@@ -194,9 +194,9 @@ private:
     // its stack, up to its category's edges. With kWhole it also reaches up to the ends of its
     // segment (an area's to its band's sides), keeping no gap from them.
     enum class Across { kClear, kWidth, kCategory, kWhole };
-    // Whether the box of a label `size` units high may take its place, and keeps it then.
+    // Whether the box of a label of `style` may take its place, and keeps it then.
     // With `overLines`, a label outside its element keeps clear of the lines' points only.
-    bool Take(const AxisBox& box, double size, bool inside, std::size_t index,
+    bool Take(const AxisBox& box, const Style& style, bool inside, std::size_t index,
               Across across = Across::kClear, bool overLines = false);
     // Whether the box lies inside the element, or with `category` anywhere along a stacked
     // segment within its category.
