@@ -537,8 +537,8 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     const std::array<double, 2> besideEnd = {e.u1 + settings_.depthU + clear, e.u0 - clear};
     const double length = std::fabs(e.top - e.base);
     // Structured bindings are captured by copy: not every compiler lets a lambda refer to one.
-    const auto tryAt = [&, pad = pad, halfU = halfU](double u,
-                                                     double w) -> std::optional<LabelPlace> {
+    const auto tryAt = [&, size = size, pad = pad, halfU = halfU](
+                           double u, double w) -> std::optional<LabelPlace> {
         if (u - halfU < plot.u0 || u + halfU > plot.u1 || u - halfU > e.u1 + pad ||
             u + halfU < e.u0 - pad || !Take(BoxAt(u, w, text, style), style, false, index)) {
             return std::nullopt;
