@@ -12,7 +12,8 @@
 // its segment's ends, or past the stack's end when too long for its segment; a stacked area's
 // level in its band where the band's slanting sides leave room, an extreme's else up to those
 // sides or just past the band's edge) and taken at the
-// first one that lies in the plot area, keeps clear of the labels placed before it and, outside its
+// first one that lies in the plot area, keeps clear of the labels placed before it (by half its
+// size along the line it reads on, so that two never read as one number) and, outside its
 // element, of every element; a line's extreme value with no such place may lie over the lines,
 // clear of their points. A label beside a point stands within 2.5 times its size of its value; one
 // with no place is left out, never drawn smaller, turned on its own or moved away from its value.
