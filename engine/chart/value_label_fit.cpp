@@ -387,16 +387,21 @@ bool ValueLabelFit::StretchRoom(std::size_t at, double a, double b,
     return true;
 }
 
-bool ValueLabelFit::Take(const AxisBox& box, double size, bool inside, std::size_t index,
+bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, std::size_t index,
                          Across across, bool overLines) {
     const AxisBox& plot = settings_.plot;
     if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
         return false;
     }
-    // Labels keep a gap of 0.15 of their size between them; a label inside its element keeps
-    // 0.1 of it from the element's edges.
-    const AxisBox spaced = Grown(box, 0.075 * size);
+    // Labels keep a gap of 0.15 of their size between them, and half their size along the line
+    // they read on, clearly more than a blank, so that two side by side never read as one
+    // number. A label inside its element keeps 0.1 of its size from the element's edges.
+    const double size = style.scale * settings_.font;
+    const bool readsAlongU = settings_.horizontal != style.turned;
+    const double alongU = readsAlongU ? 0.25 * size : 0.075 * size;
+    const double alongW = readsAlongU ? 0.075 * size : 0.25 * size;
+    const AxisBox spaced{box.u0 - alongU, box.u1 + alongU, box.w0 - alongW, box.w1 + alongW};
     if (labels_.AnyOverlaps(spaced)) return false;
     // A label reaching across its bar keeps that gap only along the value axis: across it the
     // measured text's own line spacing keeps its ink off the edges. One filling its whole
@@ -426,7 +431,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
         const double w = !atEnd            ? (e.base + e.top) / 2.0
                          : e.top >= e.base ? e.top - halfW
                                            : e.top + halfW;
-        if (!Take(BoxAt(u, w, text, style), size, true, index, across)) return std::nullopt;
+        if (!Take(BoxAt(u, w, text, style), style, true, index, across)) return std::nullopt;
         return LabelPlace{u, w, size, style.turned, true};
     }
     // An area's band carries its label at its point: centred there, or starting or ending there
@@ -447,7 +452,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
         // An extreme's label crowded out of the middle by another label takes either side.
         const double middle = std::clamp((e.base + e.top) / 2.0, lowest, highest);
         for (const double w : {middle, highest, lowest}) {
-            if (Take(BoxAt(u, w, text, style), size, true, index, across)) {
+            if (Take(BoxAt(u, w, text, style), style, true, index, across)) {
                 return LabelPlace{u, w, size, style.turned, true};
             }
             if (across == Across::kClear) break;
@@ -484,7 +489,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
             return std::nullopt;
         }
         const double w = up ? high + pad + halfW : low - pad - halfW;
-        if (!Take(BoxAt(u, w, text, style), size, false, index)) return std::nullopt;
+        if (!Take(BoxAt(u, w, text, style), style, false, index)) return std::nullopt;
         return LabelPlace{u, w, size, style.turned, false};
     }
     // Beside a point: on the side its value points to, then the other, then after and before it;
@@ -504,7 +509,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                                                              {e.u0 - halfU, away}}};
     for (const auto& [u, w] : tries) {
         const AxisBox box = BoxAt(u, w, text, style);
-        if (NoneBetween(index, box, 0.5 * pad) && Take(box, size, false, index)) {
+        if (NoneBetween(index, box, 0.5 * pad) && Take(box, style, false, index)) {
             return LabelPlace{u, w, size, style.turned, false};
         }
     }
@@ -526,7 +531,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                 const double w = above ? reach + side + further : reach - side - further;
                 if (std::fabs(w - e.top) - halfW > farthest) continue;
                 const AxisBox box = BoxAt(u, w, text, style);
-                if (NoneBetween(index, box, 0.5 * pad) && Take(box, size, false, index)) {
+                if (NoneBetween(index, box, 0.5 * pad) && Take(box, style, false, index)) {
                     return LabelPlace{u, w, size, style.turned, false};
                 }
             }
@@ -545,7 +550,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                     if (further < 0.0 && std::fabs(shift) < after) continue;
                     const double u = e.u0 + shift * halfU;
                     const double w = e.top + (above ? side + further : -side - further);
-                    if (Take(BoxAt(u, w, text, style), size, false, index, Across::kClear,
+                    if (Take(BoxAt(u, w, text, style), style, false, index, Across::kClear,
                              overLines)) {
                         return LabelPlace{u, w, size, style.turned, false};
                     }
@@ -584,7 +589,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     const auto tryAt = [&, size = size, pad = pad, halfU = halfU](
                            double u, double w) -> std::optional<LabelPlace> {
         if (u - halfU < plot.u0 || u + halfU > plot.u1 || u - halfU > e.u1 + pad ||
-            u + halfU < e.u0 - pad || !Take(BoxAt(u, w, text, style), size, false, index)) {
+            u + halfU < e.u0 - pad || !Take(BoxAt(u, w, text, style), style, false, index)) {
             return std::nullopt;
         }
         return LabelPlace{u, w, size, style.turned, false};

@@ -13,8 +13,9 @@
 // level in its band where the band's slanting sides leave room and the bands drawn over it
 // leave it showing, an extreme's else up to those sides or just past the band's edge with no
 // other band between) and taken at the first one that lies in the plot area, keeps clear of the
-// labels placed before it and, outside its element, of every element; a line's extreme value
-// with no such place may lie over the lines,
+// labels placed before it (by half its size along the line it reads on, so that two never read
+// as one number) and, outside its element, of every element; a line's extreme value with no
+// such place may lie over the lines,
 // clear of their points. A label beside a point stands within 2.5 times its size of its value; one
 // with no place is left out, never drawn smaller, turned on its own or moved away from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
@@ -196,9 +197,9 @@ private:
     // its stack, up to its category's edges. With kWhole it also reaches up to the ends of its
     // segment (an area's to its band's sides), keeping no gap from them.
     enum class Across { kClear, kWidth, kCategory, kWhole };
-    // Whether the box of a label `size` units high may take its place, and keeps it then.
+    // Whether the box of a label of `style` may take its place, and keeps it then.
     // With `overLines`, a label outside its element keeps clear of the lines' points only.
-    bool Take(const AxisBox& box, double size, bool inside, std::size_t index,
+    bool Take(const AxisBox& box, const Style& style, bool inside, std::size_t index,
               Across across = Across::kClear, bool overLines = false);
     // Whether the box lies inside the element, or with `category` anywhere along a stacked
     // segment within its category.

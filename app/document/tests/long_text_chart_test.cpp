@@ -630,7 +630,14 @@ std::vector<value_label_checks::DrawnLabel> DrawnValueLabels(const DrawnChart& c
                       e[1] >= chart.plot[3] - kTouchTolerance))) {
             continue;
         }
-        labels.push_back({text.Content(), e, text.lines.front().em});
+        // A turned label's glyphs run up the page.
+        const DrawnLine& first = text.lines.front();
+        bool turned = false;
+        if (!first.glyphs.empty()) {
+            const auto& corner = first.glyphs.front().ink.corner;
+            turned = std::abs(corner[1][1] - corner[0][1]) > std::abs(corner[1][0] - corner[0][0]);
+        }
+        labels.push_back({text.Content(), e, first.em, turned});
     }
     return labels;
 }
@@ -1106,6 +1113,9 @@ protected:
                 violations.Add("slice labels differ in size", fault);
             }
             return;
+        }
+        for (const std::string& fault : checks::LabelsRunTogether(labels)) {
+            violations.Add("value labels run together", fault);
         }
         const auto axes = ReadAxes(chart, rows, bands);
         if (values.empty() || labels.empty() || !axes) return;

@@ -35,12 +35,17 @@ struct ShownValue {
     double place = 0.0;
 };
 
-// A drawn label: its text, its ink's extent in movie pixels (left, top, right, bottom) and its
-// size in pixels.
+// Two labels on one line stand at least this share of their size apart along it: their boxes
+// keep half their size between them, and the ink lies inside the boxes.
+inline constexpr double kApartShare = 0.4;
+
+// A drawn label: its text, its ink's extent in movie pixels (left, top, right, bottom), its
+// size in pixels and whether it is turned to read upward.
 struct DrawnLabel {
     std::u16string text;
     std::array<double, 4> extent{};
     double em = 0.0;
+    bool turned = false;
 };
 
 // A chart's axes as the movie draws them.
@@ -199,6 +204,46 @@ inline std::vector<std::string> LabelsOffTheirBands(const std::vector<DrawnLabel
         std::snprintf(how, sizeof how, " at %.1f,%.1f stands off where its own band shows", e[0],
                       e[1]);
         faults.push_back("'" + Utf8(label.text) + "'" + how);
+    }
+    return faults;
+}
+
+// Each two labels of one angle that stand on one line, sharing most of their height across it,
+// closer along it than kApartShare of their size: they would read as one number.
+inline std::vector<std::string> LabelsRunTogether(const std::vector<DrawnLabel>& labels) {
+    // Along the line a label reads on and across it: a turned one reads up the page.
+    struct Span {
+        double from, to, low, high, em;
+        const DrawnLabel* label;
+    };
+    std::vector<std::string> faults;
+    for (const bool turned : {false, true}) {
+        std::vector<Span> spans;
+        for (const DrawnLabel& label : labels) {
+            if (label.turned != turned) continue;
+            const auto& e = label.extent;
+            spans.push_back(turned ? Span{e[1], e[3], e[0], e[2], label.em, &label}
+                                   : Span{e[0], e[2], e[1], e[3], label.em, &label});
+        }
+        std::ranges::sort(spans, {}, &Span::from);
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const Span& one = spans[i];
+            for (std::size_t j = i + 1;
+                 j < spans.size() && spans[j].from < one.to + kApartShare * one.em; ++j) {
+                const Span& other = spans[j];
+                const double shared = std::min(one.high, other.high) - std::max(one.low, other.low);
+                const double apart = other.from - one.to;
+                if (shared <= 0.5 * std::min(one.high - one.low, other.high - other.low) ||
+                    apart >= kApartShare * std::min(one.em, other.em)) {
+                    continue;
+                }
+                char how[128];
+                std::snprintf(how, sizeof how, " at %.1f,%.1f stand %.1f px apart (%.1f px)",
+                              one.label->extent[0], one.label->extent[1], apart, one.em);
+                faults.push_back("'" + Utf8(one.label->text) + "' and '" + Utf8(other.label->text) +
+                                 "'" + how);
+            }
+        }
     }
     return faults;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1078,6 +1079,67 @@ TEST(ValueLabelChoice, ColumnLabelsMovedOffTheirEndsStayOverTheirOwnBars) {
         EXPECT_LE(p.u - halfU, thin.u1 + 2.5);
         EXPECT_GE(p.u + halfU, thin.u0 - 2.5);
         EXPECT_LE(std::max({0.0, p.w - halfW - thin.top, thin.top - p.w - halfW}), 25.0);
+    }
+}
+
+// Labels that stand on one line keep half their size between them along it, so that two never
+// read as one number; one above another keeps only the usual gap. Each case has room for its
+// labels a third of their size apart: level ones past two columns side by side, turned ones in
+// the segments of thin stacked columns, level ones in the segments of stacked bars.
+TEST(ValueLabelChoice, LabelsOnOneLineStandHalfTheirSizeApart) {
+    const auto bar = [](std::size_t series, double u0, double width, double base, double top) {
+        LabelElement e;
+        e.series = series, e.u0 = u0, e.u1 = u0 + width, e.base = base, e.top = top;
+        e.value = top - base;
+        return e;
+    };
+    const struct {
+        const char* what;
+        bool horizontal, stacked;
+        std::vector<LabelElement> elements;
+    } cases[] = {
+        {"clustered columns", true, false, {bar(0, 0, 20, 0, 50), bar(1, 20, 20, 0, 52)}},
+        {"thin stacked columns",
+         true,
+         true,
+         {bar(0, 0, 10, 0, 20), bar(1, 0, 10, 20, 40), bar(2, 0, 10, 40, 60)}},
+        {"stacked bars",
+         false,
+         true,
+         {bar(0, 0, 10, 0, 20), bar(1, 0, 10, 20, 40), bar(2, 0, 10, 40, 60)}},
+    };
+    const LabelText text{17, 7};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelFitSettings settings;
+        settings.horizontal = c.horizontal;
+        settings.stacked = c.stacked;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.plot = {0, 120, 0, 120};
+        ValueLabelFit fit(settings, c.elements);
+        const auto places = fit.PlaceAll(std::vector<LabelText>(c.elements.size(), text));
+        // Along the line a label reads on and across it.
+        std::vector<std::array<double, 4>> spans;
+        for (const auto& place : places) {
+            if (!place) continue;
+            const bool alongU = c.horizontal != place->turned;
+            const double halfAlong = text.width * place->size / settings.font / 2.0;
+            const double halfAcross = text.height * place->size / settings.font / 2.0;
+            const double along = alongU ? place->u : place->w;
+            const double across = alongU ? place->w : place->u;
+            spans.push_back(
+                {along - halfAlong, along + halfAlong, across - halfAcross, across + halfAcross});
+        }
+        EXPECT_GE(spans.size(), 2u);
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            for (std::size_t j = i + 1; j < spans.size(); ++j) {
+                const auto& a = spans[i];
+                const auto& b = spans[j];
+                if (std::min(a[3], b[3]) <= std::max(a[2], b[2])) continue;  // not one line
+                EXPECT_GE(std::max(b[0] - a[1], a[0] - b[1]), 5.0 - 1e-9) << i << " and " << j;
+            }
+        }
     }
 }
 
