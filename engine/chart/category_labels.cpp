@@ -63,17 +63,21 @@ double LiftAsSet(ChartTextMeasure& measure, const ChartState& s, std::u16string_
 
 // A wrapped name beside the axis stands centred on its tick, so that it reads as its own row's;
 // below its first line it reaches no further than its row's lower edge, which keeps the lowest
-// name off the numbers under the plot. How far (twips) a name that its further lines make `lift`
-// taller is raised, in rows `spacing` twips apart at `font`.
+// name off the numbers under the plot. How far below its first line's box a name at `font` may
+// reach, in rows `spacing` apart (both twips, or both units).
+double RoomBelowFirstLine(double spacing, double font) {
+    return std::max(0.0, spacing / 2.0 - 0.8 * font);
+}
+
+// How far (twips) a name that its further lines make `lift` taller is raised, in rows `spacing`
+// twips apart at `font`.
 double Raised(double lift, double spacing, double font) {
-    const double below = std::max(0.0, spacing / 2.0 - 0.8 * font);
-    return lift - std::min(lift / 2.0, below);
+    return lift - std::min(lift / 2.0, RoomBelowFirstLine(spacing, font));
 }
 
 // The most its further lines may add to a name raised at most `room` twips.
 double MostLift(double room, double spacing, double font) {
-    const double below = std::max(0.0, spacing / 2.0 - 0.8 * font);
-    return room + std::min(room, below);
+    return room + std::min(room, RoomBelowFirstLine(spacing, font));
 }
 
 // The share of `axisFont` twips that draws the names at their smallest size: in whole twips
@@ -639,7 +643,7 @@ ChartBox FirstNameBox(const ChartState& s, const ChartLabels& labels, ChartTextM
         // as it is raised, at most to its row's lower edge.
         const double tick = s.frame.bottom - half;
         const double raised = s.indepLift.empty() ? 0.0 : s.indepLift.front();
-        const double below = std::min(raised, std::max(0.0, row / 2.0 - 0.8 * font));
+        const double below = std::min(raised, RoomBelowFirstLine(row, font));
         return {s.frame.left - 4.0 - s.indepTextWidth, tick - 0.7 * font - raised,
                 s.frame.left - 4.0, tick + 0.8 * font + below};
     }

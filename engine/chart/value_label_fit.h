@@ -15,9 +15,9 @@
 // other band between) and taken at the first one that lies in the plot area, keeps clear of the
 // labels placed before it (by half its size along the line it reads on, so that two never read
 // as one number) and, outside its element, of every element; a line's extreme value with no
-// such place may lie over the lines,
-// clear of their points. A label beside a point stands within 2.5 times its size of its value; one
-// with no place is left out, never drawn smaller, turned on its own or moved away from its value.
+// such place may lie over the lines, clear of their points. A label beside a point stands within
+// 2.5 times its size of its value; one with no place is left out, never drawn smaller, turned on
+// its own or moved away from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
 // and placed labels are kept in uniform grids over the plot area, so that a try looks only at its
 // neighbours and a whole chart costs about linear time for each size tried.
