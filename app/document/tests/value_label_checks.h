@@ -116,8 +116,8 @@ inline std::vector<std::string> LabelsAwayFromTheirValues(const std::vector<Draw
 }
 
 // A chart of stacked areas as drawn: each row's running sums through each series, in the value
-// axis' own numbers (in a chart of shares, percent of the row's positive sum), and the texts of
-// its values.
+// axis' own numbers (in a chart of shares, percent of the sum of the row's sizes), and the texts
+// of its values.
 struct StackedAreas {
     std::vector<std::vector<double>> sums;           // by row, then series
     std::vector<std::vector<std::u16string>> texts;  // by row, then series
