@@ -64,6 +64,21 @@ bool NamesEveryRow(ChartState& s, const ChartLabels& labels, ChartTextMeasure& m
     return kept && every && KeepsItsRoom(s, measure, scale);
 }
 
+// Whether the chart laid out `beside` with its legend moved beside it names every row with the
+// plot keeping its room; where the plot is short of width, the legend keeps to less of it (wraps
+// narrower), as one at the side does. `beside` takes the legend's width.
+bool NamesEveryRowBeside(ChartState& s, const ChartLabels& labels, ChartTextMeasure& measure,
+                         double scale, const Undone& undone, GiveWay& beside) {
+    beside.legendBeside = true;
+    beside.legendMost = std::numeric_limits<double>::infinity();
+    if (NamesEveryRow(s, labels, measure, scale, undone, beside)) return true;
+    const double shortX = 0.5 * s.width - (s.frame.right - s.frame.left);
+    const double width = s.legendBox.right - s.legendBox.left;
+    if (!(shortX > 0.0) || !(width - shortX > 0.0)) return false;
+    beside.legendMost = width - shortX;
+    return NamesEveryRow(s, labels, measure, scale, undone, beside);
+}
+
 // Lays the frame out from the common share the search chose, and gives way in steps while the
 // plot keeps less than its share or a category goes unnamed: a legend that
 // keeps to less room (narrower, smaller and wrapped, at the side), a side legend moved under
@@ -161,12 +176,11 @@ GiveWay GiveWayInSteps(ChartState& s, const ChartLabels& labels, ChartTextMeasur
         } else if (!s.IsPie() && across > 0.0 && labelShort > 0.0 && way.firstWords) {
             // Labels whose first word cannot stand in the room are left out, the rest kept;
             // first, a legend under or over the chart moves beside it where that names every
-            // row with the plot keeping its room: a wide, low chart has width to spare.
+            // row with the plot keeping its room: a wide, low chart has width to spare, and a
+            // legend beside it wraps narrower where the plot needs the width.
             GiveWay beside = way;
-            beside.legendBeside = true;
-            beside.legendMost = std::numeric_limits<double>::infinity();
             if (!sideways && !way.legendUnder && s.LegendLaidOut() &&
-                NamesEveryRow(s, labels, measure, scale, undone, beside)) {
+                NamesEveryRowBeside(s, labels, measure, scale, undone, beside)) {
                 way = beside;
             } else {
                 way.firstWords = false;

@@ -1748,10 +1748,12 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
 // sets its value labels at one size and angle, and keeps every rule on its texts. Sixty prices
 // as bars that a layout enlarges to its page once drew their names at their smallest size a
 // part of a pixel too small; stacked bars of one series once labelled none of their bars, each
-// too thin to hold its label inside.
+// too thin to hold its label inside; small 3D columns with their legend under them once named
+// every other region, though with the legend beside them, wrapped, every name stands.
 const char* const kNamingProjects[] = {
-    "regions-col.pvp",    "regions-hbar-tall.pvp", "three-big-font.pvp",   "small-font48.pvp",
-    "area-1024-pres.pvp", "small-legend.pvp",      "prices-hbar-pres.pvp", "eu-hbar-stacked.pvp"};
+    "regions-col.pvp",      "regions-hbar-tall.pvp", "three-big-font.pvp",
+    "small-font48.pvp",     "area-1024-pres.pvp",    "small-legend.pvp",
+    "prices-hbar-pres.pvp", "eu-hbar-stacked.pvp",   "regions-3d-small.pvp"};
 
 // The value of an attribute `name` in `text` from `at` on, with its entities read; `at` moves
 // past it. Empty when there is none.
