@@ -572,9 +572,11 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     // Past its end: moved across toward either neighbour by up to three quarters of its own
     // thickness, then further out past the bars it spans by half its size at a time, the
     // nearest first. A 3D bar's label stands past its top face, which is as far from its value.
-    // A negative bar ending near zero with no room past its end has its label across the zero
-    // line at its base, as near its value as the bar is short; its sign tells it from the
-    // positive ones' labels there, which an unsigned positive's label under zero would not.
+    // A bar ending near zero with no room past its end has its label across the zero line at its
+    // base, as near its value as the bar is short: a short negative one over its base, its sign
+    // telling it from the positive ones' labels there; a short positive one, such as a column
+    // whose taller neighbours' side faces cover the room over it, under its base, under its own
+    // front alone, as nothing else there tells whose it is.
     // Last, the label stands beside its bar's end, just clear of it, level with it or reaching
     // past it. Whichever way it moves, it still reaches over its bar's front within its gap, so
     // that it stands over its own category: a 3D bar's top face lies a depth further on than
@@ -595,17 +597,19 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
         return LabelPlace{u, w, size, style.turned, false};
     };
     for (const bool past : {true, false}) {
-        if (!past && up) break;
+        const bool underBase = !past && up;
+        if (underBase && 2.0 * halfU > e.u1 - e.u0) break;
         const bool beyondHigh = past == up;
         const double face = beyondHigh ? settings_.depthW : 0.0;
         const double from = past ? face : face + length;
         for (double further = 0.0; from + pad + further <= kFarthestBeside * size;
              further += 2.0 * pad) {
-            for (std::size_t k = 0; k < across.size(); ++k) {
+            for (std::size_t k = 0; k < (underBase ? 1 : across.size()); ++k) {
                 if (past && further == 0.0 && k == 0) continue;  // where PlaceBeside tried
+                const double u = underBase ? (e.u0 + e.u1) / 2.0 : across[k];
                 const double w =
                     beyondHigh ? high + pad + further + halfW : low - pad - further - halfW;
-                if (auto place = tryAt(across[k], w)) return place;
+                if (auto place = tryAt(u, w)) return place;
             }
         }
     }

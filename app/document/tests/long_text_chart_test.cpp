@@ -1277,10 +1277,12 @@ constexpr int kSweepCharts = 40;  // a shard
 // down so far that its label, even at the smallest size, needs more room past the bar than a
 // plot of half the chart leaves; crowded thin bars whose end values have no room beyond them
 // within the plot, across the zero line within 2.5 times their size or beside their ends; a
-// small 3D column whose taller neighbours' side and front faces leave no room over it; and
-// stacked columns whose extremes' labels fit inside their segments only at different angles.
+// short negative 3D column whose label, turned as the others need, is longer than the room
+// under it within the plot, while its taller neighbours' side and front faces cover the room
+// over its base; and stacked columns whose extremes' labels fit inside their segments only at
+// different angles.
 // These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {0, 4, 2, 1, 4, 3, 1, 1};
+constexpr int kUnlabelledExtremes[kSweepShards] = {0, 4, 2, 1, 4, 3, 1, 0};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1560,7 +1562,9 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // and low in a font of 36, 3D columns of shares a layout turns the labels in, and five rows of
 // areas a layout scales into a narrow plot, at the plot's end; and at the last row of tall
 // lines of shares under a legend, where four lines meet just under the plot's top and the
-// highest one's label stands over it, in the room the plot keeps there.
+// highest one's label stands over it, in the room the plot keeps there; and in five rows of 3D
+// columns, where a column just over zero between taller ones, whose side faces cover the room
+// over it, has its label under its base.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1671,6 +1675,14 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 812,
          .resized = true,
          .fontSize = 33},
+        {.type = kChartTypes[6],
+         .layout = "",
+         .legend = "right",
+         .rows = 5,
+         .width = 602,
+         .height = 604,
+         .resized = true,
+         .fontSize = 22},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;

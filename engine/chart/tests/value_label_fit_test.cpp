@@ -1035,7 +1035,8 @@ TEST(ValueLabelChoice, DenseLinesLeaveTheRoomBetweenThemFree) {
 // bar's front within its gap, and within 2.5 times its size of its value. A long negative bar
 // ending at the plot's end, with room neither past it nor across zero, has its label beside that
 // end; a small 3D column beside a tall one, whose side face covers the room over it, has its
-// label over its own front or none, never moved on over the next rows.
+// label over its own front or none, never moved on over the next rows; one hardly off zero
+// between taller ones has it under its base, when it fits under its front.
 TEST(ValueLabelChoice, ColumnLabelsMovedOffTheirEndsStayOverTheirOwnBars) {
     const auto bar = [](std::size_t series, double u0, double top) {
         return Bar(series, u0, 4.0, 0.0, top);
@@ -1058,6 +1059,11 @@ TEST(ValueLabelChoice, ColumnLabelsMovedOffTheirEndsStayOverTheirOwnBars) {
          6.0,
          3.0,
          false},
+        {"short 3D column between taller ones",
+         {Bar(0, 0, 12, 0, 100), Bar(1, 12, 12, 0, 2), Bar(2, 24, 12, 0, 60)},
+         6.0,
+         3.0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
