@@ -2,8 +2,10 @@
 // place. The definition files, the layout and the markup live in files of their own.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "engine/chart/auto_media_input.h"
 #include "engine/chart/chart_expander.h"
@@ -553,17 +555,36 @@ void ChartExpander::CollectLabels() {
     }
     state_.largestValues.clear();
     state_.highestPoint = {};
+    state_.extremesUnderHighest.clear();
     // Tags after a frame take its room as it is.
     if (state_.useLastContext) return;
     if (KeepsHighestPointRoom(state_)) {
+        // Each labelled series' smallest and largest value: their points' labels come first.
+        std::vector<std::pair<double, double>> ends(
+            state_.series.size(), {std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity()});
+        for (std::size_t k = 0; k < state_.series.size(); ++k) {
+            const ValueSeries& series = state_.series[k];
+            if (!ShowsValueLabels(state_, series)) continue;
+            for (std::int32_t r = 0; r < state_.rowCount; ++r) {
+                bool missing = false;
+                const double value = CellNumber(series.valueColumn, r, missing);
+                if (missing || Cell(series.valueColumn, r) == nullptr) continue;
+                ends[k] = {std::min(ends[k].first, value), std::max(ends[k].second, value)};
+            }
+        }
         // Each point's place along the value axis as the lines draw it: on the stack of the
         // series before it, and in a chart of shares as a share of its row's magnitude.
         const bool percent = state_.BaseKind() == kChartStackedPercent;
         double highest = -std::numeric_limits<double>::infinity();
+        std::vector<double> extremes;
         for (std::int32_t r = 0; r < state_.rowCount; ++r) {
             const double magnitude = state_.rows[static_cast<std::size_t>(r)].magnitude;
             double stack = 0.0;
-            for (const ValueSeries& series : state_.series) {
+            LargestValue top{-std::numeric_limits<double>::infinity(), {}};
+            extremes.clear();
+            for (std::size_t k = 0; k < state_.series.size(); ++k) {
+                const ValueSeries& series = state_.series[k];
                 bool missing = false;
                 const double value = CellNumber(series.valueColumn, r, missing);
                 const double place = state_.IsStacked() ? stack + value : value;
@@ -571,12 +592,19 @@ void ChartExpander::CollectLabels() {
                 if (percent && !(magnitude > 0.0)) continue;
                 const double shown = percent ? 100.0 * place / magnitude : place;
                 const char16_t* cell = Cell(series.valueColumn, r);
-                if (missing || cell == nullptr || !ShowsValueLabels(state_, series) ||
-                    !(shown > highest)) {
-                    continue;
-                }
-                highest = shown;
-                state_.highestPoint = {shown, cell};
+                if (missing || cell == nullptr || !ShowsValueLabels(state_, series)) continue;
+                if (value == ends[k].first || value == ends[k].second) extremes.push_back(shown);
+                if (shown > top.value) top = {shown, cell};
+            }
+            const double reach = top.value;
+            if (reach > highest) {
+                highest = reach;
+                state_.highestPoint = std::move(top);
+                state_.extremesUnderHighest.clear();
+            }
+            if (!extremes.empty() && reach == highest) {
+                std::ranges::sort(extremes, std::greater<>());
+                state_.extremesUnderHighest.push_back(extremes);
             }
         }
     }

@@ -151,6 +151,10 @@ struct ChartState {
     // Where the frame keeps room for its label, a line chart's highest point: its place along
     // the value axis (a stack's running sum, or its share) and its cell's text; no text else.
     LargestValue highestPoint;
+    // The places of the series' largest and smallest values' points in each row whose lines
+    // reach up to that highest point: where several meet under it, their labels take more than
+    // one row over it.
+    std::vector<std::vector<double>> extremesUnderHighest;
     // Value statistics of the data.
     // The values the value axis must reach: the data's (zero among them) or the ends given;
     // unbounded, its own ends.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/chart/chart_layout.h"
 #include "engine/chart/chart_text_fit.h"
@@ -17,6 +18,8 @@ constexpr double kBeyondMargin = 2.0;
 // A label beside its bar keeps a quarter of its size from the bar's end, and the fit's own
 // rounding a little more.
 constexpr double kPadShare = 0.3;
+// Two rows of labels stand this share of their size apart.
+constexpr double kLabelRowGap = 0.15;
 
 // The plot's length along its value axis.
 double PlotLength(const ChartState& s) {
@@ -96,33 +99,6 @@ double MoveInForLargest(const ChartState& s, ChartTextMeasure& measure, double s
     return moveIn;
 }
 
-// How far the plot's far end is to move in so that a label `size` units long stands past the
-// lines' highest point, clear of its marker; 0 when it has that room. Past a vertical value
-// axis' end the label stands over the point, past a horizontal one's beside it.
-double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
-    const LargestValue& highest = s.highestPoint;
-    const double range = s.axisMaximum - s.axisMinimum;
-    const double font = s.elementFontSize * s.unitSize;
-    Rect r;
-    if (highest.text.empty() || !(range > 0.0) || !(scale > 0.0) || !(font > 0.0) ||
-        highest.value > s.axisMaximum || highest.value < s.axisMinimum ||
-        !chart_text::Measure(measure, s, highest.text, chart_text::TwipsOf(font * scale), r)) {
-        return 0.0;
-    }
-    const double along = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale * size / font;
-    const double free = (s.axisMaximum - highest.value) / range;  // past the point
-    const double need =
-        kLineMarkerHalf + kPadShare * size + along - free * PlotLength(s) - LabelRoomPastPlot(s);
-    return need > 0.0 && free < 1.0 ? need / (1.0 - free) : 0.0;
-}
-
-// How far the plot's far end is to move in for the labels past the largest bars or the highest
-// point at `size`.
-double MoveInAt(const ChartState& s, ChartTextMeasure& measure, double scale, double size) {
-    return std::max(MoveInForLargest(s, measure, scale, size),
-                    MoveInForHighest(s, measure, scale, size));
-}
-
 // How far the plot's far end may move in: the plot keeps half the chart's width (columns' and
 // lines' half its height) and its axis' end and zero numbers apart.
 double MostMoveIn(const ChartState& s, ChartTextMeasure& measure, double scale) {
@@ -130,15 +106,74 @@ double MostMoveIn(const ChartState& s, ChartTextMeasure& measure, double scale) 
     return PlotLength(s) - std::max(half, NumbersLength(s, measure, scale));
 }
 
+// How far the plot's far end is to move in so that the labels `size` units long over the lines'
+// highest point stand past it, clear of its marker; 0 when they have that room. Past a vertical
+// value axis' end a label stands over the point, past a horizontal one's beside it. Where the
+// extremes' points of its row lie under it closer together than a row of labels, half their
+// labels stand in rows over it (the others under the lowest of them), apart as labels keep: as
+// many of those rows as moving in by no more than `most` makes room for, at least one.
+double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double scale, double size,
+                        double most) {
+    const LargestValue& highest = s.highestPoint;
+    const double range = s.axisMaximum - s.axisMinimum;
+    const double font = s.elementFontSize * s.unitSize;
+    const double length = PlotLength(s);
+    Rect r;
+    if (highest.text.empty() || !(range > 0.0) || !(scale > 0.0) || !(font > 0.0) ||
+        !(length > 0.0) || highest.value > s.axisMaximum || highest.value < s.axisMinimum ||
+        !chart_text::Measure(measure, s, highest.text, chart_text::TwipsOf(font * scale), r)) {
+        return 0.0;
+    }
+    const double along = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale * size / font;
+    const double apart = kLabelRowGap * size;
+    const double row = (along + apart) / length * range;  // along the value axis
+    std::size_t rows = 1;
+    for (const std::vector<double>& places : s.extremesUnderHighest) {
+        double previous = highest.value;
+        std::size_t meeting = 0;
+        for (const double place : places) {
+            if (!(previous - place < row)) break;
+            ++meeting;
+            previous = place;
+        }
+        rows = std::max(rows, (meeting + 1) / 2);
+    }
+    const double free = (s.axisMaximum - highest.value) / range;  // past the point
+    if (!(free < 1.0)) return 0.0;
+    for (;; --rows) {
+        const double labels = static_cast<double>(rows) * (along + apart) - apart;
+        const double need =
+            kLineMarkerHalf + kPadShare * size + labels - free * length - LabelRoomPastPlot(s);
+        // The plot's end moves in by d: the point by (1 - free) d, the room past the plot by d.
+        const double moveIn = std::max(0.0, need / (1.0 - free));
+        if (rows == 1 || moveIn <= most) return moveIn;
+    }
+}
+
+// How far the plot's far end is to move in for the labels past the largest bars or the highest
+// point at `size`.
+double MoveInAt(const ChartState& s, ChartTextMeasure& measure, double scale, double size,
+                double most) {
+    return std::max(MoveInForLargest(s, measure, scale, size),
+                    MoveInForHighest(s, measure, scale, size, most));
+}
+
 }  // namespace
 
 double LabelRoomPastPlot(const ChartState& s) {
+    if (s.Vertical()) return LabelRoomRightOfPlot(s);
     const ChartBox& legend = s.legendBox;
     const bool laidOut = legend.right > legend.left;
     const double beyond =
-        s.Vertical()
-            ? (laidOut && legend.left >= s.frame.right ? legend.left : s.width) - s.frame.right
-            : s.frame.top - (laidOut && legend.bottom <= s.frame.top ? legend.bottom : 0.0);
+        s.frame.top - (laidOut && legend.bottom <= s.frame.top ? legend.bottom : 0.0);
+    return std::max(0.0, beyond - std::max(kBeyondMargin, kBeyondMargin / s.textScale));
+}
+
+double LabelRoomRightOfPlot(const ChartState& s) {
+    const ChartBox& legend = s.legendBox;
+    const bool laidOut = legend.right > legend.left;
+    const double beyond =
+        (laidOut && legend.left >= s.frame.right ? legend.left : s.width) - s.frame.right;
     return std::max(0.0, beyond - std::max(kBeyondMargin, kBeyondMargin / s.textScale));
 }
 
@@ -174,9 +209,11 @@ bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double sc
     const double smallest = SmallestSize(s);
     const double font = s.elementFontSize * s.unitSize;
     const double above = std::min(font, smallest / kValueLabelSizeStep);
+    const double most = MostMoveIn(s, measure, scale);
     const double moveIn = std::min(
-        std::max(MoveInAt(s, measure, scale, smallest), MoveInAt(s, measure, scale, above)),
-        MostMoveIn(s, measure, scale));
+        std::max(MoveInAt(s, measure, scale, smallest, most),
+                 MoveInAt(s, measure, scale, above, most)),
+        most);
     if (!(moveIn > 0.0)) return false;
     if (s.Vertical()) {
         s.frame.right -= moveIn;

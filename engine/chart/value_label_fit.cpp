@@ -390,7 +390,12 @@ bool ValueLabelFit::StretchRoom(std::size_t at, double a, double b,
 bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, std::size_t index,
                          Across across, bool overLines) {
     const AxisBox& plot = settings_.plot;
-    if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > plot.u1 + kTouch ||
+    // Past the plot's far side a label still reaches over its own point.
+    const double side = box.u0 <= elements_[index].u0 + kTouch &&
+                                std::isfinite(settings_.pastSide) && settings_.pastSide > 0.0
+                            ? plot.u1 + settings_.pastSide
+                            : plot.u1;
+    if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > side + kTouch ||
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
         return false;
     }
@@ -552,7 +557,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
                     const double w = e.top + (above ? side + further : -side - further);
                     if (Take(BoxAt(u, w, text, style), style, false, index, Across::kClear,
                              overLines)) {
-                        return LabelPlace{u, w, size, style.turned, false};
+                        return LabelPlace{u, w, size, style.turned, false, false, overLines};
                     }
                 }
             }
@@ -731,12 +736,20 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
         }
         return placed;
     };
-    // Runs a placing of the extremes and keeps it when it places more than `placed` did.
+    // How many of the labels placed lie over the lines.
+    const auto overLines = [&] {
+        return std::ranges::count_if(trial.places, [](const std::optional<LabelPlace>& place) {
+            return place && place->overLines;
+        });
+    };
+    // Runs a placing of the extremes and keeps it when it places more than `placed` did, or as
+    // many with fewer over the lines.
     const auto keepBetter = [&](std::size_t& placed, const auto& run) {
         std::vector<std::optional<LabelPlace>> before = trial.places;
+        const auto crossing = overLines();
         BandGrid kept = std::move(labels_);
         const std::size_t now = run();
-        if (now > placed) {
+        if (now > placed || (now == placed && overLines() < crossing)) {
             placed = now;
         } else {
             labels_ = std::move(kept);
@@ -765,9 +778,10 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
     };
     const std::span<const std::size_t> ends = order.first(extremes);
     std::size_t placed = attempt(ends);
-    if (placed < extremes && settings_.shape == LabelElementShape::kLine) {
+    if ((placed < extremes || overLines() > 0) && settings_.shape == LabelElementShape::kLine) {
         // Lines close together at the plot's end leave the point nearest it room on one side
-        // only: those nearest an end first, so that the others give way to them.
+        // only: those nearest an end first, so that the others give way to them (and need not
+        // lie over the lines).
         const AxisBox& plot = settings_.plot;
         std::vector<std::size_t> byRoom(ends.begin(), ends.end());
         std::ranges::stable_sort(byRoom, {}, [&](std::size_t i) {

@@ -12,12 +12,14 @@
 // its segment's ends, or past the stack's end when too long for its segment; a stacked area's
 // level in its band where the band's slanting sides leave room and the bands drawn over it
 // leave it showing, an extreme's else up to those sides or just past the band's edge with no
-// other band between) and taken at the first one that lies in the plot area, keeps clear of the
+// other band between) and taken at the first one that lies in the plot area (a line's label may
+// reach on past the plot's far side while it still reaches over its point), keeps clear of the
 // labels placed before it (by half its size along the line it reads on, so that two never read
 // as one number) and, outside its element, of every element; a line's extreme value with no
-// such place may lie over the lines, clear of their points. A label beside a point stands within
-// 2.5 times its size of its value; one with no place is left out, never drawn smaller, turned on
-// its own or moved away from its value.
+// such place may lie over the lines, clear of their points, where no other order of placing
+// the extremes spares it that. A label beside a point stands within 2.5 times its size of its
+// value; one with no place is left out, never drawn smaller, turned on its own or moved away
+// from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
 // and placed labels are kept in uniform grids over the plot area, so that a try looks only at its
 // neighbours and a whole chart costs about linear time for each size tried.
@@ -119,6 +121,9 @@ struct LabelFitSettings {
     // of it past each of its sides.
     double gap = 0.0;
     AxisBox plot;
+    // How far past the plot's far side along the independent axis a label may reach over its
+    // own point.
+    double pastSide = 0.0;
 };
 
 // A label's text as measured at the element font size, in screen units; a text of no width
@@ -128,14 +133,15 @@ struct LabelText {
 };
 
 // A label's place: its centre in chart axes, its size in units, whether it is turned a quarter
-// (read upward), whether it lies inside its element and whether it stands beside its bar's end
-// rather than past it.
+// (read upward), whether it lies inside its element, whether it stands beside its bar's end
+// rather than past it and whether it lies over the lines.
 struct LabelPlace {
     double u = 0.0, w = 0.0;
     double size = 0.0;
     bool turned = false;
     bool inside = false;
     bool besideEnd = false;
+    bool overLines = false;
 };
 
 class ValueLabelFit {

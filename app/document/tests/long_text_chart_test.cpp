@@ -1562,9 +1562,12 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // and low in a font of 36, 3D columns of shares a layout turns the labels in, and five rows of
 // areas a layout scales into a narrow plot, at the plot's end; and at the last row of tall
 // lines of shares under a legend, where four lines meet just under the plot's top and the
-// highest one's label stands over it, in the room the plot keeps there; and in five rows of 3D
-// columns, where a column just over zero between taller ones, whose side faces cover the room
-// over it, has its label under its base.
+// highest one's label stands over it, in the room the plot keeps there; where wide and low
+// lines of shares leave too little room under the lowest of those four for three labels, in
+// two rows the plot keeps over them (in a layout with the legend under the plot, without one
+// and in the plain layout with the legend right of the plot); and in five rows of 3D columns,
+// where a column just over zero between taller ones, whose side faces cover the room over it,
+// has its label under its base.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1683,6 +1686,30 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 604,
          .resized = true,
          .fontSize = 22},
+        {.type = kChartTypes[15],
+         .layout = "presentation.settings",
+         .legend = "bottom",
+         .rows = 12,
+         .width = 690,
+         .height = 300,
+         .resized = true,
+         .fontSize = 24},
+        {.type = kChartTypes[15],
+         .layout = "",
+         .legend = "right",
+         .rows = 12,
+         .width = 690,
+         .height = 254,
+         .resized = true,
+         .fontSize = 24},
+        {.type = kChartTypes[15],
+         .layout = "plain.settings",
+         .legend = "right",
+         .rows = 12,
+         .width = 690,
+         .height = 300,
+         .resized = true,
+         .fontSize = 24},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;

@@ -568,8 +568,14 @@ TEST_F(ChartExpansionTest, ShippedClusteredLabelsStayOnOneLineByTheirElements) {
             EXPECT_GE(low, positive - length - 0.5);
             EXPECT_LE(high, positive + beyond + 0.5);
             if (points) {
+                // A line's last point's label may reach on past the plot's right side, up to
+                // the chart's edge less 2 units.
+                const double past = c.element[0] == 'l'
+                                        ? std::stod(Var(u"__chart.bounds.width")) -
+                                              std::stod(Var(u"__chart.frame.right")) - 2.0
+                                        : 0.0;
                 EXPECT_GE(from, -0.5);
-                EXPECT_LE(to, across + 0.5);
+                EXPECT_LE(to, across + past + 0.5);
                 continue;
             }
             // Centred on its own column, or on its own bar's thickness.

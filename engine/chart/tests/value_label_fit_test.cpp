@@ -207,12 +207,14 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
             const Box plot{Var(u"__chart.frame.left"), Var(u"__chart.frame.right"),
                            Var(u"__chart.frame.top"), Var(u"__chart.frame.bottom")};
             // Labels beyond the largest values may reach past the plot's far end, up to the
-            // right legend or the chart's top, less 2 units.
+            // right legend or the chart's top, less 2 units; a line's last point's past the
+            // plot's right side, up to the legend.
             Box room = plot;
             if (std::string(kind.kind).ends_with("(v)")) {
                 room.right = Var(u"__chart.legend.left") - 2.0;
             } else {
                 room.top = 2.0;
+                if (element == "line.cml") room.right = Var(u"__chart.legend.left") - 2.0;
             }
             std::vector<Drawn> labels, axisLabels, shapes;
             for (Drawn& drawn : DrawnParts(before)) {
@@ -330,26 +332,30 @@ TEST_F(ValueLabelFitTest, ThinLargestBarKeepsItsLabelPastThePlot) {
     }
 }
 
-// Four lines of shares meeting near the plot's top at their last row, the highest along the
-// top itself: the plot's top moves down to leave room over the highest point, where its label
-// stands, so that all four last values keep their labels. Without value labels the plot keeps
-// its whole height.
-TEST_F(ValueLabelFitTest, LinesKeepRoomOverTheirHighestPoint) {
+// Lines of shares as a table of regions draws them.
+std::string ShareRows(int rows) {
     std::string data = "<DataSet dataset='d'>\n<d:x,a,b,c,e>\n";
-    for (int row = 0; row < 12; ++row) {
+    for (int row = 0; row < rows; ++row) {
         char line[160];
         std::snprintf(line, sizeof line, "Region %d,%.2f,%.2f,%.2f,%.2f\n", row,
                       1234.56 + 97.31 * row, -42.7 + 13.1 * row, 387.125 - 23.457 * row,
                       15.25 + 3.5 * row);
         data += line;
     }
-    data += "</DataSet>";
+    return data + "</DataSet>";
+}
+
+// Four lines of shares meeting near the plot's top at their last row, the highest along the
+// top itself: the plot's top moves down to leave room over the highest point, where its label
+// stands, so that all four last values keep their labels. Without value labels the plot keeps
+// its whole height.
+TEST_F(ValueLabelFitTest, LinesKeepRoomOverTheirHighestPoint) {
     double tops[2] = {0.0, 0.0};
     for (const bool labelled : {false, true}) {
         SCOPED_TRACE(labelled ? "with value labels" : "without");
         const std::size_t before = dictionary_.EntryCount();
         const std::string markup =
-            "<mml>" + data +
+            "<mml>" + ShareRows(12) +
             "<_Chart frameSrc='standard.cml' elementSrc='line.cml' metatype='stacked%(h)' "
             "dataSet='d' indepColumn='x' valueColumn='a,b,c,e' fontSize='16' bounds='640,480' "
             "frame='base,background,grid,axis,,top' element='element" +
@@ -373,6 +379,30 @@ TEST_F(ValueLabelFitTest, LinesKeepRoomOverTheirHighestPoint) {
         EXPECT_EQ(ends.size(), 4u);
     }
     EXPECT_GT(tops[1], tops[0] + 5.0);
+}
+
+// The last point of a line stands at the plot's right side: where the lines close by leave its
+// label no room beside it within the plot, the label stands over the point reaching on past
+// the plot's side, inside the chart.
+TEST_F(ValueLabelFitTest, LastPointsLabelReachesPastThePlotsSide) {
+    const std::size_t before = dictionary_.EntryCount();
+    const std::string markup =
+        "<mml>" + ShareRows(40) +
+        "<_Chart frameSrc='standard.cml' elementSrc='line.cml' metatype='stacked%(h)' "
+        "dataSet='d' indepColumn='x' valueColumn='a,b,c,e' fontSize='37' bounds='226,825' "
+        "frame='base,background,grid,axis,,bottom' element='element,valuelabel'/></mml>";
+    ASSERT_EQ(Compile(std::u16string(markup.begin(), markup.end()), 0), 1);
+    const double right = Var(u"__chart.frame.right");
+    bool last = false;
+    for (const Drawn& drawn : DrawnParts(before)) {
+        if (!drawn.text || drawn.part != "valuelabels" || drawn.clip != "i159") continue;
+        last = true;
+        // Its ink starts at the point, or before it.
+        EXPECT_LE(drawn.box.left, right + 0.5);
+        EXPECT_GT(drawn.box.right, right);
+        EXPECT_LE(drawn.box.right, 226.0 - 2.0);
+    }
+    EXPECT_TRUE(last);
 }
 
 // All of a chart's value labels share one size and one angle, no smaller than the readable
