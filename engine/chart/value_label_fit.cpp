@@ -430,14 +430,28 @@ std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const La
     const double size = style.scale * settings_.font;
     if (settings_.shape == LabelElementShape::kBar) {
         const double u = (e.u0 + e.u1) / 2.0;
-        // Against the end the label keeps a little more than the gap Take asks for.
         const AxisBox unit = BoxAt(0.0, 0.0, text, style);
-        const double halfW = (unit.w1 - unit.w0) / 2.0 + 0.15 * size;
-        const double w = !atEnd            ? (e.base + e.top) / 2.0
-                         : e.top >= e.base ? e.top - halfW
-                                           : e.top + halfW;
-        if (!Take(BoxAt(u, w, text, style), style, true, index, across)) return std::nullopt;
-        return LabelPlace{u, w, size, style.turned, true};
+        const double halfW = (unit.w1 - unit.w0) / 2.0;
+        const bool up = e.top >= e.base;
+        if (atEnd) {
+            // Against the end the label keeps a little more than the gap Take asks for.
+            const double w = up ? e.top - halfW - 0.15 * size : e.top + halfW + 0.15 * size;
+            if (!Take(BoxAt(u, w, text, style), style, true, index, across)) return std::nullopt;
+            return LabelPlace{u, w, size, style.turned, true};
+        }
+        // Centred in its segment. An extreme's label crowded out of the middle by the label of
+        // the segment next to it moves along its own segment to either end, its top's first.
+        const double gapW = across == Across::kWhole ? 0.0 : 0.1 * size;
+        const double highest = std::max(e.base, e.top) - halfW - gapW;
+        const double lowest = std::min(e.base, e.top) + halfW + gapW;
+        for (const double w :
+             {(e.base + e.top) / 2.0, up ? highest : lowest, up ? lowest : highest}) {
+            if (Take(BoxAt(u, w, text, style), style, true, index, across)) {
+                return LabelPlace{u, w, size, style.turned, true};
+            }
+            if (across == Across::kClear || !(highest > lowest)) break;
+        }
+        return std::nullopt;
     }
     // An area's band carries its label at its point: centred there, or starting or ending there
     // where the band narrows to one side. The label stands level, as near the band's middle at

@@ -8,8 +8,9 @@
 // to the plot's ends), so that they keep a place whenever one fits, at any point of that value
 // where a series reaches it more than once. Each label is tried at a few places inside or beside
 // its element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
-// inside it, an extreme's at the smallest size also across its stack's category, else up to
-// its segment's ends, or past the stack's end when too long for its segment; a stacked area's
+// inside it, an extreme's also toward either end of it where the next segment's label crowds
+// its middle, at the smallest size across its stack's category, else up to its segment's
+// ends, or past the stack's end when too long for its segment; a stacked area's
 // level in its band where the band's slanting sides leave room and the bands drawn over it
 // leave it showing, an extreme's else up to those sides or just past the band's edge with no
 // other band between) and taken at the first one that lies in the plot area (a line's label may

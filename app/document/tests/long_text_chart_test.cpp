@@ -1273,14 +1273,17 @@ constexpr int kSweepCharts = 40;  // a shard
 // label: where lines run within a label's height of one another or hundreds of rows close up,
 // the labels of several series' extremes crowd each other out; a stacked area's end or spike
 // whose label, wider than the check's lower bound, runs past where its band slants away, with
-// another band stacked beyond it; the largest of horizontal bars a layout scales
-// down so far that its label, even at the smallest size, needs more room past the bar than a
-// plot of half the chart leaves; crowded thin bars whose end values have no room beyond them
-// within the plot, across the zero line within 2.5 times their size or beside their ends; a
-// short negative 3D column whose label, turned as the others need, is longer than the room
-// under it within the plot, while its taller neighbours' side and front faces cover the room
-// over its base; and stacked columns whose extremes' labels fit inside their segments only at
-// different angles.
+// another band stacked beyond it, and the two extremes of one band whose labels, each nearly as
+// long as a narrow plot, need more of its height than the stretch they share leaves; the
+// largest of horizontal bars a layout scales down so far that its label, even at the smallest
+// size, needs more room past the bar than a plot of half the chart leaves; crowded thin bars
+// whose end values have no room beyond them within the plot, across the zero line within 2.5
+// times their size or beside their ends; a short negative 3D column whose label, turned as the
+// others need, is longer than the room under it within the plot, while its taller neighbours'
+// side and front faces cover the room over its base; and stacked columns whose extremes' labels
+// fit inside their segments only at different angles (upright, the bottom segments' labels are
+// wider than their category; turned, a short segment's is longer than it, with another stacked
+// on it).
 // These may only go down.
 constexpr int kUnlabelledExtremes[kSweepShards] = {0, 4, 2, 1, 4, 3, 1, 0};
 

@@ -673,6 +673,32 @@ TEST(ValueLabelChoice, StackedExtremeJustShortOfItsGapsFillsItsSegment) {
     EXPECT_TRUE(places[7]);
 }
 
+// Horizontal stacked bars of two series, labels 20 by 7 of a font of 10 reading along the bars:
+// the first segment's label ends 1.25 short of its segment's end, which leaves the next
+// segment's label, centred, too near it. That extreme's label stands further along its own
+// segment instead, inside it and half its size clear of its neighbour's.
+TEST(ValueLabelChoice, CrowdedStackedExtremeMovesAlongItsSegment) {
+    const std::vector<LabelElement> elements{Bar(0, 0, 20, 0, 22.5), Bar(1, 0, 20, 22.5, 48),
+                                             Bar(0, 30, 20, 0, 30), Bar(1, 30, 20, 30, 57)};
+    LabelFitSettings settings;
+    settings.stacked = true;
+    settings.horizontal = false;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.gap = 10.0;
+    settings.plot = {0, 60, 0, 100};
+    ValueLabelFit fit(settings, elements);
+    const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), {20, 7}));
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(places[i]);
+        EXPECT_TRUE(places[i]->inside);
+        EXPECT_GE(places[i]->w - 10.0, elements[i].base - 1e-9);
+        EXPECT_LE(places[i]->w + 10.0, elements[i].top + 1e-9);
+    }
+    EXPECT_GE((places[1]->w - 10.0) - (places[0]->w + 10.0), 5.0 - 1e-9);
+}
+
 // Appends a line of `series` through `tops`, its points `step` apart from `from` on; a stacked
 // series' band runs on from `bases` (else from zero).
 void AppendLine(std::vector<LabelElement>& elements, std::size_t series, double from, double step,
