@@ -15,9 +15,10 @@
 // other band between) and taken at the first one that lies in the plot area, keeps clear of the
 // labels placed before it (by half its size along the line it reads on, so that two never read
 // as one number) and, outside its element, of every element; a line's extreme value with no
-// such place may lie over the lines, clear of their points. A label beside a point stands within
-// 2.5 times its size of its value; one with no place is left out, never drawn smaller, turned on
-// its own or moved away from its value.
+// such place may lie over the lines, clear of their markers, or where its points carry none, of
+// the other series' lines. A label beside a point stands within 2.5 times its size of its
+// value; one with no place is left out, never drawn smaller, turned on its own or moved away
+// from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
 // and placed labels are kept in uniform grids over the plot area, so that a try looks only at its
 // neighbours and a whole chart costs about linear time for each size tried.
@@ -84,6 +85,9 @@ private:
 
 // Each size the labels try is this share of the one before, down to the smallest readable one.
 inline constexpr double kValueLabelSizeStep = 0.9;
+// A line's marker is 6 units wide. A line draws its markers only where its points stand at
+// least that far apart: closer ones would merge into one band that hides the line's shape.
+inline constexpr double kLineMarkerWidth = 6.0;
 // Half a line's marker: 6 units and its outline.
 inline constexpr double kLineMarkerHalf = 3.25;
 
@@ -119,6 +123,7 @@ struct LabelFitSettings {
     // of it past each of its sides.
     double gap = 0.0;
     AxisBox plot;
+    bool markers = true;  // a line's points carry markers
 };
 
 // A label's text as measured at the element font size, in screen units; a text of no width
@@ -174,9 +179,16 @@ private:
     std::optional<Trial> TryStyle(const Style& style, std::span<const std::size_t> order,
                                   std::size_t extremes, const Score& wanted);
     // Adds a line's markers and strokes from its point `first` on. Points closer than a
-    // marker's width make one solid stroke: a straight run of them is kept as one band, so
-    // that hundreds of rows do not fill the grids.
+    // marker's width make one solid stroke, and so do a line's points without markers: a
+    // straight run of them is kept as one band, so that hundreds of rows do not fill the grids.
     void AddLine(std::size_t first);
+    // Whether an element lies under the box of a label outside its own element. With
+    // `overLines` only a line's points count: its markers, or, where its points carry none, the
+    // lines of the other series over the label or between it and its point, whose values it
+    // would seem to name. Its own line's thin stroke by its point does not.
+    bool Covered(const AxisBox& box, std::size_t index, bool overLines) const;
+    // How far a label beside a line's point keeps from the point's centre, before its gap.
+    double PointHalf() const;
     // The label's place, with the further places an `extreme` value's label may take.
     std::optional<LabelPlace> Place(std::size_t index, const LabelText& text, const Style& style,
                                     bool extreme);
@@ -241,6 +253,8 @@ private:
     std::span<const LabelText> texts_;
     BandGrid shapes_;
     BandGrid markers_;  // a line's points alone
+    // Each series' line alone, where its points carry no markers.
+    std::vector<BandGrid> strokes_;
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;

@@ -1280,7 +1280,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // small 3D column whose taller neighbours' side and front faces leave no room over it; and
 // stacked columns whose extremes' labels fit inside their segments only at different angles.
 // These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {0, 4, 2, 1, 4, 3, 1, 1};
+constexpr int kUnlabelledExtremes[kSweepShards] = {0, 3, 1, 1, 4, 2, 1, 1};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1552,7 +1552,7 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // rows of stacked areas a layout scales into a plot narrower than two labels, level in their
 // slanting bands, the two of one band at its two sides; under the spikes of a thousand rows of
 // clustered areas, whose label grid's cells are full; between lines of 200 rows in a narrow tall
-// chart, where the points run together into solid strokes; at the top end of lines of shares,
+// chart, whose points stand too close for markers; at the top end of lines of shares,
 // which the lines nearest the plot's edge take first; and in three rows of bars a layout draws
 // at two fifths of their size, where the smallest bar's label stands only above the smallest
 // size and the largest bar's past its end then too; and in stacked segments and bands just
@@ -1560,7 +1560,9 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // and low in a font of 36, 3D columns of shares a layout turns the labels in, and five rows of
 // areas a layout scales into a narrow plot, at the plot's end; and at the last row of tall
 // lines of shares under a legend, where four lines meet just under the plot's top and the
-// highest one's label stands over it, in the room the plot keeps there.
+// highest one's label stands over it, in the room the plot keeps there; and among the teeth of
+// a thousand rows of lines, whose thin strokes with no markers leave room by the points, where
+// a label may cross its own line but no other.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1671,6 +1673,14 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 812,
          .resized = true,
          .fontSize = 33},
+        {.type = kChartTypes[13],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 1000,
+         .width = 521,
+         .height = 673,
+         .resized = true,
+         .fontSize = 21},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;
