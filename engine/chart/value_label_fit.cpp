@@ -464,28 +464,33 @@ bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, st
                            : across == Across::kWhole
                                ? box
                                : AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size};
-    if (inside ? !InsideOwn(margin, index, across == Across::kCategory)
-               : Covered(box, index, overLines)) {
+    if (inside      ? !InsideOwn(margin, index, across == Across::kCategory)
+        : overLines ? OverPointsOrOtherLines(box, index)
+                    : shapes_.AnyOverlaps(box)) {
         return false;
     }
     labels_.Add(Band::Of(spaced));
     return true;
 }
 
-bool ValueLabelFit::Covered(const AxisBox& box, std::size_t index, bool overLines) const {
-    if (!overLines) return shapes_.AnyOverlaps(box);
+bool ValueLabelFit::OverPointsOrOtherLines(const AxisBox& box, std::size_t index) const {
     if (settings_.markers) return markers_.AnyOverlaps(box);
-    // Nor may another line run between the label and its point: across the straight way from
-    // the point to the label's nearest edge, as thick as a stroke.
+    // Another series' line may neither cross the label nor run between it and its point:
+    // across the straight way from the point to the label's nearest edge, as thick as a stroke.
+    // One that only touches the point runs by it, not between.
     const LabelElement& e = elements_[index];
     const double u = std::clamp(e.u0, box.u0, box.u1);
     const double w = std::clamp(e.top, box.w0, box.w1);
+    const double length = std::hypot(u - e.u0, w - e.top);
+    const double by = 2.0 * kStrokeHalf + kOutline;
+    const bool apart = length > by;
+    const double u0 = apart ? e.u0 + (u - e.u0) * by / length : u;
+    const double w0 = apart ? e.top + (w - e.top) * by / length : w;
     const AxisBox way =
-        Grown({std::min(u, e.u0), std::max(u, e.u0), std::min(w, e.top), std::max(w, e.top)},
-              kStrokeHalf);
+        Grown({std::min(u, u0), std::max(u, u0), std::min(w, w0), std::max(w, w0)}, kStrokeHalf);
     for (std::size_t series = 0; series < strokes_.size(); ++series) {
         if (series != e.series &&
-            (strokes_[series].AnyOverlaps(box) || strokes_[series].AnyOverlaps(way))) {
+            (strokes_[series].AnyOverlaps(box) || (apart && strokes_[series].AnyOverlaps(way)))) {
             return true;
         }
     }

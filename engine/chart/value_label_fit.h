@@ -182,11 +182,11 @@ private:
     // marker's width make one solid stroke, and so do a line's points without markers: a
     // straight run of them is kept as one band, so that hundreds of rows do not fill the grids.
     void AddLine(std::size_t first);
-    // Whether an element lies under the box of a label outside its own element. With
-    // `overLines` only a line's points count: its markers, or, where its points carry none, the
-    // lines of the other series over the label or between it and its point, whose values it
-    // would seem to name. Its own line's thin stroke by its point does not.
-    bool Covered(const AxisBox& box, std::size_t index, bool overLines) const;
+    // Whether a line's points lie under the box of a label drawn over the lines: their
+    // markers, or, where the points carry none, the lines of the other series over the label
+    // or between it and its point, whose values it would seem to name. Its own line's thin
+    // stroke by its point does not count.
+    bool OverPointsOrOtherLines(const AxisBox& box, std::size_t index) const;
     // How far a label beside a line's point keeps from the point's centre, before its gap.
     double PointHalf() const;
     // The label's place, with the further places an `extreme` value's label may take.
