@@ -475,6 +475,7 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     settings.depthU = settings.horizontal ? depthX : depthY;
     settings.depthW = settings.horizontal ? depthY : depthX;
     settings.gap = s.gap;
+    settings.markers = s.elementWidth >= kLineMarkerWidth;
     // The plot area from the elements' origin; the axes' labels lie outside it.
     const double left = s.frame.left - s.originX;
     const double right = s.frame.right - s.originX;

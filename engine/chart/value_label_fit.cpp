@@ -61,6 +61,34 @@ bool Meet(const AxisBox& a, const AxisBox& b) {
            std::min(a.w1, b.w1) - std::max(a.w0, b.w0) > kTouch;
 }
 
+// The bands that hold a line's stroke along the chord from (u0, w0) to (u1, w1), its points
+// within `slack` of the chord along the value axis: a slanted stroke is thicker across the
+// independent axis, but reaches no further along the value axis than its ends and half its
+// width. Their count.
+std::size_t StrokeBands(double u0, double w0, double u1, double w1, double slack,
+                        std::array<Band, 3>& bands) {
+    const double reach = kStrokeHalf + kOutline;
+    const double slope = (w1 - w0) / (u1 - u0);
+    const double half = reach * std::sqrt(1.0 + slope * slope) + slack;
+    const double lowest = std::min(w0, w1) - reach - slack;
+    const double highest = std::max(w0, w1) + reach + slack;
+    const auto low = [&](double u) { return std::max(At(u0, u1, w0, w1, u) - half, lowest); };
+    const auto high = [&](double u) { return std::min(At(u0, u1, w0, w1, u) + half, highest); };
+    // Where each side of the slanted band meets its level limit.
+    std::array<double, 4> cuts{u0, u1, u0, u1};
+    if (slope != 0.0) {
+        cuts[2] = std::clamp(u0 + (lowest + half - w0) / slope, u0, u1);
+        cuts[3] = std::clamp(u0 + (highest - half - w0) / slope, u0, u1);
+    }
+    std::ranges::sort(cuts);
+    std::size_t count = 0;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const double a = cuts[k], b = cuts[k + 1];
+        if (b > a) bands[count++] = {a, b, low(a), low(b), high(a), high(b)};
+    }
+    return count;
+}
+
 bool Finite(const AxisBox& box) {
     return std::isfinite(box.u0) && std::isfinite(box.u1) && std::isfinite(box.w0) &&
            std::isfinite(box.w1);
@@ -196,6 +224,13 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
             next_[static_cast<std::size_t>(previous)] = static_cast<std::int32_t>(i);
         }
     }
+    if (settings.shape == LabelElementShape::kLine && !settings.markers) {
+        std::size_t series = 0;
+        for (const LabelElement& e : elements) {
+            if (e.drawn && e.series < elements.size()) series = std::max(series, e.series + 1);
+        }
+        strokes_.assign(series, BandGrid(settings.plot, 2.0 * settings.font));
+    }
     for (const LabelElement& e : elements) {
         if (!e.drawn) continue;
         const double low = std::min(e.base, e.top);
@@ -248,9 +283,21 @@ void ValueLabelFit::FindCovers() {
 }
 
 void ValueLabelFit::AddLine(std::size_t first) {
+    const bool markers = settings_.markers;
+    const std::size_t series = elements_[first].series;
+    // What a label over the lines keeps clear of: the markers, or where there are none this
+    // line, which the other series' labels keep off.
+    BandGrid* const own = markers                    ? &markers_
+                          : series < strokes_.size() ? &strokes_[series]
+                                                     : nullptr;
+    const auto add = [&](const Band& band, bool kept) {
+        shapes_.Add(band);
+        if (own != nullptr && kept) own->Add(band);
+    };
     for (std::size_t a = first;;) {
-        // The run of points from `a` whose markers touch and that stays within kRunSlack of the
-        // straight chord from `a` to its last point: each point narrows the chord's slopes left.
+        // The run of points from `a` whose markers touch (or that carry none) and that stays
+        // within kRunSlack of the straight chord from `a` to its last point: each point narrows
+        // the chord's slopes left.
         const LabelElement& start = elements_[a];
         double lowest = -std::numeric_limits<double>::infinity();
         double highest = std::numeric_limits<double>::infinity();
@@ -260,8 +307,8 @@ void ValueLabelFit::AddLine(std::size_t first) {
             const LabelElement& to = elements_[static_cast<std::size_t>(n)];
             const double du = to.u0 - start.u0;
             if (!to.drawn || !from.hasNext || std::fabs(from.u1 - to.u0) > kTouch ||
-                std::fabs(from.nextTop - to.top) > kTouch ||
-                to.u0 - from.u0 > 2.0 * kLineMarkerHalf || !(du > 0.0)) {
+                std::fabs(from.nextTop - to.top) > kTouch || !(to.u0 > from.u0) ||
+                (markers && to.u0 - from.u0 > 2.0 * kLineMarkerHalf)) {
                 break;
             }
             const double slope = (to.top - start.top) / du;
@@ -269,6 +316,15 @@ void ValueLabelFit::AddLine(std::size_t first) {
             lowest = std::max(lowest, (to.top - kRunSlack - start.top) / du);
             highest = std::min(highest, (to.top + kRunSlack - start.top) / du);
             b = static_cast<std::size_t>(n);
+        }
+        if (b != a && !markers) {
+            const LabelElement& end = elements_[b];
+            std::array<Band, 3> bands;
+            const std::size_t count =
+                StrokeBands(start.u0, start.top, end.u0, end.top, kRunSlack, bands);
+            for (std::size_t k = 0; k < count; ++k) add(bands[k], true);
+            a = b;
+            continue;
         }
         if (b != a) {
             // The markers along the run, each within kRunSlack of the chord, hold its strokes.
@@ -289,24 +345,22 @@ void ValueLabelFit::AddLine(std::size_t first) {
             for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
                 const double u0 = cuts[k], u1 = cuts[k + 1];
                 if (!(u1 > u0)) continue;
-                const Band piece{
-                    u0, u1, reach(u0, false), reach(u1, false), reach(u0, true), reach(u1, true)};
-                shapes_.Add(piece);
-                markers_.Add(piece);
+                add({u0, u1, reach(u0, false), reach(u1, false), reach(u0, true), reach(u1, true)},
+                    true);
             }
             a = b;
             continue;
         }
-        const Band marker = Band::Of({start.u0 - kLineMarkerHalf, start.u0 + kLineMarkerHalf,
-                                      start.top - kLineMarkerHalf, start.top + kLineMarkerHalf});
-        shapes_.Add(marker);
-        markers_.Add(marker);
+        if (markers) {
+            add(Band::Of({start.u0 - kLineMarkerHalf, start.u0 + kLineMarkerHalf,
+                          start.top - kLineMarkerHalf, start.top + kLineMarkerHalf}),
+                true);
+        }
         if (start.hasNext && start.u1 > start.u0) {
-            // A slanted stroke is thicker across the independent axis.
-            const double slope = (start.nextTop - start.top) / (start.u1 - start.u0);
-            const double half = kStrokeHalf * std::sqrt(1.0 + slope * slope) + kOutline;
-            shapes_.Add({start.u0, start.u1, start.top - half, start.nextTop - half,
-                         start.top + half, start.nextTop + half});
+            std::array<Band, 3> bands;
+            const std::size_t count =
+                StrokeBands(start.u0, start.top, start.u1, start.nextTop, 0.0, bands);
+            for (std::size_t k = 0; k < count; ++k) add(bands[k], !markers);
         }
         const std::int32_t n = next_[a];
         if (n < 0 || !elements_[static_cast<std::size_t>(n)].drawn) return;
@@ -415,12 +469,42 @@ bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, st
                            : across == Across::kWhole
                                ? box
                                : AxisBox{box.u0, box.u1, box.w0 - 0.1 * size, box.w1 + 0.1 * size};
-    if (inside ? !InsideOwn(margin, index, across == Across::kCategory)
-               : (overLines ? markers_ : shapes_).AnyOverlaps(box)) {
+    if (inside      ? !InsideOwn(margin, index, across == Across::kCategory)
+        : overLines ? OverPointsOrOtherLines(box, index)
+                    : shapes_.AnyOverlaps(box)) {
         return false;
     }
     labels_.Add(Band::Of(spaced));
     return true;
+}
+
+bool ValueLabelFit::OverPointsOrOtherLines(const AxisBox& box, std::size_t index) const {
+    if (settings_.markers) return markers_.AnyOverlaps(box);
+    // Another series' line may neither cross the label nor run between it and its point:
+    // across the straight way from the point to the label's nearest edge, as thick as a stroke.
+    // One that only touches the point runs by it, not between.
+    const LabelElement& e = elements_[index];
+    const double u = std::clamp(e.u0, box.u0, box.u1);
+    const double w = std::clamp(e.top, box.w0, box.w1);
+    const double length = std::hypot(u - e.u0, w - e.top);
+    const double by = 2.0 * kStrokeHalf + kOutline;
+    const bool apart = length > by;
+    const double u0 = apart ? e.u0 + (u - e.u0) * by / length : u;
+    const double w0 = apart ? e.top + (w - e.top) * by / length : w;
+    const AxisBox way =
+        Grown({std::min(u, u0), std::max(u, u0), std::min(w, w0), std::max(w, w0)}, kStrokeHalf);
+    for (std::size_t series = 0; series < strokes_.size(); ++series) {
+        if (series != e.series &&
+            (strokes_[series].AnyOverlaps(box) || (apart && strokes_[series].AnyOverlaps(way)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double ValueLabelFit::PointHalf() const {
+    if (settings_.shape != LabelElementShape::kLine) return 0.0;
+    return settings_.markers ? kLineMarkerHalf : kStrokeHalf + kOutline;
 }
 
 std::optional<LabelPlace> ValueLabelFit::PlaceInside(std::size_t index, const LabelText& text,
@@ -513,8 +597,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     }
     // Beside a point: on the side its value points to, then the other, then after and before it;
     // last starting or ending over the point on that side, then under it.
-    const double clear =
-        (settings_.shape == LabelElementShape::kLine ? kLineMarkerHalf : 0.0) + pad;
+    const double clear = PointHalf() + pad;
     const double side = clear + halfW;
     const double toward = e.top + (up ? side : -side);
     const double away = e.top + (up ? -side : side);

@@ -17,8 +17,9 @@
 // reach on past the plot's far side while it still reaches over its point), keeps clear of the
 // labels placed before it (by half its size along the line it reads on, so that two never read
 // as one number) and, outside its element, of every element; a line's extreme value with no
-// such place may lie over the lines, clear of their points, where no other order of placing
-// the extremes spares it that. A label beside a point stands within 2.5 times its size of its
+// such place may lie over the lines, clear of their markers, or where its points carry none, of
+// the other series' lines, where no other order of placing the extremes spares it that. A label
+// beside a point stands within 2.5 times its size of its
 // value; one with no place is left out, never drawn smaller, turned on its own or moved away
 // from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
@@ -87,6 +88,9 @@ private:
 
 // Each size the labels try is this share of the one before, down to the smallest readable one.
 inline constexpr double kValueLabelSizeStep = 0.9;
+// A line's marker is 6 units wide. A line draws its markers only where its points stand at
+// least that far apart: closer ones would merge into one band that hides the line's shape.
+inline constexpr double kLineMarkerWidth = 6.0;
 // Half a line's marker: 6 units and its outline.
 inline constexpr double kLineMarkerHalf = 3.25;
 
@@ -125,6 +129,7 @@ struct LabelFitSettings {
     // How far past the plot's far side along the independent axis a label may reach over its
     // own point.
     double pastSide = 0.0;
+    bool markers = true;  // a line's points carry markers
 };
 
 // A label's text as measured at the element font size, in screen units; a text of no width
@@ -181,9 +186,16 @@ private:
     std::optional<Trial> TryStyle(const Style& style, std::span<const std::size_t> order,
                                   std::size_t extremes, const Score& wanted);
     // Adds a line's markers and strokes from its point `first` on. Points closer than a
-    // marker's width make one solid stroke: a straight run of them is kept as one band, so
-    // that hundreds of rows do not fill the grids.
+    // marker's width make one solid stroke, and so do a line's points without markers: a
+    // straight run of them is kept as one band, so that hundreds of rows do not fill the grids.
     void AddLine(std::size_t first);
+    // Whether a line's points lie under the box of a label drawn over the lines: their
+    // markers, or, where the points carry none, the lines of the other series over the label
+    // or between it and its point, whose values it would seem to name. Its own line's thin
+    // stroke by its point does not count.
+    bool OverPointsOrOtherLines(const AxisBox& box, std::size_t index) const;
+    // How far a label beside a line's point keeps from the point's centre, before its gap.
+    double PointHalf() const;
     // The label's place, with the further places an `extreme` value's label may take.
     std::optional<LabelPlace> Place(std::size_t index, const LabelText& text, const Style& style,
                                     bool extreme);
@@ -248,6 +260,8 @@ private:
     std::span<const LabelText> texts_;
     BandGrid shapes_;
     BandGrid markers_;  // a line's points alone
+    // Each series' line alone, where its points carry no markers.
+    std::vector<BandGrid> strokes_;
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;

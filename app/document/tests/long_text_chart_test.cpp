@@ -1285,7 +1285,7 @@ constexpr int kSweepCharts = 40;  // a shard
 // wider than their category; turned, a short segment's is longer than it, with another stacked
 // on it).
 // These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {0, 4, 2, 1, 4, 3, 1, 0};
+constexpr int kUnlabelledExtremes[kSweepShards] = {0, 3, 1, 1, 4, 2, 1, 0};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1557,7 +1557,7 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // rows of stacked areas a layout scales into a plot narrower than two labels, level in their
 // slanting bands, the two of one band at its two sides; under the spikes of a thousand rows of
 // clustered areas, whose label grid's cells are full; between lines of 200 rows in a narrow tall
-// chart, where the points run together into solid strokes; at the top end of lines of shares,
+// chart, whose points stand too close for markers; at the top end of lines of shares,
 // which the lines nearest the plot's edge take first; and in three rows of bars a layout draws
 // at two fifths of their size, where the smallest bar's label stands only above the smallest
 // size and the largest bar's past its end then too; and in stacked segments and bands just
@@ -1568,9 +1568,11 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // highest one's label stands over it, in the room the plot keeps there; where wide and low
 // lines of shares leave too little room under the lowest of those four for three labels, in
 // two rows the plot keeps over them (in a layout with the legend under the plot, without one
-// and in the plain layout with the legend right of the plot); and in five rows of 3D columns,
+// and in the plain layout with the legend right of the plot); in five rows of 3D columns,
 // where a column just over zero between taller ones, whose side faces cover the room over it,
-// has its label under its base.
+// has its label under its base; and among the teeth of a thousand rows of lines, whose thin
+// strokes with no markers leave room by the points, where a label may cross its own line but
+// no other.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1713,6 +1715,14 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 300,
          .resized = true,
          .fontSize = 24},
+        {.type = kChartTypes[13],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 1000,
+         .width = 521,
+         .height = 673,
+         .resized = true,
+         .fontSize = 21},
     };
     for (const LongTextCase& c : cases) {
         Violations extremes;

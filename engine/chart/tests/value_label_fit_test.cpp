@@ -265,9 +265,11 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
                     EXPECT_TRUE(label.box.Inside(own->box, 0.05));
                 } else if (bars || element == "line.cml") {
                     // Clear of every column, bar, 3D face and line marker (a marker's shape is
-                    // its 6 x 6 square; a line's stroke shape only bounds the stroke).
+                    // its filled 6 x 6 square; a line's stroke shape, unfilled, only bounds the
+                    // stroke).
                     for (const Drawn& shape : shapes) {
-                        const bool marker = shape.box.right - shape.box.left < 6.5 &&
+                        const bool marker = shape.color != 0 &&
+                                            shape.box.right - shape.box.left < 6.5 &&
                                             shape.box.bottom - shape.box.top < 6.5;
                         if (bars || marker) {
                             EXPECT_FALSE(label.box.Overlaps(shape.box));
@@ -982,6 +984,51 @@ TEST(ValueLabelChoice, AnExtremeWithoutRoomIsLabelledAtAnotherPointOfItsValue) {
     ASSERT_TRUE(places[3]);
     EXPECT_LE(std::fabs(places[3]->w) - 3.5, 25.0);
     EXPECT_LE(std::fabs(places[3]->u - 45.0) - 15.0, 10.0);
+}
+
+// Lines of points half a unit apart carry no markers. Two teeth rising and falling a unit each
+// half unit to peaks at the plot's top: their own line closes round each peak on both sides, so
+// the peak's label has no place clear of it. It crosses its own thin line by its point, but
+// never another series' line, nor stands past one from its point: with a flat line just under
+// the peaks it is left out. Where the points carry markers it has no place either.
+TEST(ValueLabelChoice, DenseLineExtremeCrossesOnlyItsOwnLine) {
+    std::vector<double> teeth;
+    for (int tooth = 0; tooth < 2; ++tooth) {
+        for (int i = 0; i < 80; ++i) teeth.push_back(21.0 + i);
+        for (int i = 1; i <= 80; ++i) teeth.push_back(100.0 - i);
+    }
+    const struct {
+        const char* what;
+        bool markers;
+        double other;  // the other series' flat line
+        bool labelled;
+    } cases[] = {
+        {"other line far below", false, 10.0, true},
+        {"other line just under the peaks", false, 93.0, false},
+        {"markers", true, 10.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<LabelElement> elements;
+        AppendLine(elements, 0, 0.0, 0.5, teeth);
+        AppendLine(elements, 1, 0.0, 0.5, std::vector<double>(teeth.size(), c.other));
+        LabelFitSettings settings;
+        settings.shape = LabelElementShape::kLine;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.plot = {0, 160, 0, 101};
+        settings.markers = c.markers;
+        ValueLabelFit fit(settings, elements);
+        const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), LabelText{30, 7}));
+        std::optional<LabelPlace> peak;
+        for (const std::size_t at : {79u, 239u}) {
+            if (places[at]) peak = places[at];
+        }
+        ASSERT_EQ(peak.has_value(), c.labelled);
+        if (!peak) continue;
+        EXPECT_LE(100.0 - (peak->w + 3.5), 25.0);
+        EXPECT_TRUE(peak->w - 3.5 >= c.other + 1.25 || peak->w + 3.5 <= c.other - 1.25);
+    }
 }
 
 // Two series' peaks side by side in one category, on bars thinner than their labels: the first
