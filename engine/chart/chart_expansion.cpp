@@ -561,8 +561,8 @@ void ChartExpander::CollectLabels() {
     if (KeepsHighestPointRoom(state_)) {
         // Each labelled series' smallest and largest value: their points' labels come first.
         std::vector<std::pair<double, double>> ends(
-            state_.series.size(), {std::numeric_limits<double>::infinity(),
-                                   -std::numeric_limits<double>::infinity()});
+            state_.series.size(),
+            {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
         for (std::size_t k = 0; k < state_.series.size(); ++k) {
             const ValueSeries& series = state_.series[k];
             if (!ShowsValueLabels(state_, series)) continue;

@@ -210,10 +210,9 @@ bool ReserveLargestLabelRoom(ChartState& s, ChartTextMeasure& measure, double sc
     const double font = s.elementFontSize * s.unitSize;
     const double above = std::min(font, smallest / kValueLabelSizeStep);
     const double most = MostMoveIn(s, measure, scale);
-    const double moveIn = std::min(
-        std::max(MoveInAt(s, measure, scale, smallest, most),
-                 MoveInAt(s, measure, scale, above, most)),
-        most);
+    const double moveIn = std::min(std::max(MoveInAt(s, measure, scale, smallest, most),
+                                            MoveInAt(s, measure, scale, above, most)),
+                                   most);
     if (!(moveIn > 0.0)) return false;
     if (s.Vertical()) {
         s.frame.right -= moveIn;
