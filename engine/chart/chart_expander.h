@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +70,14 @@ private:
     bool ComputeValueAxis();
     bool ReadAppearance();
     void CollectLabels();
+    // Each series' smallest and largest number among the cells that hold one, and the cell of
+    // its largest (the first where it repeats); no cell for a series without value labels.
+    struct SeriesEnds {
+        double smallest = std::numeric_limits<double>::infinity();
+        double largest = -std::numeric_limits<double>::infinity();
+        const char16_t* largestCell = nullptr;
+    };
+    std::vector<SeriesEnds> LabelledSeriesEnds();
     // The published movie's pixels a chart unit, from chart.textscale; 1 when unset.
     void ReadTextScale();
     void PublishFrameVariables();

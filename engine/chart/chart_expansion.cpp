@@ -558,21 +558,11 @@ void ChartExpander::CollectLabels() {
     state_.extremesUnderHighest.clear();
     // Tags after a frame take its room as it is.
     if (state_.useLastContext) return;
-    if (KeepsHighestPointRoom(state_)) {
-        // Each labelled series' smallest and largest value: their points' labels come first.
-        std::vector<std::pair<double, double>> ends(
-            state_.series.size(),
-            {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
-        for (std::size_t k = 0; k < state_.series.size(); ++k) {
-            const ValueSeries& series = state_.series[k];
-            if (!ShowsValueLabels(state_, series)) continue;
-            for (std::int32_t r = 0; r < state_.rowCount; ++r) {
-                bool missing = false;
-                const double value = CellNumber(series.valueColumn, r, missing);
-                if (missing || Cell(series.valueColumn, r) == nullptr) continue;
-                ends[k] = {std::min(ends[k].first, value), std::max(ends[k].second, value)};
-            }
-        }
+    const bool highestPoint = KeepsHighestPointRoom(state_);
+    const bool largestBars = KeepsLargestLabelRoom(state_);
+    if (!highestPoint && !largestBars) return;
+    const std::vector<SeriesEnds> ends = LabelledSeriesEnds();
+    if (highestPoint) {
         // Each point's place along the value axis as the lines draw it: on the stack of the
         // series before it, and in a chart of shares as a share of its row's magnitude.
         const bool percent = state_.BaseKind() == kChartStackedPercent;
@@ -593,7 +583,10 @@ void ChartExpander::CollectLabels() {
                 const double shown = percent ? 100.0 * place / magnitude : place;
                 const char16_t* cell = Cell(series.valueColumn, r);
                 if (missing || cell == nullptr || !ShowsValueLabels(state_, series)) continue;
-                if (value == ends[k].first || value == ends[k].second) extremes.push_back(shown);
+                // Its series' smallest and largest values' labels come first.
+                if (value == ends[k].smallest || value == ends[k].largest) {
+                    extremes.push_back(shown);
+                }
                 if (shown > top.value) top = {shown, cell};
             }
             const double reach = top.value;
@@ -608,18 +601,33 @@ void ChartExpander::CollectLabels() {
             }
         }
     }
-    if (!KeepsLargestLabelRoom(state_)) return;
-    for (const ValueSeries& series : state_.series) {
+    if (!largestBars) return;
+    for (const SeriesEnds& end : ends) {
+        if (end.largestCell != nullptr && *end.largestCell != u'\0') {
+            state_.largestValues.push_back({end.largest, end.largestCell});
+        }
+    }
+}
+
+std::vector<ChartExpander::SeriesEnds> ChartExpander::LabelledSeriesEnds() {
+    std::vector<SeriesEnds> ends(state_.series.size());
+    for (std::size_t k = 0; k < state_.series.size(); ++k) {
+        const ValueSeries& series = state_.series[k];
         if (!ShowsValueLabels(state_, series)) continue;
-        LargestValue largest{-std::numeric_limits<double>::infinity(), {}};
+        SeriesEnds& end = ends[k];
         for (std::int32_t r = 0; r < state_.rowCount; ++r) {
             bool missing = false;
             const double value = CellNumber(series.valueColumn, r, missing);
-            if (missing || !(value > largest.value)) continue;
-            if (const char16_t* cell = Cell(series.valueColumn, r)) largest = {value, cell};
+            const char16_t* cell = Cell(series.valueColumn, r);
+            if (missing || cell == nullptr) continue;
+            end.smallest = std::min(end.smallest, value);
+            if (value > end.largest) {
+                end.largest = value;
+                end.largestCell = cell;
+            }
         }
-        if (!largest.text.empty()) state_.largestValues.push_back(std::move(largest));
     }
+    return ends;
 }
 
 void ChartExpander::ReadTextScale() {

@@ -18,8 +18,6 @@ constexpr double kBeyondMargin = 2.0;
 // A label beside its bar keeps a quarter of its size from the bar's end, and the fit's own
 // rounding a little more.
 constexpr double kPadShare = 0.3;
-// Two rows of labels stand this share of their size apart.
-constexpr double kLabelRowGap = 0.15;
 
 // The plot's length along its value axis.
 double PlotLength(const ChartState& s) {
@@ -125,7 +123,7 @@ double MoveInForHighest(const ChartState& s, ChartTextMeasure& measure, double s
         return 0.0;
     }
     const double along = (s.Vertical() ? r.xmax - r.xmin : r.ymax - r.ymin) / scale * size / font;
-    const double apart = kLabelRowGap * size;
+    const double apart = kValueLabelGap * size;
     const double row = (along + apart) / length * range;  // along the value axis
     std::size_t rows = 1;
     for (const std::vector<double>& places : s.extremesUnderHighest) {

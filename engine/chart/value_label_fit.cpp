@@ -453,13 +453,13 @@ bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, st
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
         return false;
     }
-    // Labels keep a gap of 0.15 of their size between them, and half their size along the line
-    // they read on, clearly more than a blank, so that two side by side never read as one
+    // Labels keep a gap of kValueLabelGap of their size between them, and half their size along the
+    // line they read on, clearly more than a blank, so that two side by side never read as one
     // number. A label inside its element keeps 0.1 of its size from the element's edges.
     const double size = style.scale * settings_.font;
     const bool readsAlongU = settings_.horizontal != style.turned;
-    const double alongU = readsAlongU ? 0.25 * size : 0.075 * size;
-    const double alongW = readsAlongU ? 0.075 * size : 0.25 * size;
+    const double alongU = readsAlongU ? 0.25 * size : kValueLabelGap / 2.0 * size;
+    const double alongW = readsAlongU ? kValueLabelGap / 2.0 * size : 0.25 * size;
     const AxisBox spaced{box.u0 - alongU, box.u1 + alongU, box.w0 - alongW, box.w1 + alongW};
     if (labels_.AnyOverlaps(spaced)) return false;
     // A label reaching across its bar keeps that gap only along the value axis: across it the
@@ -622,7 +622,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     // other; where another line or label runs close by, one or two lines of labels further
     // out. A place further than that from the point would read as another point's value: the
     // label is left out instead.
-    const double line = 2.0 * halfW + 0.15 * size;
+    const double line = 2.0 * halfW + kValueLabelGap * size;
     const double farthest = kFarthestBeside * size;
     for (const double further : {0.0, line, 2.0 * line}) {
         for (const bool above : {up, !up}) {

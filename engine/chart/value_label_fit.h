@@ -19,9 +19,8 @@
 // as one number) and, outside its element, of every element; a line's extreme value with no
 // such place may lie over the lines, clear of their markers, or where its points carry none, of
 // the other series' lines, where no other order of placing the extremes spares it that. A label
-// beside a point stands within 2.5 times its size of its
-// value; one with no place is left out, never drawn smaller, turned on its own or moved away
-// from its value.
+// beside a point stands within 2.5 times its size of its value; one with no place is left out,
+// never drawn smaller, turned on its own or moved away from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
 // and placed labels are kept in uniform grids over the plot area, so that a try looks only at its
 // neighbours and a whole chart costs about linear time for each size tried.
@@ -88,6 +87,8 @@ private:
 
 // Each size the labels try is this share of the one before, down to the smallest readable one.
 inline constexpr double kValueLabelSizeStep = 0.9;
+// Two labels keep this share of their size between them across the line they read on.
+inline constexpr double kValueLabelGap = 0.15;
 // A line's marker is 6 units wide. A line draws its markers only where its points stand at
 // least that far apart: closer ones would merge into one band that hides the line's shape.
 inline constexpr double kLineMarkerWidth = 6.0;
