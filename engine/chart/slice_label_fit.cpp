@@ -46,7 +46,8 @@ double LevelLabelSize(const SliceLabel& slice, double r) {
     const double reach = r * std::sin(Radians(std::min(half, 90.0)));
     for (const double side : {slice.angle, slice.nextAngle}) {
         const double s = Radians(side);
-        size = std::min(size, reach / (w * std::fabs(std::sin(s)) + h * std::fabs(std::cos(s)) + m));
+        size =
+            std::min(size, reach / (w * std::fabs(std::sin(s)) + h * std::fabs(std::cos(s)) + m));
     }
     return size;
 }

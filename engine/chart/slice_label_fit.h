@@ -2,9 +2,10 @@
 // slice: level in a whole pie, at six tenths of its radius or, where that holds it only smaller
 // than the font, at the distance from the centre that holds it largest; along the arc in a
 // ring, at its middle. A slice allows the largest size, up to the element font, at which its
-// label keeps a margin of a share of its own size from the slice's edges. All labels of a chart take one size: the largest at which as
-// many labels stand as at any, that is the least any slice allows from the smallest readable
-// size up. A slice too small for the smallest readable size goes without its label.
+// label keeps a margin of a share of its own size from the slice's edges. All labels of a chart
+// take one size: the largest at which as many labels stand as at any, that is the least any slice
+// allows from the smallest readable size up. A slice too small for the smallest readable size goes
+// without its label.
 #pragma once
 
 #include <span>

@@ -70,8 +70,8 @@ bool LevelLabelInside(const SliceLabel& slice, double size, double radius) {
 // share's label, "42.639185%" five ems wide, at 8 or more: where six tenths of the radius would
 // hold it only smaller, the label stands nearer the centre, and still inside its slice.
 TEST(SliceLabelFit, LargerFontsNeverCrowdALabelOut) {
-    const SliceLabel slices[] = {{-90, 63.5, 0, 57, 5.0},   {63.5, 133.8, 0, 57, 5.0},
-                                 {-90, -75, 0, 100, 2.0},   {-90, 90, 90, 100, 2.0},
+    const SliceLabel slices[] = {{-90, 63.5, 0, 57, 5.0},     {63.5, 133.8, 0, 57, 5.0},
+                                 {-90, -75, 0, 100, 2.0},     {-90, 90, 90, 100, 2.0},
                                  {-90, -25, 40.5, 85.5, 5.0}, {0, 200, 0, 40, 3.0}};
     for (const SliceLabel& slice : slices) {
         SCOPED_TRACE(::testing::Message() << slice.angle << " to " << slice.nextAngle);
