@@ -1053,9 +1053,10 @@ protected:
     void CheckAxisNumbersAndNames(const DrawnChart& chart, const std::vector<Source>& sources,
                                   bool pie, bool bars, Violations& violations) {
         if (pie) return;
-        CheckNumbersOnMarks(
-            chart, ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); }),
-            violations);
+        const ValueAxisSpan span =
+            ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); });
+        CheckNumbersOnMarks(chart, span, violations);
+        CheckEndNumbers(chart, span.low, span.high, violations);
         CheckNamesApart(chart, violations);
         if (bars) CheckNamesOnTheirRows(chart, sources, violations);
     }
@@ -1793,6 +1794,64 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
     RunCase({pie, "", "right", 12, 400, 300});
     RunCase({columns, "plain.settings", "right", 12, 1600, 1200});
     RunCase({bars, "presentation.settings", "bottom", 12, 1600, 1200});
+}
+
+// The value axis keeps its end numbers under a legend over the plot: the top number, centred
+// on the plot's top edge, stood exactly against the legend's bottom and was left out as meeting
+// it. Stacked columns, 3D columns and shares ended at "2,500" under 3,000, "1,600" under 2,000
+// and "80" under 100; three regions' columns at 1600 x 1200 in a font of 36 too.
+TEST_F(LongTextChart, ValueAxesKeepTheirEndNumbersUnderALegend) {
+    const LongTextCase cases[] = {
+        {.type = kChartTypes[4],
+         .layout = "",
+         .legend = "top",
+         .rows = 12,
+         .width = 300,
+         .height = 600,
+         .resized = true,
+         .fontSize = 36},
+        {.type = kChartTypes[4],
+         .layout = "",
+         .legend = "top",
+         .rows = 12,
+         .width = 858,
+         .height = 464,
+         .resized = true,
+         .fontSize = 36},
+        {.type = kChartTypes[7],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 3,
+         .width = 764,
+         .height = 841,
+         .resized = true,
+         .fontSize = 34},
+        {.type = kChartTypes[5],
+         .layout = "",
+         .legend = "top",
+         .rows = 5,
+         .width = 440,
+         .height = 499,
+         .resized = true,
+         .fontSize = 35},
+        {.type = kChartTypes[2],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 40,
+         .width = 804,
+         .height = 706,
+         .resized = true,
+         .fontSize = 19},
+        {.type = kChartTypes[3],
+         .layout = "",
+         .legend = "top",
+         .rows = 3,
+         .width = 1600,
+         .height = 1200,
+         .resized = true,
+         .fontSize = 36},
+    };
+    for (const LongTextCase& c : cases) RunCase(c, false);
 }
 
 // Real projects that once left out what they show: each names every category (whole, or
