@@ -638,6 +638,7 @@ bool ChartExpander::WriteRingLoop() {
         std::u16string label;
         double width = 0.0;   // the label's, in ems
         double radius = 0.0;  // of the label's middle
+        SliceLabelRun run = SliceLabelRun::kLevel;
     };
     const bool labels = (s.show & kShowValueLabel) != 0;
     const double font = s.elementFontSize * s.unitSize;
@@ -663,6 +664,7 @@ bool ChartExpander::WriteRingLoop() {
                     {slice.angle, slice.nextAngle, inner, inner + s.ringWidth, slice.width}, font);
                 allowed.push_back(place.size);
                 slice.radius = place.radius;
+                slice.run = place.run;
             }
             partial += v;
             angle = next;
@@ -698,6 +700,7 @@ bool ChartExpander::WriteRingLoop() {
                 SetNumber(u"__chart.element.valueLabel.width", slice.width);
                 SetNumber(u"__chart.element.valueLabel.size", sizes[k]);
                 SetNumber(u"__chart.element.valueLabel.radius", slice.radius);
+                SetInteger(u"__chart.element.valueLabel.run", static_cast<std::int32_t>(slice.run));
             }
             const PieceSizes before = Sizes();
             if (!WriteElementPieces(e, slice.missing, true, r, j, 0.0, 0.0, false)) return false;

@@ -52,34 +52,72 @@ double LevelLabelSize(const SliceLabel& slice, double r) {
     return size;
 }
 
-}  // namespace
-
-SliceLabelPlace FitSliceLabel(const SliceLabel& slice, double font) {
-    if (slice.inner < 1.0) {
-        // Six tenths of the radius out, or the distance of those tried that holds it largest.
-        SliceLabelPlace best{std::min(font, LevelLabelSize(slice, kLabelRadius * slice.outer)),
-                             kLabelRadius * slice.outer};
-        for (int k = 0; k <= kRadiusSteps; ++k) {
-            const double share = kNearestRadius + k * kRadiusStep;
-            const double size = std::min(font, LevelLabelSize(slice, share * slice.outer));
-            if (size > best.size * (1.0 + 1e-9)) best = {size, share * slice.outer};
-        }
-        return best;
-    }
-    // Along the arc at the ring's middle: within the ring's width less the margin, bent by the
-    // arc (by the sagitta of its width, s^2 w^2 / 2r), and within the chord the slice spans at
-    // its inner edge, 0.65 of its size in, less the margins.
+// The largest size at which a slice holds its label along the arc with its middle `r` from the
+// centre: within the ring's width less the margin, bent by the arc (by the sagitta of its
+// width, s^2 w^2 / 2r), and within the chord the slice spans at its inner edge, 0.65 of its size
+// in, less the margins.
+double ArcLabelSize(const SliceLabel& slice, double r) {
     const double w = slice.width / 2.0 + kSideMargin;
     const double h = kHalfHeight;
     const double m = kEdgeMargin;
     const double half = (slice.nextAngle - slice.angle) / 2.0;
-    const double r = slice.inner + (slice.outer - slice.inner) / 2.0;
     const double bend = w * w / (2.0 * r);
-    const double radial =
+    const double outward =
         (std::sqrt((h + m) * (h + m) + 4.0 * bend * (slice.outer - r)) - (h + m)) / (2.0 * bend);
+    const double inward = (r - slice.inner) / (h + m);
     const double tangent = std::tan(Radians(std::min(half, 80.0)));
     const double along = 2.0 * r * tangent / (2.0 * w + 2.0 * m + 1.3 * tangent);
-    return {std::min({font, radial, along}), r};
+    return std::min({outward, inward, along});
+}
+
+// The largest size at which a slice holds its label along its middle radius with its middle `r`
+// from the centre: its far corners inside the arc less the margin, (r + s w)^2 + (s h)^2 <=
+// (outer - m s)^2 solved for s, and its near end past the ring's inner edge by the margin, where
+// the slice is as wide as the label is high, with the margin each side.
+double RadialLabelSize(const SliceLabel& slice, double r) {
+    const double w = slice.width / 2.0 + kSideMargin;
+    const double h = kHalfHeight;
+    const double m = kEdgeMargin;
+    const double half = (slice.nextAngle - slice.angle) / 2.0;
+    const double b = w * w + h * h - m * m;
+    const double c = r * w + m * slice.outer;
+    const double outward =
+        (std::sqrt(std::max(0.0, c * c + b * (slice.outer * slice.outer - r * r))) - c) / b;
+    const double tangent = std::tan(Radians(std::min(half, 80.0)));
+    const double wide = r * tangent / (w * tangent + h + m);
+    const double inward = (r - slice.inner) / (w + m);
+    return std::min({outward, wide, inward});
+}
+
+}  // namespace
+
+SliceLabelPlace FitSliceLabel(const SliceLabel& slice, double font) {
+    if (slice.inner >= 1.0) {
+        // A ring's label stands at its middle, along the arc or, where the ring is wider than
+        // the slice, along the radius.
+        const double middle = slice.inner + (slice.outer - slice.inner) / 2.0;
+        const double arc = std::min(font, ArcLabelSize(slice, middle));
+        const double radial = std::min(font, RadialLabelSize(slice, middle));
+        return radial > arc * (1.0 + 1e-9) ? SliceLabelPlace{radial, middle, SliceLabelRun::kRadius}
+                                           : SliceLabelPlace{arc, middle, SliceLabelRun::kArc};
+    }
+    // Level six tenths of the radius out, or, level, along the arc or along the radius, at the
+    // distance of those tried that holds it largest: a narrow slice holds a label along it
+    // larger.
+    SliceLabelPlace best{std::min(font, LevelLabelSize(slice, kLabelRadius * slice.outer)),
+                         kLabelRadius * slice.outer, SliceLabelRun::kLevel};
+    for (const SliceLabelRun run :
+         {SliceLabelRun::kLevel, SliceLabelRun::kArc, SliceLabelRun::kRadius}) {
+        for (int k = 0; k <= kRadiusSteps; ++k) {
+            const double r = (kNearestRadius + k * kRadiusStep) * slice.outer;
+            const double size =
+                std::min(font, run == SliceLabelRun::kLevel ? LevelLabelSize(slice, r)
+                               : run == SliceLabelRun::kArc ? ArcLabelSize(slice, r)
+                                                            : RadialLabelSize(slice, r));
+            if (size > best.size * (1.0 + 1e-9)) best = {size, r, run};
+        }
+    }
+    return best;
 }
 
 std::vector<double> CommonSliceLabelSizes(std::span<const double> allowed, double smallest) {

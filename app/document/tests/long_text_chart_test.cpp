@@ -1124,6 +1124,22 @@ protected:
             violations.Add("value label away from its value", fault);
         }
     }
+    // A pie labels at least its largest slice.
+    static void CheckLargestSliceLabelled(const LongTextCase& c, const DrawnChart& chart,
+                                          Violations& violations) {
+        if (std::string_view(c.type.metatype) != "pie") return;
+        std::vector<std::vector<double>> rings(static_cast<std::size_t>(c.series));
+        for (int series = 0; series < c.series; ++series) {
+            for (int row = 0; row < c.rows; ++row) {
+                rings[static_cast<std::size_t>(series)].push_back(
+                    std::stod(Value(row, series, c.values)));
+            }
+        }
+        for (const std::string& fault :
+             value_label_checks::LargestSliceUnlabelled(DrawnValueLabels(chart, true), rings)) {
+            violations.Add("largest slice not labelled", fault);
+        }
+    }
     // The chart's axes as the movie draws them; nothing where its value axis' ends are not
     // known.
     std::optional<value_label_checks::DrawnAxes> ReadAxes(const DrawnChart& chart, int rows,
@@ -1852,6 +1868,46 @@ TEST_F(LongTextChart, ValueAxesKeepTheirEndNumbersUnderALegend) {
          .fontSize = 36},
     };
     for (const LongTextCase& c : cases) RunCase(c, false);
+}
+
+// A pie or doughnut of one ring labels at least its largest slice, down to the smallest size:
+// of three slices at every size, font and legend side, of twelve in a chart 600 pixels high (a
+// lower one moves their twelve long names under itself and keeps a small pie). A 320 x 240 pie
+// in a font of 36 once labelled none of its slices, as did a 1000 x 300 doughnut: each label's
+// margin from its slice's edges grew with the font rather than with the label, and a label too
+// long to stand level in a narrow slice did not turn along it.
+TEST_F(LongTextChart, PiesLabelTheirLargestSlice) {
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+        {320, 240}, {400, 300}, {1000, 300}, {300, 600}, {800, 600}};
+    int k = 0;
+    for (const ChartType& type : {kChartTypes[16], kChartTypes[9]}) {
+        for (const auto& [width, height] : sizes) {
+            for (const int font : {12, 24, 36}) {
+                for (const int rows : {3, 12}) {
+                    // Twelve long names move a side legend under a low chart.
+                    if (rows == 12 && height < 600) continue;
+                    const LongTextCase c{.type = type,
+                                         .layout = "",
+                                         .legend = kSides[k / 2 % 4],
+                                         .rows = rows,
+                                         .width = width,
+                                         .height = height,
+                                         .resized = true,
+                                         .fontSize = font,
+                                         .series = 1};
+                    ++k;
+                    Violations slices;
+                    const Violations violations =
+                        CaseViolations(c, false, [&](const DrawnChart& chart) {
+                            CheckLargestSliceLabelled(c, chart, slices);
+                        });
+                    EXPECT_TRUE(violations.Empty() && slices.Empty())
+                        << CaseName(c) << "\n"
+                        << violations.Report() << slices.Report();
+                }
+            }
+        }
+    }
 }
 
 // Real projects that once left out what they show: each names every category (whole, or

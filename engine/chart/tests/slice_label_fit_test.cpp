@@ -35,7 +35,7 @@ TEST(SliceLabelFit, AllLabelsTakeTheLargestSizeEveryStandingSliceHolds) {
 TEST(SliceLabelFit, SlicesHoldLabelsByTheirRoom) {
     const double font = 10.0;
     const SliceLabel half{-90, 90, 0, 100, 2.0};
-    const SliceLabel narrow{-90, -75, 0, 100, 2.0};
+    const SliceLabel narrow{-90, -85, 0, 100, 2.0};
     const SliceLabel sliver{-90, -89, 0, 100, 2.0};
     const SliceLabel thinRing{-90, 90, 90, 100, 2.0};
     EXPECT_DOUBLE_EQ(FitSliceLabel(half, font).size, font);
@@ -45,19 +45,28 @@ TEST(SliceLabelFit, SlicesHoldLabelsByTheirRoom) {
     EXPECT_LT(FitSliceLabel(sliver, font).size, 0.1 * font);
     EXPECT_LT(FitSliceLabel(thinRing, font).size, 10.0 / 1.25);
     EXPECT_DOUBLE_EQ(FitSliceLabel(thinRing, font).radius, 95.0);
+    EXPECT_EQ(FitSliceLabel(thinRing, font).run, SliceLabelRun::kArc);
+    EXPECT_EQ(FitSliceLabel(half, font).run, SliceLabelRun::kLevel);
 }
 
-// The corners of a level label `size` high and `width` ems wide (with its margins) centred
-// `radius` along the slice's middle: each inside the arc and between the slice's edges.
-bool LevelLabelInside(const SliceLabel& slice, double size, double radius) {
+// The corners of a label `place.size` high and `width` ems wide (with its margins) centred
+// `place.radius` along the slice's middle, level, along the arc or along the radius: each within
+// the ring and between the slice's edges.
+bool LabelInside(const SliceLabel& slice, const SliceLabelPlace& place) {
     const double toRadians = std::numbers::pi / 180.0;
     const double middle = (slice.angle + slice.nextAngle) / 2.0 * toRadians;
-    const double x = radius * std::cos(middle), y = radius * std::sin(middle);
-    const double w = (slice.width / 2.0 + 0.1) * size, h = 0.625 * size;
-    for (const double dx : {-w, w}) {
-        for (const double dy : {-h, h}) {
-            if (std::hypot(x + dx, y + dy) > slice.outer + 1e-9) return false;
-            double angle = std::atan2(y + dy, x + dx) / toRadians;
+    const double cx = place.radius * std::cos(middle), cy = place.radius * std::sin(middle);
+    // The label's own axes: along its line and across it.
+    double ux = 1.0, uy = 0.0;
+    if (place.run == SliceLabelRun::kArc) ux = -std::sin(middle), uy = std::cos(middle);
+    if (place.run == SliceLabelRun::kRadius) ux = std::cos(middle), uy = std::sin(middle);
+    const double w = (slice.width / 2.0 + 0.1) * place.size, h = 0.625 * place.size;
+    for (const double along : {-w, w}) {
+        for (const double across : {-h, h}) {
+            const double x = cx + along * ux - across * uy, y = cy + along * uy + across * ux;
+            const double radius = std::hypot(x, y);
+            if (radius > slice.outer + 1e-9 || radius < slice.inner - 1e-9) return false;
+            double angle = std::atan2(y, x) / toRadians;
             while (angle < slice.angle - 1e-9) angle += 360.0;
             if (angle > slice.nextAngle + 1e-9) return false;
         }
@@ -78,13 +87,22 @@ TEST(SliceLabelFit, LargerFontsNeverCrowdALabelOut) {
         const SliceLabelPlace small = FitSliceLabel(slice, 10.0);
         const SliceLabelPlace large = FitSliceLabel(slice, 36.0);
         EXPECT_GE(large.size, small.size - 1e-9);
-        if (slice.inner < 1.0) {
-            EXPECT_TRUE(LevelLabelInside(slice, large.size, large.radius));
-        }
+        EXPECT_TRUE(LabelInside(slice, large));
     }
     const SliceLabelPlace largest = FitSliceLabel(slices[0], 36.0);
     EXPECT_GE(largest.size, 8.0);
     EXPECT_LT(largest.radius, 0.6 * 57.0);
+}
+
+// A narrow slice of a whole pie, a twelfth of a circle 80 units across, holds a label five ems
+// long along its middle radius, at 8 or more, where level or along its arc it would stand only
+// smaller, and still inside the slice.
+TEST(SliceLabelFit, NarrowSlicesHoldTheirLabelsAlongTheRadius) {
+    const SliceLabel twelfth{-45, -15, 0, 80, 5.0};
+    const SliceLabelPlace place = FitSliceLabel(twelfth, 36.0);
+    EXPECT_EQ(place.run, SliceLabelRun::kRadius);
+    EXPECT_GE(place.size, 8.0);
+    EXPECT_TRUE(LabelInside(twelfth, place));
 }
 
 }  // namespace
