@@ -135,8 +135,9 @@ void MakeRoomForEndNumbers(ChartState& s, const ChartLabels& labels, ChartTextMe
     const auto overNumbers = [&](const ChartBox& box) {
         return box.right > box.left && box.left < column && box.right > leftLimit;
     };
+    // The top number's ink keeps a gap from a legend over it, as from the names under it.
     if (legendLaid && legend.bottom <= s.frame.top && overNumbers(legend)) {
-        s.frame.top = std::max(s.frame.top, legend.bottom + 0.56 * f);
+        s.frame.top = std::max(s.frame.top, legend.bottom + 0.56 * f + gap);
     }
     // The lowest number's digits end 0.36 of its size under its mark, a comma's tail further
     // beside upright names; turned glyphs may reach a little past their line's box, which keeps

@@ -636,7 +636,9 @@ bool ChartExpander::WriteRingLoop() {
         double angle = 0.0, nextAngle = 0.0;
         bool missing = false;
         std::u16string label;
-        double width = 0.0;  // the label's, in ems
+        double width = 0.0;   // the label's, in ems
+        double radius = 0.0;  // of the label's middle
+        SliceLabelRun run = SliceLabelRun::kLevel;
     };
     const bool labels = (s.show & kShowValueLabel) != 0;
     const double font = s.elementFontSize * s.unitSize;
@@ -658,8 +660,11 @@ bool ChartExpander::WriteRingLoop() {
                 slice.label = FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix,
                                                suffix, s.decimalSeparator, s.thousandSeparator);
                 slice.width = LabelWidthInEms(slice.label);
-                allowed.push_back(SliceLabelSize(
-                    {slice.angle, slice.nextAngle, inner, inner + s.ringWidth, slice.width}, font));
+                const SliceLabelPlace place = FitSliceLabel(
+                    {slice.angle, slice.nextAngle, inner, inner + s.ringWidth, slice.width}, font);
+                allowed.push_back(place.size);
+                slice.radius = place.radius;
+                slice.run = place.run;
             }
             partial += v;
             angle = next;
@@ -694,6 +699,8 @@ bool ChartExpander::WriteRingLoop() {
                 Set(u"__chart.element.valueLabel.text", XmlEscaped(slice.label));
                 SetNumber(u"__chart.element.valueLabel.width", slice.width);
                 SetNumber(u"__chart.element.valueLabel.size", sizes[k]);
+                SetNumber(u"__chart.element.valueLabel.radius", slice.radius);
+                SetInteger(u"__chart.element.valueLabel.run", static_cast<std::int32_t>(slice.run));
             }
             const PieceSizes before = Sizes();
             if (!WriteElementPieces(e, slice.missing, true, r, j, 0.0, 0.0, false)) return false;

@@ -1,9 +1,12 @@
 // The size of a pie's slice labels. Each label is one line of its measured width inside its
-// slice: level in a whole pie, at six tenths of its radius, along the arc in a ring, at its
-// middle. A slice allows the largest size, up to the element font, at which its label keeps a
-// margin from the slice's edges. All labels of a chart take one size: the largest at which as
-// many labels stand as at any, that is the least any slice allows from the smallest readable
-// size up. A slice too small for the smallest readable size goes without its label.
+// slice: level in a whole pie, at six tenths of its radius or, where that holds it only smaller
+// than the font, level, along the arc or along the radius at the distance from the centre that
+// holds it largest; in a ring at its middle, along the arc or, where that holds it larger, along
+// the radius. A slice allows the largest size, up to
+// the element font, at which its label keeps a margin of a share of its own size from the slice's
+// edges. All labels of a chart take one size: the largest at which as many labels stand as at any,
+// that is the least any slice allows from the smallest readable size up. A slice too small for the
+// smallest readable size goes without its label.
 #pragma once
 
 #include <span>
@@ -17,9 +20,19 @@ struct SliceLabel {
     double width = 0.0;                   // the label's width in ems
 };
 
-// The largest size (units) at which the slice holds its label, at most `font`; not positive
-// where none does.
-double SliceLabelSize(const SliceLabel& slice, double font);
+// How a slice label runs: level, along the arc (across the middle radius) or along the middle
+// radius; the values the element definitions read.
+enum class SliceLabelRun { kLevel = 0, kArc = 1, kRadius = 2 };
+
+// Where a slice holds its label: the largest size (units), at most `font`, the distance (units)
+// of the label's middle from the centre, and how it runs.
+struct SliceLabelPlace {
+    double size = 0.0;
+    double radius = 0.0;
+    SliceLabelRun run = SliceLabelRun::kLevel;
+};
+
+SliceLabelPlace FitSliceLabel(const SliceLabel& slice, double font);
 
 // Each label's size from the sizes the slices allow (units; `smallest` the least readable): the
 // common one, or 0 for a label left out.

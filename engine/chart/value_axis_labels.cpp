@@ -30,8 +30,13 @@ std::uint32_t ZeroMark(const ChartState& s) {
     return static_cast<std::uint32_t>(at);
 }
 
+// Boxes that only touch, to the rounding of the marks' places, do not meet: the frame makes the
+// lowest number's room up to a legend under the plot exactly.
+constexpr double kTouching = 1e-6;
+
 bool BoxesMeet(const ChartBox& a, const ChartBox& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    return a.left < b.right - kTouching && b.left < a.right - kTouching &&
+           a.top < b.bottom - kTouching && b.top < a.bottom - kTouching;
 }
 
 // The value axis as labelled: its first value, interval and marks.

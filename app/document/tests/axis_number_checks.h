@@ -80,6 +80,31 @@ void CheckNumbersOnMarks(const DrawnChart& chart, const ValueAxisSpan& span,
     }
 }
 
+// The value axis keeps its end numbers: where it draws any, one at or past the largest value
+// it shows and one at or below the smallest, `lowest` and `highest` in the axis' own numbers (a
+// stack's sums, a chart of shares' percent) or, where those are not known, the axis' own ends,
+// which lie within a step of the data.
+void CheckEndNumbers(const DrawnChart& chart, double lowest, double highest,
+                     Violations& violations) {
+    std::vector<double> numbers;
+    for (const Text& text : chart.texts) {
+        if (const std::optional<double> value = AxisNumber(chart, text)) numbers.push_back(*value);
+    }
+    if (numbers.empty() || !(highest >= lowest)) return;
+    const double slack = 1e-6 * (highest - lowest) + 1e-9;
+    char how[128];
+    if (std::ranges::max(numbers) < highest - slack) {
+        std::snprintf(how, sizeof how, "the highest number drawn is %g, under %g",
+                      std::ranges::max(numbers), highest);
+        violations.Add("value axis without its end number", how);
+    }
+    if (std::ranges::min(numbers) > lowest + slack) {
+        std::snprintf(how, sizeof how, "the lowest number drawn is %g, over %g",
+                      std::ranges::min(numbers), lowest);
+        violations.Add("value axis without its end number", how);
+    }
+}
+
 // Names one above another (beside the axis of horizontal bars) stand further apart than two
 // lines of one name by kNamesApart of their size: from the last line of one to the first line
 // of the next, their baselines. Checked where some name wraps and shows its lines' distance.

@@ -1053,9 +1053,10 @@ protected:
     void CheckAxisNumbersAndNames(const DrawnChart& chart, const std::vector<Source>& sources,
                                   bool pie, bool bars, Violations& violations) {
         if (pie) return;
-        CheckNumbersOnMarks(
-            chart, ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); }),
-            violations);
+        const ValueAxisSpan span =
+            ReadValueAxisSpan(bars, [&](const char16_t* name) { return Number(name); });
+        CheckNumbersOnMarks(chart, span, violations);
+        CheckEndNumbers(chart, span.low, span.high, violations);
         CheckNamesApart(chart, violations);
         if (bars) CheckNamesOnTheirRows(chart, sources, violations);
     }
@@ -1121,6 +1122,22 @@ protected:
         if (values.empty() || labels.empty() || !axes) return;
         for (const std::string& fault : checks::LabelsAwayFromTheirValues(labels, values, *axes)) {
             violations.Add("value label away from its value", fault);
+        }
+    }
+    // A pie labels at least its largest slice.
+    static void CheckLargestSliceLabelled(const LongTextCase& c, const DrawnChart& chart,
+                                          Violations& violations) {
+        if (std::string_view(c.type.metatype) != "pie") return;
+        std::vector<std::vector<double>> rings(static_cast<std::size_t>(c.series));
+        for (int series = 0; series < c.series; ++series) {
+            for (int row = 0; row < c.rows; ++row) {
+                rings[static_cast<std::size_t>(series)].push_back(
+                    std::stod(Value(row, series, c.values)));
+            }
+        }
+        for (const std::string& fault :
+             value_label_checks::LargestSliceUnlabelled(DrawnValueLabels(chart, true), rings)) {
+            violations.Add("largest slice not labelled", fault);
         }
     }
     // The chart's axes as the movie draws them; nothing where its value axis' ends are not
@@ -1793,6 +1810,104 @@ TEST_F(LongTextChart, TextsStayReadableAtOtherMovieSizes) {
     RunCase({pie, "", "right", 12, 400, 300});
     RunCase({columns, "plain.settings", "right", 12, 1600, 1200});
     RunCase({bars, "presentation.settings", "bottom", 12, 1600, 1200});
+}
+
+// The value axis keeps its end numbers under a legend over the plot: the top number, centred
+// on the plot's top edge, stood exactly against the legend's bottom and was left out as meeting
+// it. Stacked columns, 3D columns and shares ended at "2,500" under 3,000, "1,600" under 2,000
+// and "80" under 100; three regions' columns at 1600 x 1200 in a font of 36 too.
+TEST_F(LongTextChart, ValueAxesKeepTheirEndNumbersUnderALegend) {
+    const LongTextCase cases[] = {
+        {.type = kChartTypes[4],
+         .layout = "",
+         .legend = "top",
+         .rows = 12,
+         .width = 300,
+         .height = 600,
+         .resized = true,
+         .fontSize = 36},
+        {.type = kChartTypes[4],
+         .layout = "",
+         .legend = "top",
+         .rows = 12,
+         .width = 858,
+         .height = 464,
+         .resized = true,
+         .fontSize = 36},
+        {.type = kChartTypes[7],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 3,
+         .width = 764,
+         .height = 841,
+         .resized = true,
+         .fontSize = 34},
+        {.type = kChartTypes[5],
+         .layout = "",
+         .legend = "top",
+         .rows = 5,
+         .width = 440,
+         .height = 499,
+         .resized = true,
+         .fontSize = 35},
+        {.type = kChartTypes[2],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 40,
+         .width = 804,
+         .height = 706,
+         .resized = true,
+         .fontSize = 19},
+        {.type = kChartTypes[3],
+         .layout = "",
+         .legend = "top",
+         .rows = 3,
+         .width = 1600,
+         .height = 1200,
+         .resized = true,
+         .fontSize = 36},
+    };
+    for (const LongTextCase& c : cases) RunCase(c, false);
+}
+
+// A pie or doughnut of one ring labels at least its largest slice, down to the smallest size:
+// of three slices at every size, font and legend side, of twelve in a chart 600 pixels high (a
+// lower one moves their twelve long names under itself and keeps a small pie). A 320 x 240 pie
+// in a font of 36 once labelled none of its slices, as did a 1000 x 300 doughnut: each label's
+// margin from its slice's edges grew with the font rather than with the label, and a label too
+// long to stand level in a narrow slice did not turn along it.
+TEST_F(LongTextChart, PiesLabelTheirLargestSlice) {
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+        {320, 240}, {400, 300}, {1000, 300}, {300, 600}, {800, 600}};
+    int k = 0;
+    for (const ChartType& type : {kChartTypes[16], kChartTypes[9]}) {
+        for (const auto& [width, height] : sizes) {
+            for (const int font : {12, 24, 36}) {
+                for (const int rows : {3, 12}) {
+                    // Twelve long names move a side legend under a low chart.
+                    if (rows == 12 && height < 600) continue;
+                    const LongTextCase c{.type = type,
+                                         .layout = "",
+                                         .legend = kSides[k / 2 % 4],
+                                         .rows = rows,
+                                         .width = width,
+                                         .height = height,
+                                         .resized = true,
+                                         .fontSize = font,
+                                         .series = 1};
+                    ++k;
+                    Violations slices;
+                    const Violations violations =
+                        CaseViolations(c, false, [&](const DrawnChart& chart) {
+                            CheckLargestSliceLabelled(c, chart, slices);
+                        });
+                    EXPECT_TRUE(violations.Empty() && slices.Empty())
+                        << CaseName(c) << "\n"
+                        << violations.Report() << slices.Report();
+                }
+            }
+        }
+    }
 }
 
 // Real projects that once left out what they show: each names every category (whole, or

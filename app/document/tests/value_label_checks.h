@@ -8,10 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/document/tests/document_fixture.h"
@@ -259,6 +261,46 @@ inline std::vector<std::string> SliceLabelsOfOtherSizes(const std::vector<DrawnL
         faults.push_back("'" + Utf8(label.text) + "'" + how);
     }
     return faults;
+}
+
+// The shares (percent) a slice label reads within half of its last digit: "42.5%" reads 42.45 to
+// 42.55. Nothing for a text that is no share.
+inline std::optional<std::pair<double, double>> ShareRead(const std::u16string& text) {
+    std::string number = Utf8(text);
+    if (number.empty() || number.back() != '%') return std::nullopt;
+    number.pop_back();
+    std::erase(number, ',');
+    char* end = nullptr;
+    const double share = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size()) return std::nullopt;
+    const std::size_t point = number.find('.');
+    const int decimals =
+        point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
+    const double half = 0.5 * std::pow(10.0, -decimals) + 1e-9;
+    return std::pair(share - half, share + half);
+}
+
+// A line where a pie (its rings' values, negatives counting as none) leaves its largest slice
+// without a label: no drawn label reads the largest share of any ring.
+inline std::vector<std::string> LargestSliceUnlabelled(
+    const std::vector<DrawnLabel>& labels, const std::vector<std::vector<double>>& rings) {
+    double share = 0.0;
+    for (const std::vector<double>& ring : rings) {
+        double sum = 0.0, largest = 0.0;
+        for (const double value : ring) {
+            sum += std::max(value, 0.0);
+            largest = std::max(largest, value);
+        }
+        if (sum > 0.0) share = std::max(share, 100.0 * largest / sum);
+    }
+    const bool labelled = std::ranges::any_of(labels, [&](const DrawnLabel& label) {
+        const auto read = ShareRead(label.text);
+        return read && read->first <= share && share <= read->second;
+    });
+    if (!(share > 0.0) || labelled) return {};
+    char how[96];
+    std::snprintf(how, sizeof how, "its largest slice, %.6f %%, has no label", share);
+    return {how};
 }
 
 }  // namespace plotvane::value_label_checks

@@ -434,8 +434,9 @@ TEST_F(ChartExpansionTest, ShippedPieLabelsLieInsideTheirSlices) {
 }
 
 TEST_F(ChartExpansionTest, ShippedPieLeavesOutLabelsOfTooThinSlices) {
-    // The slices of 6% and 2% hold no label; the others keep theirs inside.
-    ExpectLabelsInsideSlices("pie.cml", {{3.7, 12.25, 5, 31, 8.9, 1.3}}, 4);
+    // The slice of 2% holds no label; the others keep theirs inside, that of 6% along its
+    // radius.
+    ExpectLabelsInsideSlices("pie.cml", {{3.7, 12.25, 5, 31, 8.9, 1.3}}, 5);
 }
 
 TEST_F(ChartExpansionTest, ShippedPieFitsEachLabelToItsOwnText) {

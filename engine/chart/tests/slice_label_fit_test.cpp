@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace quenvar {
@@ -27,19 +30,79 @@ TEST(SliceLabelFit, AllLabelsTakeTheLargestSizeEveryStandingSliceHolds) {
     }
 }
 
-// A slice holds a label up to the font where it is wide, less where it is narrow, and none
-// where it is a sliver; a ring holds it within its width.
+// A slice holds a label up to the font where it is wide, less where it is narrow, and next to
+// nothing where it is a sliver; a ring holds it within its width.
 TEST(SliceLabelFit, SlicesHoldLabelsByTheirRoom) {
     const double font = 10.0;
     const SliceLabel half{-90, 90, 0, 100, 2.0};
-    const SliceLabel narrow{-90, -75, 0, 100, 2.0};
+    const SliceLabel narrow{-90, -85, 0, 100, 2.0};
     const SliceLabel sliver{-90, -89, 0, 100, 2.0};
     const SliceLabel thinRing{-90, 90, 90, 100, 2.0};
-    EXPECT_DOUBLE_EQ(SliceLabelSize(half, font), font);
-    EXPECT_LT(SliceLabelSize(narrow, font), font);
-    EXPECT_GT(SliceLabelSize(narrow, font), 0.0);
-    EXPECT_LE(SliceLabelSize(sliver, font), 0.0);
-    EXPECT_LT(SliceLabelSize(thinRing, font), 10.0 / 1.25);
+    EXPECT_DOUBLE_EQ(FitSliceLabel(half, font).size, font);
+    EXPECT_DOUBLE_EQ(FitSliceLabel(half, font).radius, 60.0);
+    EXPECT_LT(FitSliceLabel(narrow, font).size, font);
+    EXPECT_GT(FitSliceLabel(narrow, font).size, 0.0);
+    EXPECT_LT(FitSliceLabel(sliver, font).size, 0.1 * font);
+    EXPECT_LT(FitSliceLabel(thinRing, font).size, 10.0 / 1.25);
+    EXPECT_DOUBLE_EQ(FitSliceLabel(thinRing, font).radius, 95.0);
+    EXPECT_EQ(FitSliceLabel(thinRing, font).run, SliceLabelRun::kArc);
+    EXPECT_EQ(FitSliceLabel(half, font).run, SliceLabelRun::kLevel);
+}
+
+// The corners of a label `place.size` high and `width` ems wide (with its margins) centred
+// `place.radius` along the slice's middle, level, along the arc or along the radius: each within
+// the ring and between the slice's edges.
+bool LabelInside(const SliceLabel& slice, const SliceLabelPlace& place) {
+    const double toRadians = std::numbers::pi / 180.0;
+    const double middle = (slice.angle + slice.nextAngle) / 2.0 * toRadians;
+    const double cx = place.radius * std::cos(middle), cy = place.radius * std::sin(middle);
+    // The label's own axes: along its line and across it.
+    double ux = 1.0, uy = 0.0;
+    if (place.run == SliceLabelRun::kArc) ux = -std::sin(middle), uy = std::cos(middle);
+    if (place.run == SliceLabelRun::kRadius) ux = std::cos(middle), uy = std::sin(middle);
+    const double w = (slice.width / 2.0 + 0.1) * place.size, h = 0.625 * place.size;
+    for (const double along : {-w, w}) {
+        for (const double across : {-h, h}) {
+            const double x = cx + along * ux - across * uy, y = cy + along * uy + across * ux;
+            const double radius = std::hypot(x, y);
+            if (radius > slice.outer + 1e-9 || radius < slice.inner - 1e-9) return false;
+            double angle = std::atan2(y, x) / toRadians;
+            while (angle < slice.angle - 1e-9) angle += 360.0;
+            if (angle > slice.nextAngle + 1e-9) return false;
+        }
+    }
+    return true;
+}
+
+// A larger font never makes a slice hold a smaller label: the label keeps a share of its own
+// size from the edges. A small pie in a large font (a radius of 57 at 36) holds its largest
+// share's label, "42.639185%" five ems wide, at 8 or more: where six tenths of the radius would
+// hold it only smaller, the label stands nearer the centre, and still inside its slice.
+TEST(SliceLabelFit, LargerFontsNeverCrowdALabelOut) {
+    const SliceLabel slices[] = {{-90, 63.5, 0, 57, 5.0},     {63.5, 133.8, 0, 57, 5.0},
+                                 {-90, -75, 0, 100, 2.0},     {-90, 90, 90, 100, 2.0},
+                                 {-90, -25, 40.5, 85.5, 5.0}, {0, 200, 0, 40, 3.0}};
+    for (const SliceLabel& slice : slices) {
+        SCOPED_TRACE(::testing::Message() << slice.angle << " to " << slice.nextAngle);
+        const SliceLabelPlace small = FitSliceLabel(slice, 10.0);
+        const SliceLabelPlace large = FitSliceLabel(slice, 36.0);
+        EXPECT_GE(large.size, small.size - 1e-9);
+        EXPECT_TRUE(LabelInside(slice, large));
+    }
+    const SliceLabelPlace largest = FitSliceLabel(slices[0], 36.0);
+    EXPECT_GE(largest.size, 8.0);
+    EXPECT_LT(largest.radius, 0.6 * 57.0);
+}
+
+// A narrow slice of a whole pie, a twelfth of a circle 80 units across, holds a label five ems
+// long along its middle radius, at 8 or more, where level or along its arc it would stand only
+// smaller, and still inside the slice.
+TEST(SliceLabelFit, NarrowSlicesHoldTheirLabelsAlongTheRadius) {
+    const SliceLabel twelfth{-45, -15, 0, 80, 5.0};
+    const SliceLabelPlace place = FitSliceLabel(twelfth, 36.0);
+    EXPECT_EQ(place.run, SliceLabelRun::kRadius);
+    EXPECT_GE(place.size, 8.0);
+    EXPECT_TRUE(LabelInside(twelfth, place));
 }
 
 }  // namespace
