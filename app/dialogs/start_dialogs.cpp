@@ -18,6 +18,7 @@
 #include "app/dialogs/file_chooser.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_picture.h"
+#include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
 
 namespace plotvane {
@@ -128,6 +129,7 @@ bool CreateChooser(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxSt
 }
 
 void FitAndCentre(wxDialog& dialog) {
+    GrowControlsToText(dialog);
     if (wxSizer* sizer = dialog.GetSizer()) {
         sizer->Fit(&dialog);
         sizer->SetSizeHints(&dialog);
