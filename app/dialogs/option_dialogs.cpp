@@ -93,6 +93,8 @@ wxChar CharOrNone(const wxString& text) {
 // Where the about box's text lies on its picture: the blank panel's inside.
 const wxPoint kAboutTextAt(296, 120);
 const wxSize kAboutTextRoom(288, 200);
+// The box's size at the picture's.
+const wxSize kAboutBox(600, 350);
 
 // The about picture with its blank panel made `extra` wider and higher: a column and a row
 // that cross the panel (and nothing drawn but the background beside it) are repeated.
@@ -165,10 +167,12 @@ void aboutDialog::CreateControls() {
     const wxSize extra(std::max(0, needed.x - kAboutTextRoom.x),
                        std::max(0, needed.y - kAboutTextRoom.y));
     text_->SetSize(kAboutTextRoom + extra);
-    if (picture.IsOk() && extra != wxSize(0, 0)) {
-        picture_->SetBitmap(wxBitmap(StretchedAboutPicture(picture.ConvertToImage(), extra)));
-        picture_->SetSize(picture_->GetBestSize());
-        SetClientSize(picture.GetSize() + extra);
+    if (extra != wxSize(0, 0)) {
+        if (picture.IsOk()) {
+            picture_->SetBitmap(wxBitmap(StretchedAboutPicture(picture.ConvertToImage(), extra)));
+            picture_->SetSize(picture_->GetBestSize());
+        }
+        SetClientSize((picture.IsOk() ? picture.GetSize() : kAboutBox) + extra);
     }
     SetCursor(wxCursor(wxCURSOR_HAND));
     // The box has no Cancel button for Escape to press: Escape closes it as a click does.

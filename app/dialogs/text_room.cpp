@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace plotvane {
 
@@ -50,8 +51,11 @@ void FitToDisplay(wxTopLevelWindow& window) {
     const int index = wxDisplay::GetFromWindow(&window);
     const wxRect area =
         wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
-    // The window's size holds the frame the window manager draws around it.
-    const wxSize room = area.GetSize();
+    // The window's size holds the frame the window manager draws around it, which it measures
+    // in the screen's pixels: where those are smaller than ours, the frame may be a fraction of
+    // a pixel of ours larger than the toolkit says.
+    const int slack = static_cast<int>(std::ceil(window.GetContentScaleFactor())) - 1;
+    const wxSize room = area.GetSize() - wxSize(slack, slack);
     const wxSize least = window.GetMinSize();
     if (least.x > room.x || least.y > room.y) {
         window.SetMinSize(wxSize(std::min(least.x, room.x), std::min(least.y, room.y)));

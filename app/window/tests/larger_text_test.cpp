@@ -1,8 +1,9 @@
 // Larger text and denser screens. With the system font at "Sans 16" or the desktop's text
 // scale at 1.5, every label, button, check box, radio button and choice of the window and of its
 // dialogs has the room its text needs, and the grid's rows and labels the height of a line. On a
-// screen whose pixels count double the preview is drawn with the screen's own pixels and the
-// first window fits the screen.
+// screen whose pixels count double the preview is drawn with the screen's own pixels and every
+// template of the start dialog shows without scrolling (the first window's fit to the screen is
+// checked on the program itself, in program_test.cpp).
 //
 // The checks (TextRoom, SharpPreview) hold at any font and scale and run in every test run; the
 // LargerText tests run them again in a child process of this program, started with the larger
@@ -11,8 +12,8 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
-#include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -178,10 +179,34 @@ TEST_F(TextRoom, TheWindowsControlsAndGridRowsHoldTheirText) {
         testing::Pump(100);
         ExpectTextWhole(*notebook.GetPage(page));
     }
-    // And the window on the screen.
-    const wxRect area = wxDisplay(0u).GetClientArea();
-    EXPECT_LE(window->GetSize().x, area.width);
-    EXPECT_LE(window->GetSize().y, area.height);
+}
+
+// The start dialog, filled by the window, shows every template and "Open External
+// Template..." whole, with no need to scroll, and its text whole.
+TEST_F(TextRoom, TheStartDialogShowsEveryTemplateWithoutScrolling) {
+    auto* window = new MainWindowClass(nullptr, kIdMainWindow, "Plotvane Builder",
+                                       wxDefaultPosition, wxSize(690, 680));
+    std::unique_ptr<MainWindowClass, void (*)(MainWindowClass*)> owner(
+        window, [](MainWindowClass* w) { w->Destroy(); });
+    window->Show();
+    ASSERT_TRUE(testing::ActivateWindow(*window));
+    const bool looked = testing::WhileModal<startDialog>(
+        [&] { window->ShowStartDialog(); },
+        [&](startDialog& dialog) {
+            wxListCtrl& list = *dialog.TemplateList();
+            EXPECT_GE(list.GetItemCount(), 4);
+            EXPECT_EQ(list.GetItemText(list.GetItemCount() - 1), "Open External Template...");
+            for (long item = 0; item < list.GetItemCount(); ++item) {
+                wxRect bounds;
+                ASSERT_TRUE(list.GetItemRect(item, bounds));
+                EXPECT_TRUE(wxRect(list.GetClientSize()).Contains(bounds))
+                    << list.GetItemText(item) << " at " << bounds.GetRight() << " in "
+                    << list.GetClientSize().x;
+            }
+            ExpectTextWhole(dialog);
+            dialog.EndModal(wxID_ABORT);
+        });
+    EXPECT_TRUE(looked);
 }
 
 // A movie of a disc and a zigzag: their edges cross the screen's pixels at every slant.
@@ -280,9 +305,8 @@ TEST_F(LargerText, AtATextScaleOfOneAndAHalfTheWindowAndItsDialogsShowTheirTextW
     RunChecks("TextRoom.*", "GDK_DPI_SCALE=1.5");
 }
 
-TEST_F(LargerText, AtDoubleDensityThePreviewIsSharpAndTheWindowFitsTheScreen) {
-    RunChecks("SharpPreview.*:TextRoom.TheWindows*:MainWindowTest.TheTemplateStrip*",
-              "GDK_SCALE=2");
+TEST_F(LargerText, AtDoubleDensityThePreviewIsSharpAndEveryTemplateShows) {
+    RunChecks("SharpPreview.*:TextRoom.TheStartDialog*", "GDK_SCALE=2");
 }
 
 }  // namespace
