@@ -16,8 +16,11 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -204,6 +207,14 @@ TEST_F(TextRoom, TheStartDialogShowsEveryTemplateWithoutScrolling) {
                     << list.GetClientSize().x;
             }
             ExpectTextWhole(dialog);
+            // The options' own, smaller face grows with the system's font.
+            const int system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
+            for (wxWindow* child : dialog.GetChildren()) {
+                if (dynamic_cast<wxRadioButton*>(child) != nullptr) {
+                    EXPECT_GE(child->GetFont().GetPointSize() * 10, 9 * system - 5)
+                        << Named(*child);
+                }
+            }
             dialog.EndModal(wxID_ABORT);
         });
     EXPECT_TRUE(looked);
@@ -221,13 +232,14 @@ constexpr char16_t kEdges[] =
 
 class SharpPreview : public testing::GuiTest {};
 
-// On the screen, the preview has detail finer than two screen pixels: some 2 x 2 block of its
-// pixels is not of one colour, as a frame drawn at half the density and doubled would be.
+// On the screen, the preview has the screen's own detail: it is the frame drawn at the panel's
+// size in the screen's pixels, not one drawn at the toolkit's (half as many each way on a
+// screen whose pixels count double) and enlarged.
 TEST_F(SharpPreview, ThePreviewHasTheScreensDetail) {
     const fs::path folder = testing::ScratchFolder("sharp_preview");
     const fs::path movie = folder / "edges.swf";
     ASSERT_TRUE(testing::CompileMovieFile(kEdges, movie));
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "preview", wxPoint(0, 0), wxSize(420, 240));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "preview", wxPoint(100, 100), wxSize(420, 240));
     std::unique_ptr<wxFrame, void (*)(wxFrame*)> owner(frame, [](wxFrame* f) { f->Destroy(); });
     auto* panel = new SwfPreviewPanel(frame, wxID_ANY);
     panel->LoadMovie(0, movie.string());
@@ -242,28 +254,42 @@ TEST_F(SharpPreview, ThePreviewHasTheScreensDetail) {
     RunCommand("import -window root '" + shot.string() + "'", &status);
     wxImage screen;
     ASSERT_TRUE(status == 0 && screen.LoadFile(shot.string(), wxBITMAP_TYPE_PNG));
-    // The panel's place in the screen's pixels.
+    // The panel's place in the screen's pixels, give or take one: the window manager's frame,
+    // in the screen's pixels, need not be a whole number of the toolkit's.
     const wxRect logical = panel->GetScreenRect();
     const wxRect region(
         wxPoint(static_cast<int>(logical.x * scale), static_cast<int>(logical.y * scale)),
         wxSize(static_cast<int>(logical.width * scale), static_cast<int>(logical.height * scale)));
     ASSERT_TRUE(wxRect(screen.GetSize()).Contains(region));
-    int mixed = 0, blocks = 0;
-    for (int y = region.y + (region.y & 1); y + 1 < region.GetBottom(); y += 2) {
-        for (int x = region.x + (region.x & 1); x + 1 < region.GetRight(); x += 2) {
-            ++blocks;
-            const auto at = [&screen](int px, int py) {
-                return (screen.GetRed(px, py) << 16) | (screen.GetGreen(px, py) << 8) |
-                       screen.GetBlue(px, py);
-            };
-            const int first = at(x, y);
-            if (at(x + 1, y) != first || at(x, y + 1) != first || at(x + 1, y + 1) != first) {
-                ++mixed;
-            }
+    // What the screen shows is the frame drawn at the screen's pixel size, pixel for pixel: a
+    // frame drawn at fewer pixels and enlarged differs along every edge.
+    const wxImage drawn = panel->RenderCurrentFrame(region.GetSize());
+    int edges = 0;
+    for (int y = 0; y < region.height; ++y) {
+        for (int x = 1; x < region.width; ++x) {
+            if (drawn.GetRed(x, y) != drawn.GetRed(x - 1, y)) ++edges;
         }
     }
-    EXPECT_GT(blocks, 1000);
-    EXPECT_GT(mixed, 20) << "of " << blocks << " blocks at scale " << scale;
+    const auto differing = [&](int dx, int dy) {
+        int count = 0;
+        for (int y = 2; y < region.height - 2; ++y) {
+            for (int x = 2; x < region.width - 2; ++x) {
+                const int sx = region.x + x + dx, sy = region.y + y + dy;
+                const int difference =
+                    std::max({std::abs(screen.GetRed(sx, sy) - drawn.GetRed(x, y)),
+                              std::abs(screen.GetGreen(sx, sy) - drawn.GetGreen(x, y)),
+                              std::abs(screen.GetBlue(sx, sy) - drawn.GetBlue(x, y))});
+                if (difference > 48) ++count;
+            }
+        }
+        return count;
+    };
+    int least = differing(0, 0);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) least = std::min(least, differing(dx, dy));
+    }
+    EXPECT_GT(edges, 200);
+    EXPECT_LT(least, edges / 20) << "of " << edges << " edge pixels at scale " << scale;
     fs::remove_all(folder);
 }
 
