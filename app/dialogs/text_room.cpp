@@ -56,6 +56,7 @@ void FitToDisplay(wxTopLevelWindow& window) {
     // a pixel of ours larger than the toolkit says.
     const int slack = static_cast<int>(std::ceil(window.GetContentScaleFactor())) - 1;
     const wxSize room = area.GetSize() - wxSize(slack, slack);
+    if (room.x <= 0 || room.y <= 0) return;
     const wxSize least = window.GetMinSize();
     if (least.x > room.x || least.y > room.y) {
         window.SetMinSize(wxSize(std::min(least.x, room.x), std::min(least.y, room.y)));
