@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_dialogs.h"
@@ -232,11 +234,21 @@ constexpr char16_t kEdges[] =
 
 class SharpPreview : public testing::GuiTest {};
 
+// Removes a test's scratch folder when the test ends, passed or failed.
+struct RemovedAtEnd {
+    fs::path folder;
+    ~RemovedAtEnd() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
 // On the screen, the preview has the screen's own detail: it is the frame drawn at the panel's
 // size in the screen's pixels, not one drawn at the toolkit's (half as many each way on a
 // screen whose pixels count double) and enlarged.
 TEST_F(SharpPreview, ThePreviewHasTheScreensDetail) {
     const fs::path folder = testing::ScratchFolder("sharp_preview");
+    const RemovedAtEnd scratch{folder};
     const fs::path movie = folder / "edges.swf";
     ASSERT_TRUE(testing::CompileMovieFile(kEdges, movie));
     auto* frame = new wxFrame(nullptr, wxID_ANY, "preview", wxPoint(100, 100), wxSize(420, 240));
@@ -290,7 +302,6 @@ TEST_F(SharpPreview, ThePreviewHasTheScreensDetail) {
     }
     EXPECT_GT(edges, 200);
     EXPECT_LT(least, edges / 20) << "of " << edges << " edge pixels at scale " << scale;
-    fs::remove_all(folder);
 }
 
 // Runs the checks above again in a child process of this program, with `environment` added to
@@ -303,6 +314,7 @@ protected:
         const fs::path folder =
             testing::ScratchFolder(std::string("larger_text_") +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        removed_.push_back(folder);
         std::string variables = environment;
         if (!settings.empty()) {
             // The toolkit reads settings.ini from every system configuration folder.
@@ -311,16 +323,28 @@ protected:
             variables += " XDG_CONFIG_DIRS='" + (folder / "xdg").string() + "'";
         }
         const std::string self = fs::read_symlink("/proc/self/exe").string();
+        // The shell prints its process id and becomes the child: the child's own scratch
+        // folder (named by that id) goes with the rest.
         int status = 0;
         const std::string output =
-            RunCommand("env " + variables + " TMPDIR='" + folder.string() + "' '" + self +
-                           "' --gtest_filter='" + filter + "' 2>&1",
+            RunCommand("echo $$; exec env " + variables + " TMPDIR='" + folder.string() + "' '" +
+                           self + "' --gtest_filter='" + filter + "' 2>&1",
                        &status);
+        const std::string child = output.substr(0, output.find('\n'));
+        if (!child.empty() && child.find_first_not_of("0123456789") == std::string::npos) {
+            removed_.push_back(fs::path(QV_TEST_TMP).parent_path() / child);
+        }
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
         EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
-        fs::remove_all(folder);
     }
+    void TearDown() override {
+        for (const fs::path& path : removed_) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    }
+    std::vector<fs::path> removed_;
 };
 
 TEST_F(LargerText, AtASans16SystemFontTheWindowAndItsDialogsShowTheirTextWhole) {
