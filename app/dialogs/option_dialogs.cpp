@@ -14,12 +14,14 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
 #include "app/dialogs/image_file.h"
 #include "app/dialogs/program_folder.h"
+#include "app/dialogs/text_room.h"
 
 namespace plotvane {
 
@@ -58,6 +60,7 @@ bool CreateDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxStr
     if (!dialog.wxDialog::Create(parent, id, caption, pos, size, style, wxS("dialog")))
         return false;
     createControls(dialog);
+    GrowControlsToText(dialog);
     if (wxSizer* sizer = dialog.GetSizer()) {
         sizer->Fit(&dialog);
         sizer->SetSizeHints(&dialog);
@@ -85,6 +88,30 @@ wxSizer* ButtonRow(wxWindow* parent, wxWindowID okId) {
 // The first character of a combo text, 0 for "None" (any case) or an empty text.
 wxChar CharOrNone(const wxString& text) {
     return text.empty() || text.CmpNoCase(wxS("none")) == 0 ? wxChar(0) : wxChar(text[0]);
+}
+
+// Where the about box's text lies on its picture: the blank panel's inside.
+const wxPoint kAboutTextAt(296, 120);
+const wxSize kAboutTextRoom(288, 200);
+// The box's size at the picture's.
+const wxSize kAboutBox(600, 350);
+
+// The about picture with its blank panel made `extra` wider and higher: a column and a row
+// that cross the panel (and nothing drawn but the background beside it) are repeated.
+wxImage StretchedAboutPicture(const wxImage& picture, const wxSize& extra) {
+    constexpr int kRepeatedColumn = 500, kRepeatedRow = 325;
+    const int width = picture.GetWidth(), height = picture.GetHeight();
+    if (width <= kRepeatedColumn || height <= kRepeatedRow) return picture;
+    wxImage stretched(width + extra.x, height + extra.y, false);
+    for (int y = 0; y < stretched.GetHeight(); ++y) {
+        const int fromY = y < kRepeatedRow ? y : std::max(kRepeatedRow, y - extra.y);
+        for (int x = 0; x < stretched.GetWidth(); ++x) {
+            const int fromX = x < kRepeatedColumn ? x : std::max(kRepeatedColumn, x - extra.x);
+            stretched.SetRGB(x, y, picture.GetRed(fromX, fromY), picture.GetGreen(fromX, fromY),
+                             picture.GetBlue(fromX, fromY));
+        }
+    }
+    return stretched;
 }
 
 }  // namespace
@@ -126,13 +153,27 @@ wxString aboutDialog::AboutText() {
 
 void aboutDialog::CreateControls() {
     SetBackgroundColour(*wxWHITE);
-    // Both lie where the box is drawn: the picture fills it, the text sits in its blank panel.
-    picture_ =
-        new wxBitmapButton(this, kIdAboutPicture, GetBitmapResource(wxS("imgs/static/about.jpg")),
-                           wxPoint(0, 0), wxDefaultSize, wxBORDER_NONE);
-    text_ = new wxStaticText(this, wxID_STATIC, AboutText(), wxPoint(296, 120), wxSize(288, 200));
+    // Both lie where the box is drawn: the picture fills it, the text sits in its blank panel,
+    // wrapped at the panel's width. A text that needs more room (a large system font) widens and
+    // lengthens the panel instead of losing its last lines.
+    const wxBitmap picture = GetBitmapResource(wxS("imgs/static/about.jpg"));
+    picture_ = new wxBitmapButton(this, kIdAboutPicture, picture, wxPoint(0, 0), wxDefaultSize,
+                                  wxBORDER_NONE);
+    text_ = new wxStaticText(this, wxID_STATIC, AboutText(), kAboutTextAt);
     text_->SetForegroundColour(wxColour(0, 64, 0));
     text_->SetBackgroundColour(*wxWHITE);
+    text_->Wrap(kAboutTextRoom.x);
+    const wxSize needed = text_->GetBestSize();
+    const wxSize extra(std::max(0, needed.x - kAboutTextRoom.x),
+                       std::max(0, needed.y - kAboutTextRoom.y));
+    text_->SetSize(kAboutTextRoom + extra);
+    if (extra != wxSize(0, 0)) {
+        if (picture.IsOk()) {
+            picture_->SetBitmap(wxBitmap(StretchedAboutPicture(picture.ConvertToImage(), extra)));
+            picture_->SetSize(picture_->GetBestSize());
+        }
+        SetClientSize((picture.IsOk() ? picture.GetSize() : kAboutBox) + extra);
+    }
     SetCursor(wxCursor(wxCURSOR_HAND));
     // The box has no Cancel button for Escape to press: Escape closes it as a click does.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {

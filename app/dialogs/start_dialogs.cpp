@@ -7,17 +7,20 @@
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/file_chooser.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_picture.h"
+#include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
 
 namespace plotvane {
@@ -40,11 +43,18 @@ enum {
 const wxColour kOptionColour(19, 88, 47);
 const wxColour kUnavailableOptionColour(150, 150, 150);
 
+// The options' text: 9 points beside the usual 10-point system font, and as much larger as a
+// larger system font is.
+int OptionPoints() {
+    const int system = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize();
+    return std::max(9, (9 * system + 5) / 10);
+}
+
 void StyleOption(wxWindow* control) {
     control->SetForegroundColour(kOptionColour);
     control->SetBackgroundColour(*wxWHITE);
-    control->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                            wxS("Verdana")));
+    control->SetFont(wxFont(OptionPoints(), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
+                            wxFONTWEIGHT_NORMAL, false, wxS("Verdana")));
 }
 
 wxRadioButton* Radio(wxWindow* parent, wxWindowID id, const wxString& label, bool value,
@@ -128,6 +138,7 @@ bool CreateChooser(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxSt
 }
 
 void FitAndCentre(wxDialog& dialog) {
+    GrowControlsToText(dialog);
     if (wxSizer* sizer = dialog.GetSizer()) {
         sizer->Fit(&dialog);
         sizer->SetSizeHints(&dialog);

@@ -6,6 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/dialogs/text_room.h"
+
 namespace plotvane {
 
 ConfigGroup::ConfigGroup(const wxString& group) : config_(wxConfigBase::Get()) {
@@ -23,6 +25,7 @@ bool publishDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     if (!wxDialog::Create(parent, id, title, pos, size, style, "dialog")) return false;
     CreateControls();
+    GrowControlsToText(*this);
     if (GetSizer() != nullptr) {
         GetSizer()->Fit(this);
         GetSizer()->SetSizeHints(this);

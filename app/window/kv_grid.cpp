@@ -17,6 +17,8 @@ namespace {
 
 // Space on each side of a label's text, as the grid draws it.
 constexpr int kLabelMargin = 4;
+// Above and below a line of text in a row or a label.
+constexpr int kLineMargin = 2;
 
 // Draws a label cut to its cell with "…" at its end.
 template <typename Base>
@@ -171,6 +173,18 @@ int kvGrid::LabelWidth(const wxString& text) const {
     const wxFont font = GetLabelFont();
     GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
     return std::min(width + 2 * kLabelMargin + 2, kMaxLabelWidth);
+}
+
+void kvGrid::FitLinesToText(int least) {
+    // A capital with an accent and letters that reach below the line: the line's whole height.
+    const wxString sample = wxString::FromUTF8("\xC3\x8Egjy");
+    const auto lineHeight = [this, &sample](const wxFont& font) {
+        int width = 0, height = 0;
+        GetTextExtent(sample, &width, &height, nullptr, nullptr, &font);
+        return height + 2 * kLineMargin;
+    };
+    SetDefaultRowSize(std::max(least, lineHeight(GetDefaultCellFont())), true);
+    SetColLabelSize(std::max(least, lineHeight(GetLabelFont())));
 }
 
 void kvGrid::FitColumnLabel(int column, const wxString& text) {

@@ -22,6 +22,9 @@ public:
     // Widens column `column`, or the row labels, to what `text` needs; never narrows.
     void FitColumnLabel(int column, const wxString& text);
     void FitRowLabel(const wxString& text);
+    // Rows and the column labels `least` pixels high, or as high as a line of their text
+    // needs at the system's font when that is more (accents above, descenders below).
+    void FitLinesToText(int least);
     // `text` whole when it fits `width` pixels of `dc`'s font, else its longest start that fits
     // with "…" after it.
     static wxString LabelShown(const wxString& text, const wxDC& dc, int width);

@@ -16,6 +16,7 @@
 #include <wx/treectrl.h>
 
 #include "app/dialogs/file_chooser.h"
+#include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/window/main_app.h"
@@ -167,7 +168,11 @@ bool MainWindowClass::Create(wxWindow* parent, wxWindowID id, const wxString& ti
         if (IsShown() && m_placedSize != wxSize() && event.GetSize() != m_placedSize) {
             const wxSize placed = m_placedSize;
             m_placedSize = wxSize();
-            CallAfter([this, placed] { SetSize(placed); });
+            CallAfter([this, placed] {
+                SetSize(placed);
+                // With the frame known, the window is kept inside the screen again.
+                FitToDisplay(*this);
+            });
         }
         event.Skip();
     });

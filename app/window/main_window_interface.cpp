@@ -23,6 +23,7 @@
 
 #include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/image_file.h"
+#include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
@@ -119,10 +120,9 @@ void MainWindowClass::BuildInterface() {
     }
     m_grid->SetForegroundColour(wxColour(192, 192, 192));
     m_grid->SetDefaultColSize(80);
-    m_grid->SetDefaultRowSize(20);
-    m_grid->SetColLabelSize(20);
     m_grid->SetRowLabelSize(100);
     m_grid->CreateFittingGrid(5, 2, wxGrid::wxGridSelectCells);
+    m_grid->FitLinesToText(20);
     // Ahead of the grid's own key handling (bound handlers come before its event table).
     m_grid->Bind(wxEVT_KEY_DOWN, &MainWindowClass::OnGridKeyDown, this);
     dataSizer->Add(m_grid, 1, wxEXPAND | wxALL, 10);
@@ -687,6 +687,8 @@ void MainWindowClass::BuildInterface() {
 void MainWindowClass::FitControlsToContent(wxWindow* editingPanel) {
     // The property editors show once a property is chosen.
     ClearPropertyEditor();
+    // Choices and labels made with a width in pixels as wide as their text at the system font.
+    GrowControlsToText(*editingPanel);
     // Lists show their labels and palette strips whole at the toolkit's font, and the series
     // types a few at once.
     FitListToLabels(m_seriesTypeList, -1, 4);
@@ -704,8 +706,9 @@ void MainWindowClass::FitControlsToContent(wxWindow* editingPanel) {
         panel->Layout();
     }
     m_notebook->InvalidateBestSize();
-    editingPanel->SetMinSize(
-        wxSize(300, std::max(260, editingPanel->GetSizer()->CalcMin().GetHeight())));
+    m_notebook->SetMinSize(wxSize(std::max(300, m_notebook->GetBestSize().x), -1));
+    const wxSize pages = editingPanel->GetSizer()->CalcMin();
+    editingPanel->SetMinSize(wxSize(std::max(300, pages.x), std::max(260, pages.y)));
     SetMinClientSize(GetSizer()->CalcMin());
     const wxSize least = GetMinSize();
     SetMinSize(wxSize(std::max(least.x, 600), std::max(least.y, 550)));

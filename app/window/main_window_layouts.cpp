@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "app/dialogs/file_chooser.h"
 #include "app/dialogs/wx_text.h"
@@ -53,22 +54,23 @@ wxString UserTemplateFolder() {
     return data + "/plotvane-builder/templates/";
 }
 
-// Templates' pictures, and the frame around each that shows the picked one.
+// Templates' pictures, and the frame around each that shows the picked one. Where the screen
+// is too narrow for the strip at this size, the pictures are made smaller, down to the least.
 const wxSize kTemplatePicture(178, 134);
+constexpr int kLeastTemplateWidth = 60;
 constexpr int kTemplateFrame = 4;
-const wxSize kFramedTemplate(kTemplatePicture.x + 2 * kTemplateFrame,
-                             kTemplatePicture.y + 2 * kTemplateFrame);
 
-wxImage FramedPicture(const wxImage& picture, const wxColour& frame) {
-    wxImage framed(kFramedTemplate);
+// `picture` at `size` (the template picture's size or smaller), framed in `frame`.
+wxImage FramedPicture(const wxImage& picture, const wxSize& size, const wxColour& frame) {
+    wxImage framed(size.x + 2 * kTemplateFrame, size.y + 2 * kTemplateFrame);
     framed.SetRGB(wxRect(framed.GetSize()), frame.Red(), frame.Green(), frame.Blue());
     if (picture.IsOk()) {
-        wxImage inner = picture.GetSize() == kTemplatePicture
+        wxImage inner = picture.GetSize() == size
                             ? picture
-                            : picture.Scale(kTemplatePicture.x, kTemplatePicture.y);
+                            : picture.Scale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
         if (inner.HasAlpha() || inner.HasMask()) {
-            wxImage back(kTemplatePicture);
-            back.SetRGB(wxRect(kTemplatePicture), 255, 255, 255);
+            wxImage back(size);
+            back.SetRGB(wxRect(size), 255, 255, 255);
             back.Paste(inner, 0, 0, wxIMAGE_ALPHA_BLEND_COMPOSE);
             inner = back;
         }
@@ -240,16 +242,13 @@ bool MainWindowClass::UseLayoutFile(const wxString& path) {
 
 bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
     const wxString pictures = wxGetApp().AppDirectory() + "/imgs/templates/";
-    list->AssignImageList(new wxImageList(kFramedTemplate.x, kFramedTemplate.y, false, 2),
-                          wxIMAGE_LIST_NORMAL);
     // Each template has two pictures: item i shows 2 i, or 2 i + 1 while it is picked.
+    std::vector<wxImage> loaded;
     const auto addItem = [&](const wxString& label, wxString picture, long data) {
         wxImage image;
         LoadListImage(image, picture);
-        wxImageList& images = *list->GetImageList(wxIMAGE_LIST_NORMAL);
-        const int index = images.Add(wxBitmap(FramedPicture(image, list->GetBackgroundColour())));
-        images.Add(
-            wxBitmap(FramedPicture(image, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT))));
+        loaded.push_back(image);
+        const int index = 2 * list->GetItemCount();
         const long item = list->InsertItem(list->GetItemCount(), label, index);
         list->SetItemData(item, data);
     };
@@ -271,6 +270,18 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
     const wxString external = _("Open External Template...");
     names.Add(external);
     addItem(external, pictures + "open.png", -1);
+    const auto usePictures = [&](const wxSize& size) {
+        auto* images = new wxImageList(size.x + 2 * kTemplateFrame, size.y + 2 * kTemplateFrame,
+                                       false, static_cast<int>(2 * loaded.size()));
+        for (const wxImage& image : loaded) {
+            images->Add(wxBitmap(FramedPicture(image, size, list->GetBackgroundColour())));
+            images->Add(wxBitmap(
+                FramedPicture(image, size, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT))));
+        }
+        list->AssignImageList(images, wxIMAGE_LIST_NORMAL);
+    };
+    wxSize size = kTemplatePicture;
+    usePictures(size);
     // The list marks only the label of a picked icon: the picked template is framed instead.
     const auto frame = [list](wxListEvent& event, int picture) {
         list->SetItemImage(event.GetIndex(), 2 * static_cast<int>(event.GetIndex()) + picture);
@@ -278,17 +289,29 @@ bool MainWindowClass::FillTemplateList(wxListCtrl* list, wxArrayString& names) {
     };
     list->Bind(wxEVT_LIST_ITEM_SELECTED, [frame](wxListEvent& event) { frame(event, 1); });
     list->Bind(wxEVT_LIST_ITEM_DESELECTED, [frame](wxListEvent& event) { frame(event, 0); });
-    // As high as a template with its name, and as wide as the whole strip where the screen
-    // has room for it.
+    // As high as a template with its name, and as wide as the whole strip. Where the screen
+    // has no room for the strip, the pictures are made smaller until it fits (or they reach
+    // their least width), so that the last item ("Open External Template...") shows without
+    // scrolling.
+    const wxSize border = 2 * list->GetWindowBorderSize();
+    // The list keeps a margin around its items; with less it scrolls.
+    constexpr int kMargin = 12;
+    const int room = std::max(list->GetMinSize().x, wxDisplay(0u).GetClientArea().width - 200);
+    const int count = list->GetItemCount();
     wxRect last;
-    if (list->GetItemRect(list->GetItemCount() - 1, last)) {
-        const wxSize border = 2 * list->GetWindowBorderSize();
-        const int room = wxDisplay(0u).GetClientArea().width - 200;
-        // The list keeps a margin around its items; with less it scrolls.
-        constexpr int kMargin = 12;
-        const int strip = last.GetRight() + kMargin + border.x;
+    const auto strip = [&] {
+        return list->GetItemRect(count - 1, last) ? last.GetRight() + kMargin + border.x : 0;
+    };
+    for (int width = strip(); width > room && size.x > kLeastTemplateWidth; width = strip()) {
+        const int narrower =
+            std::min(size.x - (width - room + count - 1) / count, size.x * room / width);
+        size.x = std::max(kLeastTemplateWidth, narrower);
+        size.y = kTemplatePicture.y * size.x / kTemplatePicture.x;
+        usePictures(size);
+    }
+    if (const int width = strip(); width > 0) {
         list->SetMinSize(
-            wxSize(std::max(list->GetMinSize().x, std::min(strip, room)),
+            wxSize(std::max(list->GetMinSize().x, std::min(width, room)),
                    std::max(list->GetMinSize().y, last.GetBottom() + kMargin + border.y)));
     }
     return true;

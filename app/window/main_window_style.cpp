@@ -158,6 +158,9 @@ bool MainWindowClass::FillSeriesStyleList(std::int32_t typeId, std::int32_t subT
     }
     const int kept = m_viewChoice->FindString(remembered, true);
     m_viewChoice->SetSelection(kept != wxNOT_FOUND ? kept : 0);
+    // As wide as its longest word, which differs from one series type to the next.
+    m_viewChoice->InvalidateBestSize();
+    m_viewChoice->GetParent()->Layout();
     const bool all = m_viewChoice->GetSelection() == 0;
     const wxString filter = m_viewChoice->GetStringSelection().Lower();
 

@@ -15,6 +15,7 @@
 
 #include "app/audio/audio_recorder.h"
 #include "app/dialogs/save_file_dialog.h"
+#include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/editing/project_history.h"
@@ -338,6 +339,8 @@ void MainWindowClass::LoadWindowSettings() {
         SetSize(690, 680);
         Centre(wxBOTH);
     }
+    // A small screen, or one whose pixels count double, may have less room than either size.
+    FitToDisplay(*this);
     m_placedSize = GetSize();
 }
 

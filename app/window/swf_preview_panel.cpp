@@ -171,7 +171,12 @@ void SwfPreviewPanel::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     const wxSize size = GetClientSize();
     if (size.x <= 0 || size.y <= 0) return;
-    dc.DrawBitmap(wxBitmap(RenderCurrentFrame(size)), 0, 0);
+    // Drawn at the screen's own density: on a screen whose pixels count double the frame has
+    // twice the pixels each way, and the toolkit shows them at the panel's size.
+    const double scale = std::max(1.0, GetContentScaleFactor());
+    const wxSize pixels(static_cast<int>(std::ceil(size.x * scale)),
+                        static_cast<int>(std::ceil(size.y * scale)));
+    dc.DrawBitmap(wxBitmap(RenderCurrentFrame(pixels), wxBITMAP_SCREEN_DEPTH, scale), 0, 0);
     if (!note_.empty()) {
         dc.SetTextForeground(*wxBLACK);
         dc.DrawText(note_, 8, 8);

@@ -41,7 +41,8 @@ public:
     // user (pictures now, sound later) starts here. A tick that changes nothing stops the timer:
     // the movie is still.
     void StepFrame();
-    // The picture of the current frame at the panel's size (what a paint shows).
+    // The picture of the current frame, `size` pixels large (what a paint shows: the panel's
+    // size in the screen's pixels).
     wxImage RenderCurrentFrame(const wxSize& size) const;
 
 private:

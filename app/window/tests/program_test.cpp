@@ -461,6 +461,42 @@ TEST_F(ProgramTest, TheWindowAndTheStartDialogHaveTitleBarsAndTheDialogStaysInFr
     }
 }
 
+// On a screen whose pixels count double (1280 x 1024 of them: 640 x 512 of the toolkit's) the
+// first window, frame and all, lies inside the screen, as it was taller than a 1600 x 1200
+// screen at that density.
+TEST_F(ProgramTest, TheFirstWindowFitsAScreenWhosePixelsCountDouble) {
+    if (!WindowManagerRunning()) GTEST_SKIP() << "no window manager to frame the window";
+    Start({}, {{"GDK_SCALE", "2"}});
+    unsigned long window = 0, dialog = 0;
+    ASSERT_TRUE(WaitForWindowAndStartDialog(window, dialog));
+    int status = 0;
+    // Whole numbers xwininfo gives after "NAME:".
+    const auto field = [](const std::string& text, const std::string& name) {
+        const std::size_t at = text.find(name + ":");
+        return at == std::string::npos ? -1 : std::stoi(text.substr(at + name.size() + 1));
+    };
+    const std::string root = RunCommand("xwininfo -root", &status);
+    const wxSize screen(field(root, "Width"), field(root, "Height"));
+    ASSERT_GT(screen.y, 0);
+    std::vector<unsigned long> frame;
+    ASSERT_TRUE(WaitFor([&] {
+        frame = PropertyNumbers(window, "_NET_FRAME_EXTENTS");
+        return frame.size() == 4 && frame[2] > 0;
+    }));
+    // Once the manager has framed it, the program fits the window to the screen again.
+    const auto fits = [&] {
+        const std::string info = RunCommand("xwininfo -id " + std::to_string(window), &status);
+        const int x = field(info, "Absolute upper-left X"),
+                  y = field(info, "Absolute upper-left Y");
+        const int width = field(info, "Width"), height = field(info, "Height");
+        return x - static_cast<int>(frame[0]) >= 0 && y - static_cast<int>(frame[2]) >= 0 &&
+               x + width + static_cast<int>(frame[1]) <= screen.x &&
+               y + height + static_cast<int>(frame[3]) <= screen.y;
+    };
+    EXPECT_TRUE(WaitFor(fits, std::chrono::seconds(10)))
+        << RunCommand("xwininfo -id " + std::to_string(window), &status);
+}
+
 TEST_F(ProgramTest, ARequestToEndClosesTheWindowAndRemovesTheFolder) {
     Start({SampleProject().string()});
     ASSERT_TRUE(WaitFor([this] {

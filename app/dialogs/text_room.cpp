@@ -1,0 +1,73 @@
+#include "app/dialogs/text_room.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plotvane {
+
+namespace {
+
+// Whether the control shows text that the user must read whole: a label that does not
+// shorten itself, a button with a label, a check box, a radio button or a choice.
+bool ShowsWholeText(const wxWindow& window) {
+    if (dynamic_cast<const wxStaticText*>(&window) != nullptr) {
+        return !window.HasFlag(wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END);
+    }
+    if (const auto* button = dynamic_cast<const wxButton*>(&window)) {
+        return !button->GetLabel().empty();
+    }
+    return dynamic_cast<const wxCheckBox*>(&window) != nullptr ||
+           dynamic_cast<const wxRadioButton*>(&window) != nullptr ||
+           dynamic_cast<const wxChoice*>(&window) != nullptr;
+}
+
+}  // namespace
+
+void GrowControlsToText(wxWindow& top) {
+    for (wxWindow* child : top.GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (ShowsWholeText(*child)) {
+            child->InvalidateBestSize();
+            const wxSize best = child->GetBestSize();
+            // A side without a least size of its own already takes the text's (-1).
+            const wxSize least = child->GetMinSize();
+            const wxSize grown(least.x < 0 ? -1 : std::max(least.x, best.x),
+                               least.y < 0 ? -1 : std::max(least.y, best.y));
+            if (grown != least) child->SetMinSize(grown);
+        }
+        GrowControlsToText(*child);
+    }
+}
+
+void FitToDisplay(wxTopLevelWindow& window) {
+    const int index = wxDisplay::GetFromWindow(&window);
+    const wxRect area =
+        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    // The window's size holds the frame the window manager draws around it, which it measures
+    // in the screen's pixels: where those are smaller than ours, the frame may be a fraction of
+    // a pixel of ours larger than the toolkit says.
+    const int slack = static_cast<int>(std::ceil(window.GetContentScaleFactor())) - 1;
+    const wxSize room = area.GetSize() - wxSize(slack, slack);
+    if (room.x <= 0 || room.y <= 0) return;
+    const wxSize least = window.GetMinSize();
+    if (least.x > room.x || least.y > room.y) {
+        window.SetMinSize(wxSize(std::min(least.x, room.x), std::min(least.y, room.y)));
+    }
+    const wxSize size = window.GetSize();
+    const wxSize fitted(std::min(size.x, room.x), std::min(size.y, room.y));
+    if (fitted != size) window.SetSize(fitted);
+    wxPoint position = window.GetPosition();
+    position.x = std::clamp(position.x, area.x, area.GetRight() + 1 - fitted.x);
+    position.y = std::clamp(position.y, area.y, area.GetBottom() + 1 - fitted.y);
+    if (position != window.GetPosition()) window.Move(position);
+}
+
+}  // namespace plotvane

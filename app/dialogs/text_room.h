@@ -1,0 +1,20 @@
+// Room for text at the system's font. A control made with a width or height in pixels keeps it
+// as its least size, which a larger system font (or a desktop's text scale) outgrows: its text
+// would be cut. These raise such least sizes to what the text needs, before a sizer lays out.
+#pragma once
+
+class wxWindow;
+class wxTopLevelWindow;
+
+namespace plotvane {
+
+// Every text-bearing control inside `top` (labels, buttons, check boxes, radio buttons, choices)
+// at least as large as its text needs. Labels that shorten their text on purpose
+// (ellipsized) and lists keep their size.
+void GrowControlsToText(wxWindow& top);
+
+// Keeps a top-level window inside the client area of the display it is on (the screen less
+// the desktop's panels): a window larger than it is made smaller, and moved into it.
+void FitToDisplay(wxTopLevelWindow& window);
+
+}  // namespace plotvane
