@@ -888,7 +888,7 @@ TEST_F(PublishWindowTest, OpensProjectsNamedInUpperCase) {
         wxCommandEvent open;
         window_->OnOpenProject(open);
     }
-    EXPECT_EQ(PathOf(window_->m_projectPath), project);
+    ASSERT_EQ(PathOf(window_->m_projectPath), project);
     EXPECT_EQ(window_->GetTitle(), "Plotvane Builder - REGIONS.PVP");
 
     TypeInto("Save Project As", (folder / "saved.PVP").string(), "Return");
