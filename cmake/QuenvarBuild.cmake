@@ -65,6 +65,7 @@ endfunction()
 # executable, and little optimisation (the libraries under test keep the build's own level).
 # QV_TEST_TMP names a scratch folder private to the test process (tests/support/scratch_folder.h).
 function(qv_test_build_options target tmp)
+    set_property(TARGET ${target} PROPERTY QV_SCRATCH "${tmp}")
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
         "${PROJECT_SOURCE_DIR}/tests/support/scratch_folder.h")
     target_compile_definitions(${target} PRIVATE
@@ -91,11 +92,23 @@ set(QV_X_DISPLAY_TEST RESOURCE_GROUPS x_display:1)
 # say "Player" or "Played") are labelled `player`: the player plays for a time of its own clock,
 # which a loaded machine can stretch, so the test run gives them alone a second try.
 set(QV_PLAYER_TESTS "*Player*:*Played*")
+#
+# Each process's scratch folder goes when it ends (tests/support/scratch_folder.h); once every
+# test of the executable has run, "scratch.<target>" fails if anything is left in the scratch
+# folder, naming it, and removes it.
 function(qv_discover_tests target)
     cmake_parse_arguments(ARG "" "DISCOVERY_MODE" "PROPERTIES" ${ARGN})
     set(common DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     if(ARG_DISCOVERY_MODE)
         list(APPEND common DISCOVERY_MODE ${ARG_DISCOVERY_MODE})
+    endif()
+    get_property(scratch TARGET ${target} PROPERTY QV_SCRATCH)
+    if(scratch)
+        add_test(NAME scratch.${target}
+            COMMAND ${CMAKE_COMMAND} -DFOLDER=${scratch}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckScratch.cmake)
+        set_tests_properties(scratch.${target} PROPERTIES FIXTURES_CLEANUP scratch.${target})
+        list(APPEND ARG_PROPERTIES FIXTURES_REQUIRED scratch.${target})
     endif()
     gtest_discover_tests(${target} ${common} TEST_FILTER "-${QV_PLAYER_TESTS}"
         PROPERTIES ENVIRONMENT "${QV_TEST_ENVIRONMENT}" ${ARG_PROPERTIES})

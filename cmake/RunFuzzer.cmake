@@ -16,3 +16,5 @@ execute_process(
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "fuzzer found a failure; the input is under ${WORK}/")
 endif()
+# A clean run keeps nothing: the scratch corpus is only worth keeping beside a failure.
+file(REMOVE_RECURSE ${WORK})

@@ -8,16 +8,35 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+// Removed with its files when the program ends, so that runs leave nothing in /tmp; a child the
+// target forked leaves its parent's folder alone.
+class FuzzScratch {
+public:
+    explicit FuzzScratch(std::string_view target) {
+        char process[16];
+        std::snprintf(process, sizeof process, "%010ld", static_cast<long>(owner_));
+        path_ = "/tmp/qv_" + std::string(target) + "_" + process + "/";
+        ::mkdir(path_.c_str(), 0700);  // an existing folder is as good
+    }
+    ~FuzzScratch() {
+        std::error_code ignored;
+        if (::getpid() == owner_) std::filesystem::remove_all(path_, ignored);
+    }
+    FuzzScratch(const FuzzScratch&) = delete;
+    FuzzScratch& operator=(const FuzzScratch&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    pid_t owner_ = ::getpid();
+    std::string path_;
+};
 
 inline const std::string& FuzzScratchFolder(std::string_view target) {
-    static const std::string folder = [&] {
-        char process[16];
-        std::snprintf(process, sizeof process, "%010ld", static_cast<long>(getpid()));
-        std::string path = "/tmp/qv_" + std::string(target) + "_" + process + "/";
-        ::mkdir(path.c_str(), 0700);  // an existing folder is as good
-        return path;
-    }();
-    return folder;
+    static const FuzzScratch folder(target);
+    return folder.Path();
 }

@@ -312,6 +312,14 @@ private:
     void WriteCommonAxisAttributes();
     void WriteFontAttributes();
     void WriteLayoutPart();
+    // A "number" property of the layout whose value is no number, which would leave the
+    // layout's sizes and places unreadable: the movie takes the property's default instead.
+    struct BadLayoutNumber {
+        std::u16string variable, label, value, fallback;
+    };
+    std::vector<BadLayoutNumber> BadLayoutNumbers();
+    // The layout's settings file, resolved in the installation; nothing when there is none.
+    std::optional<std::u16string> LayoutSettingsPath(const char16_t* name);
     void WriteChartPlacement();
     bool WriteSoundPart();
     // The project text's parts.

@@ -17,15 +17,17 @@ std::uint32_t Unsigned(const std::optional<std::u16string>& text) {
     return text && quenvar::ParseUIntW(text->c_str(), &value) ? value : 0;
 }
 
-// The folder's regular files with the extension, hidden ones included, sorted by name.
+// The folder's regular files with the extension in any case ("X.PVP" is a project too), hidden
+// ones included, sorted by name.
 std::vector<std::filesystem::path> FilesWithExtension(const std::filesystem::path& folder,
-                                                      const char* extension) {
+                                                      std::u16string_view extension) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         // Folders are not searched; any other entry counts, also one that cannot be read.
-        if (!it->is_directory(error) && it->path().extension() == extension) {
+        if (!it->is_directory(error) &&
+            EqualNoCase(quenvar::PathFromBytes(it->path().extension().string()), extension)) {
             files.push_back(it->path());
         }
     }
@@ -71,7 +73,7 @@ std::optional<LayoutDescription> ReadLayoutDescription(const std::filesystem::pa
 
 std::vector<LayoutListEntry> ListLayouts(const std::filesystem::path& folder) {
     std::vector<LayoutListEntry> layouts;
-    for (const auto& path : FilesWithExtension(folder, ".settings")) {
+    for (const auto& path : FilesWithExtension(folder, u".settings")) {
         const std::u16string fileName = quenvar::PathFromBytes(path.filename().string());
         if (fileName.starts_with(u"__")) continue;
         quenvar::MarkupReader reader;
@@ -89,7 +91,7 @@ std::vector<LayoutListEntry> ListLayouts(const std::filesystem::path& folder) {
 }
 
 std::vector<std::filesystem::path> ListTemplates(const std::filesystem::path& folder) {
-    return FilesWithExtension(folder, ".pvp");
+    return FilesWithExtension(folder, u".pvp");
 }
 
 std::vector<std::u16string> SplitChoiceOptions(const std::u16string& options) {
@@ -102,6 +104,14 @@ std::vector<std::u16string> SplitChoiceOptions(const std::u16string& options) {
         start = bar + 1;
     }
     return entries;
+}
+
+bool IsLayoutNumber(std::u16string_view value) {
+    const auto blank = [](char16_t unit) { return unit <= u' '; };
+    while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+    const std::u16string number(value);
+    return quenvar::IsNumberW(number.c_str()) != 0;
 }
 
 std::uint32_t ParseLayoutColor(const std::u16string& value) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plotvane {
@@ -51,11 +52,16 @@ std::optional<LayoutDescription> ReadLayoutDescription(const std::filesystem::pa
 // file that cannot be read is left out and the others still listed.
 std::vector<LayoutListEntry> ListLayouts(const std::filesystem::path& folder);
 
-// The "*.pvp" files of the folder, full paths sorted by name.
+// The "*.pvp" files of the folder, in any case, full paths sorted by name.
 std::vector<std::filesystem::path> ListTemplates(const std::filesystem::path& folder);
 
 // The entries of a choice property: its options split at every "|".
 std::vector<std::u16string> SplitChoiceOptions(const std::u16string& options);
+
+// Whether a "number" property's value is a number as the layout's expressions read one: digits
+// with at most one '.', an optional sign and exponent, blanks around it ("28", "40.5", "-3");
+// not "40,5", "40px", "abc" or "".
+bool IsLayoutNumber(std::u16string_view value);
 
 // A colour property's value ("#RRGGBB" or "RRGGBB") as 0x00RRGGBB; empty gives white. Digits
 // that do not read count as 0.

@@ -2,6 +2,7 @@
 // size and start flag, and the defaults of its properties.
 #include "app/document/chart_document.h"
 #include "app/document/document_text.h"
+#include "app/document/layout_properties.h"
 #include "engine/core/files.h"
 #include "engine/core/markup_reader.h"
 #include "engine/core/session/engine_session.h"
@@ -34,27 +35,55 @@ std::uint32_t Dimension(const quenvar::MarkupReader& reader, const char16_t* nam
 
 }  // namespace
 
-bool ChartDocument::ReadLayoutSettings(const char16_t* name) {
+std::optional<std::u16string> ChartDocument::LayoutSettingsPath(const char16_t* name) {
     const std::optional<std::u16string> file =
         name != nullptr ? SettingsFileName(name) : std::nullopt;
     std::u16string path;
     if (!file ||
         !engine_->ResolvePath((u"'/" + std::u16string(kLayoutFolder) + *file).c_str(), path)) {
-        return false;
+        return std::nullopt;
     }
     if (!quenvar::FileExistsW(path.c_str())) {
         const std::u16string found = InstalledName(kLayoutFolder, *file);
         if (found == *file ||
             !engine_->ResolvePath((u"'/" + std::u16string(kLayoutFolder) + found).c_str(), path)) {
-            return false;
+            return std::nullopt;
         }
     }
     // Longer paths are not usable names on every system the projects travel to.
-    if (path.size() > kPathUnits) return false;
+    if (path.size() > kPathUnits) return std::nullopt;
+    return path;
+}
+
+bool ChartDocument::ReadLayoutSettings(const char16_t* name) {
+    const std::optional<std::u16string> path = LayoutSettingsPath(name);
     quenvar::MarkupReader reader;
-    if (!reader.LoadFile(path.c_str())) return false;
+    if (!path || !reader.LoadFile(path->c_str())) return false;
     ApplyLayoutSettings(reader);
     return true;
+}
+
+std::vector<ChartDocument::BadLayoutNumber> ChartDocument::BadLayoutNumbers() {
+    std::vector<BadLayoutNumber> bad;
+    const std::optional<std::u16string> path = LayoutSettingsPath(layoutSrc_.c_str());
+    quenvar::MarkupReader reader;
+    if (!path || !reader.LoadFile(path->c_str())) return bad;
+    reader.ResetCursors();
+    while (reader.SeekTag(nullptr, u"Property", nullptr, nullptr, 1) != nullptr) {
+        const auto type = reader.GetAttributeTrimmed(u"type");
+        if (!type || !EqualNoCase(*type, u"number")) continue;
+        // Named as the Layout tab names it: "varName", else "name".
+        const std::u16string label = reader.GetAttribute(u"name").value_or(u"");
+        const std::u16string variable = reader.GetAttribute(u"varName").value_or(label);
+        const std::optional<std::u16string> fallback = reader.GetAttribute(u"value");
+        // A default that is no number either cannot mend the value.
+        if (variable.empty() || !fallback || !IsLayoutNumber(*fallback)) continue;
+        const char16_t* value = GetVariable(variable.c_str());
+        if (value != nullptr && IsLayoutNumber(value)) continue;
+        bad.push_back({variable, label.empty() ? variable : label, value != nullptr ? value : u"",
+                       *fallback});
+    }
+    return bad;
 }
 
 void ChartDocument::ApplyLayoutSettings(quenvar::MarkupReader& reader) {

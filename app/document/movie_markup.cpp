@@ -22,6 +22,9 @@ namespace plotvane {
 
 namespace {
 
+// The code of the warning about a layout number that is no number.
+constexpr std::int32_t kLayoutNumberWarningCode = 2001;
+
 // A value inside a quoted attribute of generated markup.
 std::u16string MarkupValue(std::u16string_view text) {
     const std::u16string copy(text);
@@ -322,6 +325,17 @@ void ChartDocument::WriteLayoutPart() {
     // A layout's markup stands inside the movie's own, so that the values it names are named
     // before the chart is expanded: the chart takes the scale of its texts from them. Any other
     // file, or one that cannot be read, is left to the engine, which reports it.
+    // A number property that is no number would leave every size and place the layout
+    // computes from it unreadable, and the chart with them: the movie takes the default, and
+    // says so.
+    for (const BadLayoutNumber& bad : BadLayoutNumbers()) {
+        markup_ += u"<Let name='" + MarkupValue(bad.variable) + u"' value='" +
+                   MarkupValue(bad.fallback) + u"'/>";
+        engine_->GetCompileState().ReportError(
+            quenvar::kMessageWarning, -1, kLayoutNumberWarningCode,
+            u"The layout's '%ls' (%ls) is '%ls', which is not a number: its default %ls is used",
+            bad.label.c_str(), bad.variable.c_str(), bad.value.c_str(), bad.fallback.c_str());
+    }
     const bool markupFile =
         source.size() >= 4 &&
         EqualNoCase(std::u16string_view(source).substr(source.size() - 4), u".mml");

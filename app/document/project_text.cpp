@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/document/document_text.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/data_set.h"
 #include "engine/core/data_set_fields.h"
@@ -207,6 +208,12 @@ std::u16string ProjectSoundPath(std::u16string_view sound, std::u16string_view p
             return std::u16string(rest);
     }
     return std::u16string(sound);
+}
+
+bool IsProjectFileName(std::u16string_view name) {
+    constexpr std::u16string_view kExtension = u".pvp";
+    return name.size() >= kExtension.size() &&
+           EqualNoCase(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
 }  // namespace plotvane

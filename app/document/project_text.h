@@ -33,4 +33,8 @@ std::u16string DataSetTextFromProject(std::u16string_view raw);
 // name is found from the project's folder.
 std::u16string ProjectSoundPath(std::u16string_view sound, std::u16string_view projectPath);
 
+// Whether a file name ends in ".pvp" in any case ("REGIONS.PVP" too): the names the window
+// opens, lists and saves projects under, as its file chooser's filter lists them.
+bool IsProjectFileName(std::u16string_view name);
+
 }  // namespace plotvane

@@ -66,12 +66,6 @@ void ShowDataTab(MainWindowClass& w) {
     w.m_notebook->SetSelection(kDataPage);
 }
 
-// A status message with the system beep; nothing is changed.
-void Complain(MainWindowClass& w, const wxString& message) {
-    w.SetStatus(message);
-    wxBell();
-}
-
 // The series a command acts on: the "Apply Style to" choice on the Series tab, else the grid
 // cursor's column (the Data tab shown first when asked).
 int SelectedSeries(MainWindowClass& w, bool switchToData) {
@@ -194,7 +188,7 @@ void MainWindowClass::OnInsertSeriesButton(wxCommandEvent&) {
 void MainWindowClass::OnRemoveSeries(wxCommandEvent&) {
     const int column = SelectedSeries(*this, true);
     if (column < 0 || column >= SeriesColumnCount()) {
-        Complain(*this, wxS("Please select a valid series"));
+        Complain(wxS("Please select a valid series"));
         return;
     }
     RemoveSeriesColumn(column);
@@ -238,7 +232,7 @@ void MainWindowClass::OnIsolateSeries(wxCommandEvent&) {
                        : page == kDataPage ? m_grid->GetGridCursorCol()
                                            : -1;
     if (series < 0) {
-        Complain(*this, wxS("Please select a valid series"));
+        Complain(wxS("Please select a valid series"));
         return;
     }
     TakeUndoSnapshot();
@@ -400,14 +394,14 @@ bool MainWindowClass::ImportCsvFile() {
     const wxString path = TextOf(chosen->path);
     const ImportText file = LoadImportFile(ToU16(path));
     if (file.status == ImportText::Status::kNotText) {
-        Complain(*this, wxS("The file is not a text table and was not imported"));
+        Complain(wxS("The file is not a text table and was not imported"));
         return false;
     }
     if (file.status != ImportText::Status::kText) {
         // Said in place of whatever the status bar held before.
         const wxString failed =
             "Could not import '" + ShownName(path) + "': " + FromU16(file.reason.c_str());
-        Complain(*this, failed);
+        Complain(failed);
         wxMessageBox(failed, _("Error Importing File"), wxOK | wxICON_ERROR, this);
         return false;
     }
@@ -439,7 +433,7 @@ bool MainWindowClass::LoadGridText(std::u16string_view text, char16_t separator,
         return false;
     }
     if (!table) {
-        Complain(*this, wxS("The table is too large to import"));
+        Complain(wxS("The table is too large to import"));
         return false;
     }
     if (table->Empty()) {
@@ -556,7 +550,7 @@ bool MainWindowClass::ChangeRowName() {
     ShowDataTab(*this);
     const int row = m_grid->GetGridCursorRow();
     if (row < 0) {
-        Complain(*this, wxS("Please select a valid row"));
+        Complain(wxS("Please select a valid row"));
         return false;
     }
     kvTextEntryDialog dialog(this, 10121, _("Change Row Name"), wxDefaultPosition, wxSize(400, 150),
@@ -585,7 +579,7 @@ bool MainWindowClass::ChangeSeriesName() {
         if (series >= 0) current = m_grid->GetColLabelValue(series);
     }
     if (series < 0 || series >= SeriesColumnCount()) {
-        Complain(*this, wxS("Please select a valid series"));
+        Complain(wxS("Please select a valid series"));
         return false;
     }
     kvTextEntryDialog dialog(this, 10121, _("Change Series Name"), wxDefaultPosition,
@@ -605,7 +599,7 @@ bool MainWindowClass::ChangeSeriesName() {
 bool MainWindowClass::ChangeSeriesColor() {
     const int series = SelectedSeries(*this, true);
     if (series < 0 || series >= SeriesColumnCount()) {
-        Complain(*this, wxS("Please select a valid series"));
+        Complain(wxS("Please select a valid series"));
         return false;
     }
     const std::optional<wxColour> colour =
@@ -626,7 +620,7 @@ bool MainWindowClass::ChangeRowColor() {
     ShowDataTab(*this);
     const int row = m_grid->GetGridCursorRow();
     if (row < 0) {
-        Complain(*this, wxS("Please select a valid row"));
+        Complain(wxS("Please select a valid row"));
         return false;
     }
     const std::optional<wxColour> colour =

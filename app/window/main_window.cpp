@@ -14,6 +14,7 @@
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
+#include <wx/utils.h>
 
 #include "app/dialogs/file_chooser.h"
 #include "app/dialogs/text_room.h"
@@ -198,6 +199,11 @@ bool MainWindowClass::ChooseInterfaceFont() {
 
 void MainWindowClass::SetStatus(const wxString& text) {
     if (m_statusBar != nullptr) m_statusBar->SetStatusText(text, 0);
+}
+
+void MainWindowClass::Complain(const wxString& reason) {
+    SetStatus(reason);
+    wxBell();
 }
 
 void MainWindowClass::OnCloseWindow(wxCloseEvent& event) {

@@ -193,6 +193,8 @@ public:
 
     // Status bar field 0.
     void SetStatus(const wxString& text);
+    // Refuses a command or a value: the reason in the status bar, with the system beep.
+    void Complain(const wxString& reason);
 
     // Event handlers, in the order of the event table.
     void OnCloseWindow(wxCloseEvent& event);

@@ -14,7 +14,6 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
-#include <wx/valtext.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "app/dialogs/file_chooser.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
+#include "app/document/document_text.h"
 #include "app/document/layout_properties.h"
 #include "app/window/list_helpers.h"
 #include "app/window/main_app.h"
@@ -77,6 +77,13 @@ wxImage FramedPicture(const wxImage& picture, const wxSize& size, const wxColour
         framed.Paste(inner, kTemplateFrame, kTemplateFrame);
     }
     return framed;
+}
+
+// The property the tree has selected; null when none is.
+LayoutPropertyData* SelectedProperty(wxTreeCtrl* tree) {
+    const wxTreeItemId selected = tree->GetSelection();
+    return selected.IsOk() ? dynamic_cast<LayoutPropertyData*>(tree->GetItemData(selected))
+                           : nullptr;
 }
 
 wxColour ColourOf(std::uint32_t rgb) {
@@ -156,7 +163,6 @@ void MainWindowClass::BuildPropertyEditor(const LayoutPropertyItem& item) {
     ClearPropertyEditor();
     const wxString type = FromU16(item.type).Lower();
     const wxString value = FromU16(item.value);
-    m_propertyText->SetValidator(wxDefaultValidator);
     m_propertyText->SetEditable(true);
     if (type == "file") {
         m_propertyText->SetEditable(false);
@@ -168,7 +174,6 @@ void MainWindowClass::BuildPropertyEditor(const LayoutPropertyItem& item) {
     } else if (type == "color") {
         m_propertyColorButton->Show();
     } else {
-        if (type == "number") m_propertyText->SetValidator(wxTextValidator(wxFILTER_NUMERIC));
         m_propertyText->Show();
         m_propertySetButton->Show();
         m_propertySetButton->SetDefault();
@@ -200,19 +205,11 @@ void MainWindowClass::ShowLayoutValues() {
         const char16_t* value = m_document->GetVariable(data->item.variableName.c_str());
         data->item.value = value != nullptr ? value : u"";
     }
-    const wxTreeItemId selected = m_propertyTree->GetSelection();
-    if (auto* data = selected.IsOk()
-                         ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(selected))
-                         : nullptr) {
-        BuildPropertyEditor(data->item);
-    }
+    if (auto* data = SelectedProperty(m_propertyTree)) BuildPropertyEditor(data->item);
 }
 
 bool MainWindowClass::SetLayoutPropertyValue(const wxString& text) {
-    const wxTreeItemId selected = m_propertyTree->GetSelection();
-    auto* data = selected.IsOk()
-                     ? dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(selected))
-                     : nullptr;
+    auto* data = SelectedProperty(m_propertyTree);
     if (data == nullptr) return true;
     data->item.value = ToU16(text);
     m_document->SetLayoutVariable(data->item.variableName.c_str(), data->item.value.c_str());
@@ -346,8 +343,21 @@ void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {
 }
 
 void MainWindowClass::OnPropertyApplyButton(wxCommandEvent&) {
+    const wxString text = m_propertyText->GetValue();
+    // A number is checked whole when it is set: dropping the keys that are no digits would
+    // make "40,5" 405. What is no number is refused, the value kept and the field left to mend.
+    if (const auto* data = SelectedProperty(m_propertyTree);
+        data != nullptr && EqualNoCase(data->item.type, u"number") &&
+        !IsLayoutNumber(ToU16(text))) {
+        Complain(wxString::Format(_("%s was not set: \"%s\" is not a number, such as 28 or "
+                                    "12.5; it stays %s"),
+                                  FromU16(data->item.label), text, FromU16(data->item.value)));
+        m_propertyText->SetFocus();
+        m_propertyText->SelectAll();
+        return;
+    }
     TakeUndoSnapshot();
-    SetLayoutPropertyValue(m_propertyText->GetValue());
+    SetLayoutPropertyValue(text);
     m_document->SetFeatureFlags(kFeaturePlugin | kFeatureStartAnimation | kFeatureSound);
     RefreshPreview();
 }

@@ -18,6 +18,7 @@
 #include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
+#include "app/document/project_text.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
 #include "app/window/kv_grid.h"
@@ -115,7 +116,8 @@ ChangedAnswer AskAboutChangedFile(MainWindowClass& w) {
 bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
     const wxFileName name(path);
     std::u16string reason;
-    if (checkExtension && name.GetExt() != wxS("pvp")) reason = u"it is not a \".pvp\" file";
+    if (checkExtension && !IsProjectFileName(ToU16(name.GetFullName())))
+        reason = u"it is not a \".pvp\" file";
     // A file that cannot be read leaves the project as it was (grid and document agree).
     if (!reason.empty() || !ReplaceProjectFile(*m_document, ToU16(path), &reason)) {
         const wxString failed =
@@ -146,7 +148,7 @@ bool MainWindowClass::NewBlankProject() {
 }
 
 bool MainWindowClass::ApplyTemplate(const wxString& path) {
-    if (wxFileName(path).GetExt() != wxS("pvp")) return false;
+    if (!IsProjectFileName(ToU16(wxFileName(path).GetFullName()))) return false;
     // The user's data, kept while the template's project replaces the document.
     const int rows = m_grid->GetNumberRows();
     const int columns = m_grid->GetNumberCols();
@@ -273,7 +275,8 @@ void MainWindowClass::SetProjectPath(const wxString& path) {
     m_stampedPath = path;
     const wxFileName name(path);
     SetTitle(_("Plotvane Builder") + wxS(" - ") +
-             ShownName(name.GetExt() == wxS("pvp") ? name.GetFullName() : name.GetName()));
+             ShownName(IsProjectFileName(ToU16(name.GetFullName())) ? name.GetFullName()
+                                                                    : name.GetName()));
 }
 
 bool MainWindowClass::TakeUndoSnapshot() {

@@ -8,6 +8,8 @@ build=$1
 scratch=$2
 rm -rf "$scratch"
 mkdir -p "$scratch/home"
+# The installation and its home go when the check ends, passed or failed.
+trap 'cd / && rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 # Nothing of the user's may be touched: settings, state and the private folder go to scratch.

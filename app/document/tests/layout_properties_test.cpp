@@ -72,14 +72,28 @@ TEST_F(LayoutProperties, PropertiesTakeTheDocumentsValuesAndTheirDefaults) {
     EXPECT_TRUE(empty->properties.empty());
 }
 
+// Project names in any case are templates, as the window opens them.
 TEST_F(LayoutProperties, TemplatesAreSortedProjectFiles) {
     WriteFile("t/b.pvp", "x");
     WriteFile("t/a.pvp", "x");
+    WriteFile("t/C.PVP", "x");
     WriteFile("t/a.np", "x");
     const auto templates = ListTemplates(dir_ / "t");
-    ASSERT_EQ(templates.size(), 2u);
-    EXPECT_EQ(templates[0], dir_ / "t/a.pvp");
-    EXPECT_EQ(templates[1], dir_ / "t/b.pvp");
+    ASSERT_EQ(templates.size(), 3u);
+    EXPECT_EQ(templates[0], dir_ / "t/C.PVP");
+    EXPECT_EQ(templates[1], dir_ / "t/a.pvp");
+    EXPECT_EQ(templates[2], dir_ / "t/b.pvp");
+}
+
+// A number property's value is a number when the layout's expressions read it as one, whole.
+TEST(LayoutPropertyTexts, Numbers) {
+    for (const char16_t* number : {u"28", u" 28 ", u"40.5", u"-3", u"+5", u"1e2", u"0"}) {
+        EXPECT_TRUE(IsLayoutNumber(number)) << Utf8(number);
+    }
+    for (const char16_t* other :
+         {u"40,5", u"abc", u"", u"  ", u"40px", u"12 px", u"1.2.3", u"-", u"#FF0000", u"28%"}) {
+        EXPECT_FALSE(IsLayoutNumber(other)) << Utf8(other);
+    }
 }
 
 TEST(LayoutPropertyTexts, ColoursAndChoices) {

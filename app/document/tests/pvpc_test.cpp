@@ -14,6 +14,7 @@
 #include "tests/support/loader_failure.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/sanitized_build.h"
+#include "tests/support/swf_tools.h"
 
 namespace plotvane {
 namespace {
@@ -342,6 +343,52 @@ TEST_F(Pvpc, PdfsOfOneProjectAreTheSameUnderSourceDateEpoch) {
     const std::string first = ReadFile((dir_ / "a.pdf").string());
     EXPECT_EQ(first.rfind("%PDF", 0), 0u);
     EXPECT_EQ(first, ReadFile((dir_ / "b.pdf").string()));
+}
+
+// A layout number that is no number, held by a project, would leave the layout's every size and
+// place unreadable and the page blank: the chart is drawn with the property's default, the same
+// PDF as with the default itself, with a warning that names the property and the value. The
+// project keeps the value the user gave it.
+TEST_F(Pvpc, ALayoutNumberThatIsNoNumberDrawsWithItsDefaultAndAWarning) {
+    if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "no pdftotext";
+    const std::string sample = ReadFile(Data("Sample.np"));
+    const std::string size = "name=\"layout.titlesize\" value=\"28\"";
+    ASSERT_NE(sample.find(size), std::string::npos);
+    const std::string project = (dir_ / "layout.pvp").string();
+    const std::string pdf = (dir_ / "out.pdf").string();
+    const auto publish = [&](const std::string& value, const std::string& extra = "") {
+        std::string text = sample;
+        text.replace(text.find(size), size.size(),
+                     "name=\"layout.titlesize\" value=\"" + value + "\"");
+        WriteFile("layout.pvp", text);
+        return Invoke(extra + "-o " + pdf + " " + project);
+    };
+    // One time in every PDF, so that the same drawing gives the same bytes.
+    ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "1700000000", 1), 0);
+    struct Unset {
+        ~Unset() { unsetenv("SOURCE_DATE_EPOCH"); }
+    } unset;
+    const PvpcRun good = publish("28");
+    ASSERT_EQ(good.status, 0) << good.errors;
+    EXPECT_EQ(good.errors, "");
+    const std::string drawn = ReadFile(pdf);
+    int status = -1;
+    const std::string words = quenvar::swf_tools::RunCommand("pdftotext " + pdf + " -", &status);
+    for (const char* text : {"Plotvane Sample Sales", "North", "South", "West", "2022", "2026"}) {
+        EXPECT_NE(words.find(text), std::string::npos) << text << " in\n" << words;
+    }
+    for (const std::string bad : {"40,5", "abc", "", "40px"}) {
+        SCOPED_TRACE(bad);
+        std::filesystem::remove(pdf);
+        const PvpcRun run =
+            publish(bad, bad == "40,5" ? "--save " + (dir_ / "saved.pvp").string() + " " : "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "[w] In " + project +
+                                  ": The layout's 'Size' (layout.titlesize) is '" + bad +
+                                  "', which is not a number: its default 28 is used\n");
+        EXPECT_TRUE(ReadFile(pdf) == drawn) << "not the chart drawn with the default";
+    }
+    EXPECT_NE(ReadFile((dir_ / "saved.pvp").string()).find("value=\"40,5\""), std::string::npos);
 }
 
 // A layout whose settings cannot be found is drawn without, reported as an error naming it, as

@@ -8,6 +8,7 @@
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
+#include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -219,6 +220,47 @@ TEST_F(LayoutTabTest, EnterSetsTheTypedValueAlsoAfterAnotherTab) {
         EXPECT_TRUE(testing::PumpUntil([&] { return Variable(u"layout.title") == typed; }))
             << Variable(u"layout.title");
     }
+}
+
+// A number field refuses, as typed and set with Enter, what the layout could not read as a
+// number: the reason is in the status bar, the value stays, and the field keeps the typed text
+// selected for mending. A number with a decimal point is set.
+TEST_F(LayoutTabTest, ANumberFieldRefusesWhatIsNoNumberWithTheReason) {
+    window_->Show();
+    ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    window_->m_notebook->SetSelection(4);
+    testing::Pump(50);
+    SelectProperty("Size");
+    wxTextCtrl* field = window_->m_propertyText;
+    ASSERT_TRUE(field->IsShownOnScreen());
+    EXPECT_EQ(field->GetValue(), "28");
+    field->SetFocus();
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+    wxUIActionSimulator sim;
+    const auto type = [&](const wxString& text) {
+        field->SelectAll();
+        sim.Char(WXK_BACK);
+        if (!text.empty()) sim.Text(text.utf8_string().c_str());
+        return testing::PumpUntil([&] { return field->GetValue() == text; });
+    };
+    const auto status = [&] { return window_->m_statusBar->GetStatusText(0); };
+    for (const wxString typed : {"40,5", "abc", "", "40px"}) {
+        SCOPED_TRACE(typed);
+        window_->SetStatus(wxString());
+        ASSERT_TRUE(type(typed)) << field->GetValue();
+        sim.Char(WXK_RETURN);
+        EXPECT_TRUE(testing::PumpUntil([&] { return !status().empty(); }));
+        EXPECT_EQ(status(), "Size was not set: \"" + typed +
+                                "\" is not a number, such as 28 or 12.5; it stays 28");
+        EXPECT_EQ(Variable(u"layout.titlesize"), "28");
+        EXPECT_EQ(field->GetValue(), typed);
+        EXPECT_EQ(wxWindow::FindFocus(), field);
+    }
+    ASSERT_TRUE(type("40.5"));
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(testing::PumpUntil([&] { return Variable(u"layout.titlesize") == "40.5"; }))
+        << Variable(u"layout.titlesize");
 }
 
 // Templates the user keeps in the data folder of their own are listed after the installed

@@ -434,6 +434,20 @@ TEST_F(ChartFailures, AnAttributeThatCouldNotBeUsedIsSavedAgain) {
     EXPECT_NE(ReadBytes(project).find("layoutSrc=\"plain.mml\""), std::string::npos);
 }
 
+// A project holding a layout number that is no number is drawn with the property's default, and
+// Chart Messages names the property and the value instead of saying all went well.
+TEST_F(ChartFailures, ALayoutNumberThatIsNoNumberIsListedWithItsDefault) {
+    ASSERT_TRUE(Open(Write("size.pvp", SampleWith("name=\"layout.titlesize\" value=\"28\"",
+                                                  "name=\"layout.titlesize\" value=\"40,5\""))));
+    std::string listed;
+    wxTEST_DIALOG(window_->ProcessCommand(kIdChartMessages), ExpectChartMessages(&listed));
+    EXPECT_NE(listed.find("The layout's 'Size' (layout.titlesize) is '40,5', which is not a "
+                          "number: its default 28 is used"),
+              std::string::npos)
+        << listed;
+    EXPECT_EQ(listed.find("without errors"), std::string::npos) << listed;
+}
+
 TEST_F(ChartFailures, OpenAudioTakesOnlySoundItCanDecode) {
     ASSERT_TRUE(Open(fs::path(QV_BIN_DIR) / "Sample.np"));
     const fs::path text = Write("notes.wav", "These are words, not sound.\n");

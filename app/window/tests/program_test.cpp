@@ -304,8 +304,8 @@ TEST_F(ProgramTest, AProjectThatCannotBeOpenedAtStartLeavesTheBlankProject) {
 }
 
 // A project whose name is bytes that are not text (in its own name, or in the folder of a
-// relative name) opens from the command line, is titled with its bytes shown as "\xFF" and is
-// saved under the same bytes, with nothing else written beside it.
+// relative name), or that ends in ".PVP", opens from the command line, is titled with its bytes
+// shown as "\xFF" and is saved under the same bytes, with nothing else written beside it.
 TEST_F(ProgramTest, AProjectWhoseNameIsNotTextOpensAndIsSavedUnderTheSameName) {
     const struct {
         std::string folder, name;
@@ -314,6 +314,7 @@ TEST_F(ProgramTest, AProjectWhoseNameIsNotTextOpensAndIsSavedUnderTheSameName) {
     } cases[] = {
         {"plain", "bad\xFF.pvp", false, "Plotvane Builder - bad\\xFF.pvp"},
         {"dir\xE9", "sample.pvp", true, "Plotvane Builder - sample.pvp"},
+        {"upper", "REGIONS.PVP", false, "Plotvane Builder - REGIONS.PVP"},
     };
     const std::string base = runtime_.filename().string();
     for (const auto& c : cases) {

@@ -873,6 +873,36 @@ TEST_F(PublishWindowTest, OpensAProjectWhoseNameIsNotUtf8FromTheOpenDialog) {
     EXPECT_EQ(window_->GetTitle(), "Plotvane Builder - bad\\xFF.pvp");
 }
 
+// A project named in upper case ("REGIONS.PVP"), which the Open dialog's filter lists, is chosen
+// there and opens; so does one that Save As wrote under such a name.
+TEST_F(PublishWindowTest, OpensProjectsNamedInUpperCase) {
+    const fs::path folder = out_ / "upper";
+    fs::create_directories(folder);
+    const fs::path project = folder / "REGIONS.PVP";
+    fs::copy_file(QV_SOURCE_DIR "/app/publish/tests/fixtures/harbour.pvp", project);
+    window_->m_workingDir = TextOf(folder);
+    window_->m_modified = false;
+    TypeInto("Open a New Project", "", "Home Return");
+    {
+        const DialogDriver limit({});
+        wxCommandEvent open;
+        window_->OnOpenProject(open);
+    }
+    ASSERT_EQ(PathOf(window_->m_projectPath), project);
+    EXPECT_EQ(window_->GetTitle(), "Plotvane Builder - REGIONS.PVP");
+
+    TypeInto("Save Project As", (folder / "saved.PVP").string(), "Return");
+    {
+        const DialogDriver limit({});
+        ASSERT_TRUE(window_->SaveProjectAs());
+    }
+    const fs::path saved = folder / "saved.PVP";
+    ASSERT_TRUE(fs::exists(saved));
+    ASSERT_TRUE(window_->OpenProject(TextOf(project), true));
+    EXPECT_TRUE(window_->OpenProject(TextOf(saved), true)) << Status();
+    EXPECT_EQ(PathOf(window_->m_projectPath), saved);
+}
+
 // Publish to Flash from a project whose folder and name are not UTF-8: the save dialog starts in
 // that folder with the suggested name, both keep their bytes, the question about the existing
 // movie names it readably, and the movie and its page are written beside the project.
