@@ -89,6 +89,77 @@ std::size_t StrokeBands(double u0, double w0, double u1, double w1, double slack
     return count;
 }
 
+// How far a box stands from a stretch from u0 to u1 at w along the value axis (an element's end
+// or point), and how far its centre lies off the stretch: across the value axis where the box
+// stands past the stretch along it, along the value axis where the box stands beside it.
+struct Nearness {
+    double box = 0.0, across = 0.0;
+};
+
+// How far a box stands off a stretch from `from` to `to` along one axis.
+double Off(double low, double high, double from, double to) {
+    return std::max(0.0, std::max(from - high, low - to));
+}
+
+Nearness NearnessOf(const AxisBox& box, double u0, double u1, double w) {
+    const double du = Off(box.u0, box.u1, u0, u1);
+    const double dw = Off(box.w0, box.w1, w, w);
+    const double cu = (box.u0 + box.u1) / 2.0;
+    const double offU = std::fabs(cu - std::clamp(cu, u0, u1));
+    const double offW = std::fabs((box.w0 + box.w1) / 2.0 - w);
+    // Most boxes stand straight past an element's end or beside it.
+    if (du == 0.0) return {dw, offU};
+    if (dw == 0.0) return {du, offW};
+    return {std::sqrt(du * du + dw * dw), std::sqrt(offU * offU + offW * offW)};
+}
+
+// Whether a reader takes a label for `other` rather than its own element: the one clearly
+// nearer its box, else, where both stand about as near (within `margin`), the one its centre
+// stands over, or beside, across the value axis.
+bool ReadsAsOther(const Nearness& own, const Nearness& other, double margin) {
+    if (other.box < own.box - margin) return true;
+    if (other.box > own.box + margin) return false;
+    if (std::fabs(other.across - own.across) > kTouch) return other.across < own.across;
+    return other.box <= own.box;
+}
+
+// Twice the signed area of the triangle a, b, c: which side of a-b c lies on.
+double Turn(double au, double aw, double bu, double bw, double cu, double cw) {
+    return (bu - au) * (cw - aw) - (bw - aw) * (cu - au);
+}
+
+// Whether the segments p-q and a-b cross, each reaching past the other's line.
+bool SegmentsCross(double pu, double pw, double qu, double qw, double au, double aw, double bu,
+                   double bw) {
+    const double a = Turn(pu, pw, qu, qw, au, aw);
+    const double b = Turn(pu, pw, qu, qw, bu, bw);
+    const double p = Turn(au, aw, bu, bw, pu, pw);
+    const double q = Turn(au, aw, bu, bw, qu, qw);
+    return ((a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0)) &&
+           ((p > 0.0 && q < 0.0) || (p < 0.0 && q > 0.0));
+}
+
+// Whether the segment p-q runs through the inside of the box (not only along its edge).
+bool SegmentThrough(double pu, double pw, double qu, double qw, const AxisBox& box) {
+    const AxisBox inner = Grown(box, -kTouch);
+    if (!(inner.u1 > inner.u0) || !(inner.w1 > inner.w0)) return false;
+    // The part of the segment within the box's sides along each axis in turn.
+    double from = 0.0, to = 1.0;
+    for (const auto& [p, q, low, high] :
+         {std::array{pu, qu, inner.u0, inner.u1}, std::array{pw, qw, inner.w0, inner.w1}}) {
+        const double d = q - p;
+        if (d == 0.0) {
+            if (p <= low || p >= high) return false;
+            continue;
+        }
+        const double t0 = (low - p) / d;
+        const double t1 = (high - p) / d;
+        from = std::max(from, std::min(t0, t1));
+        to = std::min(to, std::max(t0, t1));
+    }
+    return to > from;
+}
+
 bool Finite(const AxisBox& box) {
     return std::isfinite(box.u0) && std::isfinite(box.u1) && std::isfinite(box.w0) &&
            std::isfinite(box.w1);
@@ -219,10 +290,27 @@ ValueLabelFit::ValueLabelFit(const LabelFitSettings& settings,
       labels_(settings.plot, 2.0 * settings.font),
       next_(elements.size(), -1) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i > 0 && (elements[i].u0 < elements[i - 1].u0 || elements[i].u1 < elements[i - 1].u1)) {
+            ordered_ = false;
+        }
         const std::int32_t previous = elements[i].previous;
         if (previous >= 0 && static_cast<std::size_t>(previous) < i) {
             next_[static_cast<std::size_t>(previous)] = static_cast<std::int32_t>(i);
         }
+    }
+    // How far each run of elements reaches along the value axis: a bar from its base to its
+    // end, a point on to its next one.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    spans_.assign((elements.size() + kSpanRun - 1) / kSpanRun, {kInf, -kInf});
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const LabelElement& e = elements[i];
+        if (!e.drawn) continue;
+        const double from = settings.shape == LabelElementShape::kBar ? e.base
+                            : e.hasNext                               ? e.nextTop
+                                                                      : e.top;
+        auto& [low, high] = spans_[i / kSpanRun];
+        low = std::min({low, e.top, from});
+        high = std::max({high, e.top, from});
     }
     if (settings.shape == LabelElementShape::kLine && !settings.markers) {
         std::size_t series = 0;
@@ -474,6 +562,8 @@ bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, st
                     : shapes_.AnyOverlaps(box)) {
         return false;
     }
+    // Outside its element a label is read as the nearest element's.
+    if (!inside && !NearestOwn(box, index, 0.25 * size)) return false;
     labels_.Add(Band::Of(spaced));
     return true;
 }
@@ -738,6 +828,87 @@ bool ValueLabelFit::NoneBetween(std::size_t index, const AxisBox& box, double ga
     const double edge = LineReach(index, box.u0, box.u1, above);
     const AxisBox between{box.u0, box.u1, above ? edge + gap : box.w1, above ? box.w0 : edge - gap};
     return between.w1 <= between.w0 || !shapes_.AnyOverlaps(between);
+}
+
+bool ValueLabelFit::NearestOwn(const AxisBox& box, std::size_t index, double margin) const {
+    const bool bar = settings_.shape == LabelElementShape::kBar;
+    const LabelElement& own = elements_[index];
+    // A bar is read by its end, a point by itself.
+    const auto end = [bar](const LabelElement& e) { return bar ? e.u1 : e.u0; };
+    // A line's own points count only where they carry markers apart from each other: else the
+    // line (or an area's edge) shows no points but its shape, and the label names the stretch
+    // of it by its point.
+    const bool ownPoints = bar || (settings_.shape == LabelElementShape::kLine &&
+                                   settings_.markers && own.u1 - own.u0 >= kLineMarkerWidth);
+    // Unmarked points show no place of their own for a label's centre to stand by: the nearest
+    // line tells.
+    const double near = ownPoints ? margin : 0.0;
+    const Nearness mine = NearnessOf(box, own.u0, end(own), own.top);
+    // Farther than this along either axis, an element can be neither as near nor across the way.
+    const double reach = mine.box + near + kTouch;
+    // The way from the element's end to the label's nearest edge; a line's point is left out
+    // of it by its marker, which a line through the point only touches.
+    const double au = std::clamp((box.u0 + box.u1) / 2.0, own.u0, end(own));
+    const double qu = std::clamp(au, box.u0, box.u1);
+    const double qw = std::clamp(own.top, box.w0, box.w1);
+    double pu = au, pw = own.top;
+    const double length = std::hypot(qu - au, qw - own.top);
+    const double by = bar ? 0.0 : PointHalf();
+    if (length > by && by > 0.0) {
+        pu += (qu - au) * by / length;
+        pw += (qw - own.top) * by / length;
+    }
+    const bool way = length > by;
+    const AxisBox wayBounds{std::min(pu, qu), std::max(pu, qu), std::min(pw, qw), std::max(pw, qw)};
+    // Whether element j stands nearer the label, or across its way to its own element.
+    const auto nearer = [&](const LabelElement& e) {
+        // A bar of no length shows no end apart from the axis.
+        if (!e.drawn || e.value == own.value || (!ownPoints && e.series == own.series) ||
+            (bar && e.top == e.base)) {
+            return false;
+        }
+        if (Off(box.u0, box.u1, e.u0, end(e)) <= reach &&
+            Off(box.w0, box.w1, e.top, e.top) <= reach &&
+            ReadsAsOther(mine, NearnessOf(box, e.u0, end(e), e.top), near)) {
+            return true;
+        }
+        if (!way || (!bar && (e.series == own.series || !e.hasNext))) return false;
+        // A bar's front, or a line's stroke on to its next point.
+        const AxisBox shape =
+            bar ? AxisBox{e.u0, e.u1, std::min(e.base, e.top), std::max(e.base, e.top)}
+                : AxisBox{e.u0, e.u1, std::min(e.top, e.nextTop), std::max(e.top, e.nextTop)};
+        if (!Meet(shape, Grown(wayBounds, kTouch))) return false;
+        return bar ? SegmentThrough(pu, pw, qu, qw, shape)
+                   : SegmentsCross(pu, pw, qu, qw, e.u0, e.top, e.u1, e.nextTop);
+    };
+    // Only the elements next to the label along the independent axis can be nearer or lie
+    // across the way.
+    const double from = box.u0 - reach;
+    const double to = box.u1 + reach;
+    // A run of elements all far from the label and the way along the value axis is passed over
+    // whole.
+    const auto far = [&](std::size_t j) {
+        const auto& [low, high] = spans_[j / kSpanRun];
+        return Off(box.w0, box.w1, low, high) > reach &&
+               Off(wayBounds.w0, wayBounds.w1, low, high) > kTouch;
+    };
+    for (std::size_t j = index; j-- > 0;) {
+        if (ordered_ && elements_[j].u1 < from) break;
+        if (j % kSpanRun == kSpanRun - 1 && far(j)) {
+            j -= kSpanRun - 1;
+            continue;
+        }
+        if (nearer(elements_[j])) return false;
+    }
+    for (std::size_t j = index + 1; j < elements_.size(); ++j) {
+        if (ordered_ && elements_[j].u0 > to) break;
+        if (j % kSpanRun == 0 && j + kSpanRun <= elements_.size() && far(j)) {
+            j += kSpanRun - 1;
+            continue;
+        }
+        if (nearer(elements_[j])) return false;
+    }
+    return true;
 }
 
 double ValueLabelFit::SmallestScale() const {

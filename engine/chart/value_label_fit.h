@@ -247,6 +247,14 @@ private:
     // Whether no other element lies between an area's label outside it and its own edge, but
     // within `gap` of that edge: a label past another area would seem to be that one's.
     bool NoneBetween(std::size_t index, const AxisBox& box, double gap) const;
+    // Whether a label outside its element, in `box`, stands nearer its own element than any
+    // other element that shows another value (a bar by its end, in 3D its front face's; a point
+    // or an area's edge by its point), with no other bar, nor another series' line or edge,
+    // across the way from the label to its own element: a reader takes a label for the element
+    // nearest it. Two within `margin` as near from the box tell by the one the label's centre
+    // stands over or beside. Only the elements next to it along the independent axis are
+    // looked at.
+    bool NearestOwn(const AxisBox& box, std::size_t index, double margin) const;
     // The smallest share of the element font a label may take.
     double SmallestScale() const;
     // How far a stack's category reaches past each side of the stack along the independent
@@ -266,6 +274,13 @@ private:
     BandGrid labels_;
     // The same series' element of the next row, or -1.
     std::vector<std::int32_t> next_;
+    // The elements stand in order along the independent axis (as a chart lays them out), so that
+    // a label's neighbours are found next to its own element; else every element is looked at.
+    bool ordered_ = true;
+    // Each run of kSpanRun elements' lowest and highest reach along the value axis, so that a
+    // label's check passes over the runs far from it.
+    static constexpr std::size_t kSpanRun = 8;
+    std::vector<std::pair<double, double>> spans_;
     // The largest and the smallest value labelled.
     std::array<double, 2> chartEnds_{};
     // The bands drawn after a stacked area's band over its stretch run on from its top, each

@@ -655,7 +655,7 @@ std::vector<value_label_checks::ShownValue> CaseValues(const LongTextCase& c) {
             const std::string text = Value(row, series, c.values);
             const double value = std::stod(text);
             sum += value;
-            values.push_back({Wide(text), row, metatype == "cluster" ? value : sum});
+            values.push_back({Wide(text), row, metatype == "cluster" ? value : sum, series});
         }
     }
     return values;
@@ -725,6 +725,8 @@ struct NamingProject {
     std::vector<value_label_checks::ShownValue> values;
     bool bands = true;  // its rows have bands of their own: no lines or areas from edge to edge
     bool acrossBars = false;  // horizontal bars
+    bool clustered = false;   // its values stand at their own places, not stacked
+    bool areas = false;
 };
 
 // A text's size (px): its first line's.
@@ -1106,7 +1108,7 @@ protected:
     // are those labelled beside their points or bars, `bands` whether each row has a band.
     void CheckValueLabels(const DrawnChart& chart, bool pie,
                           const std::vector<value_label_checks::ShownValue>& values, bool bands,
-                          int rows, Violations& violations) {
+                          int rows, Violations& violations, bool areas = false) {
         namespace checks = value_label_checks;
         const std::vector<checks::DrawnLabel> labels = DrawnValueLabels(chart, pie);
         if (pie) {
@@ -1122,6 +1124,23 @@ protected:
         if (values.empty() || labels.empty() || !axes) return;
         for (const std::string& fault : checks::LabelsAwayFromTheirValues(labels, values, *axes)) {
             violations.Add("value label away from its value", fault);
+        }
+        // Clustered bars side by side in their rows, as thick as the chart publishes.
+        checks::DrawnAxes elements = *axes;
+        const double units = Number(u"__chart.frame.right") - Number(u"__chart.frame.left");
+        elements.element = units > 0.0 ? Number(u"__chart.element.indepsize") *
+                                             (chart.plot[2] - chart.plot[0]) / units
+                                       : 0.0;
+        elements.series = std::ranges::max(values, {}, &checks::ShownValue::series).series + 1;
+        elements.pitch =
+            units > 0.0 ? Number(u"__chart.indep.size") * (chart.plot[2] - chart.plot[0]) / units
+                        : 0.0;
+        // A line's points carry markers where they stand a marker's width (6 units) apart; an
+        // area's edge carries none.
+        elements.marked = bands || (!areas && Number(u"__chart.element.indepsize") >= 6.0);
+        for (const std::string& fault :
+             checks::LabelsNearerOtherElements(labels, values, elements)) {
+            violations.Add("value label nearer another element", fault);
         }
     }
     // A pie labels at least its largest slice.
@@ -1214,7 +1233,7 @@ protected:
         CheckValueLabels(chart, std::string_view(c.type.metatype) == "pie", CaseValues(c),
                          std::string_view(c.type.element) != "line.cml" &&
                              std::string_view(c.type.element) != "area.cml",
-                         c.rows, violations);
+                         c.rows, violations, std::string_view(c.type.element) == "area.cml");
         CheckStackedAreaLabels(c, chart, violations);
         CheckAxisNumbersAndNames(chart, sources, std::string_view(c.type.metatype) == "pie",
                                  c.type.orientation == 'v', violations);
@@ -1300,9 +1319,10 @@ constexpr int kSweepCharts = 40;  // a shard
 // side and front faces cover the room over its base; and stacked columns whose extremes' labels
 // fit inside their segments only at different angles (upright, the bottom segments' labels are
 // wider than their category; turned, a short segment's is longer than it, with another stacked
-// on it).
+// on it); and extremes every place of which stands nearer another series' point or line, or a
+// neighbour's end, than their own (lines of shares meeting at the top, lines close together).
 // These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {0, 3, 1, 1, 4, 2, 1, 0};
+constexpr int kUnlabelledExtremes[kSweepShards] = {1, 8, 5, 7, 7, 4, 6, 5};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1741,15 +1761,43 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .resized = true,
          .fontSize = 21},
     };
-    for (const LongTextCase& c : cases) {
+    // The extremes each case leaves out because every place left for them stands nearer another
+    // bar or point, or across another series' line: over the lines of shares meeting at the
+    // top, among the dense lines, or beside a neighbour's end. Every other extreme keeps its label.
+    const std::map<std::size_t, std::vector<const char*>> leftOut = {
+        {3, {"15.25 of series 3"}},
+        {4, {"-527.70 of series 2"}},
+        {7, {"387.12 of series 2", "351.25 of series 3"}},
+        {8, {"129.10 of series 2"}},
+        {9, {"-42.70 of series 1"}},
+        {13,
+         {"1234.56 of series 0", "101.40 of series 1", "129.10 of series 2", "15.25 of series 3"}},
+        {15,
+         {"2304.97 of series 0", "1234.56 of series 0", "101.40 of series 1", "387.12 of series 2",
+          "129.10 of series 2", "53.75 of series 3", "15.25 of series 3"}},
+        {16, {"1234.56 of series 0", "101.40 of series 1", "129.10 of series 2"}},
+        {17,
+         {"2304.97 of series 0", "1234.56 of series 0", "101.40 of series 1",
+          "129.10 of series 2"}},
+        {18,
+         {"1214.90 of series 1", "-42.70 of series 1", "387.12 of series 2", "351.25 of series 3",
+          "15.25 of series 3"}},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const LongTextCase& c = cases[k];
         Violations extremes;
         const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
             CheckExtremesLabelled(c, chart, ReadLabelRoom(c.type.orientation == 'v', chart),
                                   extremes);
         });
-        EXPECT_TRUE(violations.Empty() && extremes.Empty())
-            << CaseName(c) << "\n"
-            << violations.Report() << extremes.Report();
+        std::string expected;
+        if (const auto found = leftOut.find(k); found != leftOut.end()) {
+            for (const char* extreme : found->second) {
+                expected += std::string("  extreme not labelled: ") + extreme + "\n";
+            }
+        }
+        EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+        EXPECT_EQ(extremes.Report(), expected) << CaseName(c);
     }
 }
 
@@ -1995,6 +2043,8 @@ NamingProject ReadNamingProject(const std::string& text) {
     project.bands = text.find("elementSrc=\"line.cml\"") == std::string::npos &&
                     text.find("elementSrc=\"area.cml\"") == std::string::npos;
     project.acrossBars = project.bands && text.find("orientation=\"v\"") != std::string::npos;
+    project.clustered = text.find("metatype=\"cluster") != std::string::npos;
+    project.areas = text.find("elementSrc=\"area.cml\"") != std::string::npos;
     for (bool header = true; text.compare(line, 10, "</dataset>") != 0; header = false, ++row) {
         const std::size_t next = text.find('\n', line);
         std::string cells = text.substr(line, next - line);
@@ -2015,6 +2065,7 @@ NamingProject ReadNamingProject(const std::string& text) {
             fields.push_back(cells.substr(i + 1, end - i - 1));
             i = end + 2;
         }
+        int series = 0;
         for (std::size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
             std::size_t unusedAt = 0;
             const std::string field = Attribute(" v=\"" + fields[i] + "\"", "v", unusedAt);
@@ -2029,7 +2080,7 @@ NamingProject ReadNamingProject(const std::string& text) {
             std::string shown = field;
             while (shown.find('.') != std::string::npos && shown.back() == '0') shown.pop_back();
             if (shown.back() == '.') shown.pop_back();
-            project.values.push_back({FromUtf8(shown), row, value});
+            project.values.push_back({FromUtf8(shown), row, value, series++});
             if (value > largest) {
                 largest = value;
                 project.largest = project.values.back().text;
@@ -2128,8 +2179,19 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
         std::ifstream file(path, std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(file), {}};
         ASSERT_FALSE(text.empty()) << path;
-        const Violations violations = ProjectViolations(path, ReadNamingProject(text));
+        const NamingProject project = ReadNamingProject(text);
+        // Each value label by its own bar or point, where the values stand at their own places.
+        Violations labels;
+        const Violations violations =
+            ProjectViolations(path, project, [&](const DrawnChart& chart) {
+                if (!project.valueLabels || !project.clustered) return;
+                CheckValueLabels(chart, false, project.values, project.bands,
+                                 static_cast<int>(std::ranges::count(
+                                     project.sources, std::string("row name"), &Source::kind)),
+                                 labels, project.areas);
+            });
         EXPECT_TRUE(violations.Empty()) << name << "\n" << violations.Report();
+        EXPECT_TRUE(labels.Empty()) << name << "\n" << labels.Report();
     }
 }
 
@@ -2363,7 +2425,12 @@ const ProportionCase kProportionCases[] = {
     {"eu-col-small.pvp", 0.0, 13, true},
     {"temps-line-labels-tall.pvp", 0.0, 12},
     {"regions-hbar-wide.pvp", 0.0, 11},
-    {"budget-hbar-narrow.pvp", 0.0, 8, false, {-400.0, 1600.0}}};
+    {"budget-hbar-narrow.pvp", 0.0, 8, false, {-400.0, 1600.0}},
+    {"budget-3d-small-labels.pvp", 0.0, 0},
+    {"regions-col-small-labels.pvp", 0.0, 0},
+    {"regions-line-small-labels.pvp", 0.0, 0},
+    {"temps-line-small-labels.pvp", 0.0, 0},
+    {"budget-line-labels.pvp", 0.0, 0}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =
@@ -2389,7 +2456,7 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
                 CheckValueLabels(chart, false, project.values, project.bands,
                                  static_cast<int>(std::ranges::count(
                                      project.sources, std::string("row name"), &Source::kind)),
-                                 proportions);
+                                 proportions, project.areas);
                 sizes = ReadRoleSizes(chart, false);
                 for (const Text& text : chart.texts) {
                     if (const std::optional<double> value = AxisNumber(chart, text)) {

@@ -35,6 +35,7 @@ struct ShownValue {
     std::u16string text;
     int row = 0;
     double place = 0.0;
+    int series = 0;
 };
 
 // Two labels on one line stand at least this share of their size apart along it: their boxes
@@ -57,6 +58,14 @@ struct DrawnAxes {
     double lowest = 0.0, highest = 0.0;  // the value axis' ends
     int rows = 0;
     bool bands = true;  // each row has a band of its own; else points run from edge to edge
+    // A clustered bar's thickness (px) and the bars of a row, side by side in the middle of its
+    // band; a line's points stand at their rows.
+    double element = 0.0;
+    int series = 1;
+    double pitch = 0.0;  // a row's band (px), where the chart publishes it
+    // A line's points carry markers apart from each other. Else (and on an area's edge) they
+    // show no place of their own: the other series' points and lines tell, by the label's box.
+    bool marked = true;
 };
 
 // The value axis' ends from what the chart publishes: the value of its last mark and the share
@@ -113,6 +122,167 @@ inline std::vector<std::string> LabelsAwayFromTheirValues(const std::vector<Draw
             continue;
         }
         faults.push_back("'" + Utf8(label.text) + "'" + how);
+    }
+    return faults;
+}
+
+// What a reader measures a label from: a bar's end (in 3D its front face's), from u0 to u1 at
+// w, or a point, in px from the plot's start along the category axis and from its low end
+// along the value axis.
+struct ElementEnd {
+    double u0 = 0.0, u1 = 0.0, w = 0.0;
+};
+
+// How far a box (u0, u1, w0, w1) stands from an element's end, and how far its centre lies off
+// the end: across the value axis where the box stands past the end along it, along the value
+// axis where the box stands beside it, else both ways. The ink lies a little inside the box the
+// chart placed, so within rounding the box may stand either way: the least and the most of those.
+struct Nearness {
+    double box = 0.0, least = 0.0, most = 0.0;
+};
+
+inline Nearness NearnessTo(const std::array<double, 4>& box, const ElementEnd& e) {
+    const auto& [u0, u1, w0, w1] = box;
+    const double du = std::max({0.0, e.u0 - u1, u0 - e.u1});
+    const double dw = std::max({0.0, e.w - w1, w0 - e.w});
+    const double cu = (u0 + u1) / 2.0;
+    const double offU = std::abs(cu - std::clamp(cu, e.u0, e.u1));
+    const double offW = std::abs((w0 + w1) / 2.0 - e.w);
+    Nearness near{std::hypot(du, dw), 1e300, -1e300};
+    const auto may = [&near](double off) {
+        near.least = std::min(near.least, off);
+        near.most = std::max(near.most, off);
+    };
+    if (du <= kRounding) may(offU);
+    if (dw <= kRounding) may(offW);
+    if (du > 0.0 && dw > 0.0) may(std::hypot(offU, offW));
+    return near;
+}
+
+// Whether the segment p-q runs through the segment a-b or, with `box`, through the inside of the
+// box a-b spans.
+inline bool Crosses(std::array<double, 4> way, std::array<double, 4> other, bool box) {
+    const auto& [pu, pw, qu, qw] = way;
+    if (box) {
+        double from = 0.0, to = 1.0;
+        for (const auto& [p, q, low, high] : {std::array{pu, qu, other[0] + 0.5, other[2] - 0.5},
+                                              std::array{pw, qw, other[1] + 0.5, other[3] - 0.5}}) {
+            if (!(high > low)) return false;
+            if (q == p) {
+                if (p <= low || p >= high) return false;
+                continue;
+            }
+            from = std::max(from, std::min((low - p) / (q - p), (high - p) / (q - p)));
+            to = std::min(to, std::max((low - p) / (q - p), (high - p) / (q - p)));
+        }
+        return to > from;
+    }
+    const auto turn = [](double au, double aw, double bu, double bw, double cu, double cw) {
+        return (bu - au) * (cw - aw) - (bw - aw) * (cu - au);
+    };
+    const auto& [au, aw, bu, bw] = other;
+    return turn(pu, pw, qu, qw, au, aw) * turn(pu, pw, qu, qw, bu, bw) < 0.0 &&
+           turn(au, aw, bu, bw, pu, pw) * turn(au, aw, bu, bw, qu, qw) < 0.0;
+}
+
+// Each value label that stands nearer another element than its own, or with another bar, or
+// another series' line, across its way to its own: a reader takes it for the other's. Its own is
+// the nearest element of its text; elements of the same text read the same. Two within the gap a
+// label keeps from its element as near from the label's box tell by the one its centre stands
+// over or beside.
+inline std::vector<std::string> LabelsNearerOtherElements(const std::vector<DrawnLabel>& labels,
+                                                          const std::vector<ShownValue>& values,
+                                                          const DrawnAxes& axes) {
+    std::vector<std::string> faults;
+    const double range = axes.highest - axes.lowest;
+    if (!(range > 0.0) || axes.rows < 1 || (axes.bands && !(axes.element > 0.0))) return faults;
+    const auto& [left, top, right, bottom] = axes.plot;
+    const double length = axes.across ? right - left : bottom - top;
+    const double along = axes.across ? bottom - top : right - left;
+    const double pitch = axes.pitch > 0.0
+                             ? axes.pitch
+                             : along / (axes.bands ? axes.rows : std::max(axes.rows - 1, 1));
+    const auto endOf = [&](const ShownValue& v) {
+        const double w = (v.place - axes.lowest) / range * length;
+        if (!axes.bands) return ElementEnd{v.row * pitch, v.row * pitch, w};
+        const double u =
+            v.row * pitch + (pitch - axes.series * axes.element) / 2.0 + v.series * axes.element;
+        return ElementEnd{u, u + axes.element, w};
+    };
+    std::vector<ElementEnd> ends;
+    std::unordered_map<long long, std::size_t> byPlace;  // by series and row
+    const auto key = [&](int series, int row) {
+        return static_cast<long long>(series) * (axes.rows + 1) + row;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ends.push_back(endOf(values[i]));
+        byPlace.emplace(key(values[i].series, values[i].row), i);
+    }
+    const double base = std::clamp((0.0 - axes.lowest) / range * length, 0.0, length);
+    // A line's point within a marker of the way only touches it.
+    constexpr double kMarker = 4.0;
+    for (const DrawnLabel& label : labels) {
+        const auto& e = label.extent;
+        const std::array<double, 4> box{
+            axes.across ? bottom - e[3] : e[0] - left, axes.across ? bottom - e[1] : e[2] - left,
+            axes.across ? e[0] - left : bottom - e[3], axes.across ? e[2] - left : bottom - e[1]};
+        const ShownValue* own = nullptr;
+        Nearness mine;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const Nearness near = NearnessTo(box, ends[i]);
+            if (values[i].text == label.text &&
+                (own == nullptr ||
+                 std::pair(near.box, near.least) < std::pair(mine.box, mine.least))) {
+                own = &values[i], mine = near;
+            }
+        }
+        if (own == nullptr) continue;  // not a value label
+        const ElementEnd end = ends[static_cast<std::size_t>(own - values.data())];
+        const double au = std::clamp((box[0] + box[1]) / 2.0, end.u0, end.u1);
+        const double qu = std::clamp(au, box[0], box[1]), qw = std::clamp(end.w, box[2], box[3]);
+        const double way = std::hypot(qu - au, qw - end.w);
+        const double by = axes.bands || way <= kMarker ? 0.0 : kMarker / way;
+        const std::array<double, 4> path{au + (qu - au) * by, end.w + (qw - end.w) * by, qu, qw};
+        std::string why;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const ShownValue& v = values[i];
+            const ElementEnd& other = ends[i];
+            // A bar of no length shows no end apart from the axis.
+            if (v.text == label.text || (axes.bands && other.w == base) ||
+                (!axes.marked && v.series == own->series)) {
+                continue;
+            }
+            const Nearness near = NearnessTo(box, other);
+            // Clearly nearer, or about as near (within the gap a label keeps from its element)
+            // with the label's centre over or beside the other, however the rounding falls.
+            const double margin = axes.marked ? 0.25 * label.em : 0.0;
+            if (near.box < mine.box - margin - kRounding ||
+                (axes.marked && near.box <= mine.box + margin && near.most < mine.least - margin)) {
+                char far[64];
+                std::snprintf(far, sizeof far, "'s end (%.1f px, its own %.1f px)", near.box,
+                              mine.box);
+                why = "nearer " + Utf8(v.text) + far;
+            } else if (way > kMarker && axes.bands) {
+                if (Crosses(path,
+                            {other.u0, std::min(base, other.w), other.u1, std::max(base, other.w)},
+                            true)) {
+                    why = Utf8(v.text) + "'s bar between";
+                }
+            } else if (way > kMarker && v.series != own->series) {
+                // The other series' line on to its next row.
+                const auto next = byPlace.find(key(v.series, v.row + 1));
+                if (next != byPlace.end() &&
+                    Crosses(path, {other.u0, other.w, ends[next->second].u0, ends[next->second].w},
+                            false)) {
+                    why = "line of " + Utf8(v.text) + " between";
+                }
+            }
+            if (!why.empty()) break;
+        }
+        if (why.empty()) continue;
+        char how[64];
+        std::snprintf(how, sizeof how, " at %.1f,%.1f stands ", e[0], e[1]);
+        faults.push_back("'" + Utf8(label.text) + "'" + how + why);
     }
     return faults;
 }

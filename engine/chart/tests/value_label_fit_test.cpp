@@ -775,9 +775,9 @@ TEST(ValueLabelChoice, FirstPointsKeepTheirLabelsBesideTheirLineOrInTheirBand) {
         std::vector<double> tops;
         double lowest;  // the least the label's bottom may lie at
     } cases[] = {
-        // Rising half a unit a unit: the label starting at the point clears the line where the
-        // label ends, 15 units higher.
-        {"rising line", LabelElementShape::kLine, {5, 15, 25, 35}, 20.0},
+        // Rising half a unit a unit: over the line where the label ends, 15 units higher, it
+        // would stand nearer the next point than its own; it stands level with its point.
+        {"rising line", LabelElementShape::kLine, {5, 15, 25, 35}, 0.0},
         {"stacked area", LabelElementShape::kArea, {40, 40, 40, 40}, 0.0},
     };
     for (const auto& c : cases) {
@@ -1249,6 +1249,109 @@ TEST(ValueLabelChoice, LabelsOnOneLineStandHalfTheirSizeApart) {
                 EXPECT_GE(std::max(b[0] - a[1], a[0] - b[1]), 5.0 - 1e-9) << i << " and " << j;
             }
         }
+    }
+}
+
+// A label read as a reader reads it: for the element whose end (a bar's, at its front) or point
+// stands nearest its box. Each case has elements whose labels, centred or moved across, would
+// stand nearer a neighbour: 3D columns of a short and a long negative value side by side, the
+// long one's label under the short one's end; two lines running close together; a thin column
+// between taller ones of the next category. Every label that stands is nearer its own element
+// than any other, and the lines' labels stand on the side of their points away from the other
+// line.
+TEST(ValueLabelChoice, EachLabelStandsNearerItsOwnElementThanAnyOther) {
+    std::vector<LabelElement> lines;
+    AppendLine(lines, 0, 0.0, 20.0, {50, 54, 51, 56, 53, 55});
+    AppendLine(lines, 1, 0.0, 20.0, {46, 50, 47, 52, 49, 51});
+    // As a chart lays them out: the rows' points in turn.
+    std::vector<LabelElement> byRow;
+    for (std::size_t row = 0; row < 6; ++row) {
+        for (const std::size_t series : {0u, 1u}) {
+            LabelElement e = lines[series * 6 + row];
+            e.previous = row == 0 ? -1 : static_cast<std::int32_t>(2 * (row - 1) + series);
+            byRow.push_back(e);
+        }
+    }
+    const struct {
+        const char* what;
+        LabelElementShape shape;
+        std::vector<LabelElement> elements;
+        double depthU, depthW;
+        AxisBox plot;
+    } cases[] = {
+        {"3D negatives side by side",
+         LabelElementShape::kBar,
+         {Bar(0, 5, 10, 0, 100), Bar(1, 15, 10, 0, 90), Bar(0, 35, 10, 0, -8),
+          Bar(1, 45, 10, 0, -45), Bar(0, 65, 10, 0, 60), Bar(1, 75, 10, 0, 70)},
+         6.0,
+         3.0,
+         {0, 90, -70, 130}},
+        {"lines close together", LabelElementShape::kLine, byRow, 0.0, 0.0, {-15, 115, 0, 100}},
+        {"thin column between taller ones",
+         LabelElementShape::kBar,
+         {Bar(0, 0, 6, 0, 40), Bar(1, 6, 6, 0, 20), Bar(0, 16, 6, 0, 45), Bar(1, 22, 6, 0, 38),
+          Bar(0, 32, 6, 0, 30), Bar(1, 38, 6, 0, 33)},
+         0.0,
+         0.0,
+         {0, 50, 0, 80}},
+        {"column just shorter than its neighbour",
+         LabelElementShape::kBar,
+         {Bar(0, 0, 10, 0, 50), Bar(1, 10, 10, 0, 56), Bar(0, 30, 10, 0, 60),
+          Bar(1, 40, 10, 0, 20)},
+         0.0,
+         0.0,
+         {0, 60, 0, 90}},
+    };
+    const LabelText text{24, 7};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelFitSettings settings;
+        settings.shape = c.shape;
+        settings.font = 10.0;
+        settings.smallest = 1.0;
+        settings.depthU = c.depthU;
+        settings.depthW = c.depthW;
+        settings.plot = c.plot;
+        ValueLabelFit fit(settings, c.elements);
+        const auto places = fit.PlaceAll(std::vector<LabelText>(c.elements.size(), text));
+        std::size_t labelled = 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (!places[i]) continue;
+            SCOPED_TRACE(i);
+            ++labelled;
+            const LabelPlace& p = *places[i];
+            const double halfU = (p.turned ? text.height : text.width) / 2.0;
+            const double halfW = (p.turned ? text.width : text.height) / 2.0;
+            // How far the box stands from an element's end or point, and how far its centre
+            // stands off it across the way the box stands off it.
+            const auto nearness = [&](const LabelElement& e) {
+                const double u1 = c.shape == LabelElementShape::kBar ? e.u1 : e.u0;
+                const double du = std::max({0.0, e.u0 - (p.u + halfU), p.u - halfU - u1});
+                const double dw = std::max({0.0, e.top - (p.w + halfW), p.w - halfW - e.top});
+                const double offU = std::fabs(p.u - std::clamp(p.u, e.u0, u1));
+                const double offW = std::fabs(p.w - e.top);
+                return std::pair{std::hypot(du, dw), du == 0.0   ? offU
+                                                     : dw == 0.0 ? offW
+                                                                 : std::hypot(offU, offW)};
+            };
+            const auto own = nearness(c.elements[i]);
+            for (std::size_t j = 0; j < c.elements.size(); ++j) {
+                if (j == i) continue;
+                SCOPED_TRACE(j);
+                // Clearly nearer its own, or about as near (within the gap of a quarter of its
+                // size) with its centre by its own.
+                const auto other = nearness(c.elements[j]);
+                EXPECT_GE(other.first, own.first - 2.5);
+                if (other.first <= own.first + 2.5) {
+                    EXPECT_LE(own.second, other.second);
+                }
+            }
+            if (c.shape == LabelElementShape::kLine) {
+                // Away from the other line: over the upper line's point, under the lower's.
+                EXPECT_EQ(p.w > c.elements[i].top, c.elements[i].series == 0) << p.u << "," << p.w;
+            }
+        }
+        EXPECT_GE(labelled, 3u);
     }
 }
 
