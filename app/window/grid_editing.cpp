@@ -26,7 +26,7 @@ const wxColour kExtraColumnColour(239, 233, 233);
 constexpr unsigned kListedSeries = 256;
 
 // Grid cells filled between two questions to the progress.
-constexpr std::size_t kCellsPerCheck = 4096;
+constexpr std::size_t kCellsPerCheck = 1024;
 
 std::u16string HexColor(const wxColour& colour) {
     return HexColorText(colour.Red(), colour.Green(), colour.Blue());
@@ -46,6 +46,28 @@ void RefreshExtraColumns(kvGrid& grid, int series) {
     grid.SetLabelValue(wxHORIZONTAL, "Link", series + 1);
     grid.ColourColumn(series, kExtraColumnColour);
     grid.ColourColumn(series + 1, kExtraColumnColour);
+}
+
+// Sizes a column, at least, to the wider of its label and `longest` (the longest text of its
+// cells) as the toolkit's own fitting does, but measuring that one text instead of every cell:
+// a table of many rows would hold the window for seconds.
+void FitColumnToText(kvGrid& grid, int column, const wxString& longest) {
+    constexpr int kTextRoom = 10;
+    int width = grid.GetDefaultColSize();
+    if (!longest.empty()) {
+        const wxFont font = grid.GetDefaultCellFont();
+        int height = 0;
+        grid.GetTextExtent(longest, &width, &height, nullptr, nullptr, &font);
+        width += kTextRoom;
+    }
+    width = std::max(width, grid.LabelWidth(grid.GetColLabelValue(column)));
+    grid.SetColSize(column, width);
+    grid.SetColMinimalWidth(column, width);
+}
+
+// The longer of two texts.
+const wxString& Longer(const wxString& a, const wxString& b) {
+    return b.length() > a.length() ? b : a;
 }
 
 }  // namespace
@@ -148,9 +170,9 @@ bool MainWindowClass::LoadGridFromDocument(
     RefreshExtraColumns(*m_grid, series);
     const bool byRows = m_document->GetMetatypeKind() == kMetatypeOther;
     const auto text = [](const char16_t* value) { return FromU16(value != nullptr ? value : u""); };
-    // Each series' cells, then each row's label, tooltip and link.
+    // Each series' cells and title, then each row's label, tooltip and link.
     const std::size_t total =
-        (static_cast<std::size_t>(series) + 1) * static_cast<std::size_t>(rows) +
+        (static_cast<std::size_t>(series) + 3) * static_cast<std::size_t>(rows) +
         static_cast<std::size_t>(series);
     std::size_t done = 0, asked = 0;
     const auto goOn = [&] {
@@ -169,17 +191,22 @@ bool MainWindowClass::LoadGridFromDocument(
         done += static_cast<std::size_t>(rows) + 1;
         if (!goOn()) return false;
     }
+    wxString longestTooltip, longestLink;
     for (int row = 0; row < rows; ++row) {
         if (byRows) m_grid->ColourRow(row, ElementColour(row));
         m_grid->SetRowLabelValue(row, text(m_document->GetLabel(row)));
-        m_grid->SetCellValue(row, series, text(m_document->GetTooltip(0, row)));
-        m_grid->SetCellValue(row, series + 1, text(m_document->GetLink(0, row)));
-        ++done;
+        const wxString tooltip = text(m_document->GetTooltip(0, row));
+        const wxString link = text(m_document->GetLink(0, row));
+        m_grid->SetCellValue(row, series, tooltip);
+        m_grid->SetCellValue(row, series + 1, link);
+        longestTooltip = Longer(longestTooltip, tooltip);
+        longestLink = Longer(longestLink, link);
+        done += 3;
         if (!goOn()) return false;
     }
-    m_grid->AutoSizeColumn(series, true);
-    m_grid->AutoSizeColumn(series + 1, true);
     RefreshExtraColumns(*m_grid, series);
+    FitColumnToText(*m_grid, series, longestTooltip);
+    FitColumnToText(*m_grid, series + 1, longestLink);
     m_grid->ForceRefresh();
     return true;
 }

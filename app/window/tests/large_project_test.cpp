@@ -174,5 +174,18 @@ TEST_F(LargeProject, CancelKeepsTheProjectThatWasOpen) {
     }
 }
 
+// A large project whose chart cannot be made opens all the same, and the status bar says why.
+TEST_F(LargeProject, AChartThatCannotBeMadeSaysWhy) {
+    const fs::path path = scratch_ / "spiral.pvp";
+    WriteProject(path, 20000, 3, "spiral");
+    Watcher watch;
+    ASSERT_TRUE(window_->OpenProject(path.string(), true));
+    EXPECT_LT(watch.LongestWait(), kAnswered) << watch.LongestWait().count() << " s";
+    EXPECT_TRUE(Status().StartsWith("Chart error: ")) << Status();
+    EXPECT_NE(Status().utf8_string().find("Unknown metatype 'spiral'"), std::string::npos)
+        << Status();
+    EXPECT_EQ(window_->SeriesColumnCount(), 20000);
+}
+
 }  // namespace
 }  // namespace plotvane
