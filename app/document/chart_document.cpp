@@ -182,7 +182,7 @@ int ChartDocument::AddSeries(const char16_t* values) {
     return static_cast<int>(series_.size() - 1);
 }
 
-bool ChartDocument::SetCell(std::uint16_t series, std::uint16_t row, const char16_t* text) {
+bool ChartDocument::SetCell(std::uint16_t series, std::int32_t row, const char16_t* text) {
     if (series >= series_.size() || text == nullptr) return false;
     return quenvar::SetDataSetItem(engine_->GetCompileState().Variables(), dataSetName_,
                                    series_[series]->valueColumn, row, text) != 0;
@@ -242,23 +242,23 @@ std::uint8_t ChartDocument::GetSeriesShowFlags(std::uint16_t series) const {
     return series < series_.size() ? series_[series]->showFlags : 0;
 }
 
-const char16_t* ChartDocument::GetValue(std::uint16_t series, std::uint16_t row) {
+const char16_t* ChartDocument::GetValue(std::uint16_t series, std::int32_t row) {
     if (series >= series_.size()) return nullptr;
     return engine_->GetDataSetItem(dataSetName_.c_str(), series_[series]->valueColumn.c_str(), row);
 }
 
-const char16_t* ChartDocument::GetLink(std::uint16_t series, std::uint16_t row) {
+const char16_t* ChartDocument::GetLink(std::uint16_t series, std::int32_t row) {
     if (series >= series_.size() || series_[series]->linkColumn.empty()) return nullptr;
     return engine_->GetDataSetItem(dataSetName_.c_str(), series_[series]->linkColumn.c_str(), row);
 }
 
-const char16_t* ChartDocument::GetTooltip(std::uint16_t series, std::uint16_t row) {
+const char16_t* ChartDocument::GetTooltip(std::uint16_t series, std::int32_t row) {
     if (series >= series_.size() || series_[series]->tooltipColumn.empty()) return nullptr;
     return engine_->GetDataSetItem(dataSetName_.c_str(), series_[series]->tooltipColumn.c_str(),
                                    row);
 }
 
-const char16_t* ChartDocument::GetLabel(std::uint16_t row) {
+const char16_t* ChartDocument::GetLabel(std::int32_t row) {
     if (indepColumn_.empty()) return nullptr;
     return engine_->GetDataSetItem(dataSetName_.c_str(), indepColumn_.c_str(), row);
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,7 +118,7 @@ public:
 
     // Series and data.
     int AddSeries(const char16_t* values);
-    bool SetCell(std::uint16_t series, std::uint16_t row, const char16_t* text);
+    bool SetCell(std::uint16_t series, std::int32_t row, const char16_t* text);
     bool SetLabels(const char16_t* labels);
     bool SetSeriesTooltips(std::uint16_t series, const char16_t* text);
     bool SetSeriesLinks(std::uint16_t series, const char16_t* text);
@@ -126,10 +127,10 @@ public:
     std::int32_t GetSeriesDetach(std::uint16_t series) const;
     bool SetSeriesShowFlags(std::uint16_t series, std::uint8_t flags);
     std::uint8_t GetSeriesShowFlags(std::uint16_t series) const;
-    const char16_t* GetValue(std::uint16_t series, std::uint16_t row);
-    const char16_t* GetLink(std::uint16_t series, std::uint16_t row);
-    const char16_t* GetTooltip(std::uint16_t series, std::uint16_t row);
-    const char16_t* GetLabel(std::uint16_t row);
+    const char16_t* GetValue(std::uint16_t series, std::int32_t row);
+    const char16_t* GetLink(std::uint16_t series, std::int32_t row);
+    const char16_t* GetTooltip(std::uint16_t series, std::int32_t row);
+    const char16_t* GetLabel(std::int32_t row);
     const char16_t* GetSeriesTitle(std::uint16_t series) const;
     std::size_t GetSeriesCount() const { return series_.size(); }
     std::int32_t GetRowCount();
@@ -254,9 +255,14 @@ public:
     // Project files. WriteProject with a path saves it atomically; null only makes the text.
     const char* WriteProject(const char16_t* path);
     std::size_t ProjectTextSize() const { return projectText_.size(); }
-    bool LoadProjectFile(const char16_t* path);
+    // How far a read has come (text units of all); false stops it.
+    using ReadProgress = std::function<bool(std::size_t done, std::size_t total)>;
+    // A read stopped by `progress` fails with the reason "the reading was cancelled".
+    bool LoadProjectFile(const char16_t* path, const ReadProgress& progress = {});
     bool LoadProjectText(const char* text);
-    bool ReadProject(quenvar::MarkupReader& reader);
+    // false when `progress` stopped it, or a data set could not be taken (then the rest of the
+    // project is left unread).
+    bool ReadProject(quenvar::MarkupReader& reader, const ReadProgress& progress = {});
 
     // Chart-type catalogue (ids stable for the process).
     static void LoadRegistry(quenvar::EngineSession& engine);

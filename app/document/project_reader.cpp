@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -121,7 +122,7 @@ bool ChartDocument::CheckProjectText(std::u16string_view text) {
     return true;
 }
 
-bool ChartDocument::LoadProjectFile(const char16_t* path) {
+bool ChartDocument::LoadProjectFile(const char16_t* path, const ReadProgress& progress) {
     std::u16string resolved;
     if (path == nullptr || !ResolvePath(path, resolved)) {
         failure_ = u"the file name cannot be resolved";
@@ -138,8 +139,8 @@ bool ChartDocument::LoadProjectFile(const char16_t* path) {
     }
     if (!CheckProjectText(reader.Text())) return false;
     failure_.clear();
-    ReadProject(reader);
-    return true;
+    // Of the reads that stop early only a cancelled one leaves a reason.
+    return ReadProject(reader, progress) || failure_.empty();
 }
 
 bool ChartDocument::LoadProjectText(const char* text) {
@@ -154,7 +155,10 @@ bool ChartDocument::LoadProjectText(const char* text) {
     return true;
 }
 
-bool ChartDocument::ReadProject(quenvar::MarkupReader& reader) {
+bool ChartDocument::ReadProject(quenvar::MarkupReader& reader, const ReadProgress& progress) {
+    // Asked once in this many tags: a project of many series is mostly tags.
+    constexpr std::size_t kTagsPerCheck = 256;
+    std::size_t tags = 0;
     audioSrc_.clear();
     audioAutostart_ = 0;
     layoutSrc_.clear();
@@ -165,6 +169,11 @@ bool ChartDocument::ReadProject(quenvar::MarkupReader& reader) {
     reader.ResetCursors();
     while (const quenvar::MarkupCursor* tag =
                reader.SeekTag(nullptr, nullptr, nullptr, nullptr, 0)) {
+        if (progress && ++tags % kTagsPerCheck == 0 &&
+            !progress(static_cast<std::size_t>(std::max(tag->TagEnd(), 0)), reader.Text().size())) {
+            failure_ = u"the reading was cancelled";
+            return false;
+        }
         const std::u16string_view name = tag->Name();
         if (name.starts_with(u"/")) continue;
         if (EqualNoCase(name, u"chart")) {

@@ -33,11 +33,14 @@ bool ReplaceProjectText(ChartDocument& document, const std::string& text, std::u
     return document.LoadProjectText(text.c_str()) || Restore(document, kept, reason);
 }
 
-bool ReplaceProjectFile(ChartDocument& document, const std::u16string& path,
-                        std::u16string* reason) {
-    const std::optional<std::string> kept = CurrentProjectText(document);
+bool ReplaceProjectFile(ChartDocument& document, const std::u16string& path, std::u16string* reason,
+                        const ChartDocument::ReadProgress& progress,
+                        std::optional<std::string>* replaced) {
+    std::optional<std::string> kept = CurrentProjectText(document);
     document.Reset();
-    return document.LoadProjectFile(path.c_str()) || Restore(document, kept, reason);
+    if (!document.LoadProjectFile(path.c_str(), progress)) return Restore(document, kept, reason);
+    if (replaced != nullptr) *replaced = std::move(kept);
+    return true;
 }
 
 bool StepProjectHistory(ChartDocument& document, std::optional<std::string>& from,

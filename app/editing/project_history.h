@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace plotvane {
+#include "app/document/chart_document.h"
 
-class ChartDocument;
+namespace plotvane {
 
 // The document's project text; nothing when it cannot be written.
 std::optional<std::string> CurrentProjectText(ChartDocument& document);
@@ -17,8 +17,12 @@ std::optional<std::string> CurrentProjectText(ChartDocument& document);
 // old project again, `reason` (when given) says why the read failed, and the result is false.
 bool ReplaceProjectText(ChartDocument& document, const std::string& text,
                         std::u16string* reason = nullptr);
+// A file's read tells `progress` how far it has come (false stops it, a failure); `replaced`
+// (when given) gets the project it replaced, to be put back should what follows the read fail.
 bool ReplaceProjectFile(ChartDocument& document, const std::u16string& path,
-                        std::u16string* reason = nullptr);
+                        std::u16string* reason = nullptr,
+                        const ChartDocument::ReadProgress& progress = {},
+                        std::optional<std::string>* replaced = nullptr);
 
 // One step of undo (from = the undo text, to = the redo text) or redo (the other way round): the
 // text `from` is read back and the project it replaces becomes `to`. false when `from` is empty

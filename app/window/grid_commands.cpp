@@ -9,7 +9,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
-#include <wx/progdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -26,6 +25,7 @@
 #include "app/editing/grid_table.h"
 #include "app/editing/grid_text.h"
 #include "app/window/kv_grid.h"
+#include "app/window/load_progress.h"
 #include "app/window/main_window.h"
 #include "app/window/window_ids.h"
 
@@ -77,51 +77,6 @@ int SelectedSeries(MainWindowClass& w, bool switchToData) {
 
 // Tables of at least this many text units import with a progress dialog that can stop them.
 constexpr std::size_t kLargeImportText = 256 * 1024;
-
-// The progress of a large import, in three stages: reading the table (to 30 %), filling the
-// grid (to 100 %), then making the chart, which shows a busy pointer and, for a large chart, a
-// progress of its own that can stop the chart but no longer the import. A small import shows
-// nothing.
-class ImportProgress {
-public:
-    ImportProgress(wxWindow* parent, std::size_t textUnits) {
-        if (textUnits < kLargeImportText) return;
-        dialog_.emplace(_("Importing"), _("Reading the table..."), kSteps, parent,
-                        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_ELAPSED_TIME);
-    }
-    // `done` of `total` read; false when the import was cancelled.
-    bool Reading(std::size_t done, std::size_t total) { return Update(0, 30, done, total); }
-    // `done` of `total` rows filled in; false when the import was cancelled.
-    bool Filling(std::size_t done, std::size_t total) {
-        return Update(30, kSteps, done, total, _("Filling the grid..."));
-    }
-    // From here on the import cannot be cancelled.
-    void MakingChart() {
-        if (!dialog_) return;
-        dialog_.reset();
-        busy_.emplace();
-    }
-
-private:
-    static constexpr int kSteps = 100;
-
-    bool Update(int from, int to, std::size_t done, std::size_t total,
-                const wxString& message = wxString()) {
-        if (!dialog_) return true;
-        const int step =
-            from +
-            static_cast<int>(total > 0 ? (to - from) * static_cast<double>(done) / total : 0);
-        if (step == lastStep_ && message == lastMessage_) return !dialog_->WasCancelled();
-        lastStep_ = step;
-        lastMessage_ = message;
-        return dialog_->Update(std::min(step, kSteps - 1), message);
-    }
-
-    std::optional<wxProgressDialog> dialog_;
-    std::optional<wxBusyCursor> busy_;
-    int lastStep_ = -1;
-    wxString lastMessage_;
-};
 
 void EditGrid(MainWindowClass& w) {
     w.m_document->SetFeatureFlags(4);
@@ -420,7 +375,8 @@ bool MainWindowClass::LoadGridTable(const wxString& text, wxChar separator, bool
 
 bool MainWindowClass::LoadGridText(std::u16string_view text, char16_t separator, bool replace,
                                    bool firstRowTitles, bool firstColumnTitles) {
-    ImportProgress progress(this, text.size());
+    LoadProgress progress(this, text.size() >= kLargeImportText, _("Importing"),
+                          _("Reading the table..."));
     bool cancelled = false;
     const std::optional<GridTable> table =
         ParseGridTable(text, {separator, firstRowTitles, firstColumnTitles},

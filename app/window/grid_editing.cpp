@@ -3,6 +3,8 @@
 #include <wx/choice.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "app/dialogs/wx_text.h"
@@ -16,6 +18,15 @@ namespace plotvane {
 namespace {
 
 const wxColour kExtraColumnColour(239, 233, 233);
+
+// The "Apply Style to" choice names "All Series" and at most this many series, the first ones.
+// The toolkit's drop-down list takes time that grows with the square of its items (20,000 take
+// many minutes), and no one picks a series from a longer list: a series beyond it is styled from
+// its column in the grid.
+constexpr unsigned kListedSeries = 256;
+
+// Grid cells filled between two questions to the progress.
+constexpr std::size_t kCellsPerCheck = 1024;
 
 std::u16string HexColor(const wxColour& colour) {
     return HexColorText(colour.Red(), colour.Green(), colour.Blue());
@@ -37,6 +48,28 @@ void RefreshExtraColumns(kvGrid& grid, int series) {
     grid.ColourColumn(series + 1, kExtraColumnColour);
 }
 
+// Sizes a column, at least, to the wider of its label and `longest` (the longest text of its
+// cells) as the toolkit's own fitting does, but measuring that one text instead of every cell:
+// a table of many rows would hold the window for seconds.
+void FitColumnToText(kvGrid& grid, int column, const wxString& longest) {
+    constexpr int kTextRoom = 10;
+    int width = grid.GetDefaultColSize();
+    if (!longest.empty()) {
+        const wxFont font = grid.GetDefaultCellFont();
+        int height = 0;
+        grid.GetTextExtent(longest, &width, &height, nullptr, nullptr, &font);
+        width += kTextRoom;
+    }
+    width = std::max(width, grid.LabelWidth(grid.GetColLabelValue(column)));
+    grid.SetColSize(column, width);
+    grid.SetColMinimalWidth(column, width);
+}
+
+// The longer of two texts.
+const wxString& Longer(const wxString& a, const wxString& b) {
+    return b.length() > a.length() ? b : a;
+}
+
 }  // namespace
 
 wxColour MainWindowClass::ElementColour(int index) const {
@@ -56,7 +89,7 @@ int MainWindowClass::AddSeriesColumn(int rowsToClear) {
     const int clear = rowsToClear > 0 ? std::min(rowsToClear, rows) : rows;
     for (int row = 0; row < clear; ++row) m_grid->SetCellValue(row, column, wxString());
     const wxString label = wxString::Format("Series %i", column + 1);
-    m_applyStyleChoice->Append(label);
+    if (m_applyStyleChoice->GetCount() <= kListedSeries) m_applyStyleChoice->Append(label);
     SetSeriesLabel(column, label);
     if (m_document->GetMetatypeKind() == kMetatypeOther) {
         for (int row = 0; row < rows; ++row) m_grid->ColourRow(row, ElementColour(row));
@@ -79,6 +112,10 @@ void MainWindowClass::RemoveSeriesColumn(int column) {
         if (selected) m_applyStyleChoice->SetSelection(0);
     }
     m_grid->DeleteCols(column, 1);
+    // The next series not listed yet takes the place that became free.
+    const unsigned listed = m_applyStyleChoice->GetCount() - 1;
+    if (listed < kListedSeries && static_cast<int>(listed) < SeriesColumnCount())
+        m_applyStyleChoice->Append(m_grid->GetColLabelValue(static_cast<int>(listed)));
     RefreshExtraColumns(*m_grid, SeriesColumnCount());
 }
 
@@ -113,7 +150,8 @@ bool MainWindowClass::SetRowLabel(int row, const wxString& text) {
     return true;
 }
 
-bool MainWindowClass::LoadGridFromDocument() {
+bool MainWindowClass::LoadGridFromDocument(
+    const std::function<bool(std::size_t done, std::size_t total)>& filled) {
     // Drawn once when filled: a grid not yet on the screen (a project opened at start) would
     // otherwise redraw columns beyond its width, areas of negative size.
     const wxGridUpdateLocker drawnOnce(m_grid);
@@ -126,31 +164,49 @@ bool MainWindowClass::LoadGridFromDocument() {
     m_applyStyleChoice->Clear();
     m_applyStyleChoice->Append("All Series");
     m_applyStyleChoice->SetSelection(0);
-    for (int s = 0; s < series; ++s) AddSeriesColumn(0);
+    // All columns at once: one by one, the grid's column bookkeeping costs the square of their
+    // number.
+    if (series > 0) m_grid->InsertCols(0, series);
+    RefreshExtraColumns(*m_grid, series);
+    const bool byRows = m_document->GetMetatypeKind() == kMetatypeOther;
+    const auto text = [](const char16_t* value) { return FromU16(value != nullptr ? value : u""); };
+    // Each series' cells and title, then each row's label, tooltip and link.
+    const std::size_t total =
+        (static_cast<std::size_t>(series) + 3) * static_cast<std::size_t>(rows) +
+        static_cast<std::size_t>(series);
+    std::size_t done = 0, asked = 0;
+    const auto goOn = [&] {
+        if (!filled || done - asked < kCellsPerCheck) return true;
+        asked = done;
+        return filled(done, total);
+    };
     for (int s = 0; s < series; ++s) {
         const auto index = static_cast<std::uint16_t>(s);
-        for (int row = 0; row < rows; ++row) {
-            const char16_t* value = m_document->GetValue(index, static_cast<std::uint16_t>(row));
-            m_grid->SetCellValue(row, s, FromU16(value != nullptr ? value : u""));
-        }
-        const char16_t* title = m_document->GetSeriesTitle(index);
-        SetSeriesLabel(s, FromU16(title != nullptr ? title : u""));
+        for (int row = 0; row < rows; ++row)
+            m_grid->SetCellValue(row, s, text(m_document->GetValue(index, row)));
+        const wxString title = text(m_document->GetSeriesTitle(index));
+        if (static_cast<unsigned>(s) < kListedSeries) m_applyStyleChoice->Append(title);
+        SetSeriesLabel(s, title);
+        if (!byRows) m_grid->ColourColumn(s, ElementColour(s));
+        done += static_cast<std::size_t>(rows) + 1;
+        if (!goOn()) return false;
     }
-    if (m_document->GetMetatypeKind() == kMetatypeOther) {
-        for (int row = 0; row < rows; ++row) m_grid->ColourRow(row, ElementColour(row));
-    } else {
-        for (int s = 0; s < series; ++s) m_grid->ColourColumn(s, ElementColour(s));
-    }
-    const auto text = [](const char16_t* value) { return FromU16(value != nullptr ? value : u""); };
+    wxString longestTooltip, longestLink;
     for (int row = 0; row < rows; ++row) {
-        const auto r = static_cast<std::uint16_t>(row);
-        m_grid->SetRowLabelValue(row, text(m_document->GetLabel(r)));
-        m_grid->SetCellValue(row, series, text(m_document->GetTooltip(0, r)));
-        m_grid->SetCellValue(row, series + 1, text(m_document->GetLink(0, r)));
+        if (byRows) m_grid->ColourRow(row, ElementColour(row));
+        m_grid->SetRowLabelValue(row, text(m_document->GetLabel(row)));
+        const wxString tooltip = text(m_document->GetTooltip(0, row));
+        const wxString link = text(m_document->GetLink(0, row));
+        m_grid->SetCellValue(row, series, tooltip);
+        m_grid->SetCellValue(row, series + 1, link);
+        longestTooltip = Longer(longestTooltip, tooltip);
+        longestLink = Longer(longestLink, link);
+        done += 3;
+        if (!goOn()) return false;
     }
-    m_grid->AutoSizeColumn(series, true);
-    m_grid->AutoSizeColumn(series + 1, true);
     RefreshExtraColumns(*m_grid, series);
+    FitColumnToText(*m_grid, series, longestTooltip);
+    FitColumnToText(*m_grid, series + 1, longestLink);
     m_grid->ForceRefresh();
     return true;
 }
@@ -208,7 +264,7 @@ void MainWindowClass::OnGridCellChange(wxGridEvent& event) {
     const int row = event.GetRow(), column = event.GetCol();
     TakeUndoSnapshot();
     if (column < SeriesColumnCount()) {
-        m_document->SetCell(static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row),
+        m_document->SetCell(static_cast<std::uint16_t>(column), row,
                             ToU16(m_grid->GetCellValue(row, column)).c_str());
     } else {
         ApplyTooltipsAndLinksToDocument();

@@ -120,7 +120,10 @@ public:
     void RemoveRow(int row);
     bool SetSeriesLabel(int column, const wxString& text);
     bool SetRowLabel(int row, const wxString& text);
-    bool LoadGridFromDocument();
+    // The grid made again from the project; false when `filled`, told the cells done of all,
+    // stopped it part way (the grid then holds part of the project).
+    bool LoadGridFromDocument(
+        const std::function<bool(std::size_t done, std::size_t total)>& filled = {});
     bool ApplyGridToDocument();
     bool ApplyLabelsToDocument();
     bool ApplyTooltipsAndLinksToDocument();

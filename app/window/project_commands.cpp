@@ -10,7 +10,10 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "app/audio/audio_recorder.h"
@@ -22,6 +25,7 @@
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
 #include "app/window/kv_grid.h"
+#include "app/window/load_progress.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/working_folder.h"
@@ -30,6 +34,9 @@
 namespace plotvane {
 
 namespace {
+
+// Project files of at least this many bytes open with a progress dialog that can stop them.
+constexpr std::uintmax_t kLargeProjectBytes = 256 * 1024;
 
 void ErrorBox(const wxString& text, const wxString& caption) {
     wxMessageBox(text, caption, wxOK | wxICON_ERROR);
@@ -118,8 +125,29 @@ bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
     std::u16string reason;
     if (checkExtension && !IsProjectFileName(ToU16(name.GetFullName())))
         reason = u"it is not a \".pvp\" file";
+    // A large project shows its progress while it is read and the grid fills, and may be
+    // cancelled until its chart is being made: the window answers all along.
+    std::error_code unknown;
+    const auto bytes = std::filesystem::file_size(PathOf(path), unknown);
+    LoadProgress progress(this, !unknown && bytes >= kLargeProjectBytes, _("Opening the Project"),
+                          _("Reading the project..."));
+    bool cancelled = false;
+    const auto goOn = [&cancelled](bool answer) {
+        cancelled = !answer;
+        return answer;
+    };
+    std::optional<std::string> replaced;
     // A file that cannot be read leaves the project as it was (grid and document agree).
-    if (!reason.empty() || !ReplaceProjectFile(*m_document, ToU16(path), &reason)) {
+    if (!reason.empty() || !ReplaceProjectFile(
+                               *m_document, ToU16(path), &reason,
+                               [&](std::size_t done, std::size_t total) {
+                                   return goOn(progress.Reading(done, total));
+                               },
+                               &replaced)) {
+        if (cancelled) {
+            SetStatus(_("Opening the project was cancelled"));
+            return false;
+        }
         const wxString failed =
             "Could not open the project file '" + ShownName(path) + "': " + FromU16(reason.c_str());
         SetStatus(failed);
@@ -127,10 +155,19 @@ bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
         ErrorBox(failed, _("Error Opening Project"));
         return false;
     }
+    if (!LoadGridFromDocument([&](std::size_t done, std::size_t total) {
+            return goOn(progress.Filling(done, total));
+        })) {
+        // The project it replaced comes back, and the grid shows it again.
+        if (replaced) ReplaceProjectText(*m_document, *replaced);
+        LoadGridFromDocument();
+        SetStatus(_("Opening the project was cancelled"));
+        return false;
+    }
+    progress.MakingChart();
     m_workingDir = name.GetPath();
     SetStatus(wxS("Project successfully opened"));
     SetProjectPath(path);
-    LoadGridFromDocument();
     RefreshStylePanel();
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();

@@ -93,8 +93,17 @@ int AutoMediaInput::CalcTextBounds(const char16_t* fontName, std::uint32_t style
     return MeasureTextBounds(*font.font, text, height, 1, out);
 }
 
+void AutoMediaInput::AskProgress() {
+    // A layout of many labels measures them over and over: it cannot stop half way, but the
+    // progress is asked now and then all the same (how far is not known), so that a window
+    // waiting for the chart answers, and a stop asked for takes hold once the layout is done.
+    constexpr std::uint32_t kMeasuresBetweenChecks = 64;
+    if (++measures_ % kMeasuresBetweenChecks == 0 && State() != nullptr) State()->KeepGoing(-1);
+}
+
 int AutoMediaInput::MeasureText(std::u16string_view fontName, std::uint32_t style,
                                 std::u16string_view text, std::uint32_t height, Rect& out) {
+    AskProgress();
     // Labels without a font of their own are set in the default text font.
     const std::u16string name(fontName.empty() ? std::u16string_view(DefaultFontName()) : fontName);
     if (name.empty()) return 0;
@@ -104,6 +113,7 @@ int AutoMediaInput::MeasureText(std::u16string_view fontName, std::uint32_t styl
 int AutoMediaInput::MeasureWrappedText(std::u16string_view fontName, std::uint32_t style,
                                        std::u16string_view text, std::uint32_t height,
                                        std::int32_t width, Rect& out) {
+    AskProgress();
     const std::u16string name(fontName.empty() ? std::u16string_view(DefaultFontName()) : fontName);
     if (name.empty()) return 0;
     const TextFont font = FindOrCreateTextFont(*this, name, style, -1);

@@ -47,7 +47,11 @@ public:
     ChartContext& Context() { return context_; }
 
 private:
+    // Asks the compile's progress check once in many measures.
+    void AskProgress();
+
     ChartContext context_;
+    std::uint32_t measures_ = 0;
 };
 
 // Makes the include functions read expanding sources with an AutoMediaInput.

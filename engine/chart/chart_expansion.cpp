@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/chart/chart_number.h"
 #include "engine/chart/chart_text_fit.h"
 #include "engine/chart/largest_label_room.h"
+#include "engine/core/char_case.h"
 #include "engine/core/compile_state.h"
 #include "engine/core/data_set.h"
 #include "engine/core/markup_reader.h"
@@ -80,6 +83,31 @@ std::vector<std::u16string> SplitList(const std::u16string& text, std::size_t un
         start = comma + 1;
     }
     return items;
+}
+
+std::u16string LowerCased(std::u16string_view text) {
+    std::u16string lower(text);
+    for (char16_t& unit : lower) unit = CharToLowerW(unit);
+    return lower;
+}
+
+// The data set's column names, lower-cased, each between commas with its outer spaces left
+// out: a chart of many series looks each one up here instead of scanning the whole header.
+std::unordered_set<std::u16string> ColumnNames(VariableStore& store, std::u16string_view ds) {
+    std::unordered_set<std::u16string> names;
+    const char16_t* header = store.GetText(ds);
+    if (header == nullptr) return names;
+    std::u16string_view rest(header);
+    while (true) {
+        const std::size_t comma = rest.find(u',');
+        std::u16string_view item = rest.substr(0, comma);
+        while (!item.empty() && item.front() == u' ') item.remove_prefix(1);
+        while (!item.empty() && item.back() == u' ') item.remove_suffix(1);
+        names.insert(LowerCased(item));
+        if (comma == std::u16string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return names;
 }
 
 std::uint32_t ColorWithAlpha(const char16_t* text, bool& parsed) {
@@ -275,9 +303,13 @@ bool ChartExpander::ReadSeries() {
         Report(kMsgValueColumnRequired);
         return false;
     }
+    const std::unordered_set<std::u16string> columns = ColumnNames(store_, state_.dataSet);
     for (const std::u16string& item : SplitList(*values, kNameUnits)) {
         if (item.empty() && values->find(u',') != std::u16string::npos) continue;
-        if (!store_.ListContains(state_.dataSet, item)) {
+        // A name the header does not hold whole between commas is still asked of the store,
+        // whose looser match also takes it between blanks within one item.
+        if (item.empty() ||
+            (!columns.contains(LowerCased(item)) && !store_.ListContains(state_.dataSet, item))) {
             Report(kMsgValueColumnInvalid, item.c_str());
             return false;
         }

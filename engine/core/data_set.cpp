@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "engine/core/data_set_fields.h"
 #include "engine/core/strings.h"
@@ -129,12 +130,10 @@ int SetDataSetColumn(VariableStore& store, std::u16string_view ds, std::u16strin
 
 std::u16string DataSetHeaderText(VariableStore& store, std::u16string_view ds) {
     std::u16string text = u"<";
-    const int columns = store.GetListLength(ds);
-    std::u16string column;
-    for (int i = 0; i < columns; ++i) {
-        store.GetListItem(ds, i, column);
+    const std::vector<std::u16string> columns = store.GetListItems(ds);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) text.push_back(u',');
-        text.append(column);
+        text.append(columns[i]);
     }
     text.push_back(u'>');
     return text;
@@ -142,13 +141,13 @@ std::u16string DataSetHeaderText(VariableStore& store, std::u16string_view ds) {
 
 std::string DataSetRowsText(VariableStore& store, std::u16string_view ds) {
     std::string text;
-    const int columns = store.GetListLength(ds);
+    const std::vector<std::u16string> columns = store.GetListItems(ds);
     const std::int32_t rows = GetDataSetRowCount(store, ds);
     for (std::int32_t row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const char16_t* cell = GetDataSetItemAt(store, ds, column, row);
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            const char16_t* cell = GetDataSetItem(store, ds, columns[column], row);
             if (cell != nullptr && !AppendDataSetCell(text, cell)) return text;
-            text.push_back(column + 1 < columns ? ',' : '\n');
+            text.push_back(column + 1 < columns.size() ? ',' : '\n');
         }
     }
     return text;

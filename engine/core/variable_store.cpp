@@ -29,6 +29,14 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
     return text;
 }
 
+// Reads the list item at `text` into `item`, without its ' ' units and cut to
+// kMaxVariableNameUnits, leaving `text` at the ',' or the terminator after it.
+void ReadListItem(const char16_t*& text, std::u16string& item) {
+    for (; *text != 0 && *text != u','; ++text) {
+        if (*text != u' ' && item.size() < kMaxVariableNameUnits) item.push_back(*text);
+    }
+}
+
 }  // namespace
 
 const char16_t* VariableEntry::Text() const {
@@ -289,10 +297,20 @@ int VariableStore::GetListItem(std::u16string_view name, int index, std::u16stri
         if (*text == 0) return 0;
         ++text;
     }
-    for (; *text != 0 && *text != u','; ++text) {
-        if (*text != u' ' && item.size() < kMaxVariableNameUnits) item.push_back(*text);
-    }
+    ReadListItem(text, item);
     return 1;
+}
+
+std::vector<std::u16string> VariableStore::GetListItems(std::u16string_view name) {
+    std::vector<std::u16string> items;
+    const char16_t* text = GetText(name);
+    if (!text) return items;
+    while (true) {
+        items.emplace_back();
+        ReadListItem(text, items.back());
+        if (*text == 0) return items;
+        ++text;
+    }
 }
 
 int VariableStore::AppendListItem(std::u16string_view name, std::u16string_view item) {

@@ -131,6 +131,10 @@ public:
     // Item `index` of a ','-separated list without its ' ' units, cut to kMaxVariableNameUnits;
     // 1, 0 when the list is shorter, -1 when the name is missing or not text.
     int GetListItem(std::u16string_view name, int index, std::u16string& item);
+    // Every item of the list, each as GetListItem gives it, read in one pass (asking for each
+    // item by its place costs the square of a long list's length); none when the name is
+    // missing or not text.
+    std::vector<std::u16string> GetListItems(std::u16string_view name);
     int AppendListItem(std::u16string_view name, std::u16string_view item);
 
     // Calls `visit` for every variable in table order (computed variables as last stored).

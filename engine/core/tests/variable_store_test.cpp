@@ -443,6 +443,18 @@ TEST(VariableStore, Lists) {
     EXPECT_EQ(store.GetListItem(u"l", 3, item), 0);
     EXPECT_EQ(store.GetListItem(u"missing", 0, item), -1);
     EXPECT_EQ(store.GetListLength(u"missing"), 0);
+    // All items at once are the items one by one.
+    for (const char16_t* list : {u"a, b ,c", u"", u",x,", u"one", u" a b ,, c d"}) {
+        SCOPED_TRACE(Narrow(list));
+        store.SetText(u"l", list);
+        const std::vector<std::u16string> items = store.GetListItems(u"l");
+        ASSERT_EQ(items.size(), static_cast<std::size_t>(store.GetListLength(u"l")));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(store.GetListItem(u"l", static_cast<int>(i), item), 1);
+            EXPECT_EQ(items[i], item);
+        }
+    }
+    EXPECT_TRUE(store.GetListItems(u"missing").empty());
 
     const std::pair<const char16_t*, int> contains[] = {
         {u"abcd,abc", 1}, {u"x abc", 1}, {u"xabc", 0}, {u"abcd", 0}, {u"ABC", 1}, {u"", 0}};

@@ -1,0 +1,191 @@
+// Large projects opened in the real window under the window manager: the window answers while
+// the project is read, the grid fills and the chart is made; a Cancel keeps the project that
+// was open; a project whose chart cannot be made says why.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/progdlg.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/document/chart_document.h"
+#include "app/editing/project_history.h"
+#include "app/window/kv_grid.h"
+#include "app/window/main_window.h"
+#include "app/window/tests/window_test_support.h"
+#include "app/window/window_ids.h"
+
+namespace plotvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A clustered column chart of `series` series and `rows` rows, as a hostile file would hold it.
+void WriteProject(const fs::path& path, int series, int rows, const std::string& metatype) {
+    std::ofstream out(path, std::ios::binary);
+    out << "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"grow.cml\" "
+           "frame=\"base,background,grid,axis,\" legend=\"right\" bounds=\"800,600\" "
+           "indepColumn=\"_labels\" width=\"800\" height=\"600\" metatype=\""
+        << metatype << "\" >\n<vars>\n</vars>\n<dataset>\n<_labels";
+    for (int s = 0; s < series; ++s) out << ",series_" << s;
+    out << ">\n";
+    for (int row = 0; row < rows; ++row) {
+        out << 'R' << row;
+        for (int s = 0; s < series; ++s) out << ',' << (row * 7 + s) % 100;
+        out << '\n';
+    }
+    out << "</dataset>\n<series>\n";
+    for (int s = 0; s < series; ++s) {
+        out << "<singleseries valueTitle=\"S" << s
+            << "\" elementSrc=\"bar.cml\" element=\"element,\" valueColumn=\"series_" << s
+            << "\" detach=\"0\" />\n";
+    }
+    out << "</series>\n</chart>\n";
+}
+
+// While it lives, notes the longest time the window's event loop left a timer waiting, and
+// which progress dialogs it showed; with a stage, presses Cancel on the first dialog whose
+// message starts with it, as a user would.
+class Watcher {
+public:
+    explicit Watcher(const wxString& stage = wxString()) : stage_(stage) {
+        last_ = std::chrono::steady_clock::now();
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        timer_.Start(20);
+    }
+    ~Watcher() { timer_.Stop(); }
+    std::chrono::duration<double> LongestWait() const { return longest_; }
+    const wxString& Titles() const { return titles_; }
+    bool Pressed() const { return pressed_; }
+
+private:
+    void Tick() {
+        const auto now = std::chrono::steady_clock::now();
+        longest_ = std::max<std::chrono::duration<double>>(longest_, now - last_);
+        last_ = now;
+        for (wxWindow* top : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxGenericProgressDialog*>(top);
+            if (dialog == nullptr || !dialog->IsShown()) continue;
+            if (!titles_.Contains(dialog->GetTitle())) titles_ << dialog->GetTitle() << ";";
+            if (stage_.empty() || pressed_ || !dialog->GetMessage().StartsWith(stage_)) continue;
+            auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL));
+            ASSERT_NE(button, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+            pressed_ = true;
+        }
+    }
+
+    wxString stage_;
+    wxTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::duration<double> longest_{0};
+    wxString titles_;
+    bool pressed_ = false;
+};
+
+class LargeProject : public testing::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        scratch_ = testing::ScratchFolder("large_project");
+        window_ = new MainWindowClass(nullptr, kIdMainWindow, "Plotvane Builder", wxDefaultPosition,
+                                      wxSize(690, 680));
+        window_->UsePreviewPlayer(&player_);
+        window_->Show();
+        window_->m_previewReady = true;
+        ASSERT_TRUE(testing::ActivateWindow(*window_));
+        ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+    }
+    void TearDown() override {
+        if (window_ != nullptr) window_->Destroy();
+        testing::Pump(50);
+        std::error_code ignored;
+        if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
+    }
+    wxString Status() const { return window_->m_statusBar->GetStatusText(0); }
+    std::string Text() { return CurrentProjectText(*window_->m_document).value_or("(none)"); }
+
+    // A waiting window manager's ping is answered well within this (a loaded machine slows
+    // every step; a window that does not answer waits for minutes).
+    static constexpr std::chrono::seconds kAnswered{3};
+
+    fs::path scratch_;
+    testing::FakePlayer player_;
+    MainWindowClass* window_ = nullptr;
+};
+
+// 20,000 series open with a progress dialog, the window answering all along; the grid holds
+// them all, the "Apply Style to" list the first of them.
+TEST_F(LargeProject, TwentyThousandSeriesOpenWhileTheWindowAnswers) {
+    const fs::path path = scratch_ / "series.pvp";
+    WriteProject(path, 20000, 3, "cluster");
+    const std::size_t loads = player_.loads.size();
+    Watcher watch;
+    ASSERT_TRUE(window_->OpenProject(path.string(), true));
+    EXPECT_LT(watch.LongestWait(), kAnswered) << watch.LongestWait().count() << " s";
+    EXPECT_TRUE(watch.Titles().Contains("Opening the Project")) << watch.Titles();
+    EXPECT_EQ(window_->m_document->GetSeriesCount(), 20000u);
+    EXPECT_EQ(window_->SeriesColumnCount(), 20000);
+    EXPECT_EQ(window_->m_grid->GetColLabelValue(19999), "S19999");
+    EXPECT_EQ(window_->m_grid->GetCellValue(2, 19999), wxString::Format("%d", (14 + 19999) % 100));
+    EXPECT_EQ(window_->m_applyStyleChoice->GetString(256), "S255");
+    EXPECT_EQ(window_->m_projectPath, path.string());
+    // The chart was made and shown.
+    EXPECT_GT(player_.loads.size(), loads);
+    for (wxWindow* top : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
+}
+
+// Cancel, while the project is read or while the grid fills, keeps the project that was open:
+// its text, its grid, its name.
+TEST_F(LargeProject, CancelKeepsTheProjectThatWasOpen) {
+    const fs::path path = scratch_ / "series.pvp";
+    WriteProject(path, 20000, 3, "cluster");
+    const std::string before = Text();
+    const wxString title = window_->GetTitle();
+    const int columns = window_->m_grid->GetNumberCols();
+    const wxString cell = window_->m_grid->GetCellValue(0, 0);
+    const std::size_t loads = player_.loads.size();
+    for (const char* stage : {"Reading", "Filling"}) {
+        SCOPED_TRACE(stage);
+        Watcher cancel(stage);
+        EXPECT_FALSE(window_->OpenProject(path.string(), true));
+        EXPECT_TRUE(cancel.Pressed());
+        EXPECT_LT(cancel.LongestWait(), kAnswered) << cancel.LongestWait().count() << " s";
+        EXPECT_EQ(Status(), "Opening the project was cancelled");
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(window_->GetTitle(), title);
+        EXPECT_EQ(window_->m_grid->GetNumberCols(), columns);
+        EXPECT_EQ(window_->m_grid->GetCellValue(0, 0), cell);
+        EXPECT_EQ(window_->m_applyStyleChoice->GetCount(),
+                  window_->m_document->GetSeriesCount() + 1);
+        EXPECT_EQ(player_.loads.size(), loads);
+        for (wxWindow* top : wxTopLevelWindows)
+            EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
+    }
+}
+
+// A large project whose chart cannot be made opens all the same, and the status bar says why.
+TEST_F(LargeProject, AChartThatCannotBeMadeSaysWhy) {
+    const fs::path path = scratch_ / "spiral.pvp";
+    WriteProject(path, 20000, 3, "spiral");
+    Watcher watch;
+    ASSERT_TRUE(window_->OpenProject(path.string(), true));
+    EXPECT_LT(watch.LongestWait(), kAnswered) << watch.LongestWait().count() << " s";
+    EXPECT_TRUE(Status().StartsWith("Chart error: ")) << Status();
+    EXPECT_NE(Status().utf8_string().find("Unknown metatype 'spiral'"), std::string::npos)
+        << Status();
+    EXPECT_EQ(window_->SeriesColumnCount(), 20000);
+}
+
+}  // namespace
+}  // namespace plotvane
