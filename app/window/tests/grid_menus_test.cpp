@@ -1,6 +1,7 @@
-// The grid's context menus on a real window under the window manager, driven by the pointer and
-// the keyboard: each opens at a right-click with its items in their states, Escape closes it,
-// an item chosen by its key runs, and the toolkit never complains on the way.
+// The grid's menus on a real window under the window manager, driven by the pointer and the
+// keyboard: each context menu opens at a right-click with its items in their states, Escape
+// closes it, an item chosen by its key runs; the menu bar, opened by its keys over a cell being
+// edited, runs its command. The toolkit never complains on the way.
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -19,7 +20,7 @@
 namespace plotvane {
 namespace {
 
-class ContextMenuTest : public testing::GuiTest {
+class GridMenusTest : public testing::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
@@ -61,6 +62,9 @@ protected:
                 sim.Char(WXK_ESCAPE);
             }
         });
+        // Two right-clicks closer than the toolkit's double-click time (400 ms) are one
+        // double-click, which opens nothing.
+        testing::Pump(600);
         timer.Start(50);
         // As a hand does: the pointer comes to the place, not clicking twice without a move.
         for (const wxPoint& at : {where + wxPoint(4, 2), where}) {
@@ -100,7 +104,7 @@ protected:
 // Each context menu of the grid opens at a right-click (a menu of the menu bar would make the
 // toolkit assert here, and end a user's program), shows its items as the menu bar would, closes
 // with Escape having run nothing, and runs the item whose key is typed.
-TEST_F(ContextMenuTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
+TEST_F(GridMenusTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
     kvGrid& grid = *window_->m_grid;
     const auto rows = [&grid] { return grid.GetNumberRows(); };
     const auto series = [this] { return window_->SeriesColumnCount(); };
@@ -145,6 +149,47 @@ TEST_F(ContextMenuTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
         EXPECT_TRUE(RightClickAndType(c.where(), c.menu, c.keys, c.check));
         EXPECT_TRUE(testing::PumpUntil([&] { return c.lines() == before + 1; }));
     }
+}
+
+// A long text typed into a cell of a new blank project, the grid double-clicked, then Edit >
+// Undo reached from the Data menu by keys: the edit goes back and the toolkit says nothing.
+TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
+    ASSERT_TRUE(window_->NewBlankProject());
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    kvGrid& grid = *window_->m_grid;
+    wxUIActionSimulator sim;
+    const wxPoint cell = CellPoint(0, 0);
+    sim.MouseMove(cell);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == cell; }));
+    sim.MouseClick();
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
+    // The editor open before the text comes, so that no key goes elsewhere while it opens.
+    sim.Char(WXK_F2);
+    ASSERT_TRUE(testing::PumpUntil([&] {
+        const wxGridCellEditorPtr editor(grid.GetCellEditor(0, 0));
+        return grid.IsCellEditControlShown() && editor->GetControl()->HasFocus();
+    }));
+    const std::string text(400, 'w');
+    sim.Text(text.c_str());
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == text; }))
+        << grid.GetCellValue(0, 0).length() << " characters arrived";
+
+    const wxRect area = grid.GetGridWindow()->GetScreenRect();
+    const wxPoint middle = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+    sim.MouseMove(middle);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == middle; }));
+    sim.MouseDblClick();
+    testing::Pump(300);
+    sim.Char('d', wxMOD_ALT);
+    testing::Pump(300);
+    sim.Char(WXK_LEFT);
+    testing::Pump(300);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0).empty(); }));
+    // Whatever the toolkit would complain of comes with the next events.
+    for (int step = 0; step < 10; ++step) sim.MouseMove(middle + wxPoint(step * 7, step * 3));
+    testing::Pump(500);
 }
 
 }  // namespace
