@@ -291,40 +291,63 @@ void MainWindowClass::OnGridLabelRightClick(wxGridEvent& event) {
     if (column >= 0) {
         if (column >= SeriesColumnCount()) return;
         m_grid->SetGridCursor(0, column);
-        PopupMenu(m_seriesMenu);
+        PopUpGridMenu(*m_seriesMenu);
     } else if (row >= 0) {
         m_grid->SetGridCursor(row, 0);
-        PopupMenu(m_rowsMenu);
+        PopUpGridMenu(*m_rowsMenu);
     }
 }
 
 void MainWindowClass::OnGridCellRightClick(wxGridEvent& event) {
     m_grid->SetGridCursor(event.GetRow(), event.GetCol());
-    PopupMenu(m_cellMenu);
+    PopUpGridMenu(*m_cellMenu);
+}
+
+void MainWindowClass::PopUpGridMenu(wxMenu& menu) {
+    // The toolkit asks the window for the states of the items the menu itself holds; the Series
+    // and Rows menus hold neither item whose update sets the states of the others.
+    for (const int id : {kIdIsolateSeries, kIdRowsMenu}) {
+        wxUpdateUIEvent update(id);
+        update.SetEventObject(this);
+        ProcessWindowEvent(update);
+    }
+    PopupMenu(&menu);
+}
+
+std::vector<wxMenuItem*> MainWindowClass::DataMenuItems(int id) const {
+    std::vector<wxMenuItem*> items;
+    if (const wxMenuBar* bar = GetMenuBar()) {
+        if (wxMenuItem* item = bar->FindItem(id)) items.push_back(item);
+    }
+    for (const auto* menu : {&m_cellMenu, &m_seriesMenu, &m_rowsMenu}) {
+        if (*menu == nullptr) continue;
+        if (wxMenuItem* item = (*menu)->FindItem(id)) items.push_back(item);
+    }
+    return items;
 }
 
 void MainWindowClass::OnUpdateRowsMenu(wxUpdateUIEvent&) {
-    wxMenuBar* bar = GetMenuBar();
-    if (bar == nullptr) return;
     const bool rowChosen = DataTabShown(*this) && m_grid->GetGridCursorRow() >= 0;
     const bool byRows = m_document->GetMetatypeKind() == kMetatypeOther;
-    for (const int id : {10059, 10061})
-        if (wxMenuItem* item = bar->FindItem(id)) item->Enable(rowChosen);
-    if (wxMenuItem* item = bar->FindItem(10021)) item->Enable(byRows);
-    if (wxMenuItem* item = bar->FindItem(10066)) item->Enable(!byRows);
+    for (const auto& [id, enabled] :
+         {std::pair{kIdRemoveRow, rowChosen}, std::pair{kIdChangeRowName, rowChosen},
+          std::pair{kIdChangeRowColor, byRows}, std::pair{kIdChangeSeriesColor, !byRows}}) {
+        for (wxMenuItem* item : DataMenuItems(id)) item->Enable(enabled);
+    }
 }
 
 void MainWindowClass::OnUpdateSeriesMenu(wxUpdateUIEvent&) {
-    wxMenuBar* bar = GetMenuBar();
-    if (bar == nullptr) return;
-    if (wxMenuItem* item = bar->FindItem(10021))
+    for (wxMenuItem* item : DataMenuItems(kIdChangeRowColor))
         item->Enable(m_document->GetMetatypeKind() == kMetatypeOther);
     const int column = m_grid->GetGridCursorCol();
     const bool onSeries = DataTabShown(*this) && column >= 0 && column < SeriesColumnCount();
-    for (const int id : {10067, 10065, 10066, 10057})
-        if (wxMenuItem* item = bar->FindItem(id)) item->Enable(onSeries);
-    if (wxMenuItem* item = bar->FindItem(10067); item != nullptr && onSeries)
-        item->Check(m_document->GetSeriesDetach(static_cast<std::uint16_t>(column)) > 0);
+    for (const int id :
+         {kIdIsolateSeries, kIdChangeSeriesName, kIdChangeSeriesColor, kIdRemoveSeries}) {
+        for (wxMenuItem* item : DataMenuItems(id)) item->Enable(onSeries);
+    }
+    if (!onSeries) return;
+    const bool isolated = m_document->GetSeriesDetach(static_cast<std::uint16_t>(column)) > 0;
+    for (wxMenuItem* item : DataMenuItems(kIdIsolateSeries)) item->Check(isolated);
 }
 
 // --- import -----------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "app/dialogs/wx_text.h"
 #include "app/window/installation_files.h"
 #include "app/window/main_window.h"
+#include "app/window/toolkit_assertions.h"
 #include "app/window/window_ids.h"
 #include "engine/core/code_pages.h"
 #include "engine/core/session/engine_globals.h"
@@ -73,6 +74,10 @@ bool MainApp::OnInit() {
                      _("Plotvane Builder"), wxOK | wxICON_ERROR);
         return false;
     }
+#ifdef NDEBUG
+    // A user's program goes on past a toolkit assertion; the engine's log keeps it.
+    LogToolkitAssertions(ToU16(appPath_ + "/"));
+#endif
 
     InstallConfiguration();
     if (!MakeTempDirectory()) return false;

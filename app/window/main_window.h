@@ -28,6 +28,7 @@ class wxGridEvent;
 class wxListCtrl;
 class wxListEvent;
 class wxMenu;
+class wxMenuItem;
 class wxNotebook;
 class wxPanel;
 class wxSlider;
@@ -149,6 +150,11 @@ public:
     bool ChangeSeriesColor();
     // Series columns of the grid (all but the Tooltip and Link columns).
     int SeriesColumnCount() const;
+    // Pops up one of the grid's context menus at the pointer, its items enabled and checked as
+    // the update handlers of the Series and Rows menus leave them.
+    void PopUpGridMenu(wxMenu& menu);
+    // The items of `id` in the menu bar and in the grid's context menus.
+    std::vector<wxMenuItem*> DataMenuItems(int id) const;
     // The colour of element `index` of the chart project.
     wxColour ElementColour(int index) const;
     // The Layout tab's property tree and editor (the layout's settings file by name).
@@ -344,10 +350,11 @@ public:
     ImageButton* m_publishPdfButton = nullptr;
     ImageButton* m_publishImageButton = nullptr;
     ImageButton* m_publishPptButton = nullptr;
-    // Popup menus: parts of the menu bar, which owns them.
-    wxMenu* m_cellMenu = nullptr;
-    wxMenu* m_seriesMenu = nullptr;
-    wxMenu* m_rowsMenu = nullptr;
+    // The grid's context menus, each with the items of its menu of the menu bar: the Data menu
+    // for cells, the Series menu for series headings, the Rows menu for row headings.
+    std::unique_ptr<wxMenu> m_cellMenu;
+    std::unique_ptr<wxMenu> m_seriesMenu;
+    std::unique_ptr<wxMenu> m_rowsMenu;
     // The preview player (a child window of the preview panel, or a test's fake).
     PreviewPlayer* m_player = nullptr;
 

@@ -27,6 +27,7 @@
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
+#include "app/window/data_menus.h"
 #include "app/window/image_button.h"
 #include "app/window/kv_grid.h"
 #include "app/window/list_helpers.h"
@@ -448,26 +449,6 @@ void MainWindowClass::BuildInterface() {
     editMenu->Append(kIdCut, _("Cu&t\tCtrl+X"), wxString());
     editMenu->Append(kIdPaste, _("&Paste\tCtrl+V"), wxString());
     editMenu->Append(kIdPasteSpecial, _("Paste &Special\tShift+Ctrl+V"), wxString());
-    auto* dataMenu = new wxMenu;
-    auto* seriesMenu = new wxMenu;
-    seriesMenu->Append(kIdAppendSeries, _("&Append Series"), wxString());
-    seriesMenu->Append(kIdRemoveSeries, _("&Remove Series"), wxString());
-    seriesMenu->AppendSeparator();
-    seriesMenu->Append(kIdChangeSeriesName, _("Change Series &Name..."), wxString());
-    seriesMenu->Append(kIdChangeSeriesColor, _("Change Series &Color..."), wxString());
-    seriesMenu->AppendSeparator();
-    seriesMenu->AppendCheckItem(kIdIsolateSeries, _("&Isolate Series"), wxString());
-    dataMenu->Append(kIdSeriesMenu, _("&Series"), seriesMenu);
-    auto* rowsMenu = new wxMenu;
-    rowsMenu->Append(kIdAppendRow, _("&Append Row"), wxString());
-    rowsMenu->Append(kIdRemoveRow, _("&Remove Row"), wxString());
-    rowsMenu->AppendSeparator();
-    rowsMenu->Append(kIdChangeRowName, _("Change Row &Name..."), wxString());
-    rowsMenu->Append(kIdChangeRowColor, _("Change Row &Color..."), wxString());
-    dataMenu->Append(kIdRowsMenu, _("&Rows"), rowsMenu);
-    dataMenu->AppendSeparator();
-    dataMenu->Append(kIdImportFromFile, _("&Import from File..."), wxString());
-    dataMenu->Append(kIdPasteFromClipboard, _("Paste from &Clipboard"), wxString());
     auto* optionsMenu = new wxMenu;
     optionsMenu->AppendCheckItem(kIdDisplayValueLabels, _("&Display Value Labels"), wxString());
     optionsMenu->Check(kIdDisplayValueLabels, true);
@@ -498,17 +479,18 @@ void MainWindowClass::BuildInterface() {
     auto* menuBar = new wxMenuBar;
     menuBar->Append(fileMenu, _("&File"));
     menuBar->Append(editMenu, _("&Edit"));
-    menuBar->Append(dataMenu, _("&Data"));
+    menuBar->Append(MakeDataMenu().release(), _("&Data"));
     menuBar->Append(optionsMenu, _("&Options"));
     menuBar->Append(publishMenu, _("&Publish"));
     menuBar->Append(helpMenu, _("&Help"));
     SetMenuBar(menuBar);
     RouteMenuShortcuts(*this);
 
-    // The grid's popup menus are parts of the menu bar.
-    menuBar->FindItem(kIdSeriesMenu, &m_cellMenu);
-    menuBar->FindItem(kIdAppendSeries, &m_seriesMenu);
-    menuBar->FindItem(kIdAppendRow, &m_rowsMenu);
+    // The grid's context menus are menus of their own: the toolkit refuses to pop up a menu of
+    // the menu bar.
+    m_cellMenu = MakeDataMenu();
+    m_seriesMenu = MakeSeriesMenu();
+    m_rowsMenu = MakeRowsMenu();
 
     // The preview player.
     auto* player = new SwfPreviewPanel(m_previewPanel, wxID_ANY);

@@ -10,7 +10,9 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "app/window/image_button.h"
 #include "app/window/main_window.h"
@@ -100,13 +102,36 @@ TEST_F(EventTableTest, EveryIdIsAControlMenuItemOrTimerOfTheRightKind) {
     }
 }
 
-TEST_F(EventTableTest, GridEventsComeFromTheDataGridAndPopupMenusArePartsOfTheMenuBar) {
+// The grid's context menus are menus of their own (the toolkit pops up no menu of the menu bar)
+// holding what their menus of the menu bar hold: ids, labels, kinds and submenus.
+TEST_F(EventTableTest, GridEventsComeFromTheDataGridAndContextMenusCopyTheMenuBars) {
     EXPECT_NE(dynamic_cast<wxGrid*>(window_->FindWindow(kIdGrid)), nullptr);
     wxMenuBar* bar = window_->GetMenuBar();
-    EXPECT_EQ(window_->m_cellMenu, bar->GetMenu(bar->FindMenu("Data")));
-    EXPECT_NE(window_->m_seriesMenu->FindItem(kIdIsolateSeries), nullptr);
-    EXPECT_NE(window_->m_rowsMenu->FindItem(kIdChangeRowColor), nullptr);
-    EXPECT_EQ(window_->m_seriesMenu->FindItem(kIdAppendRow), nullptr);
+    std::function<void(const wxMenu&, const wxMenu&)> same = [&](const wxMenu& popup,
+                                                                 const wxMenu& barMenu) {
+        EXPECT_NE(&popup, &barMenu);
+        EXPECT_EQ(popup.GetMenuBar(), nullptr);
+        const auto itemsOf = [](const wxMenu& menu) {
+            std::vector<const wxMenuItem*> items;
+            for (const wxMenuItem* item : menu.GetMenuItems()) items.push_back(item);
+            return items;
+        };
+        const auto items = itemsOf(popup), barItems = itemsOf(barMenu);
+        ASSERT_EQ(items.size(), barItems.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const wxMenuItem &item = *items[i], &barItem = *barItems[i];
+            SCOPED_TRACE(barItem.GetItemLabel());
+            EXPECT_EQ(item.GetId(), barItem.GetId());
+            EXPECT_EQ(item.GetItemLabel(), barItem.GetItemLabel());
+            EXPECT_EQ(item.GetKind(), barItem.GetKind());
+            ASSERT_EQ(item.IsSubMenu(), barItem.IsSubMenu());
+            if (item.IsSubMenu()) same(*item.GetSubMenu(), *barItem.GetSubMenu());
+        }
+    };
+    const wxMenu* data = bar->GetMenu(bar->FindMenu("Data"));
+    same(*window_->m_cellMenu, *data);
+    same(*window_->m_seriesMenu, *data->FindItem(kIdSeriesMenu)->GetSubMenu());
+    same(*window_->m_rowsMenu, *data->FindItem(kIdRowsMenu)->GetSubMenu());
 }
 
 }  // namespace

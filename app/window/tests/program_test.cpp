@@ -568,6 +568,41 @@ TEST_F(ProgramTest, ARequestToEndDuringADialogEndsCleanly) {
     }
 }
 
+// Right-clicks on a data cell, a series heading and a row heading of a new blank project each
+// open a context menu that Escape closes, and the program goes on: a menu of the menu bar popped
+// up there made the toolkit's assertion box end it.
+TEST_F(ProgramTest, TheGridsContextMenusCloseWithEscapeAndTheProgramGoesOn) {
+    Start({});
+    unsigned long window = 0, dialog = 0;
+    ASSERT_TRUE(WaitForWindowAndStartDialog(window, dialog));
+    int status = 0;
+    RunCommand("xdotool windowfocus --sync " + std::to_string(dialog) + " key Escape", &status);
+    ASSERT_TRUE(WaitFor([&] { return WindowTitled("Plotvane Builder - New") != 0; },
+                        std::chrono::seconds(30)));
+    const std::string geometry =
+        RunCommand("xdotool getwindowgeometry --shell " + std::to_string(window), &status);
+    const auto field = [&geometry](const std::string& name) {
+        const std::size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
+    };
+    // Places in the window as the blank project lays them out: the first cell, the first
+    // series' heading and the first row's heading.
+    const struct {
+        const char* name;
+        int x, y;
+    } places[] = {{"data cell", 150, 368}, {"series heading", 143, 348}, {"row heading", 35, 368}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        // Apart by more than the double-click time, as a hand clicks.
+        RunCommand("xdotool mousemove " + std::to_string(field("X") + place.x) + " " +
+                       std::to_string(field("Y") + place.y) +
+                       " sleep 0.6 click 3 sleep 1 key Escape sleep 0.6",
+                   &status);
+        ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+    }
+    ASSERT_TRUE(CloseByKeys(window));
+}
+
 TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {
     if (!fs::exists(QV_BIN_DIR "/imgs/start.swf")) {
         GTEST_SKIP() << "the installation has no imgs/start.swf";

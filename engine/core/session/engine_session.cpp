@@ -67,6 +67,14 @@ EngineSession::~EngineSession() {
     EndMovie();
 }
 
+int AppendToLog(const std::u16string& baseDirectory, const char16_t* text) {
+    // An installed program's folder is not writable: the log goes to the user's state.
+    const std::u16string folder = LogFolderFor(baseDirectory);
+    if (folder.empty()) return 0;
+    const std::u16string path = folder + kLogFileName;
+    return AppendTextFileFormatW(path.c_str(), u"%hs:\n%ls", LogTimeStamp().c_str(), text);
+}
+
 int EngineSession::HasMovie() {
     if (rootClip_ != nullptr) return 1;
     errorCode_ = globals_ != nullptr ? kSessionOutOfMemory : kSessionEngineFailed;
@@ -97,15 +105,8 @@ void EngineSession::FlushLog() {
     logBuffer_.Clear();
     compileState_.WriteLogLines(logBuffer_);
     if (logBuffer_.UsedSize() > 0 && logBuffer_.WriteU16(0) != 0) {
-        // An installed program's folder is not writable: the log goes to the user's state.
-        const std::u16string folder = LogFolderFor(compileState_.BaseDirectory());
-        if (folder.empty()) {
-            logBuffer_.Clear();
-            return;
-        }
-        const std::u16string path = folder + kLogFileName;
-        AppendTextFileFormatW(path.c_str(), u"%hs:\n%ls", LogTimeStamp().c_str(),
-                              reinterpret_cast<const char16_t*>(logBuffer_.Data()));
+        AppendToLog(compileState_.BaseDirectory(),
+                    reinterpret_cast<const char16_t*>(logBuffer_.Data()));
     }
     logBuffer_.Clear();
 }

@@ -41,6 +41,10 @@ inline constexpr std::size_t kSessionNameLimit = 52;
 // The log file in the base directory.
 inline constexpr char16_t kLogFileName[] = u"quenvar.log";
 
+// Appends one entry, the local time and then `text` (null-terminated), to "quenvar.log" in the
+// log folder of `baseDirectory` (LogFolderFor); 1, or 0 when it could not be written.
+int AppendToLog(const std::u16string& baseDirectory, const char16_t* text);
+
 class EngineSession {
 public:
     // Starts the process-wide state once (failure: error 3 and no movie), then the first movie

@@ -1,0 +1,196 @@
+// The grid's menus on a real window under the window manager, driven by the pointer and the
+// keyboard: each context menu opens at a right-click with its items in their states, Escape
+// closes it, an item chosen by its key runs; the menu bar, opened by its keys over a cell being
+// edited, runs its command. The toolkit never complains on the way.
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
+
+#include "app/document/chart_document.h"
+#include "app/window/kv_grid.h"
+#include "app/window/main_window.h"
+#include "app/window/tests/window_test_support.h"
+#include "app/window/window_ids.h"
+
+namespace plotvane {
+namespace {
+
+class GridMenusTest : public testing::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        window_ = new MainWindowClass(nullptr, kIdMainWindow, "test");
+        window_->UsePreviewPlayer(&player_);
+        window_->m_previewReady = true;
+        ASSERT_TRUE(window_->OpenProject(wxString(QV_BIN_DIR) + "/Sample.np", false));
+        window_->m_notebook->SetSelection(0);
+        window_->Show();
+        ASSERT_TRUE(testing::ActivateWindow(*window_));
+        window_->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+            // The first: an item's submenu opens after its menu.
+            if (opened_ == nullptr) opened_ = event.GetMenu();
+            event.Skip();
+        });
+    }
+    void TearDown() override {
+        if (window_ != nullptr) window_->Destroy();
+    }
+
+    // Right-clicks at `where` (screen) and, once the menu `expected` is on the screen, checks it
+    // with `check` and types `keys`; false when no such menu opened.
+    bool RightClickAndType(const wxPoint& where, wxMenu* expected, const std::string& keys,
+                           const std::function<void()>& check = {}) {
+        opened_ = nullptr;
+        bool typed = false;
+        int waits = 0;
+        wxUIActionSimulator sim;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!typed && opened_ == expected) {
+                typed = true;
+                if (check) check();
+                for (const char key : keys) sim.Char(key == '\x1b' ? int{WXK_ESCAPE} : int{key});
+            } else if (!typed && ++waits > 100) {
+                // No menu came: end whatever took the pointer so that the test goes on.
+                typed = true;
+                sim.Char(WXK_ESCAPE);
+            }
+        });
+        // Two right-clicks closer than the toolkit's double-click time (400 ms) are one
+        // double-click, which opens nothing.
+        testing::Pump(600);
+        timer.Start(50);
+        // As a hand does: the pointer comes to the place, not clicking twice without a move.
+        for (const wxPoint& at : {where + wxPoint(4, 2), where}) {
+            sim.MouseMove(at);
+            testing::PumpUntil([&] { return wxGetMousePosition() == at; });
+        }
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        const bool done = testing::PumpUntil([&] { return typed; }, std::chrono::seconds(10));
+        timer.Stop();
+        testing::Pump(200);
+        return done && opened_ == expected;
+    }
+
+    // The middle of cell (row, column), of a column's heading and of a row's heading.
+    wxPoint CellPoint(int row, int column) const {
+        const wxRect rect = window_->m_grid->CellToRect(row, column);
+        return window_->m_grid->GetGridWindow()->ClientToScreen(
+            window_->m_grid->CalcScrolledPosition(rect.GetPosition()) +
+            wxPoint(rect.width / 2, rect.height / 2));
+    }
+    wxPoint ColumnHeadingPoint(int column) const {
+        const wxRect rect = window_->m_grid->CellToRect(0, column);
+        return window_->m_grid->GetGridColLabelWindow()->ClientToScreen(
+            wxPoint(rect.x + rect.width / 2, window_->m_grid->GetColLabelSize() / 2));
+    }
+    wxPoint RowHeadingPoint(int row) const {
+        const wxRect rect = window_->m_grid->CellToRect(row, 0);
+        return window_->m_grid->GetGridRowLabelWindow()->ClientToScreen(
+            wxPoint(window_->m_grid->GetRowLabelSize() / 2, rect.y + rect.height / 2));
+    }
+
+    testing::FakePlayer player_;
+    MainWindowClass* window_ = nullptr;
+    wxMenu* opened_ = nullptr;
+};
+
+// Each context menu of the grid opens at a right-click (a menu of the menu bar would make the
+// toolkit assert here, and end a user's program), shows its items as the menu bar would, closes
+// with Escape having run nothing, and runs the item whose key is typed.
+TEST_F(GridMenusTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
+    kvGrid& grid = *window_->m_grid;
+    const auto rows = [&grid] { return grid.GetNumberRows(); };
+    const auto series = [this] { return window_->SeriesColumnCount(); };
+    const auto stateOf = [](const wxMenu* menu, int id) {
+        const wxMenuItem* item = menu->FindItem(id);
+        return item == nullptr ? std::string("missing")
+                               : std::string(item->IsEnabled() ? "enabled" : "disabled") +
+                                     (item->IsCheckable() && item->IsChecked() ? ", checked" : "");
+    };
+    const struct {
+        const char* name;
+        std::function<wxPoint()> where;
+        wxMenu* menu;
+        std::string keys;  // choose an item that adds a line
+        std::function<int()> lines;
+        std::function<void()> check;
+    } cases[] = {
+        {"data cell", [&] { return CellPoint(1, 1); }, window_->m_cellMenu.get(), "ra", rows,
+         [&] {
+             EXPECT_EQ(stateOf(window_->m_cellMenu.get(), kIdRemoveRow), "enabled");
+             EXPECT_EQ(stateOf(window_->m_cellMenu.get(), kIdIsolateSeries), "enabled, checked");
+         }},
+        {"series heading", [&] { return ColumnHeadingPoint(1); }, window_->m_seriesMenu.get(), "a",
+         series,
+         [&] {
+             EXPECT_EQ(stateOf(window_->m_seriesMenu.get(), kIdRemoveSeries), "enabled");
+             EXPECT_EQ(stateOf(window_->m_seriesMenu.get(), kIdIsolateSeries), "enabled, checked");
+         }},
+        {"row heading", [&] { return RowHeadingPoint(2); }, window_->m_rowsMenu.get(), "a", rows,
+         [&] {
+             EXPECT_EQ(stateOf(window_->m_rowsMenu.get(), kIdRemoveRow), "enabled");
+             EXPECT_EQ(stateOf(window_->m_rowsMenu.get(), kIdChangeRowName), "enabled");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Series 1 isolated: its item shows the check mark.
+        ASSERT_TRUE(window_->m_document->SetSeriesDetach(1, 1));
+        const int before = c.lines();
+        EXPECT_TRUE(RightClickAndType(c.where(), c.menu, "\x1b"));
+        EXPECT_EQ(c.lines(), before) << "Escape ran an item";
+        EXPECT_TRUE(RightClickAndType(c.where(), c.menu, c.keys, c.check));
+        EXPECT_TRUE(testing::PumpUntil([&] { return c.lines() == before + 1; }));
+    }
+}
+
+// A long text typed into a cell of a new blank project, the grid double-clicked, then Edit >
+// Undo reached from the Data menu by keys: the edit goes back and the toolkit says nothing.
+TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
+    ASSERT_TRUE(window_->NewBlankProject());
+    ASSERT_TRUE(testing::ActivateWindow(*window_));
+    kvGrid& grid = *window_->m_grid;
+    wxUIActionSimulator sim;
+    const wxPoint cell = CellPoint(0, 0);
+    sim.MouseMove(cell);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == cell; }));
+    sim.MouseClick();
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
+    // The editor open before the text comes, so that no key goes elsewhere while it opens.
+    sim.Char(WXK_F2);
+    ASSERT_TRUE(testing::PumpUntil([&] {
+        const wxGridCellEditorPtr editor(grid.GetCellEditor(0, 0));
+        return grid.IsCellEditControlShown() && editor->GetControl()->HasFocus();
+    }));
+    const std::string text(400, 'w');
+    sim.Text(text.c_str());
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == text; }))
+        << grid.GetCellValue(0, 0).length() << " characters arrived";
+
+    const wxRect area = grid.GetGridWindow()->GetScreenRect();
+    const wxPoint middle = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+    sim.MouseMove(middle);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == middle; }));
+    sim.MouseDblClick();
+    testing::Pump(300);
+    sim.Char('d', wxMOD_ALT);
+    testing::Pump(300);
+    sim.Char(WXK_LEFT);
+    testing::Pump(300);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0).empty(); }));
+    // Whatever the toolkit would complain of comes with the next events.
+    for (int step = 0; step < 10; ++step) sim.MouseMove(middle + wxPoint(step * 7, step * 3));
+    testing::Pump(500);
+}
+
+}  // namespace
+}  // namespace plotvane
