@@ -23,6 +23,7 @@
 
 #include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/image_file.h"
+#include "app/dialogs/list_keys.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
@@ -35,6 +36,7 @@
 #include "app/window/swf_preview_panel.h"
 #include "app/window/window_icons.h"
 #include "app/window/window_ids.h"
+#include "app/window/window_keys.h"
 
 namespace plotvane {
 
@@ -204,6 +206,7 @@ void MainWindowClass::BuildInterface() {
         seriesPage, kIdSeriesStyleList, wxDefaultPosition, wxSize(100, 100),
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     column2->Add(m_seriesStyleList, 1, wxEXPAND);
+    StepAlongTheRow(*m_seriesStyleList);
 
     auto* column3 = new wxBoxSizer(wxVERTICAL);
     seriesSizer->Add(column3, 0, wxEXPAND | wxALL, 5);
@@ -239,6 +242,7 @@ void MainWindowClass::BuildInterface() {
         axesPage, kIdAxesStyleList, wxDefaultPosition, wxDefaultSize,
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     axesColumn2->Add(m_axesStyleList, 1, wxEXPAND);
+    StepAlongTheRow(*m_axesStyleList);
 
     auto* axesOptions = new wxFlexGridSizer(2, 0, 0);
     axesOptions->AddGrowableCol(1);
@@ -504,6 +508,7 @@ void MainWindowClass::BuildInterface() {
     menuBar->Append(helpMenu, _("&Help"));
     SetMenuBar(menuBar);
     RouteMenuShortcuts(*this);
+    RouteFocusKeys(*this, *m_notebook);
 
     // The grid's popup menus are parts of the menu bar.
     menuBar->FindItem(kIdSeriesMenu, &m_cellMenu);
@@ -531,6 +536,7 @@ void MainWindowClass::BuildInterface() {
     m_grid->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
 
     m_propertyTree->AddRoot("Root");
+    m_propertyTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainWindowClass::OnPropertyActivated, this);
     PaintAsPanel(*m_propertyTree);
 
     // Sub-types: those whose chart kind words the catalogue knows, always in this order.
