@@ -2,7 +2,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
-#include <wx/renderer.h>
+#include <wx/settings.h>
 
 namespace plotvane {
 
@@ -71,7 +71,12 @@ void ImageButton::OnPaint(wxPaintEvent&) {
     dc.Clear();
     if (const auto& bitmap = bitmaps_[state_]) dc.DrawBitmap(*bitmap, 0, 0, true);
     // A keyboard user must see which button Space would press.
-    if (HasFocus()) wxRendererNative::Get().DrawFocusRect(this, dc, GetClientRect());
+    // (The theme's own focus frame is not drawn on a window of ours.)
+    if (HasFocus()) {
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT), 1, wxPENSTYLE_DOT));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(GetClientRect());
+    }
 }
 
 void ImageButton::QueueClick() {

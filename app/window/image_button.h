@@ -1,6 +1,6 @@
 // A push button that shows only a picture, one per state (normal, hover, pressed, disabled),
 // and sends a button click when a mouse button is released inside its first size. It takes the
-// keyboard focus, shows it with the toolkit's focus frame and clicks on Space or Return, as
+// keyboard focus, shows it with a dotted frame and clicks on Space or Return, as
 // the toolkit's buttons do.
 #pragma once
 
