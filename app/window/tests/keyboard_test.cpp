@@ -113,8 +113,9 @@ TEST_F(KeyboardTest, CtrlTabLeavesTheGridForTheNextAndThePreviousControl) {
     Press(WXK_TAB, wxMOD_SHIFT);
     EXPECT_TRUE(PumpUntil([&] { return HasFocusIn(grid); }));
 
+    // Before the grid, the first control of the window, comes its last: the tab's last button.
     Press(WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT);
-    EXPECT_TRUE(PumpUntil([&] { return !HasFocusIn(grid) && wxWindow::FindFocus() != nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return HasFocusIn(window_->m_renameRowButton); }));
 }
 
 TEST_F(KeyboardTest, CtrlPageDownAndUpChangeTheTabFromAnywhere) {
