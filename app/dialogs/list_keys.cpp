@@ -32,4 +32,21 @@ void StepAlongTheRow(wxListCtrl& list) {
     });
 }
 
+void PickTheActivatedItem(wxListCtrl& list) {
+    // The toolkit's list moves its focus frame without picking (in a list with none picked),
+    // and Space or Return then only tell of the item, where the list tells at all.
+    list.Bind(wxEVT_KEY_DOWN, [&list](wxKeyEvent& key) {
+        const int code = key.GetKeyCode();
+        if ((code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER) &&
+            !key.HasAnyModifiers()) {
+            const long item = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+            if (item >= 0 &&
+                (list.GetItemState(item, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) == 0) {
+                list.SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            }
+        }
+        key.Skip();
+    });
+}
+
 }  // namespace plotvane

@@ -1,4 +1,4 @@
-// Keys of the lists of pictures laid out in one row (templates, styles).
+// Keys of the window's and the dialogs' lists of pictures (templates, styles, palettes).
 #pragma once
 
 class wxListCtrl;
@@ -9,5 +9,10 @@ namespace plotvane {
 // and pick it, as Up and Down do; the toolkit's list takes them a column of a page at a time,
 // which in one row is to its first or last item.
 void StepAlongTheRow(wxListCtrl& list);
+
+// In `list`, Space or Return on the item with the focus frame picks it when it is not picked
+// yet, so that it acts as a click would; the list's own handling (and its window's Return)
+// follows.
+void PickTheActivatedItem(wxListCtrl& list);
 
 }  // namespace plotvane

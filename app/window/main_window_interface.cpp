@@ -679,6 +679,11 @@ void MainWindowClass::BuildInterface() {
     m_angleSlider->SetTickFreq(10);
     m_angleSlider->SetPageSize(10);
 
+    for (wxListCtrl* list : {m_seriesTypeList, m_seriesStyleList, m_paletteList, m_axesTypeList,
+                             m_axesStyleList, m_animationList, m_layoutList}) {
+        PickTheActivatedItem(*list);
+    }
+
     FitControlsToContent(editingPanel);
 
     wxIconBundle icons;

@@ -187,6 +187,37 @@ TEST_F(KeyboardTest, EveryControlOfEveryTabIsReachedAndThePictureButtonsPress) {
     EXPECT_TRUE(PumpUntil([&] { return presses == 2; }));
 }
 
+// Space or Return on the item with the focus frame picks it in every list of pictures, as a
+// click would, also where none is picked yet.
+TEST_F(KeyboardTest, SpaceAndReturnPickTheFocusedItemOfAList) {
+    const struct {
+        int page;
+        wxListCtrl* list;
+        int key;
+    } lists[] = {{3, window_->m_animationList, WXK_SPACE},
+                 {4, window_->m_layoutList, WXK_RETURN},
+                 {1, window_->m_paletteList, WXK_SPACE}};
+    for (const auto& [page, list, key] : lists) {
+        SCOPED_TRACE(page);
+        ASSERT_GE(list->GetItemCount(), 2);
+        window_->m_notebook->SetSelection(page);
+        list->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return HasFocusIn(list); }));
+        // The focus frame on the second item, none picked.
+        for (long item = 0; item < list->GetItemCount(); ++item)
+            list->SetItemState(item, 0, wxLIST_STATE_SELECTED);
+        list->SetItemState(1, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        int picked = 0;
+        list->Bind(wxEVT_LIST_ITEM_SELECTED, [&](wxListEvent& event) {
+            ++picked;
+            event.Skip();
+        });
+        Press(key);
+        EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+        EXPECT_EQ(picked, 1) << "the window was not told of the pick";
+    }
+}
+
 // Return on a layout property takes the keyboard to its value; Return there sets it.
 TEST_F(KeyboardTest, ReturnOnAPropertyGoesToItsValue) {
     window_->m_notebook->SetSelection(4);
