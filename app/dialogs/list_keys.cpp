@@ -32,7 +32,7 @@ void StepAlongTheRow(wxListCtrl& list) {
     });
 }
 
-void PickTheActivatedItem(wxListCtrl& list) {
+void PickOnSpaceOrReturn(wxListCtrl& list) {
     // The toolkit's list moves its focus frame without picking (in a list with none picked),
     // and Space or Return then only tell of the item, where the list tells at all.
     list.Bind(wxEVT_KEY_DOWN, [&list](wxKeyEvent& key) {

@@ -13,6 +13,6 @@ void StepAlongTheRow(wxListCtrl& list);
 // In `list`, Space or Return on the item with the focus frame picks it when it is not picked
 // yet, so that it acts as a click would; the list's own handling (and its window's Return)
 // follows.
-void PickTheActivatedItem(wxListCtrl& list);
+void PickOnSpaceOrReturn(wxListCtrl& list);
 
 }  // namespace plotvane

@@ -69,7 +69,7 @@ wxListCtrl* TemplateListControl(wxWindow* parent) {
         parent, kIdTemplateList, wxDefaultPosition, wxSize(500, 180),
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
     StepAlongTheRow(*list);
-    PickTheActivatedItem(*list);
+    PickOnSpaceOrReturn(*list);
     return list;
 }
 

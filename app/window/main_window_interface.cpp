@@ -681,7 +681,7 @@ void MainWindowClass::BuildInterface() {
 
     for (wxListCtrl* list : {m_seriesTypeList, m_seriesStyleList, m_paletteList, m_axesTypeList,
                              m_axesStyleList, m_animationList, m_layoutList}) {
-        PickTheActivatedItem(*list);
+        PickOnSpaceOrReturn(*list);
     }
 
     FitControlsToContent(editingPanel);
