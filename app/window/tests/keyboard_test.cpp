@@ -116,6 +116,15 @@ TEST_F(KeyboardTest, CtrlTabLeavesTheGridForTheNextAndThePreviousControl) {
     // Before the grid, the first control of the window, comes its last: the tab's last button.
     Press(WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT);
     EXPECT_TRUE(PumpUntil([&] { return HasFocusIn(window_->m_renameRowButton); }));
+
+    // From any other control too, a choice among them (whose focus the toolkit cannot name).
+    window_->m_notebook->SetSelection(2);
+    window_->m_legendChoice->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return HasFocusIn(window_->m_legendChoice); }));
+    Press(WXK_TAB, wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return HasFocusIn(window_->m_backgroundChoice); }));
+    Press(WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return HasFocusIn(window_->m_legendChoice); }));
 }
 
 TEST_F(KeyboardTest, CtrlPageDownAndUpChangeTheTabFromAnywhere) {
