@@ -206,10 +206,11 @@ TEST_F(KeyboardTest, SpaceAndReturnPickTheFocusedItemOfAList) {
     } lists[] = {{3, window_->m_animationList, WXK_SPACE},
                  {4, window_->m_layoutList, WXK_RETURN},
                  {1, window_->m_paletteList, WXK_SPACE}};
-    for (const auto& [page, list, key] : lists) {
-        SCOPED_TRACE(page);
+    for (const auto& entry : lists) {
+        wxListCtrl* const list = entry.list;  // (lambdas below cannot capture a binding)
+        SCOPED_TRACE(entry.page);
         ASSERT_GE(list->GetItemCount(), 2);
-        window_->m_notebook->SetSelection(page);
+        window_->m_notebook->SetSelection(entry.page);
         list->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return HasFocusIn(list); }));
         // The focus frame on the second item, none picked.
@@ -221,7 +222,7 @@ TEST_F(KeyboardTest, SpaceAndReturnPickTheFocusedItemOfAList) {
             ++picked;
             event.Skip();
         });
-        Press(key);
+        Press(entry.key);
         EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
         EXPECT_EQ(picked, 1) << "the window was not told of the pick";
     }
