@@ -18,6 +18,7 @@
 
 #include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/file_chooser.h"
+#include "app/dialogs/list_keys.h"
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_picture.h"
 #include "app/dialogs/text_room.h"
@@ -74,9 +75,12 @@ wxCheckBox* SampleDataBox(wxWindow* parent) {
 }
 
 wxListCtrl* TemplateListControl(wxWindow* parent) {
-    return new wxListCtrl(
+    auto* list = new wxListCtrl(
         parent, kIdTemplateList, wxDefaultPosition, wxSize(500, 180),
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxBORDER_SIMPLE);
+    StepAlongTheRow(*list);
+    PickOnSpaceOrReturn(*list);
+    return list;
 }
 
 ProjectFileChooser StandardChooser(wxWindow* parent) {
@@ -163,6 +167,7 @@ void FillList(ProjectDialogHost* host, wxListCtrl* list, std::vector<wxString>& 
 wxIMPLEMENT_DYNAMIC_CLASS(newDialog, wxDialog);
 wxBEGIN_EVENT_TABLE(newDialog, wxDialog)
     EVT_LIST_ITEM_SELECTED(kIdTemplateList, newDialog::OnTemplateSelected)
+    EVT_LIST_ITEM_ACTIVATED(kIdTemplateList, newDialog::OnTemplateActivated)
     EVT_BUTTON(kIdOK, newDialog::OnCreate)
 wxEND_EVENT_TABLE()
 
@@ -206,6 +211,12 @@ void newDialog::OnTemplateSelected(wxListEvent&) {
     blankRadio_->SetValue(false);
 }
 
+void newDialog::OnTemplateActivated(wxListEvent&) {
+    // The list takes Return itself, before the dialog's default button could.
+    wxCommandEvent create(wxEVT_BUTTON, kIdOK);
+    OnCreate(create);
+}
+
 void newDialog::OnCreate(wxCommandEvent&) {
     if (blankRadio_->GetValue()) {
         if (host_->NewBlankProject()) {
@@ -237,6 +248,7 @@ void newDialog::OnCreate(wxCommandEvent&) {
 wxIMPLEMENT_DYNAMIC_CLASS(openTemplateDialog, wxDialog);
 wxBEGIN_EVENT_TABLE(openTemplateDialog, wxDialog)
     EVT_LIST_ITEM_SELECTED(kIdTemplateList, openTemplateDialog::OnTemplateSelected)
+    EVT_LIST_ITEM_ACTIVATED(kIdTemplateList, openTemplateDialog::OnTemplateActivated)
     EVT_BUTTON(kIdOK, openTemplateDialog::OnOK)
     EVT_BUTTON(kIdApply, openTemplateDialog::OnApply)
 wxEND_EVENT_TABLE()
@@ -317,6 +329,11 @@ void openTemplateDialog::OnApply(wxCommandEvent&) {
     ApplySelectedTemplate();
 }
 
+void openTemplateDialog::OnTemplateActivated(wxListEvent&) {
+    wxCommandEvent ok(wxEVT_BUTTON, kIdOK);
+    OnOK(ok);
+}
+
 void openTemplateDialog::OnOK(wxCommandEvent&) {
     ApplySelectedTemplate();
     EndDialogWith(*this, wxID_OK);
@@ -327,6 +344,7 @@ void openTemplateDialog::OnOK(wxCommandEvent&) {
 wxIMPLEMENT_DYNAMIC_CLASS(startDialog, wxDialog);
 wxBEGIN_EVENT_TABLE(startDialog, wxDialog)
     EVT_LIST_ITEM_SELECTED(kIdTemplateList, startDialog::OnTemplateSelected)
+    EVT_LIST_ITEM_ACTIVATED(kIdTemplateList, startDialog::OnTemplateActivated)
     EVT_BUTTON(kIdOK, startDialog::OnStart)
     EVT_BUTTON(wxID_CANCEL, startDialog::OnLeave)
     EVT_CHAR_HOOK(startDialog::OnCharHook)
@@ -406,6 +424,11 @@ void startDialog::OnTemplateSelected(wxListEvent&) {
     }
     host_->EnableUndoSnapshots(true);
     host_->SetModified(false);
+}
+
+void startDialog::OnTemplateActivated(wxListEvent&) {
+    wxCommandEvent start(wxEVT_BUTTON, kIdOK);
+    OnStart(start);
 }
 
 void startDialog::OnStart(wxCommandEvent&) {

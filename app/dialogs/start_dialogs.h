@@ -66,6 +66,8 @@ public:
     wxCheckBox* SampleBox() const { return sample_; }
 
     void OnTemplateSelected(wxListEvent& event);
+    // Return (or a double click) on a template: OK.
+    void OnTemplateActivated(wxListEvent& event);
     void OnCreate(wxCommandEvent& event);
 
 private:
@@ -102,6 +104,7 @@ public:
     wxButton* ApplyButton() const { return apply_; }
 
     void OnTemplateSelected(wxListEvent& event);
+    void OnTemplateActivated(wxListEvent& event);
     void OnOK(wxCommandEvent& event);
     void OnApply(wxCommandEvent& event);
 
@@ -142,6 +145,7 @@ public:
     bool TemplateLoaded() const { return templateLoaded_; }
 
     void OnTemplateSelected(wxListEvent& event);
+    void OnTemplateActivated(wxListEvent& event);
     void OnStart(wxCommandEvent& event);
     // Escape or the window manager: a blank project, as if it had been chosen.
     void OnLeave(wxCommandEvent& event);

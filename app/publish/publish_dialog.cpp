@@ -73,6 +73,8 @@ void publishDialogBase::AddButtonRow(wxSizer* top, wxWindowID saveId, wxWindowID
     row->Add(save, 0, wxALL, 5);
     row->Add(new wxButton(this, cancelId, _("Cancel")), 0, wxALL, 5);
     top->Add(row, 0, wxALIGN_RIGHT | wxALL, 5);
+    // Escape presses "Cancel" whatever its id: the toolkit looks for wxID_CANCEL only.
+    SetEscapeId(cancelId);
 }
 
 void publishDialogBase::LoadDirectory(wxConfigBase& config) {

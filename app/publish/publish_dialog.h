@@ -84,7 +84,8 @@ protected:
     // "Width:" and "Height:" with their spin controls (0 to 1024, 640 × 480 at first) in a
     // two-column grid.
     wxSizer* CreateSizeGrid(wxWindow* parent);
-    // The last row: "Save..." (the default button) and "Cancel", right-aligned.
+    // The last row: "Save..." (the default button) and "Cancel" (pressed by Escape too),
+    // right-aligned.
     void AddButtonRow(wxSizer* top, wxWindowID saveId = kPublishSaveId,
                       wxWindowID cancelId = wxID_CANCEL);
 

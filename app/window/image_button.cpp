@@ -2,12 +2,16 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 
 namespace plotvane {
 
 wxBEGIN_EVENT_TABLE(ImageButton, wxWindow)
     EVT_PAINT(ImageButton::OnPaint)
     EVT_MOUSE_EVENTS(ImageButton::OnMouse)
+    EVT_KEY_DOWN(ImageButton::OnKeyDown)
+    EVT_SET_FOCUS(ImageButton::OnFocusChange)
+    EVT_KILL_FOCUS(ImageButton::OnFocusChange)
 wxEND_EVENT_TABLE()
 
 ImageButton::ImageButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -66,6 +70,32 @@ void ImageButton::OnPaint(wxPaintEvent&) {
     dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
     dc.Clear();
     if (const auto& bitmap = bitmaps_[state_]) dc.DrawBitmap(*bitmap, 0, 0, true);
+    // A keyboard user must see which button Space would press.
+    // (The theme's own focus frame is not drawn on a window of ours.)
+    if (HasFocus()) {
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT), 1, wxPENSTYLE_DOT));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(GetClientRect());
+    }
+}
+
+void ImageButton::QueueClick() {
+    QueueEvent(new wxCommandEvent(wxEVT_BUTTON, GetId()));
+}
+
+void ImageButton::OnKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool press = key == WXK_SPACE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if (!press || event.HasAnyModifiers() || !enabled_) {
+        event.Skip();
+        return;
+    }
+    QueueClick();
+}
+
+void ImageButton::OnFocusChange(wxFocusEvent& event) {
+    Refresh(false);
+    event.Skip();
 }
 
 void ImageButton::OnMouse(wxMouseEvent& event) {
@@ -76,10 +106,7 @@ void ImageButton::OnMouse(wxMouseEvent& event) {
         state_ = kNormal;
         Refresh(false);
         const wxPoint at = event.GetPosition();
-        if (at.x >= 0 && at.x < width_ && at.y >= 0 && at.y < height_) {
-            auto* click = new wxCommandEvent(wxEVT_BUTTON, GetId());
-            QueueEvent(click);
-        }
+        if (at.x >= 0 && at.x < width_ && at.y >= 0 && at.y < height_) QueueClick();
     } else if (event.Entering()) {
         state_ = kHover;
         Refresh(false);

@@ -1,5 +1,7 @@
 // A push button that shows only a picture, one per state (normal, hover, pressed, disabled),
-// and sends a button click when a mouse button is released inside its first size.
+// and sends a button click when a mouse button is released inside its first size. It takes the
+// keyboard focus, shows it with a dotted frame and clicks on Space or Return, as
+// the toolkit's buttons do.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -29,6 +31,11 @@ public:
     virtual void SetDisabledBitmap(const wxImage& image);
     virtual void OnPaint(wxPaintEvent& event);
     virtual void OnMouse(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnFocusChange(wxFocusEvent& event);
+
+    bool AcceptsFocus() const override { return true; }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
 
     State GetState() const { return state_; }
     bool IsButtonEnabled() const { return enabled_; }
@@ -43,6 +50,8 @@ public:
 
 private:
     void Store(State state, const wxImage& image);
+    // Queues the click a release inside the button sends.
+    void QueueClick();
 
     int width_;
     int height_;

@@ -286,6 +286,8 @@ public:
     void OnLayoutSelected(wxListEvent& event);
     void OnLayoutDeselected(wxListEvent& event);
     void OnPropertySelected(wxTreeEvent& event);
+    // Return or Space on a property: the keyboard goes on to its value.
+    void OnPropertyActivated(wxTreeEvent& event);
     void OnPropertyColorButton(wxCommandEvent& event);
     void OnPropertyChoice(wxCommandEvent& event);
     void OnPropertyApplyButton(wxCommandEvent& event);

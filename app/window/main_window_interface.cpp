@@ -23,6 +23,7 @@
 
 #include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/image_file.h"
+#include "app/dialogs/list_keys.h"
 #include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
@@ -37,6 +38,7 @@
 #include "app/window/swf_preview_panel.h"
 #include "app/window/window_icons.h"
 #include "app/window/window_ids.h"
+#include "app/window/window_keys.h"
 
 namespace plotvane {
 
@@ -205,6 +207,7 @@ void MainWindowClass::BuildInterface() {
         seriesPage, kIdSeriesStyleList, wxDefaultPosition, wxSize(100, 100),
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     column2->Add(m_seriesStyleList, 1, wxEXPAND);
+    StepAlongTheRow(*m_seriesStyleList);
 
     auto* column3 = new wxBoxSizer(wxVERTICAL);
     seriesSizer->Add(column3, 0, wxEXPAND | wxALL, 5);
@@ -240,6 +243,7 @@ void MainWindowClass::BuildInterface() {
         axesPage, kIdAxesStyleList, wxDefaultPosition, wxDefaultSize,
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     axesColumn2->Add(m_axesStyleList, 1, wxEXPAND);
+    StepAlongTheRow(*m_axesStyleList);
 
     auto* axesOptions = new wxFlexGridSizer(2, 0, 0);
     axesOptions->AddGrowableCol(1);
@@ -485,6 +489,7 @@ void MainWindowClass::BuildInterface() {
     menuBar->Append(helpMenu, _("&Help"));
     SetMenuBar(menuBar);
     RouteMenuShortcuts(*this);
+    RouteFocusKeys(*this, *m_notebook);
 
     // The grid's context menus are menus of their own: the toolkit refuses to pop up a menu of
     // the menu bar.
@@ -513,6 +518,7 @@ void MainWindowClass::BuildInterface() {
     m_grid->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
 
     m_propertyTree->AddRoot("Root");
+    m_propertyTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, &MainWindowClass::OnPropertyActivated, this);
     PaintAsPanel(*m_propertyTree);
 
     // Sub-types: those whose chart kind words the catalogue knows, always in this order.
@@ -654,6 +660,11 @@ void MainWindowClass::BuildInterface() {
     m_speedSlider->SetPageSize(17);
     m_angleSlider->SetTickFreq(10);
     m_angleSlider->SetPageSize(10);
+
+    for (wxListCtrl* list : {m_seriesTypeList, m_seriesStyleList, m_paletteList, m_axesTypeList,
+                             m_axesStyleList, m_animationList, m_layoutList}) {
+        PickOnSpaceOrReturn(*list);
+    }
 
     FitControlsToContent(editingPanel);
 

@@ -335,6 +335,23 @@ void MainWindowClass::OnPropertySelected(wxTreeEvent& event) {
     BuildPropertyEditor(data->item);
 }
 
+void MainWindowClass::OnPropertyActivated(wxTreeEvent& event) {
+    const wxTreeItemId item = event.GetItem();
+    if (!item.IsOk() ||
+        dynamic_cast<LayoutPropertyData*>(m_propertyTree->GetItemData(item)) == nullptr) {
+        event.Skip();  // a group opens or closes
+        return;
+    }
+    for (wxWindow* editor :
+         {static_cast<wxWindow*>(m_propertyColorButton), static_cast<wxWindow*>(m_propertyChoice),
+          static_cast<wxWindow*>(m_propertyText)}) {
+        if (editor->IsShown()) {
+            editor->SetFocus();
+            return;
+        }
+    }
+}
+
 void MainWindowClass::OnPropertyChoice(wxCommandEvent&) {
     TakeUndoSnapshot();
     SetLayoutPropertyValue(m_propertyChoice->GetStringSelection());
