@@ -23,35 +23,9 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 
 # Window tests need a display; with none, the run starts private ones, one for every two jobs,
 # and hands them to CTest, which gives each window test one of its own so that they run side by
-# side. Xvfb picks a free display and writes its number when it is ready to take clients. A window
-# manager runs on each as on a desktop, so that the tests see the decorations and the stacking of
-# the windows; it has taken the display once it names its check window on the root.
-display_pids=()
-displays=()
-start_display() {
-  local ready number=
-  ready=$(mktemp -u)
-  mkfifo "$ready"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
-  display_pids+=($!)
-  read -r number <"$ready" || true
-  rm -f "$ready"
-  if [ -z "$number" ]; then
-    echo "test: Xvfb did not start"
-    return 1
-  fi
-  if command -v openbox >/dev/null; then
-    DISPLAY=:$number openbox --sm-disable >/dev/null 2>&1 &
-    display_pids+=($!)
-    for _ in $(seq 100); do
-      DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      sleep 0.1
-    done
-    DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-      || echo "test: openbox did not take display :$number"
-  fi
-  displays+=("$number")
-}
+# side. A window manager runs on each as on a desktop, so that the tests see the decorations and
+# the stacking of the windows.
+. scripts/x_display.sh
 display_list=$(mktemp)
 display_args=()
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
