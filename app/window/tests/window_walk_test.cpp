@@ -675,8 +675,13 @@ TEST_P(WindowWalk, TheWindowLivesThroughARandomWalk) {
     }
 }
 
-// A few short walks in every test run, each on a display of its own.
-INSTANTIATE_TEST_SUITE_P(Seeds, WindowWalk, ::testing::Values(1u, 2u, 3u));
+// A few short walks in every test run, each on a display of its own; one in the sanitizer run,
+// where a walk takes twice as long and the time of the whole run is short.
+std::vector<unsigned> TestRunSeeds() {
+    if (quenvar_tests::kSanitizedBuild) return {1};
+    return {1, 2, 3};
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, WindowWalk, ::testing::ValuesIn(TestRunSeeds()));
 
 }  // namespace
 }  // namespace plotvane
