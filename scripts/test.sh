@@ -3,10 +3,11 @@
 #   release  the plain Release build type (the one a packager builds and installs), with every
 #            test, the real player's comparisons and the installation among them;
 #   asan     clang with AddressSanitizer, UBSan and libFuzzer's coverage: the same tests but those
-#            of the player's pictures, and beside them every fuzz target, which replays its corpus
-#            and past findings and runs a fixed number of mutations (QV_FUZZ_RUNS) from a fixed
-#            seed, so the same tree always gives the same result.
-# Long random fuzzing for development is scripts/fuzz.sh.
+#            of the player's pictures and the window's publishing, and beside them every fuzz
+#            target, which replays its corpus and past findings and runs a fixed number of
+#            mutations (QV_FUZZ_RUNS) from a fixed seed, so the same tree always gives the same
+#            result.
+# Long random fuzzing and long random walks of the window for development are scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -88,8 +89,12 @@ if wait $builds; then
   # The fuzz targets run in the same CTest run as the tests (they start first, see
   # qv_fuzzer), so that neither waits for the last of the other to end.
   cmake -S . -B build/asan -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-8000}" >/dev/null
+  # The window's publishing tests stay with the release run too, as the publishing library's
+  # own do: they start the child programs again and again, which the sanitizers make the
+  # longest part of the window's tests (about 290 of 840 test seconds), while the random walk
+  # still publishes under them.
   echo "== asan tests and fuzz tests"
-  QV_SKIP_PLAYER=1 run_tests asan player || status=1
+  QV_SKIP_PLAYER=1 run_tests asan player -E '^PublishWindowTest\.' || status=1
 else
   status=1
 fi
