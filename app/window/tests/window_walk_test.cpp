@@ -637,14 +637,15 @@ TEST_P(WindowWalk, TheWindowLivesThroughARandomWalk) {
         ASSERT_TRUE(Running(ended))
             << "the program " << ended << " closing '" << left << "' after '" << done << "'\n"
             << Replay() << ErrorTail();
-        ASSERT_TRUE(closed) << "'" << left << "' stays open after '" << done << "'\n" << Replay();
         for (const std::string& line : NewErrorLines()) {
             ASSERT_FALSE(NewFault(line)) << line << "\nafter '" << done << "'\n"
                                          << Replay() << ErrorTail();
         }
+        // A program that does not answer closes no dialog either: that is said first.
         ASSERT_TRUE(ping.Answers(window_, 5000ms * kSlowdown))
             << "no answer to the ping for " << 5 * kSlowdown << " s after '" << done << "'\n"
             << Replay();
+        ASSERT_TRUE(closed) << "'" << left << "' stays open after '" << done << "'\n" << Replay();
         const long resident = ResidentKilobytes(pid_);
         if (action + 1 == warmUp) baseline = resident;
         peak = std::max(peak, resident);
