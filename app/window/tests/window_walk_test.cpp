@@ -192,7 +192,8 @@ protected:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (!HasFailure() && !scratch_.empty()) fs::remove_all(scratch_);
+        // A failure is told with its seed, which makes the same files again.
+        if (!scratch_.empty()) fs::remove_all(scratch_);
     }
 
     // What a failure says first: how to walk the same way again.
