@@ -3,10 +3,11 @@
 #   release  the plain Release build type (the one a packager builds and installs), with every
 #            test, the real player's comparisons and the installation among them;
 #   asan     clang with AddressSanitizer, UBSan and libFuzzer's coverage: the same tests but those
-#            of the player's pictures, and beside them every fuzz target, which replays its corpus
-#            and past findings and runs a fixed number of mutations (QV_FUZZ_RUNS) from a fixed
-#            seed, so the same tree always gives the same result.
-# Long random fuzzing for development is scripts/fuzz.sh.
+#            of the player's pictures and the window's publishing, and beside them every fuzz
+#            target, which replays its corpus and past findings and runs a fixed number of
+#            mutations (QV_FUZZ_RUNS) from a fixed seed, so the same tree always gives the same
+#            result.
+# Long random fuzzing and long random walks of the window for development are scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,35 +24,9 @@ export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 
 # Window tests need a display; with none, the run starts private ones, one for every two jobs,
 # and hands them to CTest, which gives each window test one of its own so that they run side by
-# side. Xvfb picks a free display and writes its number when it is ready to take clients. A window
-# manager runs on each as on a desktop, so that the tests see the decorations and the stacking of
-# the windows; it has taken the display once it names its check window on the root.
-display_pids=()
-displays=()
-start_display() {
-  local ready number=
-  ready=$(mktemp -u)
-  mkfifo "$ready"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
-  display_pids+=($!)
-  read -r number <"$ready" || true
-  rm -f "$ready"
-  if [ -z "$number" ]; then
-    echo "test: Xvfb did not start"
-    return 1
-  fi
-  if command -v openbox >/dev/null; then
-    DISPLAY=:$number openbox --sm-disable >/dev/null 2>&1 &
-    display_pids+=($!)
-    for _ in $(seq 100); do
-      DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      sleep 0.1
-    done
-    DISPLAY=:$number xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-      || echo "test: openbox did not take display :$number"
-  fi
-  displays+=("$number")
-}
+# side. A window manager runs on each as on a desktop, so that the tests see the decorations and
+# the stacking of the windows.
+. scripts/x_display.sh
 display_list=$(mktemp)
 display_args=()
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
@@ -114,8 +89,12 @@ if wait $builds; then
   # The fuzz targets run in the same CTest run as the tests (they start first, see
   # qv_fuzzer), so that neither waits for the last of the other to end.
   cmake -S . -B build/asan -DQV_FUZZ_RUNS="${QV_FUZZ_RUNS:-8000}" >/dev/null
+  # The window's publishing tests stay with the release run too, as the publishing library's
+  # own do: they start the child programs again and again, which the sanitizers make the
+  # longest part of the window's tests (about 290 of 840 test seconds), while the random walk
+  # still publishes under them.
   echo "== asan tests and fuzz tests"
-  QV_SKIP_PLAYER=1 run_tests asan player || status=1
+  QV_SKIP_PLAYER=1 run_tests asan player -E '^PublishWindowTest\.' || status=1
 else
   status=1
 fi

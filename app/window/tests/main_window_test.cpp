@@ -722,9 +722,10 @@ TEST_F(MainWindowTest, MenuShortcutsWorkFromEveryList) {
         // As the user types it: the pointer over the control, the control focused.
         sim.MouseMove(control->GetScreenRect().GetBottomRight() - wxPoint(5, 5));
         control->SetFocus();
-        const auto focused = [control] {
+        // Clang 14 captures no structured binding.
+        const auto focused = [shown = control] {
             for (const wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
-                if (w == control) return true;
+                if (w == shown) return true;
             }
             return false;
         };
