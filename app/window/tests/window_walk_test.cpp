@@ -42,12 +42,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // Actions that meet a fault still open; each leaves this list when its fix is merged.
-const std::set<std::string_view> kKnownFaults = {
-    // The cell's and the headings' context menus are menus of the menu bar (a toolkit
-    // assertion, then SIGTRAP).
-    "right-click cell",
-    "right-click heading",
-};
+const std::set<std::string_view> kKnownFaults = {};
 
 // Complaints of the toolkit that faults still open cause; the walk counts them and goes on. Each
 // leaves this list when its fix is merged.
