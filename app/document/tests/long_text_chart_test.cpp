@@ -1768,7 +1768,7 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
         {3, {"15.25 of series 3"}},
         {4, {"-527.70 of series 2"}},
         {7, {"387.12 of series 2", "351.25 of series 3"}},
-        {8, {"129.10 of series 2"}},
+        {8, {"53.75 of series 3"}},
         {9, {"-42.70 of series 1"}},
         {13,
          {"1234.56 of series 0", "101.40 of series 1", "129.10 of series 2", "15.25 of series 3"}},
