@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -172,7 +173,9 @@ TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
     const std::string text(400, 'w');
     sim.Text(text.c_str());
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == text; }))
+    // 400 key presses take their time on a busy machine; the cell takes them at Return.
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == text; },
+                                   std::chrono::seconds(60)))
         << grid.GetCellValue(0, 0).length() << " characters arrived";
 
     const wxRect area = grid.GetGridWindow()->GetScreenRect();
