@@ -61,6 +61,7 @@ bool CreateDialog(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxStr
         return false;
     createControls(dialog);
     GrowControlsToText(dialog);
+    LayOutAtLeastContent(dialog);
     if (wxSizer* sizer = dialog.GetSizer()) {
         sizer->Fit(&dialog);
         sizer->SetSizeHints(&dialog);

@@ -138,6 +138,7 @@ bool CreateChooser(wxDialog& dialog, wxWindow* parent, wxWindowID id, const wxSt
     if (!dialog.wxDialog::Create(parent, id, caption, pos, size, style, wxS("dialog")))
         return false;
     dialog.SetBackgroundColour(*wxWHITE);
+    LayOutAtLeastContent(dialog);
     return true;
 }
 

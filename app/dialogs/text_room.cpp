@@ -5,6 +5,7 @@
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
@@ -45,6 +46,20 @@ void GrowControlsToText(wxWindow& top) {
         }
         GrowControlsToText(*child);
     }
+}
+
+void LayOutAtLeastContent(wxTopLevelWindow& dialog) {
+    dialog.Bind(wxEVT_SIZE, [&dialog](wxSizeEvent& event) {
+        wxSizer* sizer = dialog.GetSizer();
+        if (sizer == nullptr) {
+            event.Skip();
+            return;
+        }
+        const wxSize inside = dialog.GetClientSize();
+        const wxSize least = sizer->GetMinSize();
+        sizer->SetDimension(wxPoint(0, 0),
+                            wxSize(std::max(inside.x, least.x), std::max(inside.y, least.y)));
+    });
 }
 
 void FitToDisplay(wxTopLevelWindow& window) {

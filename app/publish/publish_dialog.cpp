@@ -26,6 +26,7 @@ bool publishDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
     if (!wxDialog::Create(parent, id, title, pos, size, style, "dialog")) return false;
     CreateControls();
     GrowControlsToText(*this);
+    LayOutAtLeastContent(*this);
     if (GetSizer() != nullptr) {
         GetSizer()->Fit(this);
         GetSizer()->SetSizeHints(this);

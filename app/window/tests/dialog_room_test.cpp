@@ -1,0 +1,110 @@
+// Dialogs keep the room their controls need while the window manager's frame is still unknown.
+// The toolkit sizes a new dialog with the frame it last saw on a window of the same kind; after a
+// dialog was hidden that is an empty frame, so the real frame comes later and the toolkit takes
+// its height out of the new dialog's inside before showing it. No choice or field may be
+// squeezed below its best height then, even for a moment (GTK complains "Negative content
+// height" for a choice given 9 pixels), whatever the size of the main window.
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/dialogs/option_dialogs.h"
+#include "app/dialogs/start_dialogs.h"
+#include "app/publish/flash_dialog.h"
+#include "app/publish/image_dialog.h"
+#include "app/publish/pdf_dialog.h"
+#include "app/publish/powerpoint_dialog.h"
+#include "app/window/tests/window_test_support.h"
+
+namespace plotvane {
+namespace {
+
+using Owned = std::unique_ptr<wxDialog, void (*)(wxDialog*)>;
+
+Owned Own(wxDialog* dialog) {
+    return Owned(dialog, [](wxDialog* d) { d->Destroy(); });
+}
+
+// Leaves the toolkit believing that dialogs have no frame, as a publish does: a dialog hidden
+// while the program runs on (the publish dialog while its file is made) loses its frame, which
+// the window manager then reports as empty.
+void LeaveAFramelessGuess() {
+    Owned shown = Own(new wxDialog(nullptr, wxID_ANY, "Shown, then hidden"));
+    shown->Show();
+    testing::Pump(300);
+    shown->Hide();
+    testing::Pump(300);
+}
+
+// Watches every choice and combo box under `top` from before the dialog shows: each size it is
+// given, however briefly, is at least its best height.
+void WatchControlHeights(wxWindow& top) {
+    for (wxWindow* child : top.GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (dynamic_cast<wxChoice*>(child) != nullptr ||
+            dynamic_cast<wxComboBox*>(child) != nullptr) {
+            child->Bind(wxEVT_SIZE, [child](wxSizeEvent& event) {
+                EXPECT_GE(event.GetSize().y, child->GetBestSize().y)
+                    << child->GetClassInfo()->GetClassName();
+                event.Skip();
+            });
+        }
+        WatchControlHeights(*child);
+    }
+}
+
+class DialogRoom : public testing::GuiTest {};
+
+TEST_F(DialogRoom, DialogsShownAfterAHiddenDialogGiveEveryControlItsHeight) {
+    static constexpr long kBox = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+    const std::function<wxDialog*(wxWindow*)> makers[] = {
+        [](wxWindow* main) {
+            return new formatValueAxisDialog(main, wxID_ANY, "Value Axis Number Format");
+        },
+        [](wxWindow* main) { return new axesValuesDialog(main, wxID_ANY, "Set Axes Values"); },
+        [](wxWindow* main) {
+            return new chartOptionsDialog(main, wxID_ANY, "Resize Chart", wxDefaultPosition,
+                                          wxSize(400, 300));
+        },
+        [](wxWindow* main) {
+            return new importOptionsDialog(main, wxID_ANY, "Import Options", wxDefaultPosition,
+                                           wxSize(400, 300), kBox);
+        },
+        [](wxWindow* main) {
+            return new newDialog(nullptr, main, wxID_ANY, "Create New Project", wxDefaultPosition,
+                                 wxDefaultSize, kDialogCaption | kBox);
+        },
+        [](wxWindow* main) { return new publishToImageDialog(main, wxID_ANY, "Publish to Image"); },
+        [](wxWindow* main) { return new publishToFlashDialog(main, wxID_ANY, "Publish to Flash"); },
+        [](wxWindow* main) { return new publishToPDFDialog(main, wxID_ANY, "Publish to PDF"); },
+        [](wxWindow* main) {
+            return new publishToPowerpointDialog(main, wxID_ANY, "Publish to PowerPoint");
+        },
+    };
+    // Each opened over a main window at the small size where the walk met the fault, and smaller.
+    for (const wxSize& mainSize : {wxSize(1170, 405), wxSize(400, 300)}) {
+        auto* frame =
+            new wxFrame(nullptr, wxID_ANY, "Plotvane Builder", wxDefaultPosition, mainSize);
+        std::unique_ptr<wxFrame, void (*)(wxFrame*)> owner(frame, [](wxFrame* f) { f->Destroy(); });
+        frame->Show();
+        testing::Pump(100);
+        for (const auto& make : makers) {
+            LeaveAFramelessGuess();
+            Owned dialog = Own(make(frame));
+            SCOPED_TRACE(dialog->GetTitle().utf8_string() + " by a window of " +
+                         std::to_string(mainSize.x) + " x " + std::to_string(mainSize.y));
+            WatchControlHeights(*dialog);
+            dialog->Show();
+            testing::Pump(300);
+        }
+    }
+    testing::Pump(50);
+}
+
+}  // namespace
+}  // namespace plotvane
