@@ -13,12 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/dialogs/option_dialogs.h"
-#include "app/dialogs/start_dialogs.h"
-#include "app/publish/flash_dialog.h"
-#include "app/publish/image_dialog.h"
-#include "app/publish/pdf_dialog.h"
-#include "app/publish/powerpoint_dialog.h"
+#include "app/window/tests/every_dialog.h"
 #include "app/window/tests/window_test_support.h"
 
 namespace plotvane {
@@ -61,31 +56,6 @@ void WatchControlHeights(wxWindow& top) {
 class DialogRoom : public testing::GuiTest {};
 
 TEST_F(DialogRoom, DialogsShownAfterAHiddenDialogGiveEveryControlItsHeight) {
-    static constexpr long kBox = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
-    const std::function<wxDialog*(wxWindow*)> makers[] = {
-        [](wxWindow* main) {
-            return new formatValueAxisDialog(main, wxID_ANY, "Value Axis Number Format");
-        },
-        [](wxWindow* main) { return new axesValuesDialog(main, wxID_ANY, "Set Axes Values"); },
-        [](wxWindow* main) {
-            return new chartOptionsDialog(main, wxID_ANY, "Resize Chart", wxDefaultPosition,
-                                          wxSize(400, 300));
-        },
-        [](wxWindow* main) {
-            return new importOptionsDialog(main, wxID_ANY, "Import Options", wxDefaultPosition,
-                                           wxSize(400, 300), kBox);
-        },
-        [](wxWindow* main) {
-            return new newDialog(nullptr, main, wxID_ANY, "Create New Project", wxDefaultPosition,
-                                 wxDefaultSize, kDialogCaption | kBox);
-        },
-        [](wxWindow* main) { return new publishToImageDialog(main, wxID_ANY, "Publish to Image"); },
-        [](wxWindow* main) { return new publishToFlashDialog(main, wxID_ANY, "Publish to Flash"); },
-        [](wxWindow* main) { return new publishToPDFDialog(main, wxID_ANY, "Publish to PDF"); },
-        [](wxWindow* main) {
-            return new publishToPowerpointDialog(main, wxID_ANY, "Publish to PowerPoint");
-        },
-    };
     // Each opened over a main window at the small size where the walk met the fault, and smaller.
     for (const wxSize& mainSize : {wxSize(1170, 405), wxSize(400, 300)}) {
         auto* frame =
@@ -93,7 +63,7 @@ TEST_F(DialogRoom, DialogsShownAfterAHiddenDialogGiveEveryControlItsHeight) {
         std::unique_ptr<wxFrame, void (*)(wxFrame*)> owner(frame, [](wxFrame* f) { f->Destroy(); });
         frame->Show();
         testing::Pump(100);
-        for (const auto& make : makers) {
+        for (const testing::DialogMaker& make : testing::EveryDialog()) {
             LeaveAFramelessGuess();
             Owned dialog = Own(make(frame));
             SCOPED_TRACE(dialog->GetTitle().utf8_string() + " by a window of " +

@@ -31,13 +31,10 @@
 
 #include "app/dialogs/option_dialogs.h"
 #include "app/dialogs/start_dialogs.h"
-#include "app/publish/flash_dialog.h"
-#include "app/publish/image_dialog.h"
-#include "app/publish/pdf_dialog.h"
-#include "app/publish/powerpoint_dialog.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_window.h"
 #include "app/window/swf_preview_panel.h"
+#include "app/window/tests/every_dialog.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
 #include "tests/support/swf_tools.h"
@@ -97,42 +94,8 @@ int LineHeight(const wxWindow& window, const wxFont& font) {
 class TextRoom : public testing::GuiTest {};
 
 TEST_F(TextRoom, EveryDialogGivesItsTextTheRoomItNeeds) {
-    static constexpr long box = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
-    const std::function<wxDialog*()> makers[] = {
-        [] {
-            return new aboutDialog(nullptr, 10029, "About", wxDefaultPosition, wxSize(600, 350),
-                                   wxBORDER_SIMPLE | wxSYSTEM_MENU);
-        },
-        [] { return new axesValuesDialog(nullptr, wxID_ANY, "Set Axes Values"); },
-        [] { return new formatValueAxisDialog(nullptr, wxID_ANY, "Value Axis Number Format"); },
-        [] {
-            return new chartOptionsDialog(nullptr, wxID_ANY, "Resize Chart", wxDefaultPosition,
-                                          wxSize(400, 300));
-        },
-        [] {
-            return new importOptionsDialog(nullptr, wxID_ANY, "Import Options", wxDefaultPosition,
-                                           wxSize(400, 300), box);
-        },
-        [] {
-            return new kvTextEntryDialog(nullptr, wxID_ANY, "Change Series Name", wxDefaultPosition,
-                                         wxSize(400, 150), box);
-        },
-        [] {
-            return new newDialog(nullptr, nullptr, wxID_ANY, "Create New Project",
-                                 wxDefaultPosition, wxDefaultSize, kDialogCaption | box);
-        },
-        [] {
-            return new openTemplateDialog(nullptr, nullptr, wxID_ANY, "Open Chart Template",
-                                          wxDefaultPosition, wxDefaultSize, box);
-        },
-        [] { return new startDialog(nullptr, nullptr); },
-        [] { return new publishToFlashDialog(nullptr, wxID_ANY, "Publish to Flash"); },
-        [] { return new publishToImageDialog(nullptr, wxID_ANY, "Publish to Image"); },
-        [] { return new publishToPDFDialog(nullptr, wxID_ANY, "Publish to PDF"); },
-        [] { return new publishToPowerpointDialog(nullptr, wxID_ANY, "Publish to PowerPoint"); },
-    };
-    for (const auto& make : makers) {
-        std::unique_ptr<wxDialog, void (*)(wxDialog*)> dialog(make(),
+    for (const testing::DialogMaker& make : testing::EveryDialog()) {
+        std::unique_ptr<wxDialog, void (*)(wxDialog*)> dialog(make(nullptr),
                                                               [](wxDialog* d) { d->Destroy(); });
         SCOPED_TRACE(dialog->GetTitle().utf8_string());
         dialog->Show();
