@@ -6,10 +6,10 @@
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -153,8 +153,10 @@ TEST_F(GridMenusTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
     }
 }
 
-// A long text typed into a cell of a new blank project, the grid double-clicked, then Edit >
-// Undo reached from the Data menu by keys: the edit goes back and the toolkit says nothing.
+// A long text edited into a cell of a new blank project and taken by Return, the grid
+// double-clicked, then Edit > Undo reached from the Data menu by keys: the edit goes back and the
+// toolkit says nothing. The text is put into the open editor whole: 400 simulated key presses
+// are lost now and then on a busy display, which is not what this test is about.
 TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
     ASSERT_TRUE(window_->NewBlankProject());
     ASSERT_TRUE(testing::ActivateWindow(*window_));
@@ -172,11 +174,14 @@ TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
         return grid.IsCellEditControlShown() && editor->GetControl()->HasFocus();
     }));
     const std::string text(400, 'w');
-    sim.Text(text.c_str());
+    {
+        const wxGridCellEditorPtr editor(grid.GetCellEditor(0, 0));
+        auto* field = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        ASSERT_NE(field, nullptr);
+        field->ChangeValue(text);
+    }
     sim.Char(WXK_RETURN);
-    // 400 key presses take their time on a busy machine; the cell takes them at Return.
-    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == text; },
-                                   std::chrono::seconds(60)))
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == text; }))
         << grid.GetCellValue(0, 0).length() << " characters arrived";
 
     const wxRect area = grid.GetGridWindow()->GetScreenRect();
