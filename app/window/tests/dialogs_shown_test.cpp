@@ -14,17 +14,11 @@ namespace {
 class DialogsShown : public testing::GuiTest {};
 
 TEST_F(DialogsShown, EveryDialogShowsWithoutComplaintAndWithItsTitleWhole) {
-    for (const testing::DialogMaker& make : testing::EveryDialog()) {
-        std::unique_ptr<wxDialog, void (*)(wxDialog*)> dialog(make(nullptr),
-                                                              [](wxDialog* d) { d->Destroy(); });
-        SCOPED_TRACE(dialog->GetTitle().utf8_string());
-        dialog->Show();
-        testing::Pump(100);
-        if (dialog->HasFlag(wxCAPTION)) {
-            EXPECT_GE(dialog->GetSize().x, TitleWidth(*dialog, dialog->GetTitle()));
+    testing::CheckEveryDialogShown([](wxDialog& dialog) {
+        if (dialog.HasFlag(wxCAPTION)) {
+            EXPECT_GE(dialog.GetSize().x, TitleWidth(dialog, dialog.GetTitle()));
         }
-    }
-    testing::Pump(50);
+    });
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // alike: each maker takes the window the dialog opens over (null for none).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <wx/dialog.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/dialogs/option_dialogs.h"
@@ -14,6 +16,7 @@
 #include "app/publish/pdf_dialog.h"
 #include "app/publish/powerpoint_dialog.h"
 #include "app/window/chart_messages_dialog.h"
+#include "app/window/tests/window_test_support.h"
 
 namespace plotvane::testing {
 
@@ -65,6 +68,20 @@ inline std::vector<DialogMaker> EveryDialog() {
             return new ChartMessagesDialog(parent, {"Error: Unknown metatype 'spiral' at line 3"});
         },
     };
+}
+
+// Shows each dialog of `EveryDialog` alone, with no window under it, lets it lay itself out and
+// hands it to `check` before it goes.
+inline void CheckEveryDialogShown(const std::function<void(wxDialog&)>& check) {
+    for (const DialogMaker& make : EveryDialog()) {
+        const std::unique_ptr<wxDialog, void (*)(wxDialog*)> dialog(
+            make(nullptr), [](wxDialog* d) { d->Destroy(); });
+        SCOPED_TRACE(dialog->GetTitle().utf8_string());
+        dialog->Show();
+        Pump(100);
+        check(*dialog);
+    }
+    Pump(50);
 }
 
 }  // namespace plotvane::testing

@@ -94,15 +94,7 @@ int LineHeight(const wxWindow& window, const wxFont& font) {
 class TextRoom : public testing::GuiTest {};
 
 TEST_F(TextRoom, EveryDialogGivesItsTextTheRoomItNeeds) {
-    for (const testing::DialogMaker& make : testing::EveryDialog()) {
-        std::unique_ptr<wxDialog, void (*)(wxDialog*)> dialog(make(nullptr),
-                                                              [](wxDialog* d) { d->Destroy(); });
-        SCOPED_TRACE(dialog->GetTitle().utf8_string());
-        dialog->Show();
-        testing::Pump(100);
-        ExpectTextWhole(*dialog);
-    }
-    testing::Pump(50);
+    testing::CheckEveryDialogShown([](wxDialog& dialog) { ExpectTextWhole(dialog); });
 }
 
 // The about box's last line ends inside the box.
