@@ -11,6 +11,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
+#include <wx/config.h>
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/grid.h>
@@ -227,6 +228,10 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(out_);
         fs::create_directories(out_);
+        // Each test starts from the publish dialogs' defaults, whatever the tests before it chose.
+        for (const char* group :
+             {"/publishToFlash", "/publishToImage", "/publishToPDF", "/publishToPPT"})
+            wxConfigBase::Get()->DeleteGroup(group);
         window_ = new MainWindowClass(nullptr, kIdMainWindow, "test");
         window_->Show();
         ASSERT_TRUE(
