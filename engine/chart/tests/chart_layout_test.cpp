@@ -258,9 +258,9 @@ TEST(ChartLayout, CategoryLabelsKeepTheirSizeInPixels) {
 
 // Many more rows than the axis can name: the names are thinned, every n-th drawn, n growing
 // until the last drawn one clears the chart's edge. The work stays in step with the rows: each
-// wider step tried gives up at the first name left out, and copies no more than it changed.
+// wider step tried gives up at the first name left out, not measuring every drawn name again.
 TEST(ChartLayout, ThinnedNamesTakeWorkInStepWithTheRows) {
-    // Counts the texts measured and the names' copies made.
+    // Counts the texts measured.
     class Counting : public FixedMeasure {
     public:
         Counting() : FixedMeasure(6, 12) {}
@@ -282,7 +282,8 @@ TEST(ChartLayout, ThinnedNamesTakeWorkInStepWithTheRows) {
         s.rowCount = rows;
         ChartLabels labels;
         for (std::int32_t i = 0; i < rows; ++i) {
-            labels.indep.push_back(u"Region " + std::u16string(1, u'A' + i % 26));
+            labels.indep.push_back(u"Region " +
+                                   std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
         }
         Counting measure;
         ChartContext context;
