@@ -6,8 +6,8 @@
 # page (2,000 shapes and 200 texts on one 800 x 600 frame at level 6), written once as SWF
 # ("page") and once as PDF ("page.pdf"). For each it prints the median wall time, CPU time and
 # page faults of several runs, the peak memory, and the instruction count under callgrind, which
-# stays steady on a busy machine. Then it checks that the cost per shape stays flat from 1k to
-# 64k shapes. Not part of the test run.
+# stays steady on a busy machine. Then it checks that the cost per shape does not grow from 1k to
+# 64k shapes, nor the cost per row of a chart from 4k to 16k rows. Not part of the test run.
 #
 # Usage: scripts/bench.sh [MMLC] [RUNS] [MOVIE...]   (defaults: build/release/bin/mmlc, 7 runs,
 # every movie and the growth check; naming movies measures only those)
@@ -152,6 +152,20 @@ table_movie() {
     print "</mml>" }'
 }
 
+# $1 rows of two series as clustered columns with a legend at the right, as a project writes
+# them: far more rows than the axis can name, so that the names are thinned.
+rows_movie() {
+  awk -v n="$1" -v media="$media" 'BEGIN {
+    print "<mml>"; print media
+    print "<DataSet dataset=\"d\">"; print "<d:x,v,w>"
+    for (r = 0; r < n; r++) print "R" r "," (r * 7) % 100 "," (r * 7 + 1) % 100
+    print "</DataSet>"
+    common = "elementSrc=\"bar.cml\" frameSrc=\"standard.cml\" pluginSrc=\"grow.cml\" metatype=\"cluster(h)\" dataSet=\"d\" bounds=\"800,600\" fontSize=\"20\" indepColumn=\"x\" valueColumn=\"v,w\" valueTitle=\"S0,S1\""
+    print "<_Chart " common " frame=\"base,background,grid,axis,,right\" element=\"\"/>"
+    print "<_Chart " common " frame=\"lastContext\" element=\"element\"/>"
+    print "</mml>" }'
+}
+
 # Median of the numbers on stdin.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -200,22 +214,33 @@ printf '%-12s %9s %9s %9s %7s %14s %10s\n' movie wall_s cpu_s peak_MB faults ins
 for movie in "${movies[@]}"; do measure "$movie"; done
 [ $# -eq 0 ] || exit 0
 
-echo
-echo "linear growth (instructions per shape; each within 20% of the others)"
-for n in 1000 4000 16000 64000; do
-  shapes_movie "$n" > "$work/grow$n.mml"
-  valgrind --tool=callgrind --callgrind-out-file="$work/grow.out" \
-    "$mmlc" "$work/grow$n.mml" -o "$work/grow$n.swf" >/dev/null 2>&1
-  total=$(sed -n 's/^summary: //p' "$work/grow.out")
-  echo "$n $total"
-done | awk '{ n[NR] = $1; t[NR] = $2 }
-  END {
-    # The start-up cost is the same for every count; the growth is what each shape adds.
-    for (i = 2; i <= NR; i++) {
-      per = (t[i] - t[i - 1]) / (n[i] - n[i - 1])
-      printf "%6d -> %6d shapes: %10.0f instructions per shape\n", n[i - 1], n[i], per
-      if (i == 2 || per < lo) lo = per
-      if (i == 2 || per > hi) hi = per
-    }
-    printf "spread: %.1f%% %s\n", (hi - lo) * 100 / lo, (hi <= lo * 1.2) ? "(linear)" : "(NOT linear)"
-  }'
+# Checks that the cost of each $1 does not grow: compiles the movie `$2_movie N` for each count N
+# under callgrind; each count's cost per unit over the last may be at most 20% above any
+# before it (a cheaper one is no fault: a layout may take a thriftier way as it grows).
+linear_growth() {
+  local unit=$1 maker=$2
+  shift 2
+  echo
+  echo "linear growth (instructions per $unit; none over 20% above one before it)"
+  for n in "$@"; do
+    "${maker}_movie" "$n" > "$work/grow$n.mml"
+    valgrind --tool=callgrind --callgrind-out-file="$work/grow.out" \
+      "$mmlc" "$work/grow$n.mml" -o "$work/grow$n.swf" >/dev/null 2>&1
+    total=$(sed -n 's/^summary: //p' "$work/grow.out")
+    echo "$n $total"
+  done | awk -v unit="$unit" '{ n[NR] = $1; t[NR] = $2 }
+    END {
+      # The start-up cost is the same for every count; the growth is what each unit adds.
+      for (i = 2; i <= NR; i++) {
+        per = (t[i] - t[i - 1]) / (n[i] - n[i - 1])
+        printf "%6d -> %6d %ss: %10.0f instructions per %s\n", n[i - 1], n[i], unit, per, unit
+        if (i > 2 && (per - lo) / lo > rise) rise = (per - lo) / lo
+        if (i == 2 || per < lo) lo = per
+      }
+      printf "largest rise: %.1f%% %s\n", rise * 100, (rise <= 0.2) ? "(linear)" : "(NOT linear)"
+    }'
+}
+
+linear_growth shape shapes 1000 4000 16000 64000
+# A chart's rows: thinning the names of a crowded axis once took work in the square of the rows.
+linear_growth row rows 4000 8000 16000

@@ -442,13 +442,21 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
             std::isfinite(mostAcross)
                 ? std::max(0.0, mostAcross * scale - tallest * fit.factor - 0.2 * font)
                 : std::numeric_limits<double>::infinity();
+        // The rows whose shown name a try changed: the next try puts back only those, as a
+        // fresh copy of every name for each step tried grows with the rows times the steps.
+        std::vector<std::size_t> changed;
         // Shortens the drawn names to their room; false when one after the first is left out,
         // which a wider step may name: nearer the middle the last drawn one has more room.
         const auto shorten = [&] {
             const bool every = word * fit.factor > column || std::isfinite(mostAcross);
+            const auto step = static_cast<std::size_t>(fit.step);
+            // A try that leaves a name out is given up at its first, a wider step following:
+            // from the last, as the last drawn, nearest the edge, is the one most often left out.
+            const bool wider = fit.step < s.rowCount;
             bool named = true;
-            for (std::size_t i = 0; i < labels.indep.size();
-                 i += static_cast<std::size_t>(fit.step)) {
+            for (std::size_t k = (labels.indep.size() + step - 1) / step;
+                 k > 0 && (named || !wider);) {
+                const std::size_t i = --k * step;
                 // Centred on its tick, a label near the chart's edge has less room than its
                 // column: there it keeps to one line within that room.
                 double room = column;
@@ -466,6 +474,7 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
                 if (s.indepShown.empty()) {
                     s.indepShown.assign(labels.indep.begin(), labels.indep.end());
                 }
+                changed.push_back(i);
                 s.indepShown[i] = edge ? Shortened(measure, s, labels.indep[i], font,
                                                    TwipsWidth(std::max(room, 1.0)), 0.0)
                                        : Shortened(measure, s, labels.indep[i], font,
@@ -480,8 +489,11 @@ Measured LayoutIndepLabels(ChartState& s, const ChartLabels& labels, ChartTextMe
         while (!shorten() && fit.step < s.rowCount) {
             ++fit.step;
             column = fit.step * spacing - fit.pad * fit.factor;
-            s.indepShown.clear();
+            for (const std::size_t i : changed) s.indepShown[i] = labels.indep[i];
+            changed.clear();
         }
+        // Names all as they are need no copy.
+        if (changed.empty()) s.indepShown.clear();
     }
     if (!s.indepShown.empty()) {
         // One left out here and there, at the chart's edges or short of room across the axis:

@@ -256,6 +256,47 @@ TEST(ChartLayout, CategoryLabelsKeepTheirSizeInPixels) {
     EXPECT_EQ(s.indepLabelStep, 1);
 }
 
+// Many more rows than the axis can name: the names are thinned, every n-th drawn, n growing
+// until the last drawn one clears the chart's edge. The work stays in step with the rows: each
+// wider step tried gives up at the first name left out, not measuring every drawn name again.
+TEST(ChartLayout, ThinnedNamesTakeWorkInStepWithTheRows) {
+    // Counts the texts measured.
+    class Counting : public FixedMeasure {
+    public:
+        Counting() : FixedMeasure(6, 12) {}
+        int MeasureText(std::u16string_view font, std::uint32_t style, std::u16string_view text,
+                        std::uint32_t size, Rect& out) override {
+            ++calls;
+            return FixedMeasure::MeasureText(font, style, text, size, out);
+        }
+        int MeasureWrappedText(std::u16string_view font, std::uint32_t style,
+                               std::u16string_view text, std::uint32_t size, std::int32_t column,
+                               Rect& out) override {
+            ++calls;
+            return FixedMeasure::MeasureWrappedText(font, style, text, size, column, out);
+        }
+        std::size_t calls = 0;
+    };
+    const auto work = [](std::int32_t rows) {
+        ChartState s = Bars(kLegendRight, kShowIndepAxis | kShowValueAxis);
+        s.rowCount = rows;
+        ChartLabels labels;
+        for (std::int32_t i = 0; i < rows; ++i) {
+            labels.indep.push_back(u"Region " +
+                                   std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+        }
+        Counting measure;
+        ChartContext context;
+        LayoutChart(s, labels, context, measure, 20.0);
+        EXPECT_GT(s.indepLabelStep, 1) << rows;
+        return measure.calls;
+    };
+    // Eight times the rows: the layout may take another way, but no more than twice the
+    // measuring per row.
+    const std::size_t small = work(4000), large = work(32000);
+    EXPECT_LT(large, 16 * small) << small << " texts measured for 4,000 rows";
+}
+
 // Value labels stand apart by their height (a vertical axis) or width (a horizontal one) and a
 // gap of 0.3 of the font; marks closer than that are labelled every n-th.
 TEST(ChartLayout, ValueLabelsSkipMarksThatWouldTouch) {
