@@ -639,6 +639,8 @@ bool ChartExpander::WriteRingLoop() {
         double width = 0.0;   // the label's, in ems
         double radius = 0.0;  // of the label's middle
         SliceLabelRun run = SliceLabelRun::kLevel;
+        double inner = 0.0;       // the ring's
+        double x = 0.0, y = 0.0;  // the middle of a label outside the pie
     };
     const bool labels = (s.show & kShowValueLabel) != 0;
     const double font = s.elementFontSize * s.unitSize;
@@ -656,6 +658,7 @@ bool ChartExpander::WriteRingLoop() {
             const double next = (v + partial) / series.sum * 360.0;
             slice.angle = angle - 90.0;
             slice.nextAngle = next - 90.0;
+            slice.inner = inner;
             if (labels) {
                 slice.label = FormatAxisNumber(v / series.sum * 100.0, s.precision, s.prefix,
                                                suffix, s.decimalSeparator, s.thousandSeparator);
@@ -671,15 +674,49 @@ bool ChartExpander::WriteRingLoop() {
         }
         inner += s.ringWidth + s.ringGap;
     }
-    const std::vector<double> sizes =
-        CommonSliceLabelSizes(allowed, chart_text::SmallestLabelSize(font, s.textScale));
+    const double smallest = chart_text::SmallestLabelSize(font, s.textScale);
+    std::vector<double> sizes = CommonSliceLabelSizes(allowed, smallest);
+    // A pie whose largest outer slice cannot hold its label inside still names it: level just
+    // past its arc, at the size of the other labels or the smallest, the pie giving it room
+    // within the frame where it must.
+    double shrink = 1.0;
+    const auto first = slices.end() - std::min<std::ptrdiff_t>(s.rowCount, std::ssize(slices));
+    const auto largest = std::ranges::max_element(
+        first, slices.end(), {}, [](const Slice& slice) { return slice.nextAngle - slice.angle; });
+    if (labels && largest != slices.end() &&
+        !(sizes[static_cast<std::size_t>(largest - slices.begin())] > 0.0)) {
+        const double size = std::max(smallest, std::ranges::max(sizes));
+        const double outer = largest->inner + s.ringWidth;
+        const std::optional<OutsideSliceLabel> outside = FitOutsideSliceLabel(
+            {largest->angle, largest->nextAngle, largest->inner, outer, largest->width}, size,
+            (s.frame.right - s.frame.left) / 2.0, (s.frame.bottom - s.frame.top) / 2.0);
+        if (outside) {
+            shrink = outside->outer / outer;
+            // The labels inside keep the one size where their smaller slices still hold it.
+            for (std::size_t i = 0; shrink < 1.0 && i < slices.size(); ++i) {
+                if (!(sizes[i] > 0.0)) continue;
+                Slice& slice = slices[i];
+                const SliceLabelPlace place =
+                    FitSliceLabel({slice.angle, slice.nextAngle, shrink * slice.inner,
+                                   shrink * (slice.inner + s.ringWidth), slice.width},
+                                  size);
+                sizes[i] = place.size >= size * (1.0 - 1e-9) ? size : 0.0;
+                slice.radius = place.radius;
+                slice.run = place.run;
+            }
+            sizes[static_cast<std::size_t>(largest - slices.begin())] = size;
+            largest->x = outside->x;
+            largest->y = outside->y;
+            largest->run = SliceLabelRun::kOutside;
+        }
+    }
     std::size_t k = 0;
     inner = s.holeRadius;
     std::int32_t e = 0;
     for (std::size_t j = 0; j < s.SeriesCount(); ++j) {
         const ValueSeries& series = s.series[j];
-        SetNumber(u"__chart.element.radius.inner", inner);
-        SetNumber(u"__chart.element.radius.outer", inner + s.ringWidth);
+        SetNumber(u"__chart.element.radius.inner", shrink * inner);
+        SetNumber(u"__chart.element.radius.outer", shrink * (inner + s.ringWidth));
         if (series.sum == 0.0) {
             e += s.rowCount;
             inner += s.ringWidth + s.ringGap;
@@ -701,6 +738,8 @@ bool ChartExpander::WriteRingLoop() {
                 SetNumber(u"__chart.element.valueLabel.size", sizes[k]);
                 SetNumber(u"__chart.element.valueLabel.radius", slice.radius);
                 SetInteger(u"__chart.element.valueLabel.run", static_cast<std::int32_t>(slice.run));
+                SetNumber(u"__chart.element.valueLabel.x", slice.x);
+                SetNumber(u"__chart.element.valueLabel.y", slice.y);
             }
             const PieceSizes before = Sizes();
             if (!WriteElementPieces(e, slice.missing, true, r, j, 0.0, 0.0, false)) return false;

@@ -24,6 +24,13 @@ constexpr double kNearestRadius = 0.3;
 constexpr double kRadiusStep = 0.05;
 constexpr int kRadiusSteps = 9;  // to 0.75
 
+// A pie makes room for a label outside down to this share of its radius; smaller, it would
+// read as a different chart.
+constexpr double kLeastOutsideShare = 0.6;
+// A label outside is tried at its slice's middle and this many places to each side, up to
+// this many parts in one more of its half-arc.
+constexpr int kArcSteps = 3;
+
 double Radians(double degrees) {
     return degrees * std::numbers::pi / 180.0;
 }
@@ -116,6 +123,59 @@ SliceLabelPlace FitSliceLabel(const SliceLabel& slice, double font) {
                                                             : RadialLabelSize(slice, r));
             if (size > best.size * (1.0 + 1e-9)) best = {size, r, run};
         }
+    }
+    return best;
+}
+
+std::optional<OutsideSliceLabel> FitOutsideSliceLabel(const SliceLabel& slice, double size,
+                                                      double halfWidth, double halfHeight) {
+    const double w = (slice.width / 2.0 + kSideMargin) * size;
+    const double h = kHalfHeight * size;
+    const double gap = kEdgeMargin * size;
+    const double middle = Radians((slice.angle + slice.nextAngle) / 2.0);
+    const double c = std::cos(middle), s = std::sin(middle);
+    const double span = slice.nextAngle - slice.angle;
+    // The label's middle at `x`, `y` where the box's point nearest the centre, nearest the pie
+    // too, stands within the slice's angles: the label is then nearer its own slice than any
+    // other.
+    const auto nearestWithin = [&](double x, double y) {
+        const double at = std::atan2(std::clamp(0.0, y - h, y + h), std::clamp(0.0, x - w, x + w));
+        const double from =
+            std::fmod(std::fmod(at * 180.0 / std::numbers::pi - slice.angle, 360.0) + 360.0, 360.0);
+        return from > 1e-6 * span && from < span * (1.0 - 1e-6);
+    };
+    // The largest distance along the radius of cosine `ca`, sine `sa` at which a box reaching
+    // `x`, `y` beyond it stays within the frame.
+    const auto within = [&](double x, double y, double ca, double sa) {
+        double most = std::numeric_limits<double>::infinity();
+        if (std::fabs(ca) > 1e-9) most = std::min(most, (halfWidth - x) / std::fabs(ca));
+        if (std::fabs(sa) > 1e-9) most = std::min(most, (halfHeight - y) / std::fabs(sa));
+        return most;
+    };
+    // Centred on the middle radius, its nearest side the margin past the arc, where that keeps
+    // it within the slice's angles; else with its inner corner there, reaching away from the
+    // pie, or further along the arc where that leaves the pie more of its radius: a slice at
+    // the top of a low pie finds room nearer its side. The first place that keeps the pie
+    // whole, else the one that keeps it largest.
+    std::optional<OutsideSliceLabel> best;
+    const auto consider = [&](const OutsideSliceLabel& place) {
+        if (!(place.outer >= kLeastOutsideShare * slice.outer) ||
+            !nearestWithin(place.x, place.y) || (best && !(place.outer > best->outer))) {
+            return;
+        }
+        best = place;
+    };
+    const double reach = w * std::fabs(c) + h * std::fabs(s);
+    double outer = std::min(slice.outer, within(w, h, c, s) - reach - gap);
+    consider({outer, (outer + gap + reach) * c, (outer + gap + reach) * s});
+    for (int k = 0; k <= 2 * kArcSteps && !(best && best->outer >= slice.outer); ++k) {
+        // From the middle outwards, one side then the other.
+        const double turn =
+            (k + 1) / 2 * (k % 2 == 0 ? -1.0 : 1.0) * Radians(span) / 2.0 / (kArcSteps + 1);
+        const double ca = std::cos(middle + turn), sa = std::sin(middle + turn);
+        outer = std::min(slice.outer, within(2.0 * w, 2.0 * h, ca, sa) - gap);
+        consider({outer, (outer + gap) * ca + std::copysign(w, ca),
+                  (outer + gap) * sa + std::copysign(h, sa)});
     }
     return best;
 }

@@ -1919,11 +1919,12 @@ TEST_F(LongTextChart, ValueAxesKeepTheirEndNumbersUnderALegend) {
 }
 
 // A pie or doughnut of one ring labels at least its largest slice, down to the smallest size:
-// of three slices at every size, font and legend side, of twelve in a chart 600 pixels high (a
-// lower one moves their twelve long names under itself and keeps a small pie). A 320 x 240 pie
-// in a font of 36 once labelled none of its slices, as did a 1000 x 300 doughnut: each label's
-// margin from its slice's edges grew with the font rather than with the label, and a label too
-// long to stand level in a narrow slice did not turn along it.
+// of three slices and of twelve at every size, font and legend side. A 320 x 240 pie in a font
+// of 36 once labelled none of its slices, as did a 1000 x 300 doughnut: each label's margin from
+// its slice's edges grew with the font rather than with the label, and a label too long to
+// stand level in a narrow slice did not turn along it. Twelve long names under a low chart
+// leave it a small pie whose largest slice, a tenth of it, holds its long share inside at no
+// readable size: it once went without, and now stands just outside its arc.
 TEST_F(LongTextChart, PiesLabelTheirLargestSlice) {
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
         {320, 240}, {400, 300}, {1000, 300}, {300, 600}, {800, 600}};
@@ -1932,8 +1933,6 @@ TEST_F(LongTextChart, PiesLabelTheirLargestSlice) {
         for (const auto& [width, height] : sizes) {
             for (const int font : {12, 24, 36}) {
                 for (const int rows : {3, 12}) {
-                    // Twelve long names move a side legend under a low chart.
-                    if (rows == 12 && height < 600) continue;
                     const LongTextCase c{.type = type,
                                          .layout = "",
                                          .legend = kSides[k / 2 % 4],

@@ -1,5 +1,6 @@
 // The one size of a pie's slice labels: the largest at which as many stand as at any, the
-// slices too small for the smallest readable size going without their labels.
+// slices too small for the smallest readable size going without their labels; the largest
+// outer slice's label standing outside where it cannot inside.
 #include "engine/chart/slice_label_fit.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,50 @@ TEST(SliceLabelFit, NarrowSlicesHoldTheirLabelsAlongTheRadius) {
     EXPECT_EQ(place.run, SliceLabelRun::kRadius);
     EXPECT_GE(place.size, 8.0);
     EXPECT_TRUE(LabelInside(twelfth, place));
+}
+
+// A slice too small to hold its label inside holds it level outside, within the frame, the
+// pie keeping as much of its radius as that leaves: the label's point nearest the pie stands
+// past the arc within the slice's angles, so that no other slice is as near; where the frame
+// leaves the pie less than six tenths of its radius, nowhere. The top slice of a low pie, two
+// tenths of it wide, once went without its label.
+TEST(SliceLabelFit, SlicesTooSmallForTheirLabelsHoldThemOutside) {
+    const double size = 8.0;
+    const struct {
+        const char* what;
+        SliceLabel slice;
+        double halfWidth, halfHeight;
+        bool placed;
+        double least, most;  // of the outer radius the pie keeps
+    } cases[] = {
+        {"at the top of a low pie", {230.9, 270, 0, 61.7, 5.6}, 150.4, 65.0, true, 45.0, 61.7},
+        {"of a low doughnut", {230.9, 270, 29.2, 61.7, 5.6}, 150.4, 65.0, true, 45.0, 61.7},
+        {"at the side, with room", {-20, 20, 0, 50, 3.0}, 100.0, 60.0, true, 50.0, 50.0},
+        {"at the top, with room", {-110, -70, 0, 50, 3.0}, 60.0, 100.0, true, 50.0, 50.0},
+        {"a sliver", {-91, -89, 0, 50, 3.0}, 60.0, 100.0, true, 50.0, 50.0},
+        {"a pie too small for it", {-120, -60, 0, 20, 4.0}, 20.0, 20.0, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto place = FitOutsideSliceLabel(c.slice, size, c.halfWidth, c.halfHeight);
+        ASSERT_EQ(place.has_value(), c.placed);
+        if (!place) continue;
+        EXPECT_GE(place->outer, c.least);
+        EXPECT_LE(place->outer, c.most + 1e-9);
+        const double w = (c.slice.width / 2.0 + 0.1) * size, h = 0.625 * size;
+        EXPECT_LE(std::fabs(place->x) + w, c.halfWidth + 1e-9);
+        EXPECT_LE(std::fabs(place->y) + h, c.halfHeight + 1e-9);
+        const double x = std::clamp(0.0, place->x - w, place->x + w);
+        const double y = std::clamp(0.0, place->y - h, place->y + h);
+        EXPECT_GT(std::hypot(x, y), place->outer);
+        double angle = std::atan2(y, x) * 180.0 / std::numbers::pi;
+        while (angle < c.slice.angle) angle += 360.0;
+        EXPECT_LT(angle, c.slice.nextAngle);
+    }
+    // With room at its side the label stands centred on the slice's middle.
+    const auto side = FitOutsideSliceLabel({-20, 20, 0, 50, 3.0}, size, 100.0, 60.0);
+    ASSERT_TRUE(side.has_value());
+    EXPECT_NEAR(side->y, 0.0, 1e-9);
 }
 
 }  // namespace
