@@ -140,7 +140,9 @@ void MainWindowClass::RemoveRow(int row) {
 bool MainWindowClass::SetSeriesLabel(int column, const wxString& text) {
     if (column < 0 || column >= SeriesColumnCount()) return false;
     m_grid->SetColLabelValue(column, text);
-    if (static_cast<unsigned>(column + 1) < m_applyStyleChoice->GetCount())
+    // Asked first: the toolkit counts the list's items one by one.
+    if (static_cast<unsigned>(column) < kListedSeries &&
+        static_cast<unsigned>(column + 1) < m_applyStyleChoice->GetCount())
         m_applyStyleChoice->SetString(static_cast<unsigned>(column + 1), text);
     return true;
 }
