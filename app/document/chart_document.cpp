@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "app/document/chart_palettes.h"
 #include "app/document/chart_registry.h"
 #include "app/document/document_text.h"
+#include "engine/core/char_case.h"
 #include "engine/core/data_set.h"
+#include "engine/core/data_set_fields.h"
 #include "engine/core/session/engine_session.h"
 #include "engine/core/tokenizer.h"
 
@@ -151,7 +155,61 @@ const std::vector<std::uint32_t>& ChartDocument::Palette() const {
     return baseColors_.empty() ? fallback : baseColors_;
 }
 
-int ChartDocument::AddSeries(const char16_t* values) {
+namespace {
+
+// A header item as the data set matches it: without case.
+std::u16string HeaderKey(std::u16string_view column) {
+    std::u16string key(column);
+    for (char16_t& unit : key) unit = quenvar::CharToLowerW(unit);
+    return key;
+}
+
+}  // namespace
+
+bool ChartDocument::StoreColumns(std::span<const ColumnText> columns) {
+    quenvar::VariableStore& store = engine_->GetCompileState().Variables();
+    std::unordered_set<std::u16string> named;
+    for (const std::u16string& item : store.GetListItems(dataSetName_))
+        named.insert(HeaderKey(item));
+    const char16_t* old = store.GetText(dataSetName_);
+    std::optional<std::u16string> header;
+    if (old != nullptr) header = old;
+    bool renamed = false, stored = true;
+    std::int32_t rows = 0;
+    std::u16string cell, value;
+    for (const ColumnText& column : columns) {
+        // A column whose cells cannot be named is left out of the header too.
+        if (!quenvar::AssignDataSetCellName(cell, dataSetName_, column.column, 0)) {
+            stored = false;
+            continue;
+        }
+        if (named.insert(HeaderKey(column.column)).second) {
+            if (header) {
+                header->push_back(u',');
+            } else {
+                header.emplace();
+            }
+            header->append(column.column);
+            renamed = true;
+        }
+        quenvar::DataSetFieldReader fields(column.fields, false, false);
+        std::int32_t row = 0;
+        while (fields.Next(value)) {
+            if (!quenvar::AssignDataSetCellName(cell, dataSetName_, column.column, row) ||
+                !store.SetText(cell, value)) {
+                break;
+            }
+            ++row;
+        }
+        rows = std::max(rows, row);
+    }
+    if (renamed && !store.SetText(dataSetName_, *header)) return false;
+    if (rows > quenvar::GetDataSetRowCount(store, dataSetName_))
+        quenvar::SetDataSetRowCount(store, dataSetName_, rows);
+    return stored;
+}
+
+int ChartDocument::AppendSeriesRecord(std::u16string_view column) {
     std::unique_ptr<ChartSeries> record;
     bool fresh = false;
     if (!spareSeries_.empty()) {
@@ -162,12 +220,6 @@ int ChartDocument::AddSeries(const char16_t* values) {
             series_.empty() ? std::u16string_view()
                             : std::u16string_view(series_.back()->elementSrc));
         fresh = true;
-    }
-    const std::u16string column = NextColumnName(u"series_");
-    if (!engine_->SetDataSetColumn(dataSetName_.c_str(), column.c_str(), 0,
-                                   values != nullptr ? values : u"")) {
-        if (!fresh) spareSeries_.push_back(std::move(record));
-        return -1;
     }
     const std::vector<std::uint32_t>& palette = Palette();
     if (fresh && series_.size() >= elementColors_.size()) {
@@ -180,6 +232,28 @@ int ChartDocument::AddSeries(const char16_t* values) {
     }
     series_.push_back(std::move(record));
     return static_cast<int>(series_.size() - 1);
+}
+
+int ChartDocument::AddSeries(const char16_t* values) {
+    const std::u16string column = NextColumnName(u"series_");
+    const ColumnText text{column, values != nullptr ? values : u""};
+    if (!StoreColumns({&text, 1})) return -1;
+    return AppendSeriesRecord(column);
+}
+
+bool ChartDocument::ReplaceSeries(std::span<const std::u16string> values) {
+    ClearSeries();
+    std::vector<std::u16string> names;
+    names.reserve(values.size());
+    std::vector<ColumnText> texts;
+    texts.reserve(values.size());
+    for (const std::u16string& fields : values) {
+        names.push_back(NextColumnName(u"series_"));
+        texts.push_back({names.back(), fields});
+    }
+    if (!StoreColumns(texts)) return false;
+    for (const std::u16string& name : names) AppendSeriesRecord(name);
+    return true;
 }
 
 bool ChartDocument::SetCell(std::uint16_t series, std::int32_t row, const char16_t* text) {
@@ -202,7 +276,8 @@ bool ChartDocument::SetSeriesTooltips(std::uint16_t series, const char16_t* text
         return true;
     }
     if (column.empty()) column = NextColumnName(u"tooltip_");
-    return engine_->SetDataSetColumn(dataSetName_.c_str(), column.c_str(), 0, text) != 0;
+    const ColumnText cells{column, text};
+    return StoreColumns({&cells, 1});
 }
 
 bool ChartDocument::SetSeriesLinks(std::uint16_t series, const char16_t* text) {
@@ -213,7 +288,32 @@ bool ChartDocument::SetSeriesLinks(std::uint16_t series, const char16_t* text) {
         return true;
     }
     if (column.empty()) column = NextColumnName(u"link_");
-    return engine_->SetDataSetColumn(dataSetName_.c_str(), column.c_str(), 0, text) != 0;
+    const ColumnText cells{column, text};
+    return StoreColumns({&cells, 1});
+}
+
+bool ChartDocument::SetEverySeriesColumn(std::u16string ChartSeries::*member, const char16_t* stem,
+                                         const char16_t* text) {
+    std::vector<ColumnText> texts;
+    texts.reserve(series_.size());
+    for (const auto& series : series_) {
+        std::u16string& column = (*series).*member;
+        if (text == nullptr) {
+            column.clear();
+            continue;
+        }
+        if (column.empty()) column = NextColumnName(stem);
+        texts.push_back({column, text});
+    }
+    return StoreColumns(texts);
+}
+
+bool ChartDocument::SetAllSeriesTooltips(const char16_t* text) {
+    return SetEverySeriesColumn(&ChartSeries::tooltipColumn, u"tooltip_", text);
+}
+
+bool ChartDocument::SetAllSeriesLinks(const char16_t* text) {
+    return SetEverySeriesColumn(&ChartSeries::linkColumn, u"link_", text);
 }
 
 bool ChartDocument::SetSeriesTitle(std::uint16_t series, const char16_t* text) {

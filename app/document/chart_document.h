@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,10 +119,17 @@ public:
 
     // Series and data.
     int AddSeries(const char16_t* values);
+    // Every series replaced by one per text (each as AddSeries takes it), the data set written
+    // in one pass: series added one by one cost the square of their number. False when a
+    // column could not be stored.
+    bool ReplaceSeries(std::span<const std::u16string> values);
     bool SetCell(std::uint16_t series, std::int32_t row, const char16_t* text);
     bool SetLabels(const char16_t* labels);
     bool SetSeriesTooltips(std::uint16_t series, const char16_t* text);
     bool SetSeriesLinks(std::uint16_t series, const char16_t* text);
+    // The same tooltips (links) for every series in one pass; null takes them away.
+    bool SetAllSeriesTooltips(const char16_t* text);
+    bool SetAllSeriesLinks(const char16_t* text);
     bool SetSeriesTitle(std::uint16_t series, const char16_t* text);
     bool SetSeriesDetach(std::uint16_t series, std::int32_t value);
     std::int32_t GetSeriesDetach(std::uint16_t series) const;
@@ -304,6 +312,19 @@ public:
 private:
     using Query = std::vector<const ChartRegistryEntry*>;
 
+    // A data-set column and its ','-separated cells from the first row on.
+    struct ColumnText {
+        std::u16string_view column, fields;
+    };
+    // Stores the columns' cells, names the new ones in the data set's header in one write and
+    // raises the row count. The header is read once: asking it about each column in turn costs
+    // the square of a wide data set's width. False when a column name does not fit.
+    bool StoreColumns(std::span<const ColumnText> columns);
+    // A series record (a spare one first) on the stored column, appended; its index.
+    int AppendSeriesRecord(std::u16string_view column);
+    // Points every series' `member` column (made when missing) at the same cells; null clears it.
+    bool SetEverySeriesColumn(std::u16string ChartSeries::*member, const char16_t* stem,
+                              const char16_t* text);
     // Generated data-set column names ("series_%i" ...) from the shared counter.
     std::u16string NextColumnName(const char16_t* stem);
     // The palette colours stand in for, never empty.

@@ -140,7 +140,9 @@ void MainWindowClass::RemoveRow(int row) {
 bool MainWindowClass::SetSeriesLabel(int column, const wxString& text) {
     if (column < 0 || column >= SeriesColumnCount()) return false;
     m_grid->SetColLabelValue(column, text);
-    if (static_cast<unsigned>(column + 1) < m_applyStyleChoice->GetCount())
+    // Asked first: the toolkit counts the list's items one by one.
+    if (static_cast<unsigned>(column) < kListedSeries &&
+        static_cast<unsigned>(column + 1) < m_applyStyleChoice->GetCount())
         m_applyStyleChoice->SetString(static_cast<unsigned>(column + 1), text);
     return true;
 }
@@ -213,12 +215,15 @@ bool MainWindowClass::LoadGridFromDocument(
 
 bool MainWindowClass::ApplyGridToDocument() {
     TakeUndoSnapshot();
+    std::vector<std::u16string> values;
+    values.reserve(static_cast<std::size_t>(SeriesColumnCount()));
+    for (int column = 0; column < SeriesColumnCount(); ++column)
+        values.push_back(EnclosedFields(ColumnCells(*m_grid, column)));
     // The project keeps the layout's variables through this reset itself.
-    m_document->ClearSeries();
+    m_document->ReplaceSeries(values);
     const bool byRows = m_document->GetMetatypeKind() == kMetatypeOther;
     for (int column = 0; column < SeriesColumnCount(); ++column) {
         const auto index = static_cast<std::uint16_t>(column);
-        m_document->AddSeries(EnclosedFields(ColumnCells(*m_grid, column)).c_str());
         if (!byRows)
             m_document->SetSeriesColor(index, HexColor(m_grid->GetColumnColour(column)).c_str());
         m_document->SetSeriesTitle(index, ToU16(m_grid->GetColLabelValue(column)).c_str());
@@ -252,11 +257,8 @@ bool MainWindowClass::ApplyTooltipsAndLinksToDocument() {
     const std::u16string tooltipText = EnclosedFields(tooltips);
     const std::u16string linkText = EnclosedFields(links);
     const bool haveTooltips = anyText(tooltips), haveLinks = anyText(links);
-    for (std::size_t s = 0; s < m_document->GetSeriesCount(); ++s) {
-        const auto index = static_cast<std::uint16_t>(s);
-        m_document->SetSeriesTooltips(index, haveTooltips ? tooltipText.c_str() : nullptr);
-        m_document->SetSeriesLinks(index, haveLinks ? linkText.c_str() : nullptr);
-    }
+    m_document->SetAllSeriesTooltips(haveTooltips ? tooltipText.c_str() : nullptr);
+    m_document->SetAllSeriesLinks(haveLinks ? linkText.c_str() : nullptr);
     return true;
 }
 

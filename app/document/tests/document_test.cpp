@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/document/chart_palettes.h"
 #include "app/document/tests/document_fixture.h"
@@ -64,6 +66,54 @@ TEST_F(DocumentTest, GeneratedColumnNamesAreNeverReused) {
     EXPECT_EQ(Utf8(d.GetSeries(0)->valueColumn), "series_3");
     EXPECT_EQ(Utf8(d.GetValue(0, 0)), "5");
     EXPECT_EQ(d.GetValue(1, 0), nullptr);
+}
+
+// The grid writes every series back in one pass; the project it gives is the one series added
+// one by one would give, spare series records and colours included.
+TEST_F(DocumentTest, ReplacingEverySeriesMatchesAddingThemOneByOne) {
+    const std::vector<std::u16string> values = {u"7,,9",
+                                                u"\x1f"
+                                                u"1,5\x1f,11,12",
+                                                u"13"};
+    const auto start = [](ChartDocument& d) {
+        d.SetLabels(u"a,b,c");
+        d.AddSeries(u"1,2,3");
+        d.AddSeries(u"4,5,6");
+    };
+    const std::unique_ptr<quenvar::EngineSession> session = NewSession();
+    ChartDocument oneByOne(session.get());
+    start(oneByOne);
+    oneByOne.ClearSeries();
+    for (const std::u16string& column : values) oneByOne.AddSeries(column.c_str());
+    oneByOne.SetLabels(u"a,b,c");
+
+    ChartDocument& d = *document_;
+    start(d);
+    ASSERT_TRUE(d.ReplaceSeries(values));
+    d.SetLabels(u"a,b,c");
+    EXPECT_EQ(d.GetSeriesCount(), 3u);
+    EXPECT_EQ(d.GetRowCount(), 3);
+    EXPECT_EQ(Utf8(d.GetValue(1, 0)), "1,5");
+    EXPECT_EQ(Utf8(d.GetValue(0, 1)), "");
+    EXPECT_STREQ(d.WriteProject(nullptr), oneByOne.WriteProject(nullptr));
+}
+
+// Tooltips and links set for every series at once: a column each, named once in the data set's
+// header however often they are set.
+TEST_F(DocumentTest, TooltipsAndLinksOfEverySeriesNameEachColumnOnce) {
+    ChartDocument& d = *document_;
+    d.AddSeries(u"1,2");
+    d.AddSeries(u"3,4");
+    ASSERT_TRUE(d.SetAllSeriesTooltips(u"t1,t2"));
+    ASSERT_TRUE(d.SetAllSeriesTooltips(u"u1,u2"));
+    ASSERT_TRUE(d.SetAllSeriesLinks(u"l1,l2"));
+    EXPECT_EQ(Variable(u"__ds"), "series_0,series_1,tooltip_2,tooltip_3,link_4,link_5");
+    EXPECT_EQ(Utf8(d.GetTooltip(1, 1)), "u2");
+    EXPECT_EQ(Utf8(d.GetLink(0, 0)), "l1");
+    ASSERT_TRUE(d.SetAllSeriesTooltips(nullptr));
+    EXPECT_EQ(d.GetTooltip(0, 0), nullptr);
+    EXPECT_TRUE(d.GetSeries(1)->tooltipColumn.empty());
+    EXPECT_EQ(Utf8(d.GetLink(1, 1)), "l2");
 }
 
 TEST_F(DocumentTest, AddSeriesExtendsTheColoursFromThePalette) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/grid.h>
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/document/chart_document.h"
@@ -113,6 +115,10 @@ protected:
     }
     wxString Status() const { return window_->m_statusBar->GetStatusText(0); }
     std::string Text() { return CurrentProjectText(*window_->m_document).value_or("(none)"); }
+    void Menu(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        window_->ProcessWindowEvent(event);
+    }
 
     // A waiting window manager's ping is answered well within this (a loaded machine slows
     // every step; a window that does not answer waits for minutes).
@@ -185,6 +191,68 @@ TEST_F(LargeProject, AChartThatCannotBeMadeSaysWhy) {
     EXPECT_NE(Status().utf8_string().find("Unknown metatype 'spiral'"), std::string::npos)
         << Status();
     EXPECT_EQ(window_->SeriesColumnCount(), 20000);
+}
+
+// Each edit of a 20,000-series project leaves the window answering: no edit does work that
+// grows with the square of the series count. The chart's compile after an edit has a progress
+// of its own, so the preview is left out here to weigh the edit alone.
+TEST_F(LargeProject, EditsOfTwentyThousandSeriesKeepTheWindowAnswering) {
+    const fs::path path = scratch_ / "series.pvp";
+    WriteProject(path, 20000, 3, "cluster");
+    ASSERT_TRUE(window_->OpenProject(path.string(), true));
+    window_->m_previewRefreshEnabled = false;
+    wxGrid& grid = *window_->m_grid;
+    const auto series = [&] { return window_->m_document->GetSeriesCount(); };
+    const auto rows = [&] { return window_->m_document->GetRowCount(); };
+    const auto value = [&](int s, int row) {
+        const char16_t* text = window_->m_document->GetValue(static_cast<std::uint16_t>(s), row);
+        return std::u16string(text != nullptr ? text : u"(none)");
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> made;
+    };
+    const Edit edits[] = {
+        {"type a cell",
+         [&] {
+             grid.SetCellValue(1, 19990, "4242");
+             wxGridEvent event(grid.GetId(), wxEVT_GRID_CELL_CHANGED, &grid, 1, 19990);
+             grid.ProcessWindowEvent(event);
+         },
+         [&] { return value(19990, 1) == u"4242"; }},
+        {"append a series", [&] { Menu(kIdAppendSeries); }, [&] { return series() == 20001; }},
+        {"remove a series",
+         [&] {
+             grid.SetGridCursor(0, 3);
+             Menu(kIdRemoveSeries);
+         },
+         [&] { return series() == 20000 && value(3, 0) == u"4"; }},
+        {"append a row", [&] { Menu(kIdAppendRow); }, [&] { return rows() == 4; }},
+        {"undo", [&] { Menu(kIdUndo); }, [&] { return rows() == 3; }},
+        {"redo", [&] { Menu(kIdRedo); }, [&] { return rows() == 4; }},
+        {"remove a row",
+         [&] {
+             grid.SetGridCursor(0, 0);
+             Menu(kIdRemoveRow);
+         },
+         [&] { return rows() == 3 && value(0, 0) == u"7"; }},
+        {"isolate a series",
+         [&] {
+             grid.SetGridCursor(0, 5);
+             Menu(kIdIsolateSeries);
+         },
+         [&] { return window_->m_document->GetSeriesDetach(5) == 1; }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        Watcher watch;
+        edit.make();
+        testing::Pump(50);
+        EXPECT_LT(watch.LongestWait(), kAnswered) << watch.LongestWait().count() << " s";
+        EXPECT_TRUE(edit.made());
+        EXPECT_EQ(window_->SeriesColumnCount(), static_cast<int>(series()));
+    }
 }
 
 }  // namespace
