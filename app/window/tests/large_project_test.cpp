@@ -22,6 +22,7 @@
 #include "app/window/main_window.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
+#include "tests/support/sanitized_build.h"
 
 namespace plotvane {
 namespace {
@@ -121,8 +122,9 @@ protected:
     }
 
     // A waiting window manager's ping is answered well within this (a loaded machine slows
-    // every step; a window that does not answer waits for minutes).
-    static constexpr std::chrono::seconds kAnswered{3};
+    // every step, the sanitizers several times over; a window that does not answer waits for
+    // minutes).
+    static constexpr std::chrono::seconds kAnswered{quenvar_tests::kSanitizedBuild ? 12 : 3};
 
     fs::path scratch_;
     testing::FakePlayer player_;
