@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -148,6 +149,33 @@ TEST_F(LargeProject, TwentyThousandSeriesOpenWhileTheWindowAnswers) {
     EXPECT_GT(player_.loads.size(), loads);
     for (wxWindow* top : wxTopLevelWindows)
         EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
+}
+
+// A slider's timer that runs while the progress of a large chart shows gets its chart made after
+// that one, never inside it: the movie written holds the chart once.
+TEST_F(LargeProject, AChartAskedForWhileOneIsMadeComesAfterIt) {
+    const fs::path path = scratch_ / "rows.pvp";
+    WriteProject(path, 4, 5000, "cluster");
+    ASSERT_TRUE(window_->OpenProject(path.string(), true));
+    const auto movie = [this] {
+        std::ifstream in(window_->PreviewFilePath().utf8_string(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::size_t loads = player_.loads.size();
+    // Due by the time the progress first lets the window's events through.
+    window_->m_speedTimer.StartOnce(1);
+    wxMilliSleep(10);
+    Watcher watch;
+    EXPECT_EQ(window_->RefreshPreview(), 1);
+    EXPECT_TRUE(watch.Titles().Contains("Making the Chart")) << watch.Titles();
+    EXPECT_FALSE(window_->m_speedTimer.IsRunning());
+    // Both charts were made and shown (the player is pointed away and back for each).
+    EXPECT_EQ(player_.loads.size() - loads, 4u);
+    const std::string both = movie();
+    ASSERT_EQ(window_->RefreshPreview(), 1);
+    const std::string alone = movie();
+    EXPECT_EQ(both.size(), alone.size());
+    EXPECT_TRUE(both == alone);
 }
 
 // Cancel, while the project is read or while the grid fills, keeps the project that was open:
