@@ -71,6 +71,8 @@ public:
 
     // Live preview.
     int LoadPreview(const wxString& path);
+    // Makes the chart again and shows it; a refresh asked for while a chart is being made (a
+    // timer that ran while its progress showed) is made once that chart is done.
     int RefreshPreview();
     // Keeps what the last compile reported for Chart Messages. With `showFirstError` its first
     // error takes the status bar (in place of a success text); a compile without errors then
@@ -81,6 +83,8 @@ public:
     void NotePreviewNotWritten(int error);
     // A compile the user cancelled: said in Chart Messages and the status bar.
     void NoteChartCancelled();
+    // One making of the chart: markup, compile, movie written and loaded.
+    int MakePreview();
     // Open Audio's file: decoded first, and refused with the reason in the status bar when it
     // cannot go into the movie. Whether it was added.
     bool AddAudioFile(const wxString& path);
@@ -369,6 +373,9 @@ public:
     bool m_previewReady = false;
     bool m_uiEventsEnabled = false;
     bool m_previewRefreshEnabled = false;
+    // A chart is being made, and another was asked for meanwhile.
+    bool m_makingChart = false;
+    bool m_chartAgain = false;
     bool m_undoEnabled = false;
     bool m_styleRefresh = false;
     wxArrayString m_layoutNames;

@@ -41,7 +41,26 @@ int MainWindowClass::RefreshPreview() {
     if (!m_uiEventsEnabled || !m_previewRefreshEnabled) return 1;
     if (!m_previewReady) return 0;
     m_modified = true;
+    // The progress of a large chart lets timers run while the engine compiles; one that asks for
+    // the chart then would compile inside the running compile, and the movie would hold both.
+    if (m_makingChart) {
+        m_chartAgain = true;
+        return 1;
+    }
+    m_makingChart = true;
+    const struct Done {
+        bool& making;
+        ~Done() { making = false; }
+    } done{m_makingChart};
+    int made = 0;
+    do {
+        m_chartAgain = false;
+        made = MakePreview();
+    } while (m_chartAgain);
+    return made;
+}
 
+int MainWindowClass::MakePreview() {
     std::uint32_t width = 0, height = 0;
     m_document->GetMovieSize(width, height);
     m_document->SetMediaWidth(width);
@@ -92,6 +111,8 @@ void MainWindowClass::NotePreviewNotWritten(int error) {
 }
 
 void MainWindowClass::NoteChartCancelled() {
+    // What was asked for meanwhile is cancelled with it.
+    m_chartAgain = false;
     const wxString why = _("Making the chart was cancelled: the preview shows the chart as it was");
     m_chartMessages = {"Error: " + why.utf8_string()};
     m_chartStatus = why;

@@ -1,8 +1,11 @@
 // One preview frame of a full chart: 12 series of 24 rows with value labels, grid, axes and
 // legend, settled on its last frame and drawn at 1280 x 960, as the window and the snapshot
-// programs draw it.
+// programs draw it. And the start of a huge chart's preview: the movie of thousands of series
+// read and its first frame played, what the window does before it shows the chart.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/document/chart_document.h"
@@ -19,9 +22,9 @@ constexpr int kRows = 24;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
 
-std::u16string Column(int series, bool labels) {
+std::u16string Column(int series, int rows, bool labels) {
     std::u16string values;
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         if (row != 0) values += u",";
         const std::string cell = labels ? "Row " + std::to_string(row)
                                         : std::to_string((row * 37 + series * 11) % 97 + 3);
@@ -30,8 +33,9 @@ std::u16string Column(int series, bool labels) {
     return values;
 }
 
-// The chart's SWF bytes, compiled with the installation data; empty when it fails.
-std::string CompileChart() {
+// The SWF bytes of a chart of `seriesCount` series of `rows` rows, compiled with the
+// installation data; empty when it fails.
+std::string CompileChart(int seriesCount, int rows) {
     quenvar::EngineSession session(u"" QV_BIN_DIR "/", 0);
     ChartDocument document(&session);
     document.Reset();
@@ -39,11 +43,11 @@ std::string CompileChart() {
     document.SetFrameSrc(u"standard.cml");
     document.SetFrameFlags(ChartDocument::ParseFrameFlags(u"base,background,grid,axis,"));
     document.SetLegend(u"right");
-    document.SetLabels(Column(0, true).c_str());
-    for (int series = 0; series < kSeries; ++series) {
-        document.AddSeries(Column(series, false).c_str());
+    document.SetLabels(Column(0, rows, true).c_str());
+    for (int series = 0; series < seriesCount; ++series) {
+        document.AddSeries(Column(series, rows, false).c_str());
         const std::u16string title =
-            u"Series " + std::u16string(1, static_cast<char16_t>(u'A' + series));
+            u"Series " + std::u16string(1, static_cast<char16_t>(u'A' + series % 26));
         document.SetSeriesTitle(static_cast<std::uint16_t>(series), title.c_str());
     }
     std::uint32_t width = 0;
@@ -61,7 +65,7 @@ std::string CompileChart() {
 }
 
 void RenderChartFrame(benchmark::State& state) {
-    const std::string swf = CompileChart();
+    const std::string swf = CompileChart(kSeries, kRows);
     std::string error;
     const auto playable =
         LoadPlayableMovie({reinterpret_cast<const std::uint8_t*>(swf.data()), swf.size()}, error);
@@ -86,6 +90,36 @@ void RenderChartFrame(benchmark::State& state) {
 BENCHMARK(RenderChartFrame)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The movie of a chart of state.range(0) series of one row each (a clip per bar, legend entry
+// and label) read and its first frame played: the time grows with the clips, never with their
+// square.
+void ReadHugeChartMovie(benchmark::State& state) {
+    const std::string swf = CompileChart(static_cast<int>(state.range(0)), 1);
+    if (swf.empty()) {
+        state.SkipWithError("the chart cannot be compiled");
+        return;
+    }
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(swf.data()), swf.size());
+    for (auto _ : state) {
+        std::string error;
+        const auto playable = LoadPlayableMovie(bytes, error);
+        if (!playable) {
+            state.SkipWithError(("the chart cannot be played: " + error).c_str());
+            return;
+        }
+        playable->AdvanceFrame();
+        playable->player.BuildFrameItems();
+        state.counters["characters"] = static_cast<double>(playable->dictionary.EntryCount());
+    }
+}
+
+BENCHMARK(ReadHugeChartMovie)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

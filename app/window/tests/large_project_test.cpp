@@ -1,6 +1,6 @@
 // Large projects opened in the real window under the window manager: the window answers while
-// the project is read, the grid fills and the chart is made; a Cancel keeps the project that
-// was open; a project whose chart cannot be made says why.
+// the project is read, the grid fills, the chart is made and its movie plays in the preview; a
+// Cancel keeps the project that was open; a project whose chart cannot be made says why.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -14,12 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "app/document/chart_document.h"
 #include "app/editing/project_history.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_window.h"
+#include "app/window/swf_preview_panel.h"
 #include "app/window/tests/window_test_support.h"
 #include "app/window/window_ids.h"
 #include "tests/support/sanitized_build.h"
@@ -102,7 +106,7 @@ protected:
         scratch_ = testing::ScratchFolder("large_project");
         window_ = new MainWindowClass(nullptr, kIdMainWindow, "Plotvane Builder", wxDefaultPosition,
                                       wxSize(690, 680));
-        window_->UsePreviewPlayer(&player_);
+        if (fakePreview_) window_->UsePreviewPlayer(&player_);
         window_->Show();
         window_->m_previewReady = true;
         ASSERT_TRUE(testing::ActivateWindow(*window_));
@@ -126,6 +130,8 @@ protected:
     // minutes).
     static constexpr std::chrono::seconds kAnswered{quenvar_tests::kSanitizedBuild ? 12 : 3};
 
+    // False: the window's own preview panel plays the chart's movie.
+    bool fakePreview_ = true;
     fs::path scratch_;
     testing::FakePlayer player_;
     MainWindowClass* window_ = nullptr;
@@ -151,6 +157,33 @@ TEST_F(LargeProject, TwentyThousandSeriesOpenWhileTheWindowAnswers) {
     EXPECT_GT(player_.loads.size(), loads);
     for (wxWindow* top : wxTopLevelWindows)
         EXPECT_EQ(dynamic_cast<wxGenericProgressDialog*>(top), nullptr);
+}
+
+// A slider's timer that runs while the progress of a large chart shows gets its chart made after
+// that one, never inside it: the movie written holds the chart once.
+TEST_F(LargeProject, AChartAskedForWhileOneIsMadeComesAfterIt) {
+    const fs::path path = scratch_ / "rows.pvp";
+    WriteProject(path, 4, 5000, "cluster");
+    ASSERT_TRUE(window_->OpenProject(path.string(), true));
+    const auto movie = [this] {
+        std::ifstream in(window_->PreviewFilePath().utf8_string(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::size_t loads = player_.loads.size();
+    // Due by the time the progress first lets the window's events through.
+    window_->m_speedTimer.StartOnce(1);
+    wxMilliSleep(10);
+    Watcher watch;
+    EXPECT_EQ(window_->RefreshPreview(), 1);
+    EXPECT_TRUE(watch.Titles().Contains("Making the Chart")) << watch.Titles();
+    EXPECT_FALSE(window_->m_speedTimer.IsRunning());
+    // Both charts were made and shown (the player is pointed away and back for each).
+    EXPECT_EQ(player_.loads.size() - loads, 4u);
+    const std::string both = movie();
+    ASSERT_EQ(window_->RefreshPreview(), 1);
+    const std::string alone = movie();
+    EXPECT_EQ(both.size(), alone.size());
+    EXPECT_TRUE(both == alone);
 }
 
 // Cancel, while the project is read or while the grid fills, keeps the project that was open:
@@ -255,7 +288,36 @@ TEST_F(LargeProject, EditsOfTwentyThousandSeriesKeepTheWindowAnswering) {
         EXPECT_TRUE(edit.made());
         EXPECT_EQ(window_->SeriesColumnCount(), static_cast<int>(series()));
     }
-}
+    class LargeProjectPreview : public LargeProject {
+    protected:
+        LargeProjectPreview() { fakePreview_ = false; }
+    };
+
+    // The movie of 20,000 series, tens of thousands of clips, is read, played and drawn by the
+    // window's own preview while the window answers, and the chart shows.
+    TEST_F(LargeProjectPreview, TwentyThousandSeriesPlayWhileTheWindowAnswers) {
+        auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);
+        ASSERT_NE(panel, nullptr);
+        const fs::path path = scratch_ / "series.pvp";
+        WriteProject(path, 20000, 3, "cluster");
+        Watcher watch;
+        ASSERT_TRUE(window_->OpenProject(path.string(), true));
+        // The frames the preview plays after the project opened leave the window answering too.
+        testing::Pump(2000);
+        EXPECT_LT(watch.LongestWait(), kAnswered) << watch.LongestWait().count() << " s";
+        ASSERT_TRUE(panel->HasMovie()) << panel->Note();
+        EXPECT_TRUE(panel->Note().empty()) << panel->Note();
+        EXPECT_GE(panel->CurrentFrame(), 0);
+        // The chart is drawn on the stage: more than the panel's and the stage's colours show.
+        const wxImage picture = panel->RenderCurrentFrame(panel->GetClientSize());
+        std::set<std::tuple<int, int, int>> colours;
+        for (int y = 0; y < picture.GetHeight(); ++y) {
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                colours.emplace(picture.GetRed(x, y), picture.GetGreen(x, y),
+                                picture.GetBlue(x, y));
+        }
+        EXPECT_GT(colours.size(), 2u);
+    }
 
 }  // namespace
 }  // namespace plotvane

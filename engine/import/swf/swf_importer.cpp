@@ -200,11 +200,8 @@ int SwfImporter::Dispatch(Tag& tag) {
 }
 
 std::int32_t SwfImporter::FindMappedId(std::uint32_t movieId) const {
-    const auto key = static_cast<std::uint16_t>(movieId);
-    for (auto it = idMap_.rbegin(); it != idMap_.rend(); ++it) {
-        if (it->first == key) return it->second;
-    }
-    return -1;
+    const auto found = idMap_.find(static_cast<std::uint16_t>(movieId));
+    return found != idMap_.end() ? found->second : -1;
 }
 
 bool SwfImporter::IdsExhausted(std::int32_t id) {
@@ -235,7 +232,7 @@ std::int32_t SwfImporter::NewCharacterId(std::uint32_t movieId) {
     }
     if (id >= 0) handedIds_[static_cast<std::size_t>(id)] = true;
     if (IdsExhausted(id)) return -1;
-    idMap_.emplace_back(static_cast<std::uint16_t>(movieId), id);
+    idMap_[static_cast<std::uint16_t>(movieId)] = id;
     return id;
 }
 
@@ -245,12 +242,9 @@ std::int32_t SwfImporter::ResolveId(std::uint32_t movieId) {
 }
 
 void SwfImporter::RemapId(std::uint32_t movieId, std::int32_t id) {
-    const auto key = static_cast<std::uint16_t>(movieId);
-    for (auto it = idMap_.rbegin(); it != idMap_.rend(); ++it) {
-        if (it->first == key) {
-            it->second = id;
-            return;
-        }
+    if (const auto found = idMap_.find(static_cast<std::uint16_t>(movieId));
+        found != idMap_.end()) {
+        found->second = id;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/import/swf/swf_reader.h"
@@ -201,7 +202,9 @@ private:
     MovieClipBin* target_ = nullptr;
     MovieClipBin* current_ = nullptr;
     MovieClipBin* root_ = nullptr;
-    std::vector<std::pair<std::uint16_t, std::int32_t>> idMap_;
+    // The dictionary id of each movie id; a movie that defines an id again maps it anew. A
+    // movie of tens of thousands of characters looks its ids up as often, so in constant time.
+    std::unordered_map<std::uint16_t, std::int32_t> idMap_;
     std::vector<ExportRecord> exports_;
     // One record per DefineFont or DefineFont2, newest last: the character codes of its glyph
     // indexes, and for DefineFont the glyph outlines that DefineFontInfo binds.
