@@ -288,36 +288,37 @@ TEST_F(LargeProject, EditsOfTwentyThousandSeriesKeepTheWindowAnswering) {
         EXPECT_TRUE(edit.made());
         EXPECT_EQ(window_->SeriesColumnCount(), static_cast<int>(series()));
     }
-    class LargeProjectPreview : public LargeProject {
-    protected:
-        LargeProjectPreview() { fakePreview_ = false; }
-    };
+}
 
-    // The movie of 20,000 series, tens of thousands of clips, is read, played and drawn by the
-    // window's own preview while the window answers, and the chart shows.
-    TEST_F(LargeProjectPreview, TwentyThousandSeriesPlayWhileTheWindowAnswers) {
-        auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);
-        ASSERT_NE(panel, nullptr);
-        const fs::path path = scratch_ / "series.pvp";
-        WriteProject(path, 20000, 3, "cluster");
-        Watcher watch;
-        ASSERT_TRUE(window_->OpenProject(path.string(), true));
-        // The frames the preview plays after the project opened leave the window answering too.
-        testing::Pump(2000);
-        EXPECT_LT(watch.LongestWait(), kAnswered) << watch.LongestWait().count() << " s";
-        ASSERT_TRUE(panel->HasMovie()) << panel->Note();
-        EXPECT_TRUE(panel->Note().empty()) << panel->Note();
-        EXPECT_GE(panel->CurrentFrame(), 0);
-        // The chart is drawn on the stage: more than the panel's and the stage's colours show.
-        const wxImage picture = panel->RenderCurrentFrame(panel->GetClientSize());
-        std::set<std::tuple<int, int, int>> colours;
-        for (int y = 0; y < picture.GetHeight(); ++y) {
-            for (int x = 0; x < picture.GetWidth(); ++x)
-                colours.emplace(picture.GetRed(x, y), picture.GetGreen(x, y),
-                                picture.GetBlue(x, y));
-        }
-        EXPECT_GT(colours.size(), 2u);
+class LargeProjectPreview : public LargeProject {
+protected:
+    LargeProjectPreview() { fakePreview_ = false; }
+};
+
+// The movie of 20,000 series, tens of thousands of clips, is read, played and drawn by the
+// window's own preview while the window answers, and the chart shows.
+TEST_F(LargeProjectPreview, TwentyThousandSeriesPlayWhileTheWindowAnswers) {
+    auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);
+    ASSERT_NE(panel, nullptr);
+    const fs::path path = scratch_ / "series.pvp";
+    WriteProject(path, 20000, 3, "cluster");
+    Watcher watch;
+    ASSERT_TRUE(window_->OpenProject(path.string(), true));
+    // The frames the preview plays after the project opened leave the window answering too.
+    testing::Pump(2000);
+    EXPECT_LT(watch.LongestWait(), kAnswered) << watch.LongestWait().count() << " s";
+    ASSERT_TRUE(panel->HasMovie()) << panel->Note();
+    EXPECT_TRUE(panel->Note().empty()) << panel->Note();
+    EXPECT_GE(panel->CurrentFrame(), 0);
+    // The chart is drawn on the stage: more than the panel's and the stage's colours show.
+    const wxImage picture = panel->RenderCurrentFrame(panel->GetClientSize());
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            colours.emplace(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y));
     }
+    EXPECT_GT(colours.size(), 2u);
+}
 
 }  // namespace
 }  // namespace plotvane
