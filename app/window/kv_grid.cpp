@@ -148,10 +148,22 @@ private:
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(kvGrid, wxGrid)
+EVT_GRID_EDITOR_HIDDEN(kvGrid::OnEditorHidden)
 wxEND_EVENT_TABLE()
 
 kvGrid::kvGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxGrid(parent, id, pos, size, style, "panel") {}
+
+void kvGrid::OnEditorHidden(wxGridEvent& event) {
+    event.Skip();
+    const wxGridCellEditorPtr editor(GetCellEditor(event.GetRow(), event.GetCol()));
+    // Later: the editor hides from inside its own key handling (Return, Escape), which must
+    // not lose its control under it.
+    CallAfter([this, editor] {
+        if (editor->IsCreated() && !editor->GetWindow()->IsShown())
+            editor->Destroy();
+    });
+}
 
 wxString kvGrid::LabelShown(const wxString& text, const wxDC& dc, int width) {
     if (dc.GetTextExtent(text).x <= width) return text;

@@ -44,6 +44,11 @@ public:
     static wxColour TextColourOn(const wxColour& background);
 
 private:
+    // Destroys the cell editor's control once editing ends: this toolkit version moves every
+    // child of the grid when it scrolls, hidden ones too, and a hidden editor left in place makes
+    // it complain on each scroll. The grid makes the control anew for the next edit.
+    void OnEditorHidden(wxGridEvent& event);
+
     wxDECLARE_DYNAMIC_CLASS(kvGrid);
     wxDECLARE_EVENT_TABLE();
 };
