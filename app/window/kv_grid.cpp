@@ -148,7 +148,7 @@ private:
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(kvGrid, wxGrid)
-EVT_GRID_EDITOR_HIDDEN(kvGrid::OnEditorHidden)
+    EVT_GRID_EDITOR_HIDDEN(kvGrid::OnEditorHidden)
 wxEND_EVENT_TABLE()
 
 kvGrid::kvGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
@@ -159,9 +159,8 @@ void kvGrid::OnEditorHidden(wxGridEvent& event) {
     const wxGridCellEditorPtr editor(GetCellEditor(event.GetRow(), event.GetCol()));
     // Later: the editor hides from inside its own key handling (Return, Escape), which must
     // not lose its control under it.
-    CallAfter([this, editor] {
-        if (editor->IsCreated() && !editor->GetWindow()->IsShown())
-            editor->Destroy();
+    CallAfter([editor] {
+        if (editor->IsCreated() && !editor->GetWindow()->IsShown()) editor->Destroy();
     });
 }
 

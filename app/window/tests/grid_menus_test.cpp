@@ -1,7 +1,8 @@
 // The grid's menus on a real window under the window manager, driven by the pointer and the
 // keyboard: each context menu opens at a right-click with its items in their states, Escape
 // closes it, an item chosen by its key runs; the menu bar, opened by its keys over a cell being
-// edited, runs its command. The toolkit never complains on the way.
+// edited, runs its command; the grid scrolls after an edit. The toolkit never complains on the
+// way.
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -205,6 +206,31 @@ TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
     // Whatever the toolkit would complain of comes with the next events.
     for (int step = 0; step < 10; ++step) sim.MouseMove(middle + wxPoint(step * 7, step * 3));
     testing::Pump(500);
+}
+
+// A cell edited by keys, then the grid in a narrow window scrolled by keys to its last cell:
+// the editor the edit leaves behind does not make the toolkit complain as the grid moves.
+TEST_F(GridMenusTest, ScrollingAfterAnEditLeavesNoComplaint) {
+    kvGrid& grid = *window_->m_grid;
+    window_->SetSize(434, 400);
+    testing::Pump(300);
+    wxUIActionSimulator sim;
+    const wxPoint cell = CellPoint(0, 0);
+    sim.MouseMove(cell);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == cell; }));
+    sim.MouseClick();
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
+    sim.Char(WXK_F2);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.IsCellEditControlShown(); }));
+    sim.Text("12");
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == "12"; }));
+
+    const wxPoint start = grid.GetViewStart();
+    sim.Char(WXK_END, wxMOD_CONTROL);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetViewStart() != start; }))
+        << "the grid did not scroll";
+    testing::Pump(300);
 }
 
 }  // namespace
