@@ -1,6 +1,8 @@
 #include "app/window/kv_grid.h"
 
+#include <wx/app.h>
 #include <wx/dc.h>
+#include <wx/evtloop.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -148,10 +150,30 @@ private:
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(kvGrid, wxGrid)
+    EVT_GRID_EDITOR_HIDDEN(kvGrid::OnEditorHidden)
+    EVT_IDLE(kvGrid::OnIdle)
 wxEND_EVENT_TABLE()
 
 kvGrid::kvGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxGrid(parent, id, pos, size, style, "panel") {}
+
+void kvGrid::OnEditorHidden(wxGridEvent& event) {
+    event.Skip();
+    m_hiddenEditor = wxGridCellEditorPtr(GetCellEditor(event.GetRow(), event.GetCol()));
+}
+
+void kvGrid::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    if (!m_hiddenEditor) return;
+    // The editor hides from inside its control's own key handling (Return, Escape), and what
+    // the edit runs may show a dialog or yield: the control stays until every handler on the
+    // stack has returned, which holds once the outermost loop is idle again.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop != nullptr && (loop != wxTheApp->GetMainLoop() || loop->IsYielding())) return;
+    const wxGridCellEditorPtr editor = m_hiddenEditor;
+    m_hiddenEditor = wxGridCellEditorPtr();
+    if (editor->IsCreated() && !editor->GetWindow()->IsShown()) editor->Destroy();
+}
 
 wxString kvGrid::LabelShown(const wxString& text, const wxDC& dc, int width) {
     if (dc.GetTextExtent(text).x <= width) return text;

@@ -44,6 +44,16 @@ public:
     static wxColour TextColourOn(const wxColour& background);
 
 private:
+    // Destroy the cell editor's control once editing ends: this toolkit version moves every
+    // child of the grid when it scrolls, hidden ones too, and a hidden editor left in place makes
+    // it complain on each scroll. The grid makes the control anew for the next edit.
+    void OnEditorHidden(wxGridEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+    // The editor last hidden, whose control goes at the next idle time outside any nested
+    // loop. Held here, it is let go before the toolkit's grid destroys its windows.
+    wxGridCellEditorPtr m_hiddenEditor;
+
     wxDECLARE_DYNAMIC_CLASS(kvGrid);
     wxDECLARE_EVENT_TABLE();
 };

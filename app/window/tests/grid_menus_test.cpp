@@ -1,7 +1,8 @@
 // The grid's menus on a real window under the window manager, driven by the pointer and the
 // keyboard: each context menu opens at a right-click with its items in their states, Escape
 // closes it, an item chosen by its key runs; the menu bar, opened by its keys over a cell being
-// edited, runs its command. The toolkit never complains on the way.
+// edited, runs its command; the grid scrolls after an edit. The toolkit never complains on the
+// way.
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -155,7 +156,9 @@ TEST_F(GridMenusTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
 // A long text edited into a cell of a new blank project and taken by Return, the grid
 // double-clicked, then Edit > Undo reached from the Data menu by keys: the edit goes back and the
 // toolkit says nothing. The text is put into the open editor whole: 400 simulated key presses
-// are lost now and then on a busy display, which is not what this test is about.
+// are lost now and then on a busy display, which is not what this test is about. The cell is the
+// one the click chose: on a busy machine the Data tab may still settle its layout after the
+// window is active, moving the grid under the pointer by a row.
 TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
     ASSERT_TRUE(window_->NewBlankProject());
     ASSERT_TRUE(testing::ActivateWindow(*window_));
@@ -168,20 +171,25 @@ TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
     ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
     // The editor open before the text comes, so that no key goes elsewhere while it opens.
     sim.Char(WXK_F2);
+    const auto editorOfCursor = [&grid] {
+        return wxGridCellEditorPtr(
+            grid.GetCellEditor(grid.GetGridCursorRow(), grid.GetGridCursorCol()));
+    };
     ASSERT_TRUE(testing::PumpUntil([&] {
-        const wxGridCellEditorPtr editor(grid.GetCellEditor(0, 0));
-        return grid.IsCellEditControlShown() && editor->GetControl()->HasFocus();
+        return grid.IsCellEditControlShown() && editorOfCursor()->GetControl()->HasFocus();
     }));
+    const int row = grid.GetGridCursorRow(), column = grid.GetGridCursorCol();
     const std::string text(400, 'w');
     {
-        const wxGridCellEditorPtr editor(grid.GetCellEditor(0, 0));
-        auto* field = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+        auto* field = dynamic_cast<wxTextCtrl*>(editorOfCursor()->GetControl());
         ASSERT_NE(field, nullptr);
         field->ChangeValue(text);
     }
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == text; }))
-        << grid.GetCellValue(0, 0).length() << " characters arrived";
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(row, column) == text; }))
+        << grid.GetCellValue(row, column).length() << " characters arrived in the cell at row "
+        << row << ", column " << column << "; its editor is "
+        << (grid.IsCellEditControlShown() ? "still open" : "closed");
 
     const wxRect area = grid.GetGridWindow()->GetScreenRect();
     const wxPoint middle = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
@@ -194,10 +202,35 @@ TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
     sim.Char(WXK_LEFT);
     testing::Pump(300);
     sim.Char(WXK_RETURN);
-    EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0).empty(); }));
+    EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(row, column).empty(); }));
     // Whatever the toolkit would complain of comes with the next events.
     for (int step = 0; step < 10; ++step) sim.MouseMove(middle + wxPoint(step * 7, step * 3));
     testing::Pump(500);
+}
+
+// A cell edited by keys, then the grid in a narrow window scrolled by keys to its last cell:
+// the editor the edit leaves behind does not make the toolkit complain as the grid moves.
+TEST_F(GridMenusTest, ScrollingAfterAnEditLeavesNoComplaint) {
+    kvGrid& grid = *window_->m_grid;
+    window_->SetSize(434, 400);
+    testing::Pump(300);
+    wxUIActionSimulator sim;
+    const wxPoint cell = CellPoint(0, 0);
+    sim.MouseMove(cell);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == cell; }));
+    sim.MouseClick();
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
+    sim.Char(WXK_F2);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.IsCellEditControlShown(); }));
+    sim.Text("12");
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == "12"; }));
+
+    const wxPoint start = grid.GetViewStart();
+    sim.Char(WXK_END, wxMOD_CONTROL);
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetViewStart() != start; }))
+        << "the grid did not scroll";
+    testing::Pump(300);
 }
 
 }  // namespace

@@ -47,9 +47,6 @@ const std::set<std::string_view> kKnownFaults = {};
 // Complaints of the toolkit that faults still open cause; the walk counts them and goes on. Each
 // leaves this list when its fix is merged.
 const std::vector<std::string_view> kKnownComplaints = {
-    // The grid scrolls to the cell a typed key edits while its hidden cell editor is still
-    // its child (wxGrid::MakeCellVisible, wxPizza::scroll).
-    "gtk_widget_set_allocation: assertion",
     // Something acts on a cell editor or popup whose window is gone.
     "gdk_window_get_window_type: assertion 'GDK_IS_WINDOW'",
     "_gtk_widget_captured_event: assertion 'WIDGET_REALIZED_FOR_EVENT'",
