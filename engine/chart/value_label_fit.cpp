@@ -788,6 +788,18 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
         }
         return LabelPlace{u, w, size, style.turned, false};
     };
+    // Where the plot's end leaves no room past the bar's end at the full gap, as where the plot
+    // keeps half the chart and moves in no further for it, the label closes up to the bar's end,
+    // down to the gap two labels keep, level with the plot's end.
+    const double fullGap = up ? high + pad + halfW : low - pad - halfW;
+    const double atPlotEnd = up ? plot.w1 - halfW : plot.w0 + halfW;
+    const double least = kValueLabelGap * size + halfW;
+    if ((up ? fullGap > atPlotEnd : fullGap < atPlotEnd) &&
+        std::fabs(atPlotEnd - (up ? high : low)) >= least) {
+        for (const double u : across) {
+            if (auto place = tryAt(u, atPlotEnd)) return place;
+        }
+    }
     for (const bool past : {true, false}) {
         const bool underBase = !past && up;
         if (underBase && 2.0 * halfU > e.u1 - e.u0) break;
