@@ -2603,30 +2603,39 @@ std::vector<PublicTable> PublicTables() {
                       // a longer neighbour and read as its value.
                       {"54.3 of Rural Female", "8.7 of Rural Female", "50 of Urban Female"}});
     // Accidental deaths in the United States by month, 1973 to 1978.
-    tables.push_back({"accidental deaths",
-                      {"1973", "1974", "1975", "1976", "1977", "1978"},
-                      {"January", "February", "March", "April", "May", "June", "July", "August",
-                       "September", "October", "November", "December"},
-                      {{"9007", "7750", "8162", "7717", "7792", "7836"},
-                       {"8106", "6981", "7306", "7461", "6957", "6892"},
-                       {"8928", "8038", "8124", "7767", "7726", "7791"},
-                       {"9137", "8422", "7870", "7925", "8106", "8192"},
-                       {"10017", "8714", "9387", "8623", "8890", "9115"},
-                       {"10826", "9512", "9556", "8945", "9299", "9434"},
-                       {"11317", "10120", "10093", "10078", "10625", "10484"},
-                       {"10744", "9823", "9620", "9179", "9302", "9827"},
-                       {"9713", "8743", "8285", "8037", "8314", "9110"},
-                       {"9938", "9129", "8466", "8488", "8850", "9070"},
-                       {"9161", "8710", "8160", "7874", "8265", "8633"},
-                       {"8927", "8680", "8034", "8647", "8796", "9240"}},
-                      "line.cml",
-                      320,
-                      240,
-                      24,
-                      // Six lines run within a label's height of each other: only the top line's
-                      // and the bottom line's points have a side away from the others.
-                      {"10120 of 1974", "6981 of 1974", "10093 of 1975", "7306 of 1975",
-                       "7461 of 1976", "10625 of 1977", "6957 of 1977", "10484 of 1978"}});
+    PublicTable deaths{"accidental deaths",
+                       {"1973", "1974", "1975", "1976", "1977", "1978"},
+                       {"January", "February", "March", "April", "May", "June", "July", "August",
+                        "September", "October", "November", "December"},
+                       {{"9007", "7750", "8162", "7717", "7792", "7836"},
+                        {"8106", "6981", "7306", "7461", "6957", "6892"},
+                        {"8928", "8038", "8124", "7767", "7726", "7791"},
+                        {"9137", "8422", "7870", "7925", "8106", "8192"},
+                        {"10017", "8714", "9387", "8623", "8890", "9115"},
+                        {"10826", "9512", "9556", "8945", "9299", "9434"},
+                        {"11317", "10120", "10093", "10078", "10625", "10484"},
+                        {"10744", "9823", "9620", "9179", "9302", "9827"},
+                        {"9713", "8743", "8285", "8037", "8314", "9110"},
+                        {"9938", "9129", "8466", "8488", "8850", "9070"},
+                        {"9161", "8710", "8160", "7874", "8265", "8633"},
+                        {"8927", "8680", "8034", "8647", "8796", "9240"}},
+                       "line.cml",
+                       320,
+                       240,
+                       24,
+                       // Six lines run within a label's height of each other: only the top line's
+                       // and the bottom line's points have a side away from the others.
+                       {"10120 of 1974", "6981 of 1974", "10093 of 1975", "7306 of 1975",
+                        "7461 of 1976", "10625 of 1977", "6957 of 1977", "10484 of 1978"}};
+    tables.push_back(deaths);
+    // Larger, February's lowest line rises across the side of the point above it, whose label
+    // beside it would stand past that line: 6957 lies a pixel or two from the points of 1974 and
+    // 1978, with a line between it and every place left.
+    deaths.width = 1024;
+    deaths.height = 768;
+    deaths.font = 10;
+    deaths.leftOut = {"6957 of 1977"};
+    tables.push_back(deaths);
     // Global yearly temperature anomalies (degrees against the 1951-1980 mean), 1880 to 2018.
     static const std::vector<const char*> years = [] {
         static std::vector<std::string> names;
