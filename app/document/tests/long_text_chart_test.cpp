@@ -2141,12 +2141,15 @@ Violations LongTextChart::ProjectViolations(const std::string& path, const Namin
     }
     if (!anyRow) violations.Add("role left out", "no category is named");
     // Value labels: the numbers drawn within the plot, or past its far end, where labels
-    // beyond the largest values may reach into the chart's free room.
+    // beyond the largest values may reach into the chart's free room; a line's last point at the
+    // plot's right side has its label centred over it there.
     std::vector<const Text*> values;
     for (const Text& t : chart.texts) {
         const double x = (t.extent[0] + t.extent[2]) / 2.0;
         const double y = (t.extent[1] + t.extent[3]) / 2.0;
-        const bool across = x > chart.plot[0] && x < (vertical ? chart.chart[2] : chart.plot[2]);
+        const bool across =
+            x > chart.plot[0] &&
+            x < (vertical ? chart.chart[2] : chart.plot[2] + (project.bands ? 0.0 : kInsidePixels));
         const bool along = y > (vertical ? chart.plot[1] : chart.chart[1]) && y < chart.plot[3];
         if (t.source == nullptr && !t.unknown && across && along) values.push_back(&t);
     }
@@ -2602,6 +2605,19 @@ std::vector<PublicTable> PublicTables() {
                       // one between one and the plot's edge): past its end a label would lie on
                       // a longer neighbour and read as its value.
                       {"54.3 of Rural Female", "8.7 of Rural Female", "50 of Urban Female"}});
+    // The same as lines, the oldest at the plot's left side and the highest at its right.
+    PublicTable rates = tables.back();
+    rates.element = "line.cml";
+    rates.width = 640;
+    rates.height = 480;
+    rates.font = 16;
+    rates.leftOut = {};
+    tables.push_back(rates);
+    // In a larger font the women's lines run under the men's within a label's height.
+    rates.width = 800;
+    rates.height = 600;
+    rates.font = 36;
+    tables.push_back(rates);
     // Accidental deaths in the United States by month, 1973 to 1978.
     PublicTable deaths{"accidental deaths",
                        {"1973", "1974", "1975", "1976", "1977", "1978"},
