@@ -788,6 +788,18 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
         }
         return LabelPlace{u, w, size, style.turned, false};
     };
+    // Where the plot's end leaves no room past the bar's end at the full gap, as where the plot
+    // keeps half the chart and moves in no further for it, the label closes up to the bar's end,
+    // down to the gap two labels keep, level with the plot's end.
+    const double fullGap = up ? high + pad + halfW : low - pad - halfW;
+    const double atPlotEnd = up ? plot.w1 - halfW : plot.w0 + halfW;
+    const double least = kValueLabelGap * size + halfW;
+    if ((up ? fullGap > atPlotEnd : fullGap < atPlotEnd) &&
+        std::fabs(atPlotEnd - (up ? high : low)) >= least) {
+        for (const double u : across) {
+            if (auto place = tryAt(u, atPlotEnd)) return place;
+        }
+    }
     for (const bool past : {true, false}) {
         const bool underBase = !past && up;
         if (underBase && 2.0 * halfU > e.u1 - e.u0) break;
@@ -849,8 +861,13 @@ bool ValueLabelFit::NearestOwn(const AxisBox& box, std::size_t index, double mar
     // The way from the element's end to the label's nearest edge; a line's point is left out
     // of it by its marker, which a line through the point only touches.
     const double au = std::clamp((box.u0 + box.u1) / 2.0, own.u0, end(own));
-    const double qu = std::clamp(au, box.u0, box.u1);
-    const double qw = std::clamp(own.top, box.w0, box.w1);
+    // The label's ink lies a little inside its box: a line passing just by the box's near edge
+    // runs between the point and the ink, so the way runs on into the box by that much.
+    const double inset = bar ? 0.0 : 0.4 * margin;
+    const double cu = (box.u0 + box.u1) / 2.0, cw = (box.w0 + box.w1) / 2.0;
+    const double qu = std::clamp(au, std::min(box.u0 + inset, cu), std::max(box.u1 - inset, cu));
+    const double qw =
+        std::clamp(own.top, std::min(box.w0 + inset, cw), std::max(box.w1 - inset, cw));
     double pu = au, pw = own.top;
     const double length = std::hypot(qu - au, qw - own.top);
     const double by = bar ? 0.0 : PointHalf();

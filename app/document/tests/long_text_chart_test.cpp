@@ -2140,12 +2140,15 @@ Violations LongTextChart::ProjectViolations(const std::string& path, const Namin
     }
     if (!anyRow) violations.Add("role left out", "no category is named");
     // Value labels: the numbers drawn within the plot, or past its far end, where labels
-    // beyond the largest values may reach into the chart's free room.
+    // beyond the largest values may reach into the chart's free room; a line's last point at the
+    // plot's right side has its label centred over it there.
     std::vector<const Text*> values;
     for (const Text& t : chart.texts) {
         const double x = (t.extent[0] + t.extent[2]) / 2.0;
         const double y = (t.extent[1] + t.extent[3]) / 2.0;
-        const bool across = x > chart.plot[0] && x < (vertical ? chart.chart[2] : chart.plot[2]);
+        const bool across =
+            x > chart.plot[0] &&
+            x < (vertical ? chart.chart[2] : chart.plot[2] + (project.bands ? 0.0 : kInsidePixels));
         const bool along = y > (vertical ? chart.plot[1] : chart.chart[1]) && y < chart.plot[3];
         if (t.source == nullptr && !t.unknown && across && along) values.push_back(&t);
     }
@@ -2487,6 +2490,302 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
                     rows, sizes.names, sizes.numbers, sizes.legend);
         EXPECT_TRUE(violations.Empty()) << c.project << "\n" << violations.Report();
         EXPECT_TRUE(proportions.Empty()) << c.project << "\n" << proportions.Report();
+    }
+}
+
+// Public statistics a new user charts as they come: uneven values, negatives, many rows and long
+// names, each drawn as it was found to mislead. Every rule of the real tables above holds, each
+// label stands by its own bar or point, and each series' largest and smallest values keep their
+// labels but for those listed, which have no place nearer their own element than any other.
+struct PublicTable {
+    const char* name;
+    std::vector<const char*> series;
+    std::vector<const char*> rows;
+    std::vector<std::vector<const char*>> values;  // a row of cells per row, one per series
+    const char* element;
+    int width, height, font;
+    std::vector<const char*> leftOut;  // extremes without a place, "value of series"
+};
+
+// A project of `table`, its values labelled, clustered.
+std::string PublicTableProject(const PublicTable& table) {
+    const std::string size = std::to_string(table.width) + "," + std::to_string(table.height);
+    std::string text =
+        "<chart version=\"1\" frameSrc=\"standard.cml\" pluginSrc=\"none.cml\" "
+        "frame=\"base,background,grid,axis,\" legend=\"right\" valueAxisDecimalSeparator=\".\" "
+        "valueAxisThousandSeparator=\",\" bounds=\"" +
+        size + "\" pos=\"0, 0\" horizontalAngle=\"0\" verticalAngle=\"0\" fontSize=\"" +
+        std::to_string(table.font) + "\" fontStyle=\"0\" indepColumn=\"_labels\" width=\"" +
+        std::to_string(table.width) + "\" height=\"" + std::to_string(table.height) +
+        "\" animationspeed=\"50\" orientation=\"" +
+        (std::string_view(table.element) == "hbar.cml" ? "v" : "h") +
+        "\" metatype=\"cluster\" >\n<vars>\n</vars>\n<dataset>\n&lt;";
+    for (std::size_t s = 0; s < table.series.size(); ++s) text += "s" + std::to_string(s) + ",";
+    text += "_labels&gt;\n";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (const char* cell : table.values[r]) text += "\"" + std::string(cell) + "\",";
+        text += "\"" + std::string(table.rows[r]) + "\"\n";
+    }
+    text += "</dataset>\n<series>\n";
+    for (std::size_t s = 0; s < table.series.size(); ++s) {
+        text += "<singleseries valueTitle=\"" + std::string(table.series[s]) + "\" elementSrc=\"" +
+                table.element + "\" element=\"element,valuelabel,\" valueColumn=\"s" +
+                std::to_string(s) + "\" detach=\"0\" />\n";
+    }
+    return text + "</series>\n</chart>\n";
+}
+
+// A table of one series from `values`, a cell a word.
+std::vector<std::vector<const char*>> OneSeries(const std::vector<const char*>& values) {
+    std::vector<std::vector<const char*>> rows;
+    for (const char* value : values) rows.push_back({value});
+    return rows;
+}
+
+std::vector<PublicTable> PublicTables() {
+    std::vector<PublicTable> tables;
+    // Personal spending in the United States, billions of dollars, by category and year.
+    tables.push_back({"spending in 3D",
+                      {"1940", "1945", "1950", "1955", "1960"},
+                      {"Food and Tobacco", "Household Operation", "Medical and Health",
+                       "Personal Care", "Private Education"},
+                      {{"22.2", "44.5", "59.6", "73.2", "86.8"},
+                       {"10.5", "15.5", "29", "36.5", "46.2"},
+                       {"3.53", "5.76", "9.71", "14", "21.1"},
+                       {"1.04", "1.98", "2.45", "3.4", "5.4"},
+                       {"0.341", "0.974", "1.8", "2.6", "3.64"}},
+                      "bar3d.cml",
+                      320,
+                      240,
+                      12,
+                      // Over each of these a taller neighbour's column stands beside the label,
+                      // or a row of short columns too thin for it, and the plot's start before
+                      // the first.
+                      {"22.2 of 1940", "0.341 of 1940", "44.5 of 1945", "2.6 of 1955"}});
+    // The 20 most populous counties: residents in 2020 (thousands) and their growth since 2010 (%).
+    tables.push_back(
+        {"counties",
+         {"Residents 2020 (thousands)", "Growth since 2010 (%)"},
+         {"Los Angeles County, California", "Cook County, Illinois",
+          "Harris County, Texas",           "Maricopa County, Arizona",
+          "San Diego County, California",   "Orange County, California",
+          "Kings County, New York",         "Miami-Dade County, Florida",
+          "Dallas County, Texas",           "Riverside County, California",
+          "Queens County, New York",        "King County, Washington",
+          "Clark County, Nevada",           "San Bernardino County, California",
+          "Tarrant County, Texas",          "Bexar County, Texas",
+          "Broward County, Florida",        "Santa Clara County, California",
+          "Wayne County, Michigan",         "Alameda County, California"},
+         {{"10014", "2"},   {"5275", "1.6"},  {"4731", "15.6"}, {"4421", "15.8"}, {"3299", "6.6"},
+          {"3187", "5.8"},  {"2736", "9.2"},  {"2702", "8.2"},  {"2614", "9.1"},  {"2418", "10.4"},
+          {"2405", "7.8"},  {"2270", "17.5"}, {"2265", "16"},   {"2182", "7.3"},  {"2111", "17.8"},
+          {"2009", "17.3"}, {"1944", "10"},   {"1936", "8.2"},  {"1794", "-2.2"}, {"1682", "10.7"}},
+         "bar.cml",
+         320,
+         240,
+         12,
+         // Its column is a sliver under the county's own 2,111 thousand: over it the
+         // label would lie on the next county's column.
+         {"17.8 of Growth since 2010 (%)"}});
+    // Death rates in Virginia in 1940 per 1,000 a year, by age group, place and sex.
+    tables.push_back({"death rates",
+                      {"Rural Male", "Rural Female", "Urban Male", "Urban Female"},
+                      {"50-54", "55-59", "60-64", "65-69", "70-74"},
+                      {{"11.7", "8.7", "15.4", "8.4"},
+                       {"18.1", "11.7", "24.3", "13.6"},
+                       {"26.9", "20.3", "37", "19.3"},
+                       {"41", "30.9", "54.6", "35.1"},
+                       {"66", "54.3", "71.1", "50"}},
+                      "hbar.cml",
+                      320,
+                      240,
+                      24,
+                      // Thinner than a label, each lies between bars longer than itself (the top
+                      // one between one and the plot's edge): past its end a label would lie on
+                      // a longer neighbour and read as its value.
+                      {"54.3 of Rural Female", "8.7 of Rural Female", "50 of Urban Female"}});
+    // The same as lines, the oldest at the plot's left side and the highest at its right.
+    PublicTable rates = tables.back();
+    rates.element = "line.cml";
+    rates.width = 640;
+    rates.height = 480;
+    rates.font = 16;
+    rates.leftOut = {};
+    tables.push_back(rates);
+    // In a larger font the women's lines run under the men's within a label's height.
+    rates.width = 800;
+    rates.height = 600;
+    rates.font = 36;
+    tables.push_back(rates);
+    // Accidental deaths in the United States by month, 1973 to 1978.
+    PublicTable deaths{"accidental deaths",
+                       {"1973", "1974", "1975", "1976", "1977", "1978"},
+                       {"January", "February", "March", "April", "May", "June", "July", "August",
+                        "September", "October", "November", "December"},
+                       {{"9007", "7750", "8162", "7717", "7792", "7836"},
+                        {"8106", "6981", "7306", "7461", "6957", "6892"},
+                        {"8928", "8038", "8124", "7767", "7726", "7791"},
+                        {"9137", "8422", "7870", "7925", "8106", "8192"},
+                        {"10017", "8714", "9387", "8623", "8890", "9115"},
+                        {"10826", "9512", "9556", "8945", "9299", "9434"},
+                        {"11317", "10120", "10093", "10078", "10625", "10484"},
+                        {"10744", "9823", "9620", "9179", "9302", "9827"},
+                        {"9713", "8743", "8285", "8037", "8314", "9110"},
+                        {"9938", "9129", "8466", "8488", "8850", "9070"},
+                        {"9161", "8710", "8160", "7874", "8265", "8633"},
+                        {"8927", "8680", "8034", "8647", "8796", "9240"}},
+                       "line.cml",
+                       320,
+                       240,
+                       24,
+                       // Six lines run within a label's height of each other: only the top line's
+                       // and the bottom line's points have a side away from the others.
+                       {"10120 of 1974", "6981 of 1974", "10093 of 1975", "7306 of 1975",
+                        "7461 of 1976", "10625 of 1977", "6957 of 1977", "10484 of 1978"}};
+    tables.push_back(deaths);
+    // Larger, February's lowest line rises across the side of the point above it, whose label
+    // beside it would stand past that line: 6957 lies a pixel or two from the points of 1974 and
+    // 1978, with a line between it and every place left.
+    deaths.width = 1024;
+    deaths.height = 768;
+    deaths.font = 10;
+    deaths.leftOut = {"6957 of 1977"};
+    tables.push_back(deaths);
+    // Global yearly temperature anomalies (degrees against the 1951-1980 mean), 1880 to 2018.
+    static const std::vector<const char*> years = [] {
+        static std::vector<std::string> names;
+        for (int year = 1880; year <= 2018; ++year) names.push_back(std::to_string(year));
+        std::vector<const char*> out;
+        for (const std::string& name : names) out.push_back(name.c_str());
+        return out;
+    }();
+    tables.push_back(
+        {"temperature anomalies",
+         {"Anomaly"},
+         years,
+         OneSeries({"-0.27", "-0.2",  "-0.27", "-0.28", "-0.33", "-0.27", "-0.15", "-0.21", "-0.16",
+                    "-0.23", "-0.21", "-0.23", "-0.4",  "-0.17", "-0.2",  "-0.21", "-0.4",  "-0.41",
+                    "-0.33", "-0.29", "-0.22", "-0.25", "-0.2",  "-0.31", "-0.22", "-0.21", "-0.31",
+                    "-0.1",  "-0.2",  "-0.5",  "-0.31", "-0.32", "-0.28", "-0.26", "-0.19", "-0.23",
+                    "-0.28", "-0.32", "-0.27", "-0.11", "-0.28", "-0.18", "-0.16", "-0.32", "-0.17",
+                    "-0.05", "-0.34", "-0.18", "-0.16", "-0.21", "-0.09", "-0.13", "-0.25", "-0.03",
+                    "-0.04", "0",     "0.05",  "-0.04", "-0.06", "-0.17", "0.01",  "-0.1",  "-0.07",
+                    "-0.14", "-0.11", "-0.05", "0.12",  "-0.18", "-0.13", "0.02",  "0.13",  "0.05",
+                    "-0.17", "-0.23", "0.03",  "-0.07", "-0.1",  "0.09",  "0.1",   "0.01",  "0.02",
+                    "0.04",  "0.14",  "0.06",  "0.05",  "0.05",  "-0.14", "0.12",  "0.09",  "0.05",
+                    "-0.18", "-0.06", "0.08",  "-0.16", "-0.02", "0.09",  "-0.12", "0.17",  "0.09",
+                    "0.05",  "0.12",  "0.17",  "0.14",  "0.26",  "0.12",  "0.16",  "0.31",  "0.24",
+                    "0.18",  "0.37",  "0.44",  "0.29",  "0.23",  "0.36",  "0.38",  "0.39",  "0.57",
+                    "0.37",  "0.6",   "0.39",  "0.46",  "0.61",  "0.67",  "0.67",  "0.65",  "0.65",
+                    "0.67",  "0.73",  "0.69",  "0.75",  "0.8",   "0.77",  "0.86",  "0.86",  "0.99",
+                    "0.89",  "1",     "0.87",  "0.92"}),
+         "line.cml",
+         400,
+         300,
+         12,
+         {}});
+    // Extra hours of sleep of ten patients under two drugs.
+    tables.push_back({"sleep study",
+                      {"Drug 1", "Drug 2"},
+                      // Numbers for names would read as the value axis' own.
+                      {"Patient 1", "Patient 2", "Patient 3", "Patient 4", "Patient 5", "Patient 6",
+                       "Patient 7", "Patient 8", "Patient 9", "Patient 10"},
+                      {{"0.7", "1.9"},
+                       {"-1.6", "0.8"},
+                       {"-0.2", "1.1"},
+                       {"-1.2", "0.1"},
+                       {"-0.1", "-0.1"},
+                       {"3.4", "4.4"},
+                       {"3.7", "5.5"},
+                       {"0.8", "1.6"},
+                       {"0", "4.6"},
+                       {"2", "3.4"}},
+                      "bar.cml",
+                      320,
+                      240,
+                      12,
+                      {}});
+    // Murders in a year by state.
+    PublicTable murders{
+        "murders",
+        {"Murders"},
+        {"Alabama",        "Alaska",         "Arizona",
+         "Arkansas",       "California",     "Colorado",
+         "Connecticut",    "Delaware",       "District of Columbia",
+         "Florida",        "Georgia",        "Hawaii",
+         "Idaho",          "Illinois",       "Indiana",
+         "Iowa",           "Kansas",         "Kentucky",
+         "Louisiana",      "Maine",          "Maryland",
+         "Massachusetts",  "Michigan",       "Minnesota",
+         "Mississippi",    "Missouri",       "Montana",
+         "Nebraska",       "Nevada",         "New Hampshire",
+         "New Jersey",     "New Mexico",     "New York",
+         "North Carolina", "North Dakota",   "Ohio",
+         "Oklahoma",       "Oregon",         "Pennsylvania",
+         "Rhode Island",   "South Carolina", "South Dakota",
+         "Tennessee",      "Texas",          "Utah",
+         "Vermont",        "Virginia",       "Washington",
+         "West Virginia",  "Wisconsin",      "Wyoming"},
+        OneSeries({"358", "69",  "365", "242", "1679", "218", "104", "48",  "166", "1122", "654",
+                   "35",  "35",  "832", "437", "70",   "114", "218", "530", "22",  "543",  "136",
+                   "568", "117", "238", "566", "36",   "52",  "187", "30",  "261", "181",  "583",
+                   "590", "26",  "665", "254", "104",  "720", "29",  "480", "28",  "543",  "1409",
+                   "75",  "10",  "420", "232", "72",   "175", "12"}),
+        "hbar.cml",
+        400,
+        1000,
+        12,
+        {}};
+    tables.push_back(murders);
+    // Two pixels a bar: Vermont's lies between longer ones, and past its end a label would lie
+    // on them.
+    murders.width = 320;
+    murders.height = 240;
+    murders.leftOut = {"10 of Murders"};
+    tables.push_back(murders);
+    return tables;
+}
+
+TEST_F(LongTextChart, PublicTablesLabelEachValueByItsOwn) {
+    for (const PublicTable& table : PublicTables()) {
+        ASSERT_EQ(table.rows.size(), table.values.size()) << table.name;
+        const std::string text = PublicTableProject(table);
+        const std::string path = (dir_ / "public.pvp").string();
+        std::ofstream(path, std::ios::binary) << text;
+        const NamingProject project = ReadNamingProject(text);
+        const int rows = static_cast<int>(table.rows.size());
+        Violations labels;
+        std::string unlabelled;
+        const Violations violations =
+            ProjectViolations(path, project, [&](const DrawnChart& chart) {
+                CheckProportions(chart, project.sources, false, project.acrossBars, kSmallestPixels,
+                                 true, labels);
+                CheckValueLabels(chart, false, project.values, project.bands, rows, labels);
+                // Each series' largest and smallest values.
+                const auto drawn = DrawnValueLabels(chart, false);
+                for (std::size_t s = 0; s < table.series.size(); ++s) {
+                    const auto own = [&](const value_label_checks::ShownValue& v) {
+                        return v.series == static_cast<int>(s);
+                    };
+                    auto mine = project.values | std::views::filter(own);
+                    const auto [least, most] =
+                        std::ranges::minmax(mine, {}, &value_label_checks::ShownValue::place);
+                    for (const value_label_checks::ShownValue& extreme : {most, least}) {
+                        if (std::ranges::none_of(drawn, [&](const auto& label) {
+                                return label.text == extreme.text;
+                            })) {
+                            unlabelled += Utf8(extreme.text) + " of " + table.series[s] + "\n";
+                        }
+                    }
+                }
+            });
+        std::string expected;
+        for (const char* extreme : table.leftOut) expected += std::string(extreme) + "\n";
+        const std::string what = std::string(table.name) + " at " + std::to_string(table.width) +
+                                 " x " + std::to_string(table.height);
+        EXPECT_TRUE(violations.Empty()) << what << "\n" << violations.Report();
+        EXPECT_TRUE(labels.Empty()) << what << "\n" << labels.Report();
+        EXPECT_EQ(unlabelled, expected) << what;
     }
 }
 
