@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <random>
-#include <ranges>
 #include <regex>
 #include <set>
 #include <string>
@@ -2764,10 +2764,11 @@ TEST_F(LongTextChart, PublicTablesLabelEachValueByItsOwn) {
                 // Each series' largest and smallest values.
                 const auto drawn = DrawnValueLabels(chart, false);
                 for (std::size_t s = 0; s < table.series.size(); ++s) {
-                    const auto own = [&](const value_label_checks::ShownValue& v) {
-                        return v.series == static_cast<int>(s);
-                    };
-                    auto mine = project.values | std::views::filter(own);
+                    std::vector<value_label_checks::ShownValue> mine;
+                    std::ranges::copy_if(project.values, std::back_inserter(mine),
+                                         [&](const value_label_checks::ShownValue& v) {
+                                             return v.series == static_cast<int>(s);
+                                         });
                     const auto [least, most] =
                         std::ranges::minmax(mine, {}, &value_label_checks::ShownValue::place);
                     for (const value_label_checks::ShownValue& extreme : {most, least}) {
