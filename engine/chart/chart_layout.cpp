@@ -156,9 +156,11 @@ void LayoutChart(ChartState& s, const ChartLabels& labels, ChartContext& context
         }
         const std::uint32_t marks = s.axisMarks;
         const double interval = s.axisInterval;
+        const double minimum = s.axisMinimum;
         FitValueLabels(s, labels, measure, scale);
         // Ends moved out for the labels: the elements and the series tags take the axis too.
-        if (s.axisMarks != marks || s.axisInterval != interval) {
+        // Both ends may move by one interval and keep the count of marks.
+        if (s.axisMarks != marks || s.axisInterval != interval || s.axisMinimum != minimum) {
             AxisGeometry(s);
             context.axisMinimum = s.axisMinimum;
             context.axisMaximum = s.axisMaximum;

@@ -2684,6 +2684,16 @@ std::vector<PublicTable> PublicTables() {
          300,
          12,
          {}});
+    // Smaller, the axis labels every other gridline and moves both its ends one gridline down to
+    // land on them, keeping its count of gridlines: the lines and bars once kept the old ends and
+    // read 0.1 too low.
+    for (const char* element : {"line.cml", "hbar.cml"}) {
+        PublicTable small = tables.back();
+        small.element = element;
+        small.width = 320;
+        small.height = 240;
+        tables.push_back(small);
+    }
     // Extra hours of sleep of ten patients under two drugs.
     tables.push_back({"sleep study",
                       {"Drug 1", "Drug 2"},
