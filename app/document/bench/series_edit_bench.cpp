@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/document/chart_document.h"
-#include "engine/core/session/engine_globals.h"
 #include "engine/core/session/engine_session.h"
+#include "tests/support/engine_bench_main.h"
 
 namespace plotvane {
 namespace {
@@ -42,9 +42,5 @@ BENCHMARK(WriteEverySeriesBack)
 }  // namespace plotvane
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    quenvar::EngineGlobals::Shutdown();
-    return 0;
+    return quenvar_tests::RunEngineBenchmarks(argc, argv);
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/document/chart_document.h"
-#include "engine/core/session/engine_globals.h"
 #include "engine/core/session/engine_session.h"
+#include "tests/support/engine_bench_main.h"
 
 namespace plotvane {
 namespace {
@@ -71,9 +71,5 @@ BENCHMARK(ReadSnapshot)->Unit(benchmark::kMillisecond);
 }  // namespace plotvane
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    quenvar::EngineGlobals::Shutdown();
-    return 0;
+    return quenvar_tests::RunEngineBenchmarks(argc, argv);
 }

@@ -11,8 +11,8 @@
 #include "app/document/chart_document.h"
 #include "app/render/frame_renderer.h"
 #include "app/render/playable_movie.h"
-#include "engine/core/session/engine_globals.h"
 #include "engine/core/session/engine_session.h"
+#include "tests/support/engine_bench_main.h"
 
 namespace plotvane {
 namespace {
@@ -126,9 +126,5 @@ BENCHMARK(ReadHugeChartMovie)
 }  // namespace plotvane
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    quenvar::EngineGlobals::Shutdown();
-    return 0;
+    return quenvar_tests::RunEngineBenchmarks(argc, argv);
 }
