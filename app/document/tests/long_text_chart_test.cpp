@@ -2197,39 +2197,41 @@ TEST_F(LongTextChart, RealProjectsNameWhatTheyShow) {
     }
 }
 
+// The 50 states, the District of Columbia and Puerto Rico, by name.
+const char* const kStates[] = {"Alabama",        "Alaska",        "Arizona",
+                               "Arkansas",       "California",    "Colorado",
+                               "Connecticut",    "Delaware",      "District of Columbia",
+                               "Florida",        "Georgia",       "Hawaii",
+                               "Idaho",          "Illinois",      "Indiana",
+                               "Iowa",           "Kansas",        "Kentucky",
+                               "Louisiana",      "Maine",         "Maryland",
+                               "Massachusetts",  "Michigan",      "Minnesota",
+                               "Mississippi",    "Missouri",      "Montana",
+                               "Nebraska",       "Nevada",        "New Hampshire",
+                               "New Jersey",     "New Mexico",    "New York",
+                               "North Carolina", "North Dakota",  "Ohio",
+                               "Oklahoma",       "Oregon",        "Pennsylvania",
+                               "Puerto Rico",    "Rhode Island",  "South Carolina",
+                               "South Dakota",   "Tennessee",     "Texas",
+                               "Utah",           "Vermont",       "Virginia",
+                               "Washington",     "West Virginia", "Wisconsin",
+                               "Wyoming"};
+
 // The 52 states' income shares as labelled horizontal bars, columns and 3D columns: Puerto
 // Rico's 59.3 reaches the end of a 0-60 axis on a bar thinner than its label, which still stands
 // past its end, over it and within the page; a column's turned along it, above the plot's top
 // where the column reaches it. The chart builder draws its frame in a tag of its own, before the
 // series' tags.
 TEST_F(LongTextChart, LargestBarKeepsItsLabelPastThePlot) {
-    const char* const states[] = {"Alabama",        "Alaska",        "Arizona",
-                                  "Arkansas",       "California",    "Colorado",
-                                  "Connecticut",    "Delaware",      "District of Columbia",
-                                  "Florida",        "Georgia",       "Hawaii",
-                                  "Idaho",          "Illinois",      "Indiana",
-                                  "Iowa",           "Kansas",        "Kentucky",
-                                  "Louisiana",      "Maine",         "Maryland",
-                                  "Massachusetts",  "Michigan",      "Minnesota",
-                                  "Mississippi",    "Missouri",      "Montana",
-                                  "Nebraska",       "Nevada",        "New Hampshire",
-                                  "New Jersey",     "New Mexico",    "New York",
-                                  "North Carolina", "North Dakota",  "Ohio",
-                                  "Oklahoma",       "Oregon",        "Pennsylvania",
-                                  "Puerto Rico",    "Rhode Island",  "South Carolina",
-                                  "South Dakota",   "Tennessee",     "Texas",
-                                  "Utah",           "Vermont",       "Virginia",
-                                  "Washington",     "West Virginia", "Wisconsin",
-                                  "Wyoming"};
-    ASSERT_EQ(std::size(states), 52u);
+    ASSERT_EQ(std::size(kStates), 52u);
     std::string data = "&lt;share,_labels&gt;\n";
-    for (std::size_t i = 0; i < std::size(states); ++i) {
+    for (std::size_t i = 0; i < std::size(kStates); ++i) {
         // Shares from 41.0 to 51.2 in tenths, and Puerto Rico's far above them.
-        const int tenths = std::string_view(states[i]) == "Puerto Rico"
+        const int tenths = std::string_view(kStates[i]) == "Puerto Rico"
                                ? 593
                                : 410 + static_cast<int>(i * 37 % 103);
         data += "\"" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "\",\"" +
-                states[i] + "\"\n";
+                kStates[i] + "\"\n";
     }
     // At 320 x 240 a legend beside the chart and the names already hold the plot at half the
     // chart's width: the texts give way further for the label's room.
@@ -2716,26 +2718,13 @@ std::vector<PublicTable> PublicTables() {
                       12,
                       {}});
     // Murders in a year by state.
+    std::vector<const char*> states;
+    std::ranges::copy_if(kStates, std::back_inserter(states),
+                         [](std::string_view state) { return state != "Puerto Rico"; });
     PublicTable murders{
         "murders",
         {"Murders"},
-        {"Alabama",        "Alaska",         "Arizona",
-         "Arkansas",       "California",     "Colorado",
-         "Connecticut",    "Delaware",       "District of Columbia",
-         "Florida",        "Georgia",        "Hawaii",
-         "Idaho",          "Illinois",       "Indiana",
-         "Iowa",           "Kansas",         "Kentucky",
-         "Louisiana",      "Maine",          "Maryland",
-         "Massachusetts",  "Michigan",       "Minnesota",
-         "Mississippi",    "Missouri",       "Montana",
-         "Nebraska",       "Nevada",         "New Hampshire",
-         "New Jersey",     "New Mexico",     "New York",
-         "North Carolina", "North Dakota",   "Ohio",
-         "Oklahoma",       "Oregon",         "Pennsylvania",
-         "Rhode Island",   "South Carolina", "South Dakota",
-         "Tennessee",      "Texas",          "Utah",
-         "Vermont",        "Virginia",       "Washington",
-         "West Virginia",  "Wisconsin",      "Wyoming"},
+        states,
         OneSeries({"358", "69",  "365", "242", "1679", "218", "104", "48",  "166", "1122", "654",
                    "35",  "35",  "832", "437", "70",   "114", "218", "530", "22",  "543",  "136",
                    "568", "117", "238", "566", "36",   "52",  "187", "30",  "261", "181",  "583",
