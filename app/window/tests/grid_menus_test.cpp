@@ -98,6 +98,27 @@ protected:
             wxPoint(window_->m_grid->GetRowLabelSize() / 2, rect.y + rect.height / 2));
     }
 
+    // Clicks the cell at `row`, `column` and opens its editor by F2, the editor's control
+    // focused; the cell the click chose, which on a busy machine may be a row off: the Data tab
+    // may still settle its layout after the window is active, moving the grid under the pointer.
+    wxGridCellCoords ClickAndOpenEditor(int row, int column) {
+        kvGrid& grid = *window_->m_grid;
+        wxUIActionSimulator sim;
+        const wxPoint cell = CellPoint(row, column);
+        sim.MouseMove(cell);
+        EXPECT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == cell; }));
+        sim.MouseClick();
+        EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
+        // The editor open before any text comes, so that no key goes elsewhere while it opens.
+        sim.Char(WXK_F2);
+        const wxGridCellCoords chosen(grid.GetGridCursorRow(), grid.GetGridCursorCol());
+        EXPECT_TRUE(testing::PumpUntil([&] {
+            const wxGridCellEditorPtr editor(grid.GetCellEditor(chosen.GetRow(), chosen.GetCol()));
+            return grid.IsCellEditControlShown() && editor->GetControl()->HasFocus();
+        }));
+        return chosen;
+    }
+
     testing::FakePlayer player_;
     MainWindowClass* window_ = nullptr;
     wxMenu* opened_ = nullptr;
@@ -156,32 +177,19 @@ TEST_F(GridMenusTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
 // A long text edited into a cell of a new blank project and taken by Return, the grid
 // double-clicked, then Edit > Undo reached from the Data menu by keys: the edit goes back and the
 // toolkit says nothing. The text is put into the open editor whole: 400 simulated key presses
-// are lost now and then on a busy display, which is not what this test is about. The cell is the
-// one the click chose: on a busy machine the Data tab may still settle its layout after the
-// window is active, moving the grid under the pointer by a row.
+// are lost now and then on a busy display, which is not what this test is about.
 TEST_F(GridMenusTest, UndoFromTheMenuBarOverAnEditedCellLeavesNoComplaint) {
     ASSERT_TRUE(window_->NewBlankProject());
     ASSERT_TRUE(testing::ActivateWindow(*window_));
     kvGrid& grid = *window_->m_grid;
+    const wxGridCellCoords cell = ClickAndOpenEditor(0, 0);
+    ASSERT_FALSE(HasFailure());
+    const int row = cell.GetRow(), column = cell.GetCol();
     wxUIActionSimulator sim;
-    const wxPoint cell = CellPoint(0, 0);
-    sim.MouseMove(cell);
-    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == cell; }));
-    sim.MouseClick();
-    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
-    // The editor open before the text comes, so that no key goes elsewhere while it opens.
-    sim.Char(WXK_F2);
-    const auto editorOfCursor = [&grid] {
-        return wxGridCellEditorPtr(
-            grid.GetCellEditor(grid.GetGridCursorRow(), grid.GetGridCursorCol()));
-    };
-    ASSERT_TRUE(testing::PumpUntil([&] {
-        return grid.IsCellEditControlShown() && editorOfCursor()->GetControl()->HasFocus();
-    }));
-    const int row = grid.GetGridCursorRow(), column = grid.GetGridCursorCol();
     const std::string text(400, 'w');
     {
-        auto* field = dynamic_cast<wxTextCtrl*>(editorOfCursor()->GetControl());
+        const wxGridCellEditorPtr editor(grid.GetCellEditor(row, column));
+        auto* field = dynamic_cast<wxTextCtrl*>(editor->GetControl());
         ASSERT_NE(field, nullptr);
         field->ChangeValue(text);
     }
@@ -214,17 +222,13 @@ TEST_F(GridMenusTest, ScrollingAfterAnEditLeavesNoComplaint) {
     kvGrid& grid = *window_->m_grid;
     window_->SetSize(434, 400);
     testing::Pump(300);
+    const wxGridCellCoords cell = ClickAndOpenEditor(0, 0);
+    ASSERT_FALSE(HasFailure());
     wxUIActionSimulator sim;
-    const wxPoint cell = CellPoint(0, 0);
-    sim.MouseMove(cell);
-    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == cell; }));
-    sim.MouseClick();
-    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
-    sim.Char(WXK_F2);
-    ASSERT_TRUE(testing::PumpUntil([&] { return grid.IsCellEditControlShown(); }));
     sim.Text("12");
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetCellValue(0, 0) == "12"; }));
+    ASSERT_TRUE(testing::PumpUntil(
+        [&] { return grid.GetCellValue(cell.GetRow(), cell.GetCol()) == "12"; }));
 
     const wxPoint start = grid.GetViewStart();
     sim.Char(WXK_END, wxMOD_CONTROL);
