@@ -111,12 +111,17 @@ protected:
         EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
         // The editor open before any text comes, so that no key goes elsewhere while it opens.
         sim.Char(WXK_F2);
-        const wxGridCellCoords chosen(grid.GetGridCursorRow(), grid.GetGridCursorCol());
+        // The grid may have had the focus before the click came: the cell is known once the
+        // editor the key opened shows.
+        const auto cursor = [&grid] {
+            return wxGridCellCoords(grid.GetGridCursorRow(), grid.GetGridCursorCol());
+        };
         EXPECT_TRUE(testing::PumpUntil([&] {
-            const wxGridCellEditorPtr editor(grid.GetCellEditor(chosen.GetRow(), chosen.GetCol()));
+            const wxGridCellEditorPtr editor(
+                grid.GetCellEditor(cursor().GetRow(), cursor().GetCol()));
             return grid.IsCellEditControlShown() && editor->GetControl()->HasFocus();
         }));
-        return chosen;
+        return cursor();
     }
 
     testing::FakePlayer player_;
