@@ -4,6 +4,10 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -30,6 +34,23 @@ bool ShowsWholeText(const wxWindow& window) {
            dynamic_cast<const wxChoice*>(&window) != nullptr;
 }
 
+// The window that a top-level window without a sizer gives its whole inside, as the toolkit
+// does: its one child that is neither a top-level window nor one of a frame's bars.
+wxWindow* OnlyChild(wxTopLevelWindow& top) {
+    const auto* frame = dynamic_cast<const wxFrame*>(&top);
+    const auto isBar = [frame](const wxWindow* child) {
+        return frame != nullptr && (child == frame->GetStatusBar() ||
+                                    child == frame->GetToolBar() || child == frame->GetMenuBar());
+    };
+    wxWindow* only = nullptr;
+    for (wxWindow* child : top.GetChildren()) {
+        if (child->IsTopLevel() || isBar(child)) continue;
+        if (only != nullptr) return nullptr;
+        only = child;
+    }
+    return only;
+}
+
 }  // namespace
 
 void GrowControlsToText(wxWindow& top) {
@@ -48,17 +69,19 @@ void GrowControlsToText(wxWindow& top) {
     }
 }
 
-void LayOutAtLeastContent(wxTopLevelWindow& dialog) {
-    dialog.Bind(wxEVT_SIZE, [&dialog](wxSizeEvent& event) {
-        wxSizer* sizer = dialog.GetSizer();
-        if (sizer == nullptr) {
+void LayOutAtLeastContent(wxTopLevelWindow& window) {
+    window.Bind(wxEVT_SIZE, [&window](wxSizeEvent& event) {
+        const wxSize inside = window.GetClientSize();
+        const auto atLeast = [&inside](const wxSize& least) {
+            return wxSize(std::max(inside.x, least.x), std::max(inside.y, least.y));
+        };
+        if (wxSizer* sizer = window.GetSizer()) {
+            sizer->SetDimension(wxPoint(0, 0), atLeast(sizer->GetMinSize()));
+        } else if (wxWindow* only = OnlyChild(window)) {
+            only->SetSize(wxRect(wxPoint(0, 0), atLeast(only->GetEffectiveMinSize())));
+        } else {
             event.Skip();
-            return;
         }
-        const wxSize inside = dialog.GetClientSize();
-        const wxSize least = sizer->GetMinSize();
-        sizer->SetDimension(wxPoint(0, 0),
-                            wxSize(std::max(inside.x, least.x), std::max(inside.y, least.y)));
     });
 }
 

@@ -13,13 +13,14 @@ namespace plotvane {
 // (ellipsized) and lists keep their size.
 void GrowControlsToText(wxWindow& top);
 
-// Lays the dialog's sizer out at no less than the least size its controls need, whatever size
-// its inside is given. The toolkit guesses a new dialog's frame from the last window of its kind
-// the window manager reported; after a dialog was hidden that is an empty frame, and until the
-// real frame is known the toolkit takes the frame's height out of the dialog's inside: laid out
-// there, a choice would get a few pixels (GTK complains of a negative content height) and the
-// dialog's text would be cut. The dialog's own fit then gives it its full inside again.
-void LayOutAtLeastContent(wxTopLevelWindow& dialog);
+// Lays the window's sizer (or, without one, the one window that fills it) out at no less than
+// the least size its controls need, whatever size its inside is given. The toolkit guesses a new
+// window's frame from the last window of its kind the window manager reported; after a dialog was
+// hidden that is an empty frame, and until the real frame is known the toolkit takes the frame's
+// height out of the window's inside: laid out there, a choice or a tool bar would get a few
+// pixels (GTK complains of a negative content size) and the text would be cut. The window's own
+// fit then gives it its full inside again.
+void LayOutAtLeastContent(wxTopLevelWindow& window);
 
 // Keeps a top-level window inside the client area of the display it is on (the screen less
 // the desktop's panels): a window larger than it is made smaller, and moved into it.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "app/dialogs/text_room.h"
+
 namespace plotvane {
 
 namespace {
@@ -33,6 +35,7 @@ wxHtmlHelpFrame* HelpController::CreateHelpFrame(wxHtmlHelpData* data) {
     // length, which GTK complains of.
     frame->Layout();
     LayOutNotebookPages(frame);
+    LayOutAtLeastContent(*frame);
     return frame;
 }
 

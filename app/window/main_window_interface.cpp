@@ -35,6 +35,7 @@
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 #include "app/window/menu_shortcuts.h"
+#include "app/window/menu_windows.h"
 #include "app/window/swf_preview_panel.h"
 #include "app/window/window_icons.h"
 #include "app/window/window_ids.h"
@@ -488,6 +489,7 @@ void MainWindowClass::BuildInterface() {
     menuBar->Append(publishMenu, _("&Publish"));
     menuBar->Append(helpMenu, _("&Help"));
     SetMenuBar(menuBar);
+    MakeMenuBarSound(*menuBar);
     RouteMenuShortcuts(*this);
     RouteFocusKeys(*this, *m_notebook);
 
@@ -496,6 +498,7 @@ void MainWindowClass::BuildInterface() {
     m_cellMenu = MakeDataMenu();
     m_seriesMenu = MakeSeriesMenu();
     m_rowsMenu = MakeRowsMenu();
+    for (wxMenu* menu : {m_cellMenu.get(), m_seriesMenu.get(), m_rowsMenu.get()}) MakeMenuWindows(*menu);
 
     // The preview player.
     auto* player = new SwfPreviewPanel(m_previewPanel, wxID_ANY);

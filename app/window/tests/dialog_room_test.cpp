@@ -3,16 +3,20 @@
 // dialog was hidden that is an empty frame, so the real frame comes later and the toolkit takes
 // its height out of the new dialog's inside before showing it. No choice or field may be
 // squeezed below its best height then, even for a moment (GTK complains "Negative content
-// height" for a choice given 9 pixels), whatever the size of the main window.
+// height" for a choice given 9 pixels), whatever the size of the main window. The help viewer,
+// a frame of its own, keeps its tool bar's room the same way.
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/html/helpfrm.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/window/help_controller.h"
 #include "app/window/tests/every_dialog.h"
 #include "app/window/tests/window_test_support.h"
 
@@ -74,6 +78,21 @@ TEST_F(DialogRoom, DialogsShownAfterAHiddenDialogGiveEveryControlItsHeight) {
         }
     }
     testing::Pump(50);
+}
+
+// The help viewer, opened first after a dialog was hidden: its tool bar was given 2 x 1 pixels
+// until the real frame came, which GTK complained of ("Negative content width").
+TEST_F(DialogRoom, TheHelpViewerShownAfterAHiddenDialogGivesItsToolBarRoom) {
+    HelpController help;
+    ASSERT_TRUE(help.AddBook(wxFileName(QV_BIN_DIR "/help/plotvanebuilder.hhp")));
+    LeaveAFramelessGuess();
+    help.DisplayContents();
+    wxHtmlHelpFrame* frame = help.GetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(testing::PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    testing::Pump(300);
+    frame->Close(true);
+    testing::Pump(100);
 }
 
 }  // namespace

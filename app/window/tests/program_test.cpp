@@ -3,6 +3,7 @@
 // as the program, without an argument the start movie plays, and under a window manager the
 // window and the start dialog have title bars with the dialog in front. Whatever it does, it
 // prints no complaint of the toolkit's libraries.
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -601,6 +602,37 @@ TEST_F(ProgramTest, TheGridsContextMenusCloseWithEscapeAndTheProgramGoesOn) {
         ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
     }
     ASSERT_TRUE(CloseByKeys(window));
+}
+
+// Alt+F while another program holds the pointer (a window manager still passing a click on,
+// say) cannot open the File menu. The toolkit then sent every later event to the menu that never
+// opened, each with a complaint, and the menu bar kept the keys; now the window takes its keys
+// back, and once the pointer is free Alt+F, X leaves through the File menu.
+TEST_F(ProgramTest, AMenuThatCannotOpenGivesTheWindowItsKeysBack) {
+    Start({SampleProject().string()});
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("Plotvane Builder - sample.pvp")); },
+                        std::chrono::seconds(30)));
+    int status = 0;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync,
+                           GrabModeAsync, 0, 0, CurrentTime),
+              GrabSuccess);
+    XSync(other, False);
+    RunCommand("xdotool windowfocus --sync " + std::to_string(window) +
+                   " key --clearmodifiers alt+f sleep 1 mousemove_relative 5 5 sleep 0.5",
+               &status);
+    XUngrabPointer(other, CurrentTime);
+    XCloseDisplay(other);
+    ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+    RunCommand("xdotool windowfocus --sync " + std::to_string(window) +
+                   " key --clearmodifiers alt+f sleep 0.5 key x",
+               &status);
+    const bool ended = WaitFor([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; },
+                               std::chrono::seconds(20));
+    ASSERT_TRUE(ended) << "File > Exit did not end the program";
+    pid_ = 0;
 }
 
 TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {

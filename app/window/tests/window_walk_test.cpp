@@ -46,11 +46,7 @@ const std::set<std::string_view> kKnownFaults = {};
 
 // Complaints of the toolkit that faults still open cause; the walk counts them and goes on. Each
 // leaves this list when its fix is merged.
-const std::vector<std::string_view> kKnownComplaints = {
-    // Something acts on a cell editor or popup whose window is gone.
-    "gdk_window_get_window_type: assertion 'GDK_IS_WINDOW'",
-    "_gtk_widget_captured_event: assertion 'WIDGET_REALIZED_FOR_EVENT'",
-};
+const std::vector<std::string_view> kKnownComplaints = {};
 
 // The sanitizers slow the program several times over; the ping and the dialogs wait as long.
 constexpr int kSlowdown = quenvar_tests::kSanitizedBuild ? 4 : 1;
