@@ -1,5 +1,6 @@
 #include "app/window/kv_grid.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dc.h>
 #include <wx/evtloop.h>
@@ -173,6 +174,21 @@ void kvGrid::OnIdle(wxIdleEvent& event) {
     const wxGridCellEditorPtr editor = m_hiddenEditor;
     m_hiddenEditor = wxGridCellEditorPtr();
     if (editor->IsCreated() && !editor->GetWindow()->IsShown()) editor->Destroy();
+}
+
+void kvGrid::ScrollWindow(int dx, int dy, const wxRect* rect) {
+    GtkWidget* hidden = nullptr;
+    if (m_hiddenEditor && m_hiddenEditor->IsCreated() && !m_hiddenEditor->GetWindow()->IsShown())
+        hidden = m_hiddenEditor->GetWindow()->m_widget;
+    if (hidden == nullptr) {
+        wxGrid::ScrollWindow(dx, dy, rect);
+        return;
+    }
+    gtk_widget_set_child_visible(hidden, FALSE);
+    gtk_widget_show(hidden);
+    wxGrid::ScrollWindow(dx, dy, rect);
+    gtk_widget_hide(hidden);
+    gtk_widget_set_child_visible(hidden, TRUE);
 }
 
 wxString kvGrid::LabelShown(const wxString& text, const wxDC& dc, int width) {

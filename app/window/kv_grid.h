@@ -43,10 +43,15 @@ public:
     static wxColour ShadeAt(const wxColour& colour, int index);
     static wxColour TextColourOn(const wxColour& background);
 
+    // This toolkit version moves every child of the grid when it scrolls, hidden ones too, and
+    // GTK complains of each hidden one. A scroll that comes while the control of a finished edit
+    // is still there (a click on a cell partly shown scrolls in the same step that ends the edit)
+    // shows that control to GTK, unmapped, for the time of the move.
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
 private:
-    // Destroy the cell editor's control once editing ends: this toolkit version moves every
-    // child of the grid when it scrolls, hidden ones too, and a hidden editor left in place makes
-    // it complain on each scroll. The grid makes the control anew for the next edit.
+    // Destroy the cell editor's control once editing ends, so that later scrolls meet no hidden
+    // child. The grid makes the control anew for the next edit.
     void OnEditorHidden(wxGridEvent& event);
     void OnIdle(wxIdleEvent& event);
 

@@ -242,5 +242,37 @@ TEST_F(GridMenusTest, ScrollingAfterAnEditLeavesNoComplaint) {
     testing::Pump(300);
 }
 
+// With a cell's editor open in a narrow window, a click on a cell partly shown ends the edit and
+// scrolls that cell into view at once: the control the edit leaves behind is still there as the
+// grid moves, and does not make the toolkit complain.
+TEST_F(GridMenusTest, ClickingACellPartlyShownDuringAnEditLeavesNoComplaint) {
+    kvGrid& grid = *window_->m_grid;
+    window_->SetSize(434, 400);
+    testing::Pump(300);
+    const wxGridCellCoords cell = ClickAndOpenEditor(0, 0);
+    ASSERT_FALSE(HasFailure());
+    const int width = grid.GetGridWindow()->GetClientSize().x;
+    int partly = -1;
+    for (int column = 0; column < grid.GetNumberCols() && partly < 0; ++column) {
+        const wxRect rect = grid.CellToRect(cell.GetRow(), column);
+        const int left = grid.CalcScrolledPosition(rect.GetPosition()).x;
+        if (left < width - 8 && left + rect.width > width) partly = column;
+    }
+    ASSERT_GE(partly, 0) << "no column is partly shown";
+    const wxRect rect = grid.CellToRect(cell.GetRow(), partly);
+    const wxPoint inside = grid.CalcScrolledPosition(rect.GetPosition());
+    const wxPoint at = grid.GetGridWindow()->ClientToScreen(
+        wxPoint((inside.x + width) / 2, inside.y + rect.height / 2));
+    const wxPoint start = grid.GetViewStart();
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == at; }));
+    sim.MouseClick();
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetViewStart() != start; }))
+        << "the grid did not scroll";
+    EXPECT_FALSE(grid.IsCellEditControlShown());
+    testing::Pump(300);
+}
+
 }  // namespace
 }  // namespace plotvane
