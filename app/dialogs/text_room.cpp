@@ -6,11 +6,11 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
-#include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>

@@ -498,7 +498,8 @@ void MainWindowClass::BuildInterface() {
     m_cellMenu = MakeDataMenu();
     m_seriesMenu = MakeSeriesMenu();
     m_rowsMenu = MakeRowsMenu();
-    for (wxMenu* menu : {m_cellMenu.get(), m_seriesMenu.get(), m_rowsMenu.get()}) MakeMenuWindows(*menu);
+    for (wxMenu* menu : {m_cellMenu.get(), m_seriesMenu.get(), m_rowsMenu.get()})
+        MakeMenuWindows(*menu);
 
     // The preview player.
     auto* player = new SwfPreviewPanel(m_previewPanel, wxID_ANY);
