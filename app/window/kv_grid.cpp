@@ -180,15 +180,15 @@ void kvGrid::ScrollWindow(int dx, int dy, const wxRect* rect) {
     GtkWidget* hidden = nullptr;
     if (m_hiddenEditor && m_hiddenEditor->IsCreated() && !m_hiddenEditor->GetWindow()->IsShown())
         hidden = m_hiddenEditor->GetWindow()->m_widget;
-    if (hidden == nullptr) {
-        wxGrid::ScrollWindow(dx, dy, rect);
-        return;
+    if (hidden != nullptr) {
+        gtk_widget_set_child_visible(hidden, FALSE);
+        gtk_widget_show(hidden);
     }
-    gtk_widget_set_child_visible(hidden, FALSE);
-    gtk_widget_show(hidden);
     wxGrid::ScrollWindow(dx, dy, rect);
-    gtk_widget_hide(hidden);
-    gtk_widget_set_child_visible(hidden, TRUE);
+    if (hidden != nullptr) {
+        gtk_widget_hide(hidden);
+        gtk_widget_set_child_visible(hidden, TRUE);
+    }
 }
 
 wxString kvGrid::LabelShown(const wxString& text, const wxDC& dc, int width) {

@@ -626,9 +626,21 @@ TEST_F(ProgramTest, AMenuThatCannotOpenGivesTheWindowItsKeysBack) {
     XUngrabPointer(other, CurrentTime);
     XCloseDisplay(other);
     ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
-    RunCommand("xdotool windowfocus --sync " + std::to_string(window) +
-                   " key --clearmodifiers alt+f sleep 0.5 key x",
-               &status);
+    RunCommand(
+        "xdotool windowfocus --sync " + std::to_string(window) + " key --clearmodifiers alt+f",
+        &status);
+    // The open menu is a window of the program's own beside the main one.
+    const auto menuShown = [&] {
+        std::istringstream windows(RunCommand(
+            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
+            &status));
+        for (std::string line; std::getline(windows, line);) {
+            if (!line.empty() && std::stoul(line) != window) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(menuShown, std::chrono::seconds(20))) << "Alt+F did not open the menu";
+    RunCommand("xdotool key x", &status);
     const bool ended = WaitFor([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; },
                                std::chrono::seconds(20));
     ASSERT_TRUE(ended) << "File > Exit did not end the program";
