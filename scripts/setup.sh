@@ -33,6 +33,9 @@ packages=(
   libreoffice-impress python3-olefile xclip
   # a comma-decimal locale, to prove that number text never follows the locale
   locales
+  # the window read as a screen reader reads it: a private session bus, the accessibility bus
+  # and its Python interface
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()

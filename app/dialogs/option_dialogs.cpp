@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "app/dialogs/accessibility.h"
 #include "app/dialogs/image_file.h"
 #include "app/dialogs/program_folder.h"
 #include "app/dialogs/text_room.h"
@@ -160,6 +161,8 @@ void aboutDialog::CreateControls() {
     const wxBitmap picture = GetBitmapResource(wxS("imgs/static/about.jpg"));
     picture_ = new wxBitmapButton(this, kIdAboutPicture, picture, wxPoint(0, 0), wxDefaultSize,
                                   wxBORDER_NONE);
+    // The picture shows the product's name; a click on it closes the box.
+    SetAccessibleName(*picture_, AboutText().BeforeFirst('\n'));
     text_ = new wxStaticText(this, wxID_STATIC, AboutText(), kAboutTextAt);
     text_->SetForegroundColour(wxColour(0, 64, 0));
     text_->SetBackgroundColour(*wxWHITE);
@@ -239,6 +242,8 @@ void axesValuesDialog::CreateControls() {
     grid->Add(maximum_, 0, wxALL, 5);
     grid->Add(minimumLabel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     grid->Add(minimum_, 0, wxALL, 5);
+    SetAccessibleName(*maximum_, maximumLabel_->GetLabel());
+    SetAccessibleName(*minimum_, minimumLabel_->GetLabel());
     top->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     top->Add(new wxStaticLine(this, wxID_STATIC), 0, wxGROW | wxALL, 5);
     top->Add(new wxStaticText(this, wxID_STATIC,
@@ -349,6 +354,8 @@ void chartOptionsDialog::CreateControls() {
     grid->Add(new wxStaticText(this, wxID_STATIC, _("Height:")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
               5);
     grid->Add(height_, 0, wxALL, 5);
+    SetAccessibleName(*width_, _("Width:"));
+    SetAccessibleName(*height_, _("Height:"));
     box->Add(grid, 0, wxALL, 5);
     aspect_ = new wxCheckBox(this, kIdChartAspect, _("Maintain Aspect Ratio"));
     box->Add(aspect_, 0, wxALL, 5);
@@ -434,6 +441,7 @@ void formatValueAxisDialog::CreateControls() {
         grid->Add(new wxStaticText(this, wxID_STATIC, label), 0, wxALIGN_CENTER_VERTICAL | wxALL,
                   5);
         grid->Add(control, 1, wxGROW | wxALL, 5);
+        SetAccessibleName(*control, label);
     };
     const auto combo = [&](wxWindowID id, const wxString& value,
                            std::initializer_list<wxString> list) {
@@ -588,12 +596,14 @@ void kvTextEntryDialog::CreateControls() {
     top->Add(prompt_, 0, wxGROW | wxALL, 5);
     field_ = new wxTextCtrl(this, kIdTextField, wxEmptyString, wxDefaultPosition, wxSize(350, -1));
     top->Add(field_, 0, wxGROW | wxALL, 5);
+    SetAccessibleName(*field_, prompt_->GetLabel());
     top->Add(new wxStaticLine(this, wxID_STATIC), 0, wxGROW | wxALL, 5);
     top->Add(ButtonRow(this, kIdTextOK), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
 void kvTextEntryDialog::SetPrompt(const wxString& text) {
     prompt_->SetLabel(text);
+    SetAccessibleName(*field_, text);
 }
 
 void kvTextEntryDialog::SetValue(const wxString& text) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/dialogs/accessibility.h"
 #include "app/dialogs/wx_text.h"
 
 namespace plotvane {
@@ -46,11 +47,13 @@ void publishToImageDialog::CreateControls() {
     m_format = new wxChoice(box, kFormatId, wxDefaultPosition, wxDefaultSize, 3, formats);
     m_format->SetSelection(0);
     grid->Add(m_format, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    SetAccessibleName(*m_format, _("Format:"));
     m_qualityLabel = new wxStaticText(box, wxID_STATIC, _("Quality:"));
     grid->Add(m_qualityLabel, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_quality = new wxSpinCtrl(box, kQualityId, "90", wxDefaultPosition, wxDefaultSize,
                                wxSP_ARROW_KEYS, 0, 100, 90);
     grid->Add(m_quality, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    SetAccessibleName(*m_quality, m_qualityLabel->GetLabel());
     options->Add(grid, 0, wxALL, 5);
     row->Add(options, 0, wxGROW | wxALL, 5);
     AddButtonRow(top);

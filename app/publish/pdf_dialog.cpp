@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "app/dialogs/accessibility.h"
 #include "app/dialogs/wx_text.h"
 #include "engine/tools/common/tool_support.h"
 
@@ -46,6 +47,7 @@ void publishToPDFDialog::CreateControls() {
         // Room for a document's usual subject, author or title at the toolkit's font.
         text->SetMinSize(wxSize(text->GetSizeFromTextSize(30 * text->GetCharWidth()).x, -1));
         grid->Add(text, 0, wxEXPAND | wxALL, 5);
+        SetAccessibleName(*text, label);
         return text;
     };
     m_subject = addText(_("Subject:"), kSubjectId);
@@ -70,12 +72,14 @@ void publishToPDFDialog::CreateControls() {
     m_openPassword = new wxTextCtrl(box, kOpenPasswordId, wxEmptyString, wxDefaultPosition,
                                     wxDefaultSize, wxTE_PASSWORD);
     passwords->Add(m_openPassword, 1, wxGROW | wxALL, 5);
+    SetAccessibleName(*m_openPassword, m_openPasswordLabel->GetLabel());
     m_encryptionPasswordLabel = new wxStaticText(box, wxID_STATIC, _("Encryption Password:"));
     passwords->Add(m_encryptionPasswordLabel, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL,
                    5);
     m_encryptionPassword = new wxTextCtrl(box, kEncryptionPasswordId, wxEmptyString,
                                           wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
     passwords->Add(m_encryptionPassword, 1, wxGROW | wxALL, 5);
+    SetAccessibleName(*m_encryptionPassword, m_encryptionPasswordLabel->GetLabel());
     security->Add(passwords, 0, wxGROW | wxALL, 5);
     auto* restrictions = new wxFlexGridSizer(2, 0, 0);
     m_noPrinting = new wxCheckBox(box, kNoPrintingId, _("No Printing"));

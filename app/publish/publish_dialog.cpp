@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/dialogs/accessibility.h"
 #include "app/dialogs/text_room.h"
 
 namespace plotvane {
@@ -59,11 +60,13 @@ wxSizer* publishDialogBase::CreateSizeGrid(wxWindow* parent) {
     m_width = new wxSpinCtrl(parent, kPublishWidthId, "640", wxDefaultPosition, wxDefaultSize,
                              wxSP_ARROW_KEYS, 0, 1024, 640);
     grid->Add(m_width, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    SetAccessibleName(*m_width, _("Width:"));
     grid->Add(new wxStaticText(parent, wxID_STATIC, _("Height:")), 0,
               wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
     m_height = new wxSpinCtrl(parent, kPublishHeightId, "480", wxDefaultPosition, wxDefaultSize,
                               wxSP_ARROW_KEYS, 0, 1024, 480);
     grid->Add(m_height, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    SetAccessibleName(*m_height, _("Height:"));
     return grid;
 }
 

@@ -241,6 +241,13 @@ void MainWindowClass::OnCut(wxCommandEvent& event) {
 }
 
 void MainWindowClass::OnGridKeyDown(wxKeyEvent& event) {
+    // The keys that open a context menu in every program of the toolkit.
+    const int key = event.GetKeyCode();
+    if ((event.GetModifiers() == wxMOD_NONE && (key == WXK_WINDOWS_MENU || key == WXK_MENU)) ||
+        (event.GetModifiers() == wxMOD_SHIFT && key == WXK_F10)) {
+        PopUpCellMenuAtCursor();
+        return;
+    }
     // The grid handles these keys itself, differently from the menu (its copy ends lines with
     // '\n'): the keys must give what the menu gives.
     int command = 0;
@@ -303,7 +310,18 @@ void MainWindowClass::OnGridCellRightClick(wxGridEvent& event) {
     PopUpGridMenu(*m_cellMenu);
 }
 
-void MainWindowClass::PopUpGridMenu(wxMenu& menu) {
+void MainWindowClass::PopUpCellMenuAtCursor() {
+    const int row = m_grid->GetGridCursorRow(), column = m_grid->GetGridCursorCol();
+    if (row < 0 || column < 0) return;
+    m_grid->MakeCellVisible(row, column);
+    // Below the cell's left end, leaving the cell in sight.
+    const wxRect cell = m_grid->CellToRect(row, column);
+    const wxPoint corner = m_grid->GetGridWindow()->ClientToScreen(
+        m_grid->CalcScrolledPosition(wxPoint(cell.GetLeft(), cell.GetBottom() + 1)));
+    PopUpGridMenu(*m_cellMenu, ScreenToClient(corner));
+}
+
+void MainWindowClass::PopUpGridMenu(wxMenu& menu, const wxPoint& at) {
     // The toolkit asks the window for the states of the items the menu itself holds; the Series
     // and Rows menus hold neither item whose update sets the states of the others.
     for (const int id : {kIdIsolateSeries, kIdRowsMenu}) {
@@ -311,7 +329,7 @@ void MainWindowClass::PopUpGridMenu(wxMenu& menu) {
         update.SetEventObject(this);
         ProcessWindowEvent(update);
     }
-    PopupMenu(&menu);
+    PopupMenu(&menu, at);
 }
 
 std::vector<wxMenuItem*> MainWindowClass::DataMenuItems(int id) const {

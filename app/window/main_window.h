@@ -154,9 +154,11 @@ public:
     bool ChangeSeriesColor();
     // Series columns of the grid (all but the Tooltip and Link columns).
     int SeriesColumnCount() const;
-    // Pops up one of the grid's context menus at the pointer, its items enabled and checked as
-    // the update handlers of the Series and Rows menus leave them.
-    void PopUpGridMenu(wxMenu& menu);
+    // Pops up one of the grid's context menus at `at` (the pointer by default), its items enabled
+    // and checked as the update handlers of the Series and Rows menus leave them.
+    void PopUpGridMenu(wxMenu& menu, const wxPoint& at = wxDefaultPosition);
+    // The cell's menu, at the current cell: what Shift+F10 and the Menu key open.
+    void PopUpCellMenuAtCursor();
     // The items of `id` in the menu bar and in the grid's context menus.
     std::vector<wxMenuItem*> DataMenuItems(int id) const;
     // The colour of element `index` of the chart project.

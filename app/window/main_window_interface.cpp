@@ -20,7 +20,9 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "app/dialogs/accessibility.h"
 #include "app/dialogs/colour_pairs.h"
 #include "app/dialogs/image_file.h"
 #include "app/dialogs/list_keys.h"
@@ -122,6 +124,7 @@ void MainWindowClass::BuildInterface() {
     if (ShowToolTips()) {
         m_grid->SetToolTip(_("Edit chart data. Use right-mouse button to other operations"));
     }
+    SetAccessibleName(*m_grid, _("Chart data"));
     m_grid->SetForegroundColour(wxColour(192, 192, 192));
     m_grid->SetDefaultColSize(80);
     m_grid->SetRowLabelSize(100);
@@ -168,6 +171,9 @@ void MainWindowClass::BuildInterface() {
                    wxALIGN_CENTER, 0);
         cells->Add(Label(box, wxGetTranslation(group.secondCaption), wxALIGN_CENTRE_HORIZONTAL), 0,
                    wxALIGN_CENTER, 0);
+        // The group's frame, which holds them, tells the two Append buttons apart.
+        SetAccessibleButtonName(**group.first, wxGetTranslation(group.firstCaption));
+        SetAccessibleButtonName(**group.second, wxGetTranslation(group.secondCaption));
     }
     m_notebook->AddPage(dataPage, wxString(), false);
 
@@ -183,15 +189,18 @@ void MainWindowClass::BuildInterface() {
         new wxListCtrl(seriesPage, kIdSeriesTypeList, wxDefaultPosition, wxDefaultSize,
                        wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     column1->Add(m_seriesTypeList, 1, wxEXPAND);
+    SetAccessibleName(*m_seriesTypeList, _("Series Type:"));
     m_subTypeLabel = Label(seriesPage, _("Sub-Type:"));
     column1->Add(m_subTypeLabel);
     m_subTypeChoice =
         new wxChoice(seriesPage, kIdSubTypeChoice, wxDefaultPosition, wxSize(113, -1));
     column1->Add(m_subTypeChoice);
+    SetAccessibleName(*m_subTypeChoice, m_subTypeLabel->GetLabel());
     column1->Add(Label(seriesPage, _("Apply Style to:")));
     m_applyStyleChoice =
         new wxChoice(seriesPage, kIdApplyStyleChoice, wxDefaultPosition, wxSize(113, -1));
     column1->Add(m_applyStyleChoice, 0, wxALIGN_CENTER_HORIZONTAL);
+    SetAccessibleName(*m_applyStyleChoice, _("Apply Style to:"));
 
     auto* column2 = new wxBoxSizer(wxVERTICAL);
     seriesSizer->Add(column2, 1, wxEXPAND | wxALL, 5);
@@ -204,10 +213,12 @@ void MainWindowClass::BuildInterface() {
     viewSizer->Add(Label(seriesPage, _("View: ")), 0, wxALIGN_CENTER_VERTICAL);
     m_viewChoice = new wxChoice(seriesPage, kIdViewChoice);
     viewSizer->Add(m_viewChoice);
+    SetAccessibleName(*m_viewChoice, _("View: "));
     m_seriesStyleList = new wxListCtrl(
         seriesPage, kIdSeriesStyleList, wxDefaultPosition, wxSize(100, 100),
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     column2->Add(m_seriesStyleList, 1, wxEXPAND);
+    SetAccessibleName(*m_seriesStyleList, _("Series Style:"));
     StepAlongTheRow(*m_seriesStyleList);
 
     auto* column3 = new wxBoxSizer(wxVERTICAL);
@@ -217,12 +228,14 @@ void MainWindowClass::BuildInterface() {
         new wxListCtrl(seriesPage, kIdPaletteList, wxDefaultPosition, wxSize(97, -1),
                        wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     column3->Add(m_paletteList, 1, wxEXPAND);
+    SetAccessibleName(*m_paletteList, _("Color Palette:"));
     column3->Add(Label(seriesPage, _("Value Labels:")));
     const wxString valueLabels[] = {_("Display Labels"), _("Hide Labels")};
     m_valueLabelsChoice = new wxChoice(seriesPage, kIdValueLabelsChoice, wxDefaultPosition,
                                        wxDefaultSize, 2, valueLabels);
     m_valueLabelsChoice->SetSelection(0);
     column3->Add(m_valueLabelsChoice);
+    SetAccessibleName(*m_valueLabelsChoice, _("Value Labels:"));
     m_notebook->AddPage(seriesPage, wxString(), false);
 
     // Axes tab.
@@ -237,6 +250,7 @@ void MainWindowClass::BuildInterface() {
         new wxListCtrl(axesPage, kIdAxesTypeList, wxDefaultPosition, wxSize(120, -1),
                        wxLC_ICON | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     axesColumn1->Add(m_axesTypeList, 1, wxEXPAND);
+    SetAccessibleName(*m_axesTypeList, _("Axes Type:"));
     auto* axesColumn2 = new wxBoxSizer(wxVERTICAL);
     axesSizer->Add(axesColumn2, 2, wxEXPAND | wxALL, 5);
     axesColumn2->Add(Label(axesPage, _("Axes Style:")));
@@ -244,6 +258,7 @@ void MainWindowClass::BuildInterface() {
         axesPage, kIdAxesStyleList, wxDefaultPosition, wxDefaultSize,
         wxLC_ICON | wxLC_ALIGN_LEFT | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     axesColumn2->Add(m_axesStyleList, 1, wxEXPAND);
+    SetAccessibleName(*m_axesStyleList, _("Axes Style:"));
     StepAlongTheRow(*m_axesStyleList);
 
     auto* axesOptions = new wxFlexGridSizer(2, 0, 0);
@@ -253,6 +268,7 @@ void MainWindowClass::BuildInterface() {
         wxStaticText* text = Label(axesPage, label);
         axesOptions->Add(text, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
         axesOptions->Add(control, 0, wxEXPAND);
+        SetAccessibleName(*control, label);
         return text;
     };
     auto* colorPanel = new wxPanel(axesPage, kIdAxesColorPanel, wxDefaultPosition, wxDefaultSize,
@@ -266,6 +282,7 @@ void MainWindowClass::BuildInterface() {
     if (ShowToolTips()) m_axesColorButton->SetToolTip(_("Click here to change axis color"));
     colorSizer->Add(m_axesColorButton, 1, wxEXPAND | wxALL, 2);
     addOption(_("Color:"), colorPanel);
+    SetAccessibleName(*m_axesColorButton, _("Color:"));
     const wxString legends[] = {_("Right"), _("Bottom"), _("Top"), _("Left"), _("None")};
     m_legendChoice =
         new wxChoice(axesPage, kIdLegendChoice, wxDefaultPosition, wxDefaultSize, 5, legends);
@@ -312,10 +329,12 @@ void MainWindowClass::BuildInterface() {
         new wxListCtrl(animationBox, kIdAnimationList, wxDefaultPosition, wxSize(180, 100),
                        wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     animationSizer->Add(m_animationList, 1, wxEXPAND);
+    SetAccessibleName(*m_animationList, _("Animation"));
     animationSizer->Add(Label(animationBox, _("Speed:")));
     m_speedSlider = new wxSlider(animationBox, kIdSpeedSlider, 50, 0, 100, wxDefaultPosition,
                                  wxSize(100, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     animationSizer->Add(m_speedSlider, 0, wxEXPAND);
+    SetAccessibleName(*m_speedSlider, _("Speed:"));
     auto* speedRange = new wxFlexGridSizer(1, 2, 0, 0);
     speedRange->AddGrowableCol(1);
     animationSizer->Add(speedRange, 0, wxEXPAND);
@@ -332,10 +351,16 @@ void MainWindowClass::BuildInterface() {
     m_recordButton = MakeImageButton(audioBox, kIdRecordButton, 48);
     m_openAudioButton = MakeImageButton(audioBox, kIdOpenAudioButton, 48);
     m_removeAudioButton = MakeImageButton(audioBox, kIdRemoveAudioButton, 48);
-    for (ImageButton* button : {m_recordButton, m_openAudioButton, m_removeAudioButton}) {
+    const std::pair<ImageButton*, wxString> audioCaptions[] = {
+        {m_recordButton, _("Record Audio...")},
+        {m_openAudioButton, _("Open Audio...")},
+        {m_removeAudioButton, _("Remove Audio")},
+    };
+    for (const auto& [button, caption] : audioCaptions) {
         audioButtons->Add(button, 0, wxALIGN_CENTER | wxALL, 10);
+        SetAccessibleButtonName(*button, caption);
     }
-    for (const wxString& caption : {_("Record Audio..."), _("Open Audio..."), _("Remove Audio")}) {
+    for (const auto& [button, caption] : audioCaptions) {
         audioButtons->Add(Label(audioBox, caption, wxALIGN_CENTRE_HORIZONTAL), 0,
                           wxALIGN_CENTER | wxBOTTOM, 20);
     }
@@ -352,6 +377,7 @@ void MainWindowClass::BuildInterface() {
         new wxChoice(audioBox, kIdAudioPlayChoice, wxDefaultPosition, wxDefaultSize, 2, plays);
     m_audioPlayChoice->SetSelection(0);
     playRow->Add(m_audioPlayChoice);
+    SetAccessibleName(*m_audioPlayChoice, _("Audio Play:"));
     m_notebook->AddPage(mediaPage, wxString(), false);
 
     // Layout tab.
@@ -365,6 +391,7 @@ void MainWindowClass::BuildInterface() {
     m_layoutList = new wxListCtrl(m_layoutPage, kIdLayoutList, wxDefaultPosition, wxSize(140, -1),
                                   wxLC_ICON | wxLC_AUTOARRANGE | wxLC_SINGLE_SEL | wxSIMPLE_BORDER);
     layoutColumn1->Add(m_layoutList, 1, wxEXPAND);
+    SetAccessibleName(*m_layoutList, _("Layout:"));
     auto* layoutColumn2 = new wxBoxSizer(wxVERTICAL);
     layoutSizer->Add(layoutColumn2, 0, wxEXPAND | wxALL, 5);
     layoutColumn2->Add(Label(m_layoutPage, _("Properties:")));
@@ -372,6 +399,7 @@ void MainWindowClass::BuildInterface() {
         new wxTreeCtrl(m_layoutPage, kIdPropertyTree, wxDefaultPosition, wxSize(150, 100),
                        wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxSIMPLE_BORDER);
     layoutColumn2->Add(m_propertyTree, 1, wxALIGN_CENTER_HORIZONTAL);
+    SetAccessibleName(*m_propertyTree, _("Properties:"));
     auto* layoutColumn3 = new wxBoxSizer(wxVERTICAL);
     layoutSizer->Add(layoutColumn3, 1, wxEXPAND | wxALL, 5);
     layoutColumn3->Add(Label(m_layoutPage, _("Property Value:")));
@@ -388,6 +416,11 @@ void MainWindowClass::BuildInterface() {
     m_propertyValueSizer->Add(m_propertyText, 1, wxEXPAND | wxALL, 2);
     m_propertyChoice = new wxChoice(m_layoutPage, kIdPropertyChoice);
     m_propertyValueSizer->Add(m_propertyChoice, 1, wxEXPAND | wxALL, 2);
+    for (wxWindow* editor :
+         {static_cast<wxWindow*>(m_propertyColorButton), static_cast<wxWindow*>(m_propertyText),
+          static_cast<wxWindow*>(m_propertyChoice)}) {
+        SetAccessibleName(*editor, _("Property Value:"));
+    }
     m_propertySetButton = new wxButton(m_layoutPage, kIdPropertySetButton, _("Set"));
     m_propertySetButton->SetDefault();
     m_propertyBrowseButton = new wxButton(m_layoutPage, kIdPropertyBrowseButton, _("Browse"));
@@ -400,6 +433,7 @@ void MainWindowClass::BuildInterface() {
         new wxTextCtrl(m_layoutPage, kIdPropertyDescription, wxString(), wxDefaultPosition,
                        wxDefaultSize, wxTE_READONLY | wxTE_MULTILINE | wxTE_RICH | wxSIMPLE_BORDER);
     layoutColumn3->Add(m_propertyDescription, 1, wxEXPAND);
+    SetAccessibleName(*m_propertyDescription, _("Property Description:"));
     m_notebook->AddPage(m_layoutPage, wxString(), false);
 
     // Publish tab.
@@ -428,10 +462,17 @@ void MainWindowClass::BuildInterface() {
         publishSizer->Add(cell);
         *entry.field = MakeImageButton(publishPage, entry.id, 48);
         cell->Add(*entry.field, 0, wxALIGN_CENTER_VERTICAL | wxALL, 20);
-        cell->Add(Label(publishPage, wxGetTranslation(entry.caption)), 0, wxALL, 5);
+        const wxString caption = wxGetTranslation(entry.caption);
+        cell->Add(Label(publishPage, caption), 0, wxALL, 5);
+        // The caption's heading; the rest says what the button does.
+        SetAccessibleButtonName(**entry.field, caption.BeforeFirst('\n'));
     }
     m_notebook->AddPage(publishPage, wxString(), false);
     editingSizer->Add(m_notebook, 1, wxEXPAND, 0);
+    SetTabNames(*m_notebook,
+                {_("Data"), _("Series"), _("Axes"), _("Rich Media"), _("Layout"), _("Publish")});
+    HideTabsWhenTheWindowGoes(*m_notebook);
+    SetAccessibleName(*m_notebook, _("Chart settings"));
 
     // Menus.
     auto* fileMenu = new wxMenu;
@@ -505,6 +546,8 @@ void MainWindowClass::BuildInterface() {
     auto* player = new SwfPreviewPanel(m_previewPanel, wxID_ANY);
     m_previewSizer->Add(player, 1, wxEXPAND | wxALL, 1);
     m_player = player;
+    SetAccessibleName(*m_previewPanel, _("Chart preview"));
+    SetAccessibleName(*player, _("Chart preview"));
     m_player->SetBackgroundColor(kPanelRgb);
     m_player->SetQuality("BEST");
     m_player->SetMenu(false);

@@ -3,6 +3,7 @@
 // closes it, an item chosen by its key runs; the menu bar, opened by its keys over a cell being
 // edited, runs its command; the grid scrolls after an edit. The toolkit never complains on the
 // way.
+#include <gtk/gtk.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -48,6 +49,27 @@ protected:
     // with `check` and types `keys`; false when no such menu opened.
     bool RightClickAndType(const wxPoint& where, wxMenu* expected, const std::string& keys,
                            const std::function<void()>& check = {}) {
+        // Two right-clicks closer than the toolkit's double-click time (400 ms) are one
+        // double-click, which opens nothing.
+        testing::Pump(600);
+        return OpenAndType(
+            [&where] {
+                wxUIActionSimulator sim;
+                // As a hand does: the pointer comes to the place, not clicking twice without a
+                // move.
+                for (const wxPoint& at : {where + wxPoint(4, 2), where}) {
+                    sim.MouseMove(at);
+                    testing::PumpUntil([&] { return wxGetMousePosition() == at; });
+                }
+                sim.MouseClick(wxMOUSE_BTN_RIGHT);
+            },
+            expected, keys, check);
+    }
+
+    // Opens a menu by `open` and, once the menu `expected` is on the screen, checks it with
+    // `check` and types `keys`; false when no such menu opened.
+    bool OpenAndType(const std::function<void()>& open, wxMenu* expected, const std::string& keys,
+                     const std::function<void()>& check = {}) {
         opened_ = nullptr;
         bool typed = false;
         int waits = 0;
@@ -64,16 +86,8 @@ protected:
                 sim.Char(WXK_ESCAPE);
             }
         });
-        // Two right-clicks closer than the toolkit's double-click time (400 ms) are one
-        // double-click, which opens nothing.
-        testing::Pump(600);
         timer.Start(50);
-        // As a hand does: the pointer comes to the place, not clicking twice without a move.
-        for (const wxPoint& at : {where + wxPoint(4, 2), where}) {
-            sim.MouseMove(at);
-            testing::PumpUntil([&] { return wxGetMousePosition() == at; });
-        }
-        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        open();
         const bool done = testing::PumpUntil([&] { return typed; }, std::chrono::seconds(10));
         timer.Stop();
         testing::Pump(200);
@@ -177,6 +191,51 @@ TEST_F(GridMenusTest, EachOpensAtARightClickClosesWithEscapeAndRunsItsItems) {
         EXPECT_TRUE(RightClickAndType(c.where(), c.menu, c.keys, c.check));
         EXPECT_TRUE(testing::PumpUntil([&] { return c.lines() == before + 1; }));
     }
+}
+
+// Shift+F10 and the Menu key open the cell's menu at the current cell, wherever the pointer is,
+// as in every program of the toolkit; Escape closes it having run nothing, and an item chosen by
+// its key runs.
+TEST_F(GridMenusTest, KeysOpenTheCellsMenuAtTheCurrentCell) {
+    kvGrid& grid = *window_->m_grid;
+    wxUIActionSimulator sim;
+    const wxPoint first = CellPoint(1, 1);
+    sim.MouseMove(first);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == first; }));
+    sim.MouseClick();
+    ASSERT_TRUE(testing::PumpUntil([&] { return grid.GetGridWindow()->HasFocus(); }));
+    testing::Pump(300);
+    // The pointer away from the grid, where a menu opened at the pointer would show.
+    const wxPoint away = window_->GetScreenRect().GetTopRight() + wxPoint(-20, 60);
+    sim.MouseMove(away);
+    ASSERT_TRUE(testing::PumpUntil([&] { return wxGetMousePosition() == away; }));
+
+    const int row = grid.GetGridCursorRow(), column = grid.GetGridCursorCol();
+    const wxRect cell = grid.CellToRect(row, column);
+    const wxRect onScreen(
+        grid.GetGridWindow()->ClientToScreen(grid.CalcScrolledPosition(cell.GetPosition())),
+        cell.GetSize());
+    const auto menuAtTheCell = [&] {
+        GtkWidget* top = gtk_widget_get_toplevel(window_->m_cellMenu->m_menu);
+        GdkWindow* shown = gtk_widget_get_window(top);
+        ASSERT_NE(shown, nullptr);
+        int x = 0, y = 0;
+        gdk_window_get_origin(shown, &x, &y);
+        EXPECT_TRUE(x >= onScreen.GetLeft() - 8 && x <= onScreen.GetRight() &&
+                    y >= onScreen.GetTop() && y <= onScreen.GetBottom() + 8)
+            << "the menu opened at " << x << ", " << y << "; the cell is at " << onScreen.x << ", "
+            << onScreen.y << " (" << onScreen.width << " x " << onScreen.height << ")";
+    };
+    const int rows = grid.GetNumberRows();
+    EXPECT_TRUE(OpenAndType([&] { sim.Char(WXK_F10, wxMOD_SHIFT); }, window_->m_cellMenu.get(),
+                            "\x1b", menuAtTheCell))
+        << "Shift+F10 opened no menu";
+    EXPECT_EQ(grid.GetNumberRows(), rows) << "Escape ran an item";
+    EXPECT_EQ(grid.GetGridCursorRow(), row);
+    EXPECT_TRUE(
+        OpenAndType([&] { sim.Char(WXK_MENU); }, window_->m_cellMenu.get(), "ra", menuAtTheCell))
+        << "the Menu key opened no menu";
+    EXPECT_TRUE(testing::PumpUntil([&] { return grid.GetNumberRows() == rows + 1; }));
 }
 
 // A long text edited into a cell of a new blank project and taken by Return, the grid

@@ -738,11 +738,15 @@ TEST_F(MainWindowTest, MenuShortcutsWorkFromEveryList) {
     }
 }
 
-// The help book's table of shortcuts lists the menu's shortcuts, all and only them.
+// The help book's table of shortcuts lists the menu's shortcuts, all and only them (the keys
+// that move around the window have a table of their own).
 TEST_F(MainWindowTest, TheHelpBooksShortcutsAreTheMenus) {
     std::ifstream page(QV_BIN_DIR "/help/keys.html");
-    const std::string text((std::istreambuf_iterator<char>(page)),
-                           std::istreambuf_iterator<char>());
+    const std::string whole((std::istreambuf_iterator<char>(page)),
+                            std::istreambuf_iterator<char>());
+    const std::size_t start = whole.find("<table id=\"menu\"");
+    ASSERT_NE(start, std::string::npos);
+    const std::string text = whole.substr(start, whole.find("</table>", start) - start);
     const std::regex row(R"(<tr><td>([^<]+)</td><td>)");
     std::set<std::pair<int, int>> listed, menu;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), row);

@@ -5,6 +5,7 @@
 // prints no complaint of the toolkit's libraries.
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -688,6 +689,234 @@ TEST_F(ProgramTest, AProgramFolderWhoseNameIsNotTextHoldsItsData) {
         return scratch && fs::exists(*scratch / "out.swf") &&
                fs::file_size(*scratch / "out.swf") > 1000;
     }));
+}
+
+// The program on a session bus of its own with the accessibility bus on it, as on a screen
+// reader's desktop, read through the accessibility interface as a screen reader reads it
+// (tests/accessible_controls.py). Skipped where that bus cannot start.
+class AccessibleProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped()) return;
+        if (!fs::exists(kPython)) GTEST_SKIP() << kPython << " is not installed";
+        // The toolkit's bridge to the bus listens on a socket there, whose name has little room.
+        std::string runtime = "/tmp/qv-a11y-XXXXXX";
+        ASSERT_NE(mkdtemp(runtime.data()), nullptr);
+        shortRuntime_ = runtime;
+        StartSessionBus();
+        if (address_.empty()) GTEST_SKIP() << "dbus-daemon gave no session bus";
+        int status = 0;
+        const std::string answer = RunCommand(Script("ready") + " 2>&1", &status);
+        if (status != 0) GTEST_SKIP() << "the accessibility bus does not start here: " << answer;
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        if (listener_ > 0) {
+            kill(listener_, SIGTERM);
+            waitpid(listener_, nullptr, 0);
+        }
+        if (bus_ > 0) {
+            kill(bus_, SIGTERM);
+            waitpid(bus_, nullptr, 0);
+        }
+        if (!shortRuntime_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(shortRuntime_, ignored);
+        }
+    }
+
+    // The program's environment: the private session bus, and the toolkit's accessibility on.
+    std::vector<std::pair<std::string, std::string>> Environment() const {
+        return {{"DBUS_SESSION_BUS_ADDRESS", address_},
+                {"NO_AT_BRIDGE", ""},
+                {"AT_SPI_BUS_ADDRESS", ""},
+                {"XDG_RUNTIME_DIR", shortRuntime_.string()}};
+    }
+    // The role and name of each control of the program's window `title` that takes the focus.
+    std::vector<std::string> Controls(const std::string& title) const {
+        int status = 0;
+        const std::string out = RunCommand(
+            Script("names " + std::to_string(pid_) + " '" + title + "'") + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        std::vector<std::string> lines;
+        std::istringstream text(out);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+    // Starts a listener to the focus, as a screen reader is; whether it listens.
+    bool StartListener() {
+        int out[2];
+        if (pipe(out) != 0) return false;
+        listener_ = fork();
+        if (listener_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", shortRuntime_.c_str(), 1);
+            unsetenv("DISPLAY");
+            execl(kPython, kPython, kScript, "listen", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        const std::string line = ReadLine(out[0]);
+        close(out[0]);
+        return line == "listening";
+    }
+
+private:
+    static constexpr const char* kPython = "/usr/bin/python3";
+    static constexpr const char* kScript = QV_SOURCE_DIR "/app/window/tests/accessible_controls.py";
+
+    // A shell command running the script on the private bus. Neither the script nor the bus
+    // sees the display: the accessibility bus's address is not left on it for other programs.
+    std::string Script(const std::string& arguments) const {
+        return "env -u DISPLAY DBUS_SESSION_BUS_ADDRESS='" + address_ + "' XDG_RUNTIME_DIR='" +
+               shortRuntime_.string() + "' " + kPython + " " + kScript + " " + arguments;
+    }
+    // A line from `fd`, without its end; empty once nothing comes for a minute.
+    static std::string ReadLine(int fd) {
+        std::string line;
+        for (char c = 0;;) {
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 60000) <= 0 || read(fd, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
+    }
+    void StartSessionBus() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        bus_ = fork();
+        if (bus_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            // The services it starts (the accessibility bus among them) say what they do there.
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+            unsetenv("DISPLAY");
+            setenv("XDG_RUNTIME_DIR", shortRuntime_.c_str(), 1);
+            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
+                   nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        address_ = ReadLine(out[0]);
+        close(out[0]);
+    }
+
+    fs::path shortRuntime_;
+    std::string address_;
+    pid_t bus_ = 0;
+    pid_t listener_ = 0;
+};
+
+// Every control of the main window that takes the keyboard focus, on every tab, and every tab
+// has a name to be said: the one a sighted user reads beside it; a drop-down list is named by
+// its label, not by the item it shows.
+TEST_F(AccessibleProgramTest, EveryControlOfTheWindowHasItsName) {
+    Start({SampleProject().string()}, Environment());
+    const std::vector<std::string> controls = Controls("Plotvane Builder - sample.pvp");
+    EXPECT_GE(controls.size(), 39u);
+    for (const std::string& control : controls) {
+        EXPECT_FALSE(control.ends_with('\t')) << "a " << control << "has no name";
+    }
+    for (const char* named :
+         {"page tab\tData", "page tab\tSeries", "page tab\tAxes", "page tab\tRich Media",
+          "page tab\tLayout", "page tab\tPublish", "push button\tPaste", "push button\tImport",
+          "push button\tRemove Audio", "push button\tPublish to PDF", "combo box\tLegend",
+          "combo box\tSub-Type", "combo box\tAudio Play", "slider\tSpeed", "slider\tLabel Angle"}) {
+        EXPECT_NE(std::find(controls.begin(), controls.end(), named), controls.end())
+            << "no control named \"" << named << "\"";
+    }
+}
+
+// So has every control of the dialogs the window opens.
+TEST_F(AccessibleProgramTest, EveryControlOfTheDialogsHasItsName) {
+    Start({SampleProject().string()}, Environment());
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("Plotvane Builder - sample.pvp")); }));
+    // Read first, as a screen reader reads the window it starts in. Read first while a dialog
+    // holds the window, the toolkit complains of the window's parts (left aside here: a fault
+    // of its own).
+    EXPECT_FALSE(Controls("Plotvane Builder - sample.pvp").empty());
+    const struct {
+        const char* title;
+        const char* keys;
+        std::vector<std::string> named;
+    } dialogs[] = {
+        {"Value Axis Number Format",
+         "alt+o v",
+         {"combo box\tPrecision", "text\t1000 Separator", "text\tDecimal Separator", "text\tPrefix",
+          "text\tSuffix"}},
+        {"Set Axes Values",
+         "alt+o a",
+         {"spin button\tIndicative Maximum", "spin button\tIndicative Minimum"}},
+        {"Resize Chart", "alt+o r", {"spin button\tWidth", "spin button\tHeight"}},
+        {"Change Series Name", "alt+d s n", {}},
+        {"About", "alt+h a", {}},
+        {"Publish to Flash", "ctrl+f", {"spin button\tWidth", "spin button\tHeight"}},
+        {"Publish to PDF",
+         "ctrl+p",
+         {"text\tSubject", "text\tAuthor", "text\tTitle", "password text\tOpen Password",
+          "password text\tEncryption Password"}},
+        {"Publish to Image", "ctrl+i", {"combo box\tFormat", "spin button\tQuality"}},
+    };
+    int status = 0;
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.title);
+        RunCommand("xdotool windowfocus --sync " + std::to_string(window) +
+                       " key --clearmodifiers " + dialog.keys,
+                   &status);
+        unsigned long shown = 0;
+        ASSERT_TRUE(WaitFor([&] { return (shown = WindowTitled(dialog.title)) != 0; }));
+        const std::vector<std::string> controls = Controls(dialog.title);
+        EXPECT_FALSE(controls.empty());
+        for (const std::string& control : controls) {
+            EXPECT_FALSE(control.ends_with('\t')) << "a " << control << "has no name";
+        }
+        for (const std::string& named : dialog.named) {
+            EXPECT_NE(std::find(controls.begin(), controls.end(), named), controls.end())
+                << "no control named \"" << named << "\"";
+        }
+        RunCommand("xdotool windowfocus --sync " + std::to_string(shown) + " key Escape", &status);
+        ASSERT_TRUE(WaitFor([&] { return WindowTitled(dialog.title) == 0; }));
+    }
+}
+
+// With a screen reader listening to the focus, a project opened, the tabs gone through, the help
+// window opened and closed and the program ended by Alt+F4 make the toolkit complain of nothing
+// (its complaints are read from the program's error stream at the end).
+TEST_F(AccessibleProgramTest, AListeningScreenReaderMakesTheToolkitComplainOfNothing) {
+    ASSERT_TRUE(StartListener());
+    Start({SampleProject().string()}, Environment());
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitFor([&] { return (window = WindowTitled("Plotvane Builder - sample.pvp")); }));
+    int status = 0;
+    RunCommand("xdotool windowfocus --sync " + std::to_string(window) +
+                   " key --delay 300 ctrl+Next ctrl+Next ctrl+Next ctrl+Next ctrl+Next ctrl+Next",
+               &status);
+    RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key F1", &status);
+    // The help window is the program's other window.
+    unsigned long help = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        std::istringstream windows(RunCommand(
+            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
+            &status));
+        for (std::string line; std::getline(windows, line);) {
+            if (!line.empty() && std::stoul(line) != window) help = std::stoul(line);
+        }
+        return help != 0;
+    }));
+    RunCommand("xdotool windowfocus --sync " + std::to_string(help) + " key alt+F4", &status);
+    ASSERT_TRUE(WaitFor([&] {
+        return RunCommand(
+                   "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
+                   &status)
+                   .find(std::to_string(help)) == std::string::npos;
+    }));
+    ASSERT_TRUE(CloseByKeys(window));
 }
 
 }  // namespace
