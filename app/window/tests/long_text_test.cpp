@@ -12,7 +12,6 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +19,6 @@
 #include "app/window/tests/program_under_test.h"
 #include "app/window/tests/window_test_support.h"
 #include "tests/support/sanitized_build.h"
-#include "tests/support/swf_tools.h"
 
 namespace plotvane {
 namespace {
@@ -34,10 +32,8 @@ constexpr int kSlowdown = quenvar_tests::kSanitizedBuild ? 4 : 1;
 
 const std::string kLongText(5 * 1024 * 1024, 'X');
 
-std::string Shell(const std::string& command) {
-    int status = 0;
-    return quenvar::swf_tools::RunCommand(command + " 2>/dev/null", &status);
-}
+using testing::Shell;
+using testing::Xdotool;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -82,28 +78,12 @@ protected:
         if (!scratch_.empty()) fs::remove_all(scratch_);
     }
 
-    std::string Xdotool(const std::string& arguments) const {
-        return Shell("xdotool " + arguments);
-    }
-    std::string Title(unsigned long window) const {
-        std::string name = Xdotool("getwindowname " + std::to_string(window));
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        return name;
-    }
-    std::vector<unsigned long> ShownWindows() const {
-        std::vector<unsigned long> windows;
-        std::istringstream lines(Xdotool("search --onlyvisible --pid " + std::to_string(pid_)));
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty()) windows.push_back(std::stoul(line));
-        }
-        return windows;
-    }
     // The program's window whose title starts with `title`, once it shows.
     unsigned long WindowTitled(const std::string& title, std::chrono::seconds limit) const {
         const auto end = Clock::now() + limit * kSlowdown;
         while (Clock::now() < end) {
-            for (const unsigned long window : ShownWindows()) {
-                if (Title(window).starts_with(title)) return window;
+            for (const unsigned long window : testing::ShownWindows(pid_)) {
+                if (testing::WindowTitle(window).starts_with(title)) return window;
             }
             std::this_thread::sleep_for(200ms);
         }

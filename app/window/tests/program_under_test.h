@@ -9,11 +9,40 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/swf_tools.h"
+
 namespace plotvane::testing {
+
+// What a shell command prints; its complaints are dropped.
+inline std::string Shell(const std::string& command) {
+    int status = 0;
+    return quenvar::swf_tools::RunCommand(command + " 2>/dev/null", &status);
+}
+
+inline std::string Xdotool(const std::string& arguments) {
+    return Shell("xdotool " + arguments);
+}
+
+// The shown windows of process `pid`.
+inline std::vector<unsigned long> ShownWindows(pid_t pid) {
+    std::vector<unsigned long> windows;
+    std::istringstream lines(Xdotool("search --onlyvisible --pid " + std::to_string(pid)));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) windows.push_back(std::stoul(line));
+    }
+    return windows;
+}
+
+inline std::string WindowTitle(unsigned long window) {
+    std::string name = Xdotool("getwindowname " + std::to_string(window));
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
 
 // Asks a window the window manager's question "are you there?" (_NET_WM_PING) and waits for its
 // answer, which the toolkit sends from its event loop to the root window.

@@ -20,7 +20,6 @@
 #include <iostream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,7 +28,6 @@
 #include "app/window/tests/program_under_test.h"
 #include "app/window/tests/window_test_support.h"
 #include "tests/support/sanitized_build.h"
-#include "tests/support/swf_tools.h"
 #include "tests/support/toolkit_complaints.h"
 
 namespace plotvane {
@@ -49,14 +47,8 @@ const std::vector<std::string_view> kKnownComplaints = {};
 // The sanitizers slow the program several times over; the ping and the dialogs wait as long.
 constexpr int kSlowdown = quenvar_tests::kSanitizedBuild ? 4 : 1;
 
-std::string Shell(const std::string& command) {
-    int status = 0;
-    return quenvar::swf_tools::RunCommand(command + " 2>/dev/null", &status);
-}
-
-std::string Xdotool(const std::string& arguments) {
-    return Shell("xdotool " + arguments);
-}
+using testing::Shell;
+using testing::Xdotool;
 
 void Sleep(std::chrono::milliseconds time) {
     std::this_thread::sleep_for(time);
@@ -144,19 +136,8 @@ protected:
         ASSERT_GE(pid_, 0);
     }
 
-    std::vector<unsigned long> ShownWindows() const {
-        std::vector<unsigned long> windows;
-        std::istringstream lines(Xdotool("search --onlyvisible --pid " + std::to_string(pid_)));
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty()) windows.push_back(std::stoul(line));
-        }
-        return windows;
-    }
-    static std::string Title(unsigned long window) {
-        std::string name = Xdotool("getwindowname " + std::to_string(window));
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        return name;
-    }
+    std::vector<unsigned long> ShownWindows() const { return testing::ShownWindows(pid_); }
+    static std::string Title(unsigned long window) { return testing::WindowTitle(window); }
     // Windows of the program other than the main window that hold the keyboard or wait for the
     // user: dialogs, message boxes, menus; tooltips come and go by themselves.
     std::vector<unsigned long> OtherWindows() const {
