@@ -6,9 +6,11 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/document/chart_document.h"
 #include "app/document/document_text.h"
+#include "engine/chart/chart_limits.h"
 #include "engine/core/data_set.h"
 #include "engine/core/formatter.h"
 #include "engine/core/memory.h"
@@ -40,9 +42,14 @@ std::u16string MarkupValue(std::u16string_view text) {
 }
 
 // A series title as an item of the comma-separated title list: one with a comma is enclosed
-// in the data-set quote, which the chart reads as one item.
-std::u16string ListTitle(std::u16string title) {
-    std::erase(title, quenvar::kDataSetQuote);
+// in the data-set quote, which the chart reads as one item. The chart reads no more of a title
+// than its first kChartTitleUnits, so the rest of a long one is not written.
+std::u16string ListTitle(std::u16string_view whole) {
+    std::u16string title;
+    for (const char16_t unit : whole) {
+        if (title.size() == quenvar::kChartTitleUnits) break;
+        if (unit != quenvar::kDataSetQuote) title.push_back(unit);
+    }
     if (title.find(u',') == std::u16string::npos) return title;
     return quenvar::kDataSetQuote + title + quenvar::kDataSetQuote;
 }
@@ -290,7 +297,7 @@ void ChartDocument::WriteColumnAttribute(std::u16string& out, std::u16string_vie
         if (EqualNoCase(name, u"valueColumn")) {
             item = series.valueColumn;
         } else if (EqualNoCase(name, u"valueTitle")) {
-            item = ListTitle(series.valueTitle.value_or(u""));
+            item = ListTitle(series.valueTitle ? std::u16string_view(*series.valueTitle) : u"");
         } else if (EqualNoCase(name, u"linkColumn")) {
             item = series.linkColumn;
         } else if (EqualNoCase(name, u"tooltipColumn")) {

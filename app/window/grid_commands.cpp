@@ -569,7 +569,8 @@ bool MainWindowClass::ChangeSeriesName() {
     wxString current;
     if (m_notebook->GetSelection() == kSeriesPage) {
         series = m_applyStyleChoice->GetSelection() - 1;
-        current = m_applyStyleChoice->GetStringSelection();
+        // The list may show only the start of a long name.
+        if (series >= 0 && series < SeriesColumnCount()) current = m_grid->GetColLabelValue(series);
     } else {
         ShowDataTab(*this);
         series = m_grid->GetGridCursorCol();

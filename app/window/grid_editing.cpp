@@ -12,6 +12,7 @@
 #include "app/editing/grid_text.h"
 #include "app/window/kv_grid.h"
 #include "app/window/main_window.h"
+#include "app/window/shown_text.h"
 
 namespace plotvane {
 
@@ -57,7 +58,7 @@ void FitColumnToText(kvGrid& grid, int column, const wxString& longest) {
     if (!longest.empty()) {
         const wxFont font = grid.GetDefaultCellFont();
         int height = 0;
-        grid.GetTextExtent(longest, &width, &height, nullptr, nullptr, &font);
+        grid.GetTextExtent(ShownStart(longest), &width, &height, nullptr, nullptr, &font);
         width += kTextRoom;
     }
     width = std::max(width, grid.LabelWidth(grid.GetColLabelValue(column)));
@@ -115,7 +116,7 @@ void MainWindowClass::RemoveSeriesColumn(int column) {
     // The next series not listed yet takes the place that became free.
     const unsigned listed = m_applyStyleChoice->GetCount() - 1;
     if (listed < kListedSeries && static_cast<int>(listed) < SeriesColumnCount())
-        m_applyStyleChoice->Append(m_grid->GetColLabelValue(static_cast<int>(listed)));
+        m_applyStyleChoice->Append(ShownStart(m_grid->GetColLabelValue(static_cast<int>(listed))));
     RefreshExtraColumns(*m_grid, SeriesColumnCount());
 }
 
@@ -143,7 +144,7 @@ bool MainWindowClass::SetSeriesLabel(int column, const wxString& text) {
     // Asked first: the toolkit counts the list's items one by one.
     if (static_cast<unsigned>(column) < kListedSeries &&
         static_cast<unsigned>(column + 1) < m_applyStyleChoice->GetCount())
-        m_applyStyleChoice->SetString(static_cast<unsigned>(column + 1), text);
+        m_applyStyleChoice->SetString(static_cast<unsigned>(column + 1), ShownStart(text));
     return true;
 }
 
@@ -187,7 +188,7 @@ bool MainWindowClass::LoadGridFromDocument(
         for (int row = 0; row < rows; ++row)
             m_grid->SetCellValue(row, s, text(m_document->GetValue(index, row)));
         const wxString title = text(m_document->GetSeriesTitle(index));
-        if (static_cast<unsigned>(s) < kListedSeries) m_applyStyleChoice->Append(title);
+        if (static_cast<unsigned>(s) < kListedSeries) m_applyStyleChoice->Append(ShownStart(title));
         SetSeriesLabel(s, title);
         if (!byRows) m_grid->ColourColumn(s, ElementColour(s));
         done += static_cast<std::size_t>(rows) + 1;

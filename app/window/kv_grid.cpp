@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/dialogs/colour_pairs.h"
+#include "app/window/shown_text.h"
 
 namespace plotvane {
 
@@ -33,6 +34,32 @@ public:
         const wxString shown = kvGrid::LabelShown(value, dc, rect.width - 2 * kLabelMargin);
         Base::DrawLabel(grid, dc, shown, rect, horizAlign, vertAlign, textOrientation);
     }
+};
+
+// Draws and measures a cell's text as far as a screen can show it: the toolkit's own renderer
+// lays out the whole text, which for millions of characters holds the window for minutes.
+class ShownTextRenderer : public wxGridCellStringRenderer {
+public:
+    void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+              bool isSelected) override {
+        const wxString text = grid.GetCellValue(row, col);
+        if (text.length() <= MostShownCharacters()) {
+            wxGridCellStringRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+            return;
+        }
+        // The background alone, then the start of the text within the cell.
+        wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, isSelected);
+        SetTextColoursAndFont(grid, attr, dc, isSelected);
+        grid.DrawTextRectangle(dc, ShownStart(text), rect.Deflate(kCellMargin, kCellMargin), attr);
+    }
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override {
+        return DoGetBestSize(attr, dc, ShownStart(grid.GetCellValue(row, col)));
+    }
+    wxGridCellRenderer* Clone() const override { return new ShownTextRenderer(*this); }
+
+private:
+    // Between a cell's border and its text, as the toolkit's renderer leaves it.
+    static constexpr int kCellMargin = 1;
 };
 
 // The colours of whole rows and columns, kept per line rather than per cell, so that a large
@@ -192,24 +219,27 @@ void kvGrid::ScrollWindow(int dx, int dy, const wxRect* rect) {
 }
 
 wxString kvGrid::LabelShown(const wxString& text, const wxDC& dc, int width) {
-    if (dc.GetTextExtent(text).x <= width) return text;
+    // What lies past the screens' width never shows: only the start is measured.
+    const wxString start = text.Left(MostShownCharacters());
+    if (start.length() == text.length() && dc.GetTextExtent(text).x <= width) return text;
     const wxString ellipsis(wxUniChar(0x2026));
     const int room = width - dc.GetTextExtent(ellipsis).x;
     wxArrayInt ends;
-    dc.GetPartialTextExtents(text, ends);
+    dc.GetPartialTextExtents(start, ends);
     std::size_t length = 0;
     while (length < ends.size() && ends[length] <= room) ++length;
-    return text.Left(length) + ellipsis;
+    return start.Left(length) + ellipsis;
 }
 
 void kvGrid::CreateFittingGrid(int rows, int columns, wxGridSelectionModes selection) {
     SetTable(new FittingTable(rows, columns), true, selection);
+    SetDefaultRenderer(new ShownTextRenderer);
 }
 
 int kvGrid::LabelWidth(const wxString& text) const {
     int width = 0, height = 0;
     const wxFont font = GetLabelFont();
-    GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+    GetTextExtent(ShownStart(text), &width, &height, nullptr, nullptr, &font);
     return std::min(width + 2 * kLabelMargin + 2, kMaxLabelWidth);
 }
 

@@ -22,6 +22,7 @@
 #include "app/document/chart_document.h"
 #include "app/window/main_app.h"
 #include "app/window/message_box_wrap.h"
+#include "app/window/shown_text.h"
 #include "app/window/window_ids.h"
 #include "engine/core/session/engine_session.h"
 
@@ -198,7 +199,7 @@ bool MainWindowClass::ChooseInterfaceFont() {
 }
 
 void MainWindowClass::SetStatus(const wxString& text) {
-    if (m_statusBar != nullptr) m_statusBar->SetStatusText(text, 0);
+    if (m_statusBar != nullptr) m_statusBar->SetStatusText(ShownStart(text), 0);
 }
 
 void MainWindowClass::Complain(const wxString& reason) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "engine/chart/auto_media_input.h"
 #include "engine/chart/chart_expander.h"
+#include "engine/chart/chart_limits.h"
 #include "engine/chart/chart_number.h"
 #include "engine/chart/chart_text_fit.h"
 #include "engine/chart/largest_label_room.h"
@@ -32,10 +34,6 @@
 
 namespace quenvar {
 namespace {
-
-// Longest column and data-set name, series title and short texts, in units.
-constexpr std::size_t kNameUnits = 51;
-constexpr std::size_t kTitleUnits = 255;
 
 // The default colours of elements, RRGGBB.
 constexpr std::uint32_t kDefaultElementPalette[35] = {
@@ -164,8 +162,8 @@ bool ChartExpander::Run() {
     // The depth of both files is in units, multiplied once the unit size is known.
     state_.threeDDepth *= state_.unitSize;
     if (!ReadAppearance()) return false;
-    CollectLabels();
     ReadTextScale();
+    CollectLabels();
     chart_text::RaiseFontsToReadable(state_);
     LayoutChart(state_, labels_, input_.Context(), input_, scale);
     PublishFrameVariables();
@@ -282,7 +280,7 @@ bool ChartExpander::ReadDataSet() {
         Report(kMsgDataSetRequired);
         return false;
     }
-    const std::u16string text = Cut(*dataSet, kNameUnits);
+    const std::u16string text = Cut(*dataSet, kChartNameUnits);
     std::int32_t first = 0;
     std::int32_t last = -1;
     std::u16string name;
@@ -304,7 +302,7 @@ bool ChartExpander::ReadSeries() {
         return false;
     }
     const std::unordered_set<std::u16string> columns = ColumnNames(store_, state_.dataSet);
-    for (const std::u16string& item : SplitList(*values, kNameUnits)) {
+    for (const std::u16string& item : SplitList(*values, kChartNameUnits)) {
         if (item.empty() && values->find(u',') != std::u16string::npos) continue;
         // A name the header does not hold whole between commas is still asked of the store,
         // whose looser match also takes it between blanks within one item.
@@ -323,7 +321,7 @@ bool ChartExpander::ReadSeries() {
     }
     const auto titles = reader_.GetAttribute(u"valuetitle");
     if (titles && !titles->empty()) {
-        const std::vector<std::u16string> items = SplitList(*titles, kTitleUnits);
+        const std::vector<std::u16string> items = SplitList(*titles, kChartTitleUnits);
         for (std::size_t i = 0; i < items.size() && i < state_.series.size(); ++i) {
             state_.series[i].title = items[i].empty()
                                          ? u"Series " + ChartNumberText(static_cast<double>(i + 1))
@@ -341,7 +339,7 @@ bool ChartExpander::ReadSeries() {
             state_.show &= ~flag;
             return;
         }
-        const std::vector<std::u16string> items = SplitList(*text, kNameUnits);
+        const std::vector<std::u16string> items = SplitList(*text, kChartNameUnits);
         for (std::size_t i = 0; i < state_.series.size(); ++i) {
             state_.series[i].*field = items[std::min(i, items.size() - 1)];
         }
@@ -349,7 +347,7 @@ bool ChartExpander::ReadSeries() {
     fill(u"linkcolumn", kShowLink, &ValueSeries::linkColumn);
     fill(u"tooltipcolumn", kShowTooltip, &ValueSeries::tooltipColumn);
     if (const auto colors = reader_.GetAttribute(u"colorcolumn")) {
-        const std::vector<std::u16string> items = SplitList(*colors, kNameUnits);
+        const std::vector<std::u16string> items = SplitList(*colors, kChartNameUnits);
         for (std::size_t i = 0; i < items.size() && i < state_.series.size(); ++i) {
             state_.series[i].colorColumn = items[i];
         }
@@ -357,7 +355,7 @@ bool ChartExpander::ReadSeries() {
     // A frame drawn for later series tags learns which of them label their values, so that it
     // keeps room for their largest labels.
     if (const auto labelled = reader_.GetAttribute(u"valuelabelcolumn")) {
-        const std::vector<std::u16string> items = SplitList(*labelled, kNameUnits);
+        const std::vector<std::u16string> items = SplitList(*labelled, kChartNameUnits);
         for (ValueSeries& series : state_.series) {
             series.labelledLater = std::ranges::find(items, series.valueColumn) != items.end();
         }
@@ -558,10 +556,10 @@ bool ChartExpander::ReadAppearance() {
             Report(kMsgIndepColumnRequired);
             return false;
         }
-        state_.indepColumn = Cut(*column, kNameUnits);
+        state_.indepColumn = Cut(*column, kChartNameUnits);
     } else if (auto column = Attribute(u"indepcolumn")) {
         // Legend labels of pie charts and value-free texts still read it.
-        state_.indepColumn = Cut(*column, kNameUnits);
+        state_.indepColumn = Cut(*column, kChartNameUnits);
     }
     ReadDoubleAttribute(reader_, u"animationspeed", state_.animationSpeed);
     if (auto target = Attribute(u"linktarget")) state_.linkTarget = Cut(*target, 63);
@@ -569,22 +567,27 @@ bool ChartExpander::ReadAppearance() {
 }
 
 void ChartExpander::CollectLabels() {
+    // Measured over and over by the layout, a label is taken only as far as it can show.
+    const std::size_t most =
+        chart_text::MostLabelUnits(state_.width, state_.height, state_.textScale);
+    const auto cell = [&](std::int32_t row) -> std::optional<std::u16string> {
+        const char16_t* text = Cell(state_.indepColumn, row);
+        if (text == nullptr) return std::nullopt;
+        return std::u16string(chart_text::LabelStart(text, most));
+    };
     const std::size_t entries = state_.LegendEntryCount();
     labels_.legend.clear();
     for (std::size_t k = 0; k < entries; ++k) {
         if (state_.IsPie()) {
-            const char16_t* cell = Cell(state_.indepColumn, static_cast<std::int32_t>(k));
-            const std::u16string text = cell != nullptr ? std::u16string(cell) : u"";
-            labels_.legend.push_back(PieLegendLabel(cell != nullptr ? &text : nullptr, k));
+            const std::optional<std::u16string> text = cell(static_cast<std::int32_t>(k));
+            labels_.legend.push_back(PieLegendLabel(text ? &*text : nullptr, k));
         } else {
             labels_.legend.push_back(state_.series[k].title);
         }
     }
     labels_.indep.clear();
-    for (std::int32_t r = 0; r < state_.rowCount; ++r) {
-        const char16_t* cell = Cell(state_.indepColumn, r);
-        labels_.indep.emplace_back(cell != nullptr ? cell : u"");
-    }
+    for (std::int32_t r = 0; r < state_.rowCount; ++r)
+        labels_.indep.push_back(cell(r).value_or(u""));
     state_.largestValues.clear();
     state_.highestPoint = {};
     state_.extremesUnderHighest.clear();

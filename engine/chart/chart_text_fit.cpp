@@ -31,6 +31,22 @@ void RaiseFontsToReadable(ChartState& s) {
     s.legendFontSizeFactor = std::max(s.legendFontSizeFactor, least / s.frameFontSize);
 }
 
+std::size_t MostLabelUnits(double width, double height, double textScale) {
+    const double pixels = textScale > 0.0 ? textScale : 1.0;
+    const double glyphs =
+        std::max(0.0, width * pixels) * std::max(0.0, height * pixels) / kSmallestLabelPixels;
+    // Compared as doubles: a chart's size comes from its file.
+    if (!(glyphs < static_cast<double>(kMostLabelUnits))) return kMostLabelUnits;
+    return std::max(kLeastLabelUnits, static_cast<std::size_t>(glyphs));
+}
+
+std::u16string_view LabelStart(std::u16string_view text, std::size_t units) {
+    if (text.size() <= units) return text;
+    // A high surrogate last would lose the low one after it.
+    if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] < 0xDC00) --units;
+    return text.substr(0, units);
+}
+
 void Measured::Add(const Rect& r) {
     if (!any) {
         xmin = r.xmin, xmax = r.xmax, ymin = r.ymin, ymax = r.ymax;

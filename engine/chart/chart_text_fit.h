@@ -32,6 +32,18 @@ double SmallestLabelFactor(double font, double textScale);
 // labels thin out or are left out instead.
 void RaiseFontsToReadable(ChartState& s);
 
+// A label is laid out no further than the chart can show it: a glyph at the smallest readable
+// size takes at least a pixel across and kSmallestLabelPixels down, so no label shows more
+// glyphs than the chart's `width` x `height` units (at `textScale` pixels a unit, 1 when not
+// positive) hold. The most UTF-16 units of a label, never fewer than kLeastLabelUnits (a tiny
+// chart still names its rows whole) nor more than kMostLabelUnits.
+inline constexpr std::size_t kLeastLabelUnits = 1024;
+inline constexpr std::size_t kMostLabelUnits = 65536;
+std::size_t MostLabelUnits(double width, double height, double textScale);
+
+// The start of `text` of at most `units` UTF-16 units, never cut between the halves of a pair.
+std::u16string_view LabelStart(std::u16string_view text, std::size_t units);
+
 // A size in twips rounded to a whole one, 0 when not positive, at most 65,535.
 std::uint32_t TwipsOf(double size);
 

@@ -207,6 +207,18 @@ TEST_F(MovieMarkup, UserTextIsEscapedAndNeverExpanded) {
     EXPECT_EQ(AttributeOf(tags[1], "tooltipColumn"), "");
 }
 
+// The chart reads no more of a series title than its first 255 units: the markup carries no
+// more of a longer one (a comma past them no longer encloses it), and the project keeps it whole.
+TEST_F(MovieMarkup, LongTitlesCarryWhatTheChartReads) {
+    AddSeries({u"bar.cml", u"bar.cml"});
+    const std::u16string title = std::u16string(300, u'T') + u", and" + std::u16string(4000, u'X');
+    document_->SetSeriesTitle(0, title.c_str());
+    const std::vector<std::string> tags = ChartTags(Markup());
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(AttributeOf(tags[0], "valueTitle"), std::string(255, 'T') + ",S1");
+    EXPECT_EQ(document_->GetSeriesTitle(0), title);
+}
+
 TEST_F(MovieMarkup, SoundBlock) {
     std::ofstream(dir_ / "Music.WAV") << "RIFF";
     std::ofstream(dir_ / "x.wav.mp3") << "ID3";

@@ -8,9 +8,6 @@
 // QV_WALK_SEED and QV_WALK_ACTIONS replace the seed and the length of the walk (scripts/fuzz.sh
 // walks long so); QV_WALK_ALL=1 takes in the actions and complaints left aside for the faults
 // still open.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,15 +20,14 @@
 #include <iostream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "app/window/tests/program_under_test.h"
 #include "app/window/tests/window_test_support.h"
 #include "tests/support/sanitized_build.h"
-#include "tests/support/swf_tools.h"
 #include "tests/support/toolkit_complaints.h"
 
 namespace plotvane {
@@ -51,72 +47,12 @@ const std::vector<std::string_view> kKnownComplaints = {};
 // The sanitizers slow the program several times over; the ping and the dialogs wait as long.
 constexpr int kSlowdown = quenvar_tests::kSanitizedBuild ? 4 : 1;
 
-std::string Shell(const std::string& command) {
-    int status = 0;
-    return quenvar::swf_tools::RunCommand(command + " 2>/dev/null", &status);
-}
-
-std::string Xdotool(const std::string& arguments) {
-    return Shell("xdotool " + arguments);
-}
+using testing::Shell;
+using testing::Xdotool;
 
 void Sleep(std::chrono::milliseconds time) {
     std::this_thread::sleep_for(time);
 }
-
-// Asks a window the window manager's question "are you there?" (_NET_WM_PING) and waits for its
-// answer, which the toolkit sends from its event loop to the root window.
-class PingProbe {
-public:
-    PingProbe() : display_(XOpenDisplay(nullptr)) {
-        if (display_ == nullptr) return;
-        root_ = DefaultRootWindow(display_);
-        XSelectInput(display_, root_, SubstructureNotifyMask);
-        protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-        ping_ = XInternAtom(display_, "_NET_WM_PING", False);
-    }
-    ~PingProbe() {
-        if (display_ != nullptr) XCloseDisplay(display_);
-    }
-    PingProbe(const PingProbe&) = delete;
-    PingProbe& operator=(const PingProbe&) = delete;
-
-    bool Ready() const { return display_ != nullptr; }
-
-    // Whether `window` answered within `limit`.
-    bool Answers(unsigned long window, std::chrono::milliseconds limit) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = protocols_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(ping_);
-        event.xclient.data.l[1] = ++stamp_;
-        event.xclient.data.l[2] = static_cast<long>(window);
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XFlush(display_);
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            while (XPending(display_) > 0) {
-                XNextEvent(display_, &event);
-                if (event.type == ClientMessage && event.xclient.message_type == protocols_ &&
-                    static_cast<Atom>(event.xclient.data.l[0]) == ping_ &&
-                    event.xclient.data.l[1] == stamp_ &&
-                    static_cast<unsigned long>(event.xclient.data.l[2]) == window) {
-                    return true;
-                }
-            }
-            Sleep(10ms);
-        }
-        return false;
-    }
-
-private:
-    Display* display_;
-    Window root_ = 0;
-    Atom protocols_ = 0, ping_ = 0;
-    long stamp_ = 0;
-};
 
 // The program's resident memory in kilobytes (0 once it is gone).
 long ResidentKilobytes(pid_t pid) {
@@ -193,46 +129,15 @@ protected:
                info->test_suite_name() + "." + info->name() + "'; the walk so far:\n" + log_;
     }
 
-    // Starts the program on a copy of the sample chart, in a home of the walk's own, so that no
-    // dialog finds a folder outside the scratch folder.
+    // Starts the program on a copy of the sample chart.
     void Start() {
         errors_ = scratch_ / "stderr.txt";
-        const fs::path home = scratch_ / "home";
-        const char* const folders[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                       "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
-        for (const char* name : folders) fs::create_directories(home / name);
-        pid_ = fork();
+        pid_ = testing::StartProgram(scratch_, errors_, {(scratch_ / "sample.pvp").string()});
         ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            const int file = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(126);
-            setenv("HOME", home.c_str(), 1);
-            for (const char* name : folders) setenv(name, (home / name).c_str(), 1);
-            setenv("GDK_BACKEND", "x11", 1);
-            setenv("GSETTINGS_BACKEND", "memory", 1);
-            // The Help menu's web links find no browser.
-            setenv("BROWSER", "true", 1);
-            if (chdir(scratch_.c_str()) != 0) _exit(126);
-            const std::string program = QV_BIN_DIR "/PlotvaneBuilder";
-            const std::string project = (scratch_ / "sample.pvp").string();
-            execl(program.c_str(), program.c_str(), project.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
     }
 
-    std::vector<unsigned long> ShownWindows() const {
-        std::vector<unsigned long> windows;
-        std::istringstream lines(Xdotool("search --onlyvisible --pid " + std::to_string(pid_)));
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty()) windows.push_back(std::stoul(line));
-        }
-        return windows;
-    }
-    static std::string Title(unsigned long window) {
-        std::string name = Xdotool("getwindowname " + std::to_string(window));
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        return name;
-    }
+    std::vector<unsigned long> ShownWindows() const { return testing::ShownWindows(pid_); }
+    static std::string Title(unsigned long window) { return testing::WindowTitle(window); }
     // Windows of the program other than the main window that hold the keyboard or wait for the
     // user: dialogs, message boxes, menus; tooltips come and go by themselves.
     std::vector<unsigned long> OtherWindows() const {
@@ -595,7 +500,7 @@ protected:
 };
 
 TEST_P(WindowWalk, TheWindowLivesThroughARandomWalk) {
-    PingProbe ping;
+    testing::PingProbe ping;
     ASSERT_TRUE(ping.Ready());
     Start();
     const auto startEnd = Clock::now() + 60s * kSlowdown;

@@ -1,8 +1,10 @@
 // A chart of every edit: a frame tag and a series tag over `series` x `rows` values with the
 // shipped column element and standard frame (value labels, legend, grid, axes), expanded,
-// compiled and written as an SWF movie.
+// compiled and written as an SWF movie; and the same chart whose first row is named by a text
+// of millions of characters.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,8 @@
 namespace quenvar {
 namespace {
 
-std::u16string ChartMarkup(int series, int rows) {
+// `firstName` characters name the first row when not 0.
+std::u16string ChartMarkup(int series, int rows, std::size_t firstName = 0) {
     std::string columns;
     std::string titles;
     for (int s = 0; s < series; ++s) {
@@ -28,7 +31,7 @@ std::u16string ChartMarkup(int series, int rows) {
         "<DataSet dataset='d'>\n<d:x," +
         columns + ">\n";
     for (int r = 0; r < rows; ++r) {
-        mml += "R" + std::to_string(r);
+        mml += r == 0 && firstName > 0 ? std::string(firstName, 'X') : "R" + std::to_string(r);
         for (int s = 0; s < series; ++s) mml += "," + std::to_string((r * 37 + s * 11) % 97 - 10);
         mml += "\n";
     }
@@ -41,10 +44,8 @@ std::u16string ChartMarkup(int series, int rows) {
     return std::u16string(mml.begin(), mml.end());
 }
 
-void ExpandChart(benchmark::State& state) {
+void Expand(benchmark::State& state, const std::u16string& markup) {
     InstallChartExpansion();
-    const std::u16string markup =
-        ChartMarkup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::uint32_t length = 0;
     for (auto _ : state) {
         CompileState compileState;
@@ -62,6 +63,10 @@ void ExpandChart(benchmark::State& state) {
     }
     state.counters["bytes"] = length;
 }
+
+void ExpandChart(benchmark::State& state) {
+    Expand(state, ChartMarkup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+}
 // 12 series of 100 rows is a large chart of every edit; 400 rows shows that the work grows
 // linearly with the rows.
 // Several runs each, so that both sizes are measured warm (a first run pays for fresh memory).
@@ -69,6 +74,16 @@ BENCHMARK(ExpandChart)
     ->Args({12, 100})
     ->Args({12, 400})
     ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+void ExpandChartWithALongName(benchmark::State& state) {
+    Expand(state, ChartMarkup(3, 11, static_cast<std::size_t>(state.range(0))));
+}
+// The layout measures a name as far as the chart can show it: a name of 4M characters costs
+// about what one of 64K does, and reading the table alone grows with the length.
+BENCHMARK(ExpandChartWithALongName)
+    ->Arg(64 * 1024)
+    ->Arg(4 * 1024 * 1024)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -675,6 +675,40 @@ TEST(ChartLayout, LegendEntriesWiderThanTheChartAreLeftOut) {
     EXPECT_LE(s.legendBox.right, s.width);
 }
 
+// A label is taken only as far as the chart can show it, one glyph a pixel across and a
+// readable line down, within fixed ends whatever size the chart's file gives; a cut never parts
+// a surrogate pair.
+TEST(ChartLayout, LabelsAreTakenAsFarAsTheChartShowsThem) {
+    using chart_text::kLeastLabelUnits;
+    using chart_text::kMostLabelUnits;
+    using chart_text::LabelStart;
+    using chart_text::MostLabelUnits;
+    const double nan = std::nan(""), inf = INFINITY;
+    const struct {
+        double width, height, scale;
+        std::size_t most;
+    } cases[] = {
+        {800, 600, 1, 60000},
+        {800, 600, 0, 60000},
+        {400, 300, 2, 60000},
+        {800, 600, 2, kMostLabelUnits},
+        {60, 40, 1, kLeastLabelUnits},
+        {0, 600, 1, kLeastLabelUnits},
+        {-800, 600, 1, kLeastLabelUnits},
+        {nan, 600, 1, kLeastLabelUnits},
+        {inf, 600, 1, kMostLabelUnits},
+        {1e300, 1e300, 1e300, kMostLabelUnits},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MostLabelUnits(c.width, c.height, c.scale), c.most)
+            << c.width << " x " << c.height << " at " << c.scale;
+    }
+    EXPECT_EQ(LabelStart(u"North", 9), u"North");
+    EXPECT_EQ(LabelStart(u"North", 3), u"Nor");
+    EXPECT_EQ(LabelStart(u"ab\U0001F600c", 3), u"ab");
+    EXPECT_EQ(LabelStart(u"ab\U0001F600c", 4), u"ab\U0001F600");
+}
+
 TEST(ChartLayout, AxisGeometry) {
     ChartContext context;
     FixedMeasure measure(0, 0, false);
