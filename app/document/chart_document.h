@@ -107,6 +107,9 @@ public:
 
     // Why the last open or save failed (empty after a success).
     const std::u16string& FailureReason() const { return failure_; }
+    // What the last project file read found in its bytes that the user should know (bytes that
+    // are not UTF-8), reported as a warning with every movie until another project is read.
+    const std::vector<std::u16string>& ReadWarnings() const { return readWarnings_; }
 
     // Lifetime and resets.
     void ClearSettings();
@@ -418,6 +421,7 @@ private:
     int featureFlags_ = kFeatureAll;
     const ChartRegistry* registry_ = nullptr;
     std::u16string failure_;
+    std::vector<std::u16string> readWarnings_;
 };
 
 }  // namespace plotvane
