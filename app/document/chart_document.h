@@ -352,6 +352,9 @@ private:
     std::optional<std::u16string> LayoutSettingsPath(const char16_t* name);
     void WriteChartPlacement();
     bool WriteSoundPart();
+    // Warns of value cells holding a comma that does not separate thousands, which the chart
+    // leaves out of the number ("62,5" is drawn as 625): the first few named, the rest counted.
+    void ReportDecimalCommas();
     // The project text's parts.
     bool WriteChartAttributes(std::string& out);
     // The sound is named as ProjectSoundPath gives it for the project file (empty: the undo

@@ -124,6 +124,7 @@ const char16_t* ChartDocument::BuildMovieMarkup(int reset) {
             engine_->GetCompileState().ReportError(quenvar::kMessageWarning, -1, kReadWarningCode,
                                                    u"%ls", warning.c_str());
         }
+        ReportDecimalCommas();
         if (!layoutSrc_.empty()) {
             WriteLayoutPart();
         } else {

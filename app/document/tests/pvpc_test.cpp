@@ -392,6 +392,27 @@ TEST_F(Pvpc, ALayoutNumberThatIsNoNumberDrawsWithItsDefaultAndAWarning) {
     EXPECT_NE(ReadFile((dir_ / "saved.pvp").string()).find("value=\"40,5\""), std::string::npos);
 }
 
+// A cell whose number has a comma that does not separate thousands is drawn as the chart reads
+// it, without the comma, and named in a warning with the number drawn.
+TEST_F(Pvpc, ADecimalCommaIsDrawnAsReadAndNamed) {
+    std::string sample = ReadFile(Data("Sample.np"));
+    // Row 2023's cells, quoted as the program writes them.
+    const std::string quote = "\x1f";
+    for (const auto& [from, to] : {std::pair{quote + "140" + quote, quote + "14,5" + quote},
+                                   {quote + "75" + quote, quote + "1,234" + quote}}) {
+        ASSERT_NE(sample.find(from), std::string::npos) << from;
+        sample.replace(sample.find(from), from.size(), to);
+    }
+    WriteFile("comma.pvp", sample);
+    const std::string project = (dir_ / "comma.pvp").string();
+    const PvpcRun run = Invoke("-o " + (dir_ / "out.pdf").string() + " " + project);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "[w] In " + project +
+                              ": Cell '14,5' (row 2 '2023', series 1 'North') is read as 145: "
+                              "commas are left out of numbers, which is right only for those "
+                              "that separate thousands\n");
+}
+
 // A project that is UTF-8 but for one byte keeps its other letters, that byte drawn as U+FFFD,
 // and says where the byte is; 4,096 zero bytes are no project, and not an empty one.
 TEST_F(Pvpc, BytesThatAreNotUtf8AreNamedAndZeroBytesAreNoProject) {

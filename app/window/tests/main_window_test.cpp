@@ -448,6 +448,20 @@ TEST_F(ChartFailures, ALayoutNumberThatIsNoNumberIsListedWithItsDefault) {
     EXPECT_EQ(listed.find("without errors"), std::string::npos) << listed;
 }
 
+// A cell whose comma the chart leaves out is named in Chart Messages, with the number drawn.
+TEST_F(ChartFailures, ACellWhoseCommaIsLeftOutIsListed) {
+    // Cells quoted as the program writes them.
+    const std::string quote = "\x1f";
+    ASSERT_TRUE(
+        Open(Write("comma.pvp", SampleWith(quote + "140" + quote, quote + "14,5" + quote))));
+    EXPECT_EQ(Status(), "Project successfully opened");
+    std::string listed;
+    wxTEST_DIALOG(window_->ProcessCommand(kIdChartMessages), ExpectChartMessages(&listed));
+    EXPECT_NE(listed.find("Warning: Cell '14,5' (row 2 '2023', series 1 'North') is read as 145: "),
+              std::string::npos)
+        << listed;
+}
+
 // A project file that is UTF-8 but for a byte keeps its letters, that byte shown as U+FFFD, and
 // says where the byte is in the status bar, in place of the success, and in Chart Messages.
 TEST_F(ChartFailures, BytesThatAreNotUtf8AreSaidWhenTheProjectOpens) {
