@@ -100,6 +100,7 @@ void ChartDocument::ClearSettings() {
 
 bool ChartDocument::ApplyDefaults() {
     ClearSettings();
+    readWarnings_.clear();
     markup_.clear();
     engine_->ResetAll();
     generation_ = 0;

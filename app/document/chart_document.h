@@ -107,6 +107,9 @@ public:
 
     // Why the last open or save failed (empty after a success).
     const std::u16string& FailureReason() const { return failure_; }
+    // What the last project file read found in its bytes that the user should know (bytes that
+    // are not UTF-8), reported as a warning with every movie until another project is read.
+    const std::vector<std::u16string>& ReadWarnings() const { return readWarnings_; }
 
     // Lifetime and resets.
     void ClearSettings();
@@ -349,6 +352,9 @@ private:
     std::optional<std::u16string> LayoutSettingsPath(const char16_t* name);
     void WriteChartPlacement();
     bool WriteSoundPart();
+    // Warns of value cells holding a comma that does not separate thousands, which the chart
+    // leaves out of the number ("62,5" is drawn as 625): the first few named, the rest counted.
+    void ReportDecimalCommas();
     // The project text's parts.
     bool WriteChartAttributes(std::string& out);
     // The sound is named as ProjectSoundPath gives it for the project file (empty: the undo
@@ -418,6 +424,7 @@ private:
     int featureFlags_ = kFeatureAll;
     const ChartRegistry* registry_ = nullptr;
     std::u16string failure_;
+    std::vector<std::u16string> readWarnings_;
 };
 
 }  // namespace plotvane

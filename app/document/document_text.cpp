@@ -14,6 +14,13 @@ std::u16string CutText(std::u16string_view text, std::size_t units) {
     return std::u16string(text.substr(0, units));
 }
 
+std::u16string ShownPart(std::u16string_view text, std::size_t units) {
+    if (text.size() <= units) return std::u16string(text);
+    std::size_t end = units;
+    if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+    return std::u16string(text.substr(0, end)) + u'\u2026';
+}
+
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) {
         return quenvar::CharToLowerW(x) == quenvar::CharToLowerW(y);

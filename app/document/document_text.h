@@ -11,6 +11,9 @@ namespace plotvane {
 // The text cut to at most `units` units; null gives an empty text.
 std::u16string CutText(const char16_t* text, std::size_t units);
 std::u16string CutText(std::u16string_view text, std::size_t units);
+// The text as a message names it: cut to at most `units` units (a pair of surrogates kept
+// whole) with "\u2026" after it when it is longer.
+std::u16string ShownPart(std::u16string_view text, std::size_t units);
 // Whole-text comparison without case.
 bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 // Whether `word` occurs anywhere in `text`, without case.

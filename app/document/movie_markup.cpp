@@ -26,6 +26,8 @@ namespace {
 
 // The code of the warning about a layout number that is no number.
 constexpr std::int32_t kLayoutNumberWarningCode = 2001;
+// The code of the warnings of the project file's read.
+constexpr std::int32_t kReadWarningCode = 2003;
 
 // A value inside a quoted attribute of generated markup.
 std::u16string MarkupValue(std::u16string_view text) {
@@ -125,6 +127,11 @@ const char16_t* ChartDocument::BuildMovieMarkup(int reset) {
             engine_->GetCompileState().ReportError(message.kind, -1, message.code, message.text,
                                                    unreadLayoutSrc_.c_str());
         }
+        for (const std::u16string& warning : readWarnings_) {
+            engine_->GetCompileState().ReportError(quenvar::kMessageWarning, -1, kReadWarningCode,
+                                                   u"%ls", warning.c_str());
+        }
+        ReportDecimalCommas();
         if (!layoutSrc_.empty()) {
             WriteLayoutPart();
         } else {

@@ -13,6 +13,7 @@
 #include "app/document/chart_document.h"
 #include "app/document/chart_registry.h"
 #include "app/document/document_text.h"
+#include "app/document/project_bytes.h"
 #include "app/document/project_text.h"
 #include "app/document/safe_file.h"
 #include "engine/core/code_pages.h"
@@ -83,15 +84,33 @@ char16_t FirstUnit(const std::u16string& text) {
     return text.empty() ? 0 : text.front();
 }
 
+// Where a project file's text is not UTF-8, and how it was read for that.
+std::u16string NotUtf8Warning(const NotUtf8Bytes& bad) {
+    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string text = u"Line " + Decimal(static_cast<std::int64_t>(bad.line)) + u", column " +
+                          Decimal(static_cast<std::int64_t>(bad.column)) +
+                          u" of the project file holds the byte 0x" + kHex[bad.first >> 4] +
+                          kHex[bad.first & 0xF] + u", which is not UTF-8";
+    if (!bad.readAsUtf8) return text + u": the file is read as Windows-1252";
+    if (bad.count == 1)
+        return text + u": the file is read as UTF-8 with that byte shown as '\uFFFD'";
+    const std::size_t more = bad.count - 1;
+    return text +
+           (more == 1 ? u", nor is 1 more byte"
+                      : u", nor are " + Decimal(static_cast<std::int64_t>(more)) + u" more bytes") +
+           u" of the file: it is read as UTF-8 with each of them shown as '\uFFFD'";
+}
+
 }  // namespace
 
 bool ChartDocument::CheckProjectText(std::u16string_view text) {
-    if (quenvar::TrimBlanks(text).empty()) {
-        failure_ = u"the file is empty";
-        return false;
-    }
+    // Zero bytes count as blanks to the trimming, but are no text.
     if (text.find(u'\0') != std::u16string_view::npos) {
         failure_ = u"the file is not a chart project (it holds binary data)";
+        return false;
+    }
+    if (quenvar::TrimBlanks(text).empty()) {
+        failure_ = u"the file is empty";
         return false;
     }
     quenvar::MarkupReader reader;
@@ -128,9 +147,16 @@ bool ChartDocument::LoadProjectFile(const char16_t* path, const ReadProgress& pr
         failure_ = u"the file name cannot be resolved";
         return false;
     }
-    quenvar::MarkupReader reader;
     errno = 0;
-    if (!reader.LoadFile(resolved.c_str())) {
+    ProjectFileText text;
+    {
+        std::size_t size = 0;
+        const std::unique_ptr<std::uint8_t, quenvar::MemDeleter> bytes(
+            quenvar::ReadWholeFileW(resolved.c_str(), &size));
+        if (bytes != nullptr) text = DecodeProjectBytes({bytes.get(), size});
+    }
+    quenvar::MarkupReader reader;
+    if (text.text == nullptr || !reader.LoadTextInPlace({text.text.get(), text.length})) {
         // The reader's own reason (too large, out of memory) where it left one.
         const int error = errno;
         failure_ = error != 0 ? SystemReason(u"the file cannot be read", error)
@@ -139,6 +165,8 @@ bool ChartDocument::LoadProjectFile(const char16_t* path, const ReadProgress& pr
     }
     if (!CheckProjectText(reader.Text())) return false;
     failure_.clear();
+    readWarnings_.clear();
+    if (text.notUtf8) readWarnings_.push_back(NotUtf8Warning(*text.notUtf8));
     // Of the reads that stop early only a cancelled one leaves a reason.
     return ReadProject(reader, progress) || failure_.empty();
 }
@@ -151,6 +179,7 @@ bool ChartDocument::LoadProjectText(const char* text) {
     }
     if (!CheckProjectText(reader.Text())) return false;
     failure_.clear();
+    readWarnings_.clear();
     ReadProject(reader);
     return true;
 }

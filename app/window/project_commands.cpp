@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/audio/audio_recorder.h"
 #include "app/dialogs/save_file_dialog.h"
@@ -24,6 +25,7 @@
 #include "app/document/project_text.h"
 #include "app/editing/project_history.h"
 #include "app/editing/recorded_audio.h"
+#include "app/publish/compile_messages.h"
 #include "app/window/kv_grid.h"
 #include "app/window/load_progress.h"
 #include "app/window/main_app.h"
@@ -166,11 +168,18 @@ bool MainWindowClass::OpenProject(const wxString& path, bool checkExtension) {
     }
     progress.MakingChart();
     m_workingDir = name.GetPath();
-    SetStatus(wxS("Project successfully opened"));
+    // A warning of the read is said in place of the success, also after the chart's warnings;
+    // a chart error goes before it.
+    const std::vector<std::u16string>& warnings = m_document->ReadWarnings();
+    const wxString opened = warnings.empty()
+                                ? wxString(wxS("Project successfully opened"))
+                                : _("Project opened with a warning: ") + FromU16(warnings.front());
+    SetStatus(opened);
     SetProjectPath(path);
     RefreshStylePanel();
     m_document->SetFeatureFlags(kFeatureAll);
     RefreshPreview();
+    if (!warnings.empty() && !FirstCompileError(m_engine->GetCompileState())) SetStatus(opened);
     m_modified = false;
     m_undoText.reset();
     m_redoText.reset();

@@ -304,6 +304,25 @@ std::size_t UTF8DecodeUnits(std::span<const std::uint8_t> bytes, std::span<char1
     return written;
 }
 
+int WellFormedUTF8Length(std::span<const std::uint8_t> bytes, char32_t* value) {
+    if (bytes.empty()) return 0;
+    const Utf8Step step = DecodeUtf8(bytes.data(), bytes.size());
+    // A malformed sequence decodes as U+FFFD from its lead byte alone.
+    if (step.cut || (step.value == kReplacement && step.length == 1)) return 0;
+    *value = step.value;
+    return step.length;
+}
+
+void AppendUTF8Replacing(std::span<const std::uint8_t> bytes, std::u16string& out) {
+    for (std::size_t position = 0; position < bytes.size();) {
+        char32_t value = kReplacement;  // kept when no sequence begins here
+        const int length = WellFormedUTF8Length(bytes.subspan(position), &value);
+        char16_t units[2];
+        out.append(units, static_cast<std::size_t>(PutUnits(value, units)));
+        position += static_cast<std::size_t>(std::max(length, 1));
+    }
+}
+
 int UTF8ToWide(char16_t* destination, const char* text, std::size_t size) {
     if (size < 2) return -1;
     const std::size_t written =

@@ -65,6 +65,15 @@ bool IsWellFormedUTF8(std::span<const std::uint8_t> bytes);
 // Decodes while a whole character fits into `out` (no terminator); returns the units written.
 std::size_t UTF8DecodeUnits(std::span<const std::uint8_t> bytes, std::span<char16_t> out);
 
+// UTF-8 bytes taken whole, as text that is UTF-8 but for some bytes: a byte that begins no
+// well-formed sequence (a bad one, or one cut by the end or by a 0 byte) stands alone.
+// The length of the well-formed sequence at the start of `bytes`, its code point in `value`; 0
+// when there is none.
+int WellFormedUTF8Length(std::span<const std::uint8_t> bytes, char32_t* value);
+// Appends the text of all the bytes to `out`, each byte that begins no well-formed sequence as
+// U+FFFD.
+void AppendUTF8Replacing(std::span<const std::uint8_t> bytes, std::u16string& out);
+
 // File names. A Linux name is bytes, not always UTF-8: a byte that does not decode travels in
 // UTF-16 as U+DC80 + byte (a lone low surrogate, which no UTF-8 decodes to) and becomes that
 // byte again, so every name the system gives opens. A 0 byte ends the name.

@@ -9,6 +9,7 @@
 
 #include "app/document/project_text.h"
 #include "app/document/tests/document_fixture.h"
+#include "engine/core/compile_state.h"
 #include "tests/support/ordinary_user.h"
 
 namespace plotvane {
@@ -199,6 +200,67 @@ TEST_F(ProjectFile, OlderFilesStillLoad) {
         << text;
 }
 
+// A file that is UTF-8 but for a few bytes reads as UTF-8 with U+FFFD for each of them, so that
+// the other names keep their letters; one without well-formed UTF-8 reads as Windows-1252, as
+// older files were written. Either way a warning names the first bad byte, with every movie
+// until another project is read.
+TEST_F(ProjectFile, BytesThatAreNotUtf8AreNamedAndReadAsTheRestOfTheFile) {
+    const auto project = [](const std::string& labels, const std::string& lineEnd = "\n") {
+        std::string text =
+            "<chart version=\"1\" indepColumn=\"_labels\">\n<dataset>\n"
+            "&lt;_labels,series_0&gt;\n" +
+            labels +
+            "</dataset>\n<series>\n<singleseries valueColumn=\"series_0\"/>\n"
+            "</series>\n</chart>\n";
+        for (std::size_t at = 0; lineEnd != "\n" && (at = text.find('\n', at)) != text.npos;
+             at += lineEnd.size()) {
+            text.replace(at, 1, lineEnd);
+        }
+        return text;
+    };
+    const std::string utf8 = "\"\xC3\x8Ele-de-France\",1\n\"Baden-W\xC3\xBCrttemberg\",2\n";
+    const std::string asRead = "\xC3\x8Ele-de-France|Baden-W\xC3\xBCrttemberg";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string labels;  // as read, joined by '|'
+        std::string warning;
+    } cases[] = {
+        {"utf-8 but one byte", project(utf8 + "\"Bad\xFF\",3\n"), asRead + "|Bad\xEF\xBF\xBD",
+         "Line 6, column 5 of the project file holds the byte 0xFF, which is not UTF-8: the file "
+         "is read as UTF-8 with that byte shown as '\xEF\xBF\xBD'"},
+        {"the same with CR LF", project(utf8 + "\"Bad\xFF\",3\n", "\r\n"),
+         asRead + "|Bad\xEF\xBF\xBD",
+         "Line 6, column 5 of the project file holds the byte 0xFF, which is not UTF-8: the file "
+         "is read as UTF-8 with that byte shown as '\xEF\xBF\xBD'"},
+        {"a mark, a cut letter and one at the end",
+         "\xEF\xBB\xBF" + project("\"W\xC3\",3\n") + "\xE2\x82", "W\xEF\xBF\xBD",
+         "Line 4, column 3 of the project file holds the byte 0xC3, which is not UTF-8, nor are 2 "
+         "more bytes of the file: it is read as UTF-8 with each of them shown as '\xEF\xBF\xBD'"},
+        {"windows-1252", project("\"\xCEle-de-France\",1\n\"Baden-W\xFCrttemberg\",2\n"), asRead,
+         "Line 4, column 2 of the project file holds the byte 0xCE, which is not UTF-8: the file "
+         "is read as Windows-1252"},
+        {"utf-8", project(utf8), asRead, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("bytes.pvp", c.bytes);
+        ASSERT_TRUE(Open("bytes.pvp")) << Utf8(document_->FailureReason());
+        std::string labels;
+        for (std::int32_t row = 0; row < document_->GetRowCount(); ++row)
+            labels += (row > 0 ? "|" : "") + Utf8(document_->GetLabel(row));
+        EXPECT_EQ(labels, c.labels);
+        std::string warnings;
+        for (const std::u16string& warning : document_->ReadWarnings()) warnings += Utf8(warning);
+        EXPECT_EQ(warnings, c.warning);
+        Markup();
+        warnings.clear();
+        for (const quenvar::MessageRecord& message : session_->GetCompileState().Messages())
+            warnings += Utf8(message.text);
+        EXPECT_EQ(warnings, c.warning);
+    }
+}
+
 TEST_F(ProjectFile, ReadingClearsTheLayoutAndSoundFirst) {
     ChartDocument& d = *document_;
     d.SetLayout(u"x.mml", 100, 100, 1);
@@ -223,6 +285,7 @@ TEST_F(ProjectFile, RefusedFilesChangeNothing) {
         {"empty.pvp", "", "empty"},
         {"blank.pvp", " \n", "empty"},
         {"picture.pvp", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a chart project"},
+        {"zeros.pvp", std::string(4096, '\0'), "not a chart project (it holds binary data)"},
         {"text.pvp", "hello", "not a chart project"},
         {"half.pvp", whole.substr(0, whole.size() / 2), "cut short"},
         {"newer.pvp", "<chart version=\"2\"></chart>", "newer version"},

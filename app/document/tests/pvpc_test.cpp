@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,71 @@ TEST_F(Pvpc, ALayoutNumberThatIsNoNumberDrawsWithItsDefaultAndAWarning) {
         EXPECT_TRUE(ReadFile(pdf) == drawn) << "not the chart drawn with the default";
     }
     EXPECT_NE(ReadFile((dir_ / "saved.pvp").string()).find("value=\"40,5\""), std::string::npos);
+}
+
+// A cell whose number has a comma that does not separate thousands is drawn as the chart reads
+// it, without the comma, and named in a warning with the number drawn.
+TEST_F(Pvpc, ADecimalCommaIsDrawnAsReadAndNamed) {
+    std::string sample = ReadFile(Data("Sample.np"));
+    // Row 2023's cells, quoted as the program writes them.
+    const std::string quote = "\x1f";
+    for (const auto& [from, to] : {std::pair{quote + "140" + quote, quote + "14,5" + quote},
+                                   {quote + "75" + quote, quote + "1,234" + quote}}) {
+        ASSERT_NE(sample.find(from), std::string::npos) << from;
+        sample.replace(sample.find(from), from.size(), to);
+    }
+    WriteFile("comma.pvp", sample);
+    const std::string project = (dir_ / "comma.pvp").string();
+    const PvpcRun run = Invoke("-o " + (dir_ / "out.pdf").string() + " " + project);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "[w] In " + project +
+                              ": Cell '14,5' (row 2 '2023', series 1 'North') is read as 145: "
+                              "commas are left out of numbers, which is right only for those "
+                              "that separate thousands\n");
+}
+
+// A project that is UTF-8 but for one byte keeps its other letters, that byte drawn as U+FFFD,
+// and says where the byte is; 4,096 zero bytes are no project, and not an empty one.
+TEST_F(Pvpc, BytesThatAreNotUtf8AreNamedAndZeroBytesAreNoProject) {
+    std::string sample = ReadFile(Data("Sample.np"));
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"North\"", "\"\xC3\x8Ele-de-France\""},
+          {"\"South\"", "\"Baden-W\xC3\xBCrttemberg\""},
+          {"\"West\"", "\"W\xFF\""}}) {
+        ASSERT_NE(sample.find(from), std::string::npos) << from;
+        sample.replace(sample.find(from), from.size(), to);
+    }
+    const std::size_t bad = sample.find('\xFF');
+    const std::size_t lineStart = sample.rfind('\n', bad) + 1;
+    const auto line =
+        std::count(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(bad), '\n') + 1;
+    WriteFile("bytes.pvp", sample);
+    const std::string project = (dir_ / "bytes.pvp").string();
+    const std::string pdf = (dir_ / "out.pdf").string();
+    const PvpcRun run = Invoke("-o " + pdf + " " + project);
+    EXPECT_EQ(run.status, 0);
+    // The font's own warning about U+FFFD follows.
+    const std::string warning = "[w] In " + project + ": Line " + std::to_string(line) +
+                                ", column " + std::to_string(bad - lineStart + 1) +
+                                " of the project file holds the byte 0xFF, which is not UTF-8: "
+                                "the file is read as UTF-8 with that byte shown as "
+                                "'\xEF\xBF\xBD'\n";
+    EXPECT_EQ(run.errors.substr(0, warning.size()), warning);
+    if (std::system("command -v pdftotext >/dev/null") == 0) {
+        int status = -1;
+        const std::string words =
+            quenvar::swf_tools::RunCommand("pdftotext " + pdf + " -", &status);
+        for (const char* name : {"\xC3\x8Ele-de-France", "Baden-W\xC3\xBCrttemberg"})
+            EXPECT_NE(words.find(name), std::string::npos) << name << " in\n" << words;
+        EXPECT_EQ(words.find("\xC3\x83"), std::string::npos) << words;
+    }
+
+    WriteFile("zeros.pvp", std::string(4096, '\0'));
+    const std::string zeros = (dir_ / "zeros.pvp").string();
+    const PvpcRun refused = Invoke("-o " + pdf + " " + zeros);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors, "pvpc: cannot open '" + zeros +
+                                  "': the file is not a chart project (it holds binary data)\n");
 }
 
 // A layout whose settings cannot be found is drawn without, reported as an error naming it, as

@@ -448,6 +448,35 @@ TEST_F(ChartFailures, ALayoutNumberThatIsNoNumberIsListedWithItsDefault) {
     EXPECT_EQ(listed.find("without errors"), std::string::npos) << listed;
 }
 
+// A cell whose comma the chart leaves out is named in Chart Messages, with the number drawn.
+TEST_F(ChartFailures, ACellWhoseCommaIsLeftOutIsListed) {
+    // Cells quoted as the program writes them.
+    const std::string quote = "\x1f";
+    ASSERT_TRUE(
+        Open(Write("comma.pvp", SampleWith(quote + "140" + quote, quote + "14,5" + quote))));
+    EXPECT_EQ(Status(), "Project successfully opened");
+    std::string listed;
+    wxTEST_DIALOG(window_->ProcessCommand(kIdChartMessages), ExpectChartMessages(&listed));
+    EXPECT_NE(listed.find("Warning: Cell '14,5' (row 2 '2023', series 1 'North') is read as 145: "),
+              std::string::npos)
+        << listed;
+}
+
+// A project file that is UTF-8 but for a byte keeps its letters, that byte shown as U+FFFD, and
+// says where the byte is in the status bar, in place of the success, and in Chart Messages.
+TEST_F(ChartFailures, BytesThatAreNotUtf8AreSaidWhenTheProjectOpens) {
+    ASSERT_TRUE(Open(Write("bytes.pvp", SampleWith("\"West\"", "\"W\xC3\xA9st \xFF\""))));
+    EXPECT_TRUE(Status().StartsWith("Project opened with a warning: Line ")) << Status();
+    EXPECT_NE(Status().utf8_string().find(" holds the byte 0xFF, which is not UTF-8: the file is "
+                                          "read as UTF-8 with that byte shown as '\xEF\xBF\xBD'"),
+              std::string::npos)
+        << Status();
+    EXPECT_EQ(window_->m_grid->GetColLabelValue(2).utf8_string(), "W\xC3\xA9st \xEF\xBF\xBD");
+    std::string listed;
+    wxTEST_DIALOG(window_->ProcessCommand(kIdChartMessages), ExpectChartMessages(&listed));
+    EXPECT_NE(listed.find("Warning: Line "), std::string::npos) << listed;
+}
+
 TEST_F(ChartFailures, OpenAudioTakesOnlySoundItCanDecode) {
     ASSERT_TRUE(Open(fs::path(QV_BIN_DIR) / "Sample.np"));
     const fs::path text = Write("notes.wav", "These are words, not sound.\n");
