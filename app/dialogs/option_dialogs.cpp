@@ -597,6 +597,10 @@ void kvTextEntryDialog::CreateControls() {
 
 void kvTextEntryDialog::SetPrompt(const wxString& text) {
     prompt_->SetLabel(text);
+    // The dialog was laid out for the prompt it was made with: a longer one widens it.
+    prompt_->InvalidateBestSize();
+    if (wxSizer* sizer = GetSizer()) sizer->SetSizeHints(this);
+    FitTitle(*this);
 }
 
 void kvTextEntryDialog::SetValue(const wxString& text) {
