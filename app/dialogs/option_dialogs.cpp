@@ -21,6 +21,7 @@
 
 #include "app/dialogs/accessibility.h"
 #include "app/dialogs/image_file.h"
+#include "app/dialogs/number_field.h"
 #include "app/dialogs/program_folder.h"
 #include "app/dialogs/text_room.h"
 
@@ -233,11 +234,10 @@ void axesValuesDialog::CreateControls() {
     top->Add(new wxStaticLine(this, wxID_STATIC), 0, wxGROW | wxALL, 5);
     auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
     maximumLabel_ = new wxStaticText(this, wxID_STATIC, _("Indicative Maximum:"));
-    maximum_ = new wxSpinCtrl(this, kIdAxesMaximum, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, -100000, 100000, 0);
+    maximum_ = new NumberField(this, kIdAxesMaximum, _("Maximum"), -100000, 100000, 0);
     minimumLabel_ = new wxStaticText(this, wxID_STATIC, _("Indicative Minimum:"));
-    minimum_ = new wxSpinCtrl(this, kIdAxesMinimum, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, -100000, 100000, 0);
+    // A blank minimum is no minimum.
+    minimum_ = new NumberField(this, kIdAxesMinimum, _("Minimum"), -100000, 100000, 0, true);
     grid->Add(maximumLabel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     grid->Add(maximum_, 0, wxALL, 5);
     grid->Add(minimumLabel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -295,6 +295,7 @@ void axesValuesDialog::OnAutomaticClicked(wxCommandEvent&) {
 }
 
 void axesValuesDialog::OnOK(wxCommandEvent&) {
+    if (!CheckNumberFields(*this, errorBox_)) return;
     const int maximum = GetMaximum();
     const int minimum = GetMinimum();
     if (!IsAutomatic()) {
@@ -330,6 +331,9 @@ chartOptionsDialog::chartOptionsDialog(wxWindow* parent, wxWindowID id, const wx
 
 bool chartOptionsDialog::Create(wxWindow* parent, wxWindowID id, const wxString& caption,
                                 const wxPoint& pos, const wxSize& size, long style) {
+    errorBox_ = [this](const wxString& message) {
+        wxMessageBox(message, _("Error"), wxOK | wxICON_ERROR, this);
+    };
     linked_ = false;
     if (!CreateDialog(*this, parent, id, caption, pos, size, style,
                       &CallCreateControls<chartOptionsDialog>))
@@ -344,10 +348,8 @@ void chartOptionsDialog::CreateControls() {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, _("Chart Size"));
     top->Add(box, 0, wxGROW | wxALL, 5);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    width_ = new wxSpinCtrl(this, kIdChartWidth, wxS("640"), wxDefaultPosition, wxDefaultSize,
-                            wxSP_ARROW_KEYS, 0, 1024, 640);
-    height_ = new wxSpinCtrl(this, kIdChartHeight, wxS("480"), wxDefaultPosition, wxDefaultSize,
-                             wxSP_ARROW_KEYS, 0, 1024, 480);
+    width_ = new NumberField(this, kIdChartWidth, _("Width"), 0, 1024, 640);
+    height_ = new NumberField(this, kIdChartHeight, _("Height"), 0, 1024, 480);
     grid->Add(new wxStaticText(this, wxID_STATIC, _("Width:")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
               5);
     grid->Add(width_, 0, wxALL, 5);
@@ -407,6 +409,7 @@ void chartOptionsDialog::OnHeightChanged(wxCommandEvent&) {
     Follow(height_, width_, false);
 }
 void chartOptionsDialog::OnOK(wxCommandEvent&) {
+    if (!CheckNumberFields(*this, errorBox_)) return;
     EndDialogWith(*this, wxID_OK);
 }
 void chartOptionsDialog::OnCancel(wxCommandEvent&) {
@@ -604,6 +607,10 @@ void kvTextEntryDialog::CreateControls() {
 void kvTextEntryDialog::SetPrompt(const wxString& text) {
     prompt_->SetLabel(text);
     SetAccessibleName(*field_, text);
+    // The dialog was laid out for the prompt it was made with: a longer one widens it.
+    prompt_->InvalidateBestSize();
+    if (wxSizer* sizer = GetSizer()) sizer->SetSizeHints(this);
+    FitTitle(*this);
 }
 
 void kvTextEntryDialog::SetValue(const wxString& text) {

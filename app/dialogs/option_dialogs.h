@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "app/dialogs/number_field.h"
+
 class wxBitmapButton;
 class wxTopLevelWindow;
 class wxCheckBox;
@@ -88,8 +90,8 @@ private:
     wxCheckBox* automatic_ = nullptr;
     wxStaticText* maximumLabel_ = nullptr;
     wxStaticText* minimumLabel_ = nullptr;
-    wxSpinCtrl* maximum_ = nullptr;
-    wxSpinCtrl* minimum_ = nullptr;
+    NumberField* maximum_ = nullptr;
+    NumberField* minimum_ = nullptr;
     ErrorBoxFunction errorBox_;
 };
 
@@ -112,6 +114,7 @@ public:
     int GetWidth() const;
     int GetHeight() const;
     void UpdateRatio();
+    void SetErrorBox(ErrorBoxFunction box) { errorBox_ = std::move(box); }
 
     wxSpinCtrl* WidthSpin() const { return width_; }
     wxSpinCtrl* HeightSpin() const { return height_; }
@@ -125,9 +128,10 @@ private:
     // The other side follows when linked and the aspect box is ticked.
     void Follow(wxSpinCtrl* from, wxSpinCtrl* to, bool fromWidth);
 
-    wxSpinCtrl* width_ = nullptr;
-    wxSpinCtrl* height_ = nullptr;
+    NumberField* width_ = nullptr;
+    NumberField* height_ = nullptr;
     wxCheckBox* aspect_ = nullptr;
+    ErrorBoxFunction errorBox_;
     float ratio_ = 1.0f;
     bool linked_ = false;
 };

@@ -412,17 +412,25 @@ wxBitmap startDialog::GetBitmapResource(const wxString& name) {
 void startDialog::OnTemplateSelected(wxListEvent&) {
     templateRadio_->SetValue(true);
     const std::optional<wxString> path = SelectedTemplatePath(list_, paths_, chooser_, host_);
-    host_->EnableUndoSnapshots(false);
     if (path && !path->empty()) {
-        host_->EnablePreviewRefresh(false);
-        if (sample_->GetValue()) {
-            host_->NewSampleProject();
-        } else {
-            host_->NewBlankProject();
-        }
-        host_->EnablePreviewRefresh(true);
-        templateLoaded_ = host_->ApplyTemplate(*path);
+        LoadTemplate(*path);
+    } else {
+        host_->SetModified(false);
     }
+}
+
+void startDialog::LoadTemplate(const wxString& path) {
+    host_->EnableUndoSnapshots(false);
+    host_->EnablePreviewRefresh(false);
+    loadedOnSample_ = sample_->GetValue();
+    if (loadedOnSample_) {
+        host_->NewSampleProject();
+    } else {
+        host_->NewBlankProject();
+    }
+    host_->EnablePreviewRefresh(true);
+    templateLoaded_ = host_->ApplyTemplate(path);
+    loadedPath_ = path;
     host_->EnableUndoSnapshots(true);
     host_->SetModified(false);
 }
@@ -447,6 +455,9 @@ void startDialog::OnStart(wxCommandEvent&) {
         if (host_->NewBlankProject()) EndDialogWith(*this, wxID_OK);
         return;
     }
+    // The box may have changed since the template was picked: the project is made of what the
+    // dialog shows now.
+    if (templateLoaded_ && sample_->GetValue() != loadedOnSample_) LoadTemplate(loadedPath_);
     if (templateLoaded_) {
         EndDialogWith(*this, wxID_OK);
     } else {

@@ -153,6 +153,9 @@ public:
     void OnClose(wxCloseEvent& event);
 
 private:
+    // The project of the template at `path`, on sample data when the box is ticked.
+    void LoadTemplate(const wxString& path);
+
     wxRadioButton* templateRadio_ = nullptr;
     wxListCtrl* list_ = nullptr;
     wxCheckBox* sample_ = nullptr;
@@ -162,6 +165,9 @@ private:
     wxButton* start_ = nullptr;
     std::vector<wxString> paths_;
     bool templateLoaded_ = false;
+    // What the loaded project was made of: its template and whether on sample data.
+    wxString loadedPath_;
+    bool loadedOnSample_ = false;
     ProjectDialogHost* host_ = nullptr;
     ProjectFileChooser chooser_;
 };

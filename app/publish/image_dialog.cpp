@@ -50,8 +50,7 @@ void publishToImageDialog::CreateControls() {
     SetAccessibleName(*m_format, _("Format:"));
     m_qualityLabel = new wxStaticText(box, wxID_STATIC, _("Quality:"));
     grid->Add(m_qualityLabel, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_quality = new wxSpinCtrl(box, kQualityId, "90", wxDefaultPosition, wxDefaultSize,
-                               wxSP_ARROW_KEYS, 0, 100, 90);
+    m_quality = new NumberField(box, kQualityId, _("Quality"), 0, 100, 90);
     grid->Add(m_quality, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     SetAccessibleName(*m_quality, m_qualityLabel->GetLabel());
     options->Add(grid, 0, wxALL, 5);

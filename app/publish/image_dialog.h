@@ -38,7 +38,7 @@ private:
 
     wxChoice* m_format = nullptr;
     wxStaticText* m_qualityLabel = nullptr;
-    wxSpinCtrl* m_quality = nullptr;
+    NumberField* m_quality = nullptr;
 };
 
 }  // namespace plotvane

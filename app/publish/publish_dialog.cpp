@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -38,6 +39,11 @@ bool publishDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
 
 void publishDialogBase::ChooseFile(const wxString& defaultName, const wxString& message,
                                    const wxString& wildcard, const SaveQuestion& question) {
+    // A number refused here keeps the dialog open, before a file is chosen.
+    if (!CheckNumberFields(*this, [this](const wxString& refusal) {
+            wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR, this);
+        }))
+        return;
     if (m_fileName.empty()) m_fileName = defaultName;
     SaveQuestion asked = question;
     asked.kept.insert(asked.kept.end(), m_kept.begin(), m_kept.end());
@@ -57,14 +63,12 @@ wxSizer* publishDialogBase::CreateSizeGrid(wxWindow* parent) {
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     grid->Add(new wxStaticText(parent, wxID_STATIC, _("Width:")), 0,
               wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_width = new wxSpinCtrl(parent, kPublishWidthId, "640", wxDefaultPosition, wxDefaultSize,
-                             wxSP_ARROW_KEYS, 0, 1024, 640);
+    m_width = new NumberField(parent, kPublishWidthId, _("Width"), 0, 1024, 640);
     grid->Add(m_width, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     SetAccessibleName(*m_width, _("Width:"));
     grid->Add(new wxStaticText(parent, wxID_STATIC, _("Height:")), 0,
               wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_height = new wxSpinCtrl(parent, kPublishHeightId, "480", wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, 0, 1024, 480);
+    m_height = new NumberField(parent, kPublishHeightId, _("Height"), 0, 1024, 480);
     grid->Add(m_height, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     SetAccessibleName(*m_height, _("Height:"));
     return grid;

@@ -5,12 +5,12 @@
 
 #include <wx/config.h>
 #include <wx/dialog.h>
-#include <wx/spinctrl.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "app/dialogs/number_field.h"
 #include "app/dialogs/save_file_dialog.h"
 
 namespace plotvane {
@@ -98,8 +98,8 @@ protected:
     bool m_directoryStored = false;
     wxString m_fileName;
     std::vector<KeptFile> m_kept;
-    wxSpinCtrl* m_width = nullptr;
-    wxSpinCtrl* m_height = nullptr;
+    NumberField* m_width = nullptr;
+    NumberField* m_height = nullptr;
 };
 
 }  // namespace plotvane

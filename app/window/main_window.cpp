@@ -16,6 +16,8 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "app/dialogs/file_chooser.h"
 #include "app/dialogs/text_room.h"
 #include "app/dialogs/wx_text.h"
@@ -286,16 +288,30 @@ void MainWindowClass::OnChangeFont(wxCommandEvent&) {
     ChangeFont();
 }
 
+namespace {
+
+const char* const kTabHelp[] = {
+    " Data Tab: Start your chart by adding series data on this tab.",
+    " Series Tab: Select the type, style and colors for the chart series.",
+    " Axes Tab: Select the style and color for the chart axis and background.",
+    " Rich Media Tab: Select a compelling animation and add an audio explanation to the chart.",
+    " Layout Tab: Apply and customize a layout to the chart.",
+    " Publish Tab: Publish the complete chart to several file formats.",
+};
+
+}  // namespace
+
+int MainWindowClass::WidthForTabHelp() const {
+    int widest = 0;
+    for (const char* help : kTabHelp) widest = std::max(widest, m_statusBar->GetTextExtent(help).x);
+    // Past the field: the bar's borders and its size grip, and the window's own borders.
+    wxRect field;
+    const int past = m_statusBar->GetFieldRect(0, field) ? m_statusBar->GetSize().x - field.width
+                                                         : m_statusBar->GetSize().y;
+    return widest + past + GetSize().x - GetClientSize().x + FromDIP(4);
+}
+
 void MainWindowClass::ShowTabHelp(wxBookCtrlEvent& event) {
-    static const char* const kTabHelp[] = {
-        " Data Tab: Start your chart by adding series data on this tab.",
-        " Series Tab: Select the type, style and colors for the chart series.",
-        " Axes Tab: Select the style and color for the chart axis and background.",
-        (" Rich Media Tab: Select a compelling animation and add an audio explanation to the "
-         "chart."),
-        " Layout Tab: Apply and customize a layout to the chart.",
-        " Publish Tab: Publish the complete chart to several file formats.",
-    };
     const int previous = event.GetOldSelection();
     if (previous != wxNOT_FOUND) m_notebook->SetPageImage(previous, previous);
     const int page = m_notebook->GetSelection();

@@ -260,6 +260,8 @@ public:
     void OnMakerHome(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void ShowTabHelp(wxBookCtrlEvent& event);
+    // The window's width at which the status bar shows each tab's help whole.
+    int WidthForTabHelp() const;
     void OnGridCellRightClick(wxGridEvent& event);
     void OnGridLabelLeftClick(wxGridEvent& event);
     void OnGridLabelRightClick(wxGridEvent& event);

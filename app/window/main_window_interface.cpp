@@ -91,7 +91,10 @@ wxIcon IconFromPng(const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 void MainWindowClass::BuildInterface() {
-    m_statusBar = new wxStatusBar(this, kIdStatusBar, wxSTB_SIZEGRIP | wxNO_BORDER);
+    // A line longer than a narrow window has room for ends in an ellipsis and shows whole as
+    // the bar's tip.
+    m_statusBar = new wxStatusBar(
+        this, kIdStatusBar, wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxNO_BORDER);
     m_statusBar->SetFieldsCount(1);
     SetStatusBar(m_statusBar);
     // The toolkit sizes the bar once the window shows; a text set before that (a project opened

@@ -61,6 +61,8 @@ void MainWindowClass::OnFormatValueAxis(wxCommandEvent&) {
     m_document->SetPrefix(ToU16(dialog.GetPrefix()).c_str());
     m_document->SetSuffix(ToU16(dialog.GetSuffix()).c_str());
     SetStatus(_("Value Axis successfully formatted"));
+    // The Axes tab shows the precision.
+    RefreshStylePanel();
     m_document->SetFeatureFlags(kFeatureSound);
     RefreshPreview();
 }

@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,6 +40,9 @@ namespace {
 
 // Project files of at least this many bytes open with a progress dialog that can stop them.
 constexpr std::uintmax_t kLargeProjectBytes = 256 * 1024;
+
+// The preview's height in a first window at the usual font.
+constexpr int kFirstPreviewHeight = 281;
 
 void ErrorBox(const wxString& text, const wxString& caption) {
     wxMessageBox(text, caption, wxOK | wxICON_ERROR);
@@ -363,8 +367,14 @@ void MainWindowClass::LoadWindowSettings() {
     const wxString group = config->GetPath();
     config->SetPath(wxS("/main"));
     const wxRect now = GetRect();
-    const int width = config->ReadLong(wxS("width"), now.width + 1);
-    const int height = config->ReadLong(wxS("height"), now.height + 1);
+    // A first window is as tall as the tabs at the toolkit's font need beside the preview's
+    // usual height, and as wide as the tabs' help in the status bar needs: a larger font would
+    // otherwise take that height from the preview and cut the help (the fit to the screen below
+    // keeps the window on a screen without the room).
+    const int previewHeight = GetSize().y - GetClientSize().y + GetMinClientSize().y -
+                              m_previewPanel->GetEffectiveMinSize().y + kFirstPreviewHeight;
+    const int width = config->ReadLong(wxS("width"), std::max(now.width, WidthForTabHelp()) + 1);
+    const int height = config->ReadLong(wxS("height"), std::max(now.height, previewHeight) + 1);
     const int x = config->ReadLong(wxS("x"), now.x);
     const int y = config->ReadLong(wxS("y"), now.y);
     // The folder last used, unless it is gone or lies in the installation (as an older version

@@ -60,6 +60,33 @@ TEST(OptionDialogs, AxesValuesValidatesOnlyWithoutAutomatic) {
     }
 }
 
+// A number field's text is read whole: what is no whole number, or one out of the field's
+// range, is refused with the reason.
+TEST(OptionDialogs, NumberFieldsReadTheirTextWhole) {
+    const struct {
+        const char* text;
+        const char* problem;  // null: taken
+    } cases[] = {
+        {"640", nullptr},
+        {" 1024 ", nullptr},
+        {"0", nullptr},
+        {"6.4e2", nullptr},
+        {"640,5", "\"640,5\" is not a whole number, such as 480"},
+        {"640.5", "\"640.5\" is not a whole number, such as 480"},
+        {"6 40", "\"6 40\" is not a whole number, such as 480"},
+        {"", "\"\" is not a whole number, such as 480"},
+        {"1025", "1025 is not from 0 to 1024"},
+        {"-1", "-1 is not from 0 to 1024"},
+        {"1e10", "1e10 is not from 0 to 1024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<wxString> problem = WholeNumberProblem(c.text, 0, 1024, 480);
+        EXPECT_EQ(problem.value_or(wxString()).utf8_string(),
+                  c.problem != nullptr ? c.problem : "");
+    }
+}
+
 TEST(OptionDialogs, ChartSizeKeepsTheRatioOfTheSizeGiven) {
     REQUIRE_TOOLKIT();
     chartOptionsDialog dialog(nullptr, wxID_ANY, wxS("Resize Chart"));

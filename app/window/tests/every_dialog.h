@@ -42,8 +42,12 @@ inline std::vector<DialogMaker> EveryDialog() {
                                            wxSize(400, 300), kBox);
         },
         [](wxWindow* parent) {
-            return new kvTextEntryDialog(parent, wxID_ANY, "Change Series Name", wxDefaultPosition,
-                                         wxSize(400, 150), kBox);
+            auto* dialog = new kvTextEntryDialog(parent, wxID_ANY, "Change Series Name",
+                                                 wxDefaultPosition, wxSize(400, 150), kBox);
+            // As the window fills it: a prompt longer than the one it is made with.
+            dialog->SetPrompt("Please enter the new series name:");
+            dialog->SetValue(wxString::FromUTF8("Gr\xC3\xBCn"));
+            return dialog;
         },
         [](wxWindow* parent) {
             return new newDialog(nullptr, parent, wxID_ANY, "Create New Project", wxDefaultPosition,
@@ -67,6 +71,7 @@ inline std::vector<DialogMaker> EveryDialog() {
         [](wxWindow* parent) {
             return new ChartMessagesDialog(parent, {"Error: Unknown metatype 'spiral' at line 3"});
         },
+        [](wxWindow* parent) { return new ChartMessagesDialog(parent, {}); },
     };
 }
 

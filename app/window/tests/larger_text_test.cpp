@@ -12,12 +12,15 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,11 +65,23 @@ bool ShowsText(const wxWindow& window) {
            dynamic_cast<const wxChoice*>(&window) != nullptr;
 }
 
+// A text of many lines is as wide as its lines, which it would otherwise show in part, to be
+// scrolled.
+void ExpectLinesWhole(wxTextCtrl& text) {
+    if (!text.IsMultiLine()) return;
+    for (int line = 0; line < std::min(text.GetNumberOfLines(), 10); ++line) {
+        const int width = text.GetTextExtent(text.GetLineText(line)).x;
+        EXPECT_GE(text.GetSize().x, text.GetSizeFromTextSize(width).x)
+            << text.GetLineText(line).utf8_string();
+    }
+}
+
 // Every shown control with text under `top` is as large as its text needs at the toolkit's
 // font (its best size) and lies inside its parent, which would otherwise cut it.
 void ExpectTextWhole(wxWindow& top) {
     for (wxWindow* child : top.GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown()) continue;
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) ExpectLinesWhole(*text);
         if (ShowsText(*child)) {
             child->InvalidateBestSize();
             const wxSize best = child->GetBestSize();
@@ -138,6 +153,37 @@ TEST_F(TextRoom, TheWindowsControlsAndGridRowsHoldTheirText) {
         notebook.SetSelection(page);
         testing::Pump(100);
         ExpectTextWhole(*notebook.GetPage(page));
+    }
+}
+
+// A first window, made as the program makes it, gives the preview the height it has at the
+// usual font and each tab's line in the status bar its width, where the screen has the room.
+TEST_F(TextRoom, TheFirstWindowGivesThePreviewItsHeightAndTheStatusLinesTheirWidth) {
+    auto* window = new MainWindowClass(nullptr, kIdMainWindow, "Plotvane Builder",
+                                       wxDefaultPosition, wxSize(690, 680));
+    std::unique_ptr<MainWindowClass, void (*)(MainWindowClass*)> owner(
+        window, [](MainWindowClass* w) { w->Destroy(); });
+    window->Show();
+    ASSERT_TRUE(testing::ActivateWindow(*window));
+    testing::Pump(300);
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    // The window manager's frame, and a margin.
+    constexpr int kFrame = 64;
+    const wxSize size = window->GetSize();
+    if (size.y + kFrame < screen.height) {
+        EXPECT_GE(window->m_previewPanel->GetSize().y, 281) << size.y << " of " << screen.height;
+    }
+    wxNotebook& notebook = *window->m_notebook;
+    for (std::size_t page = 0; page < notebook.GetPageCount(); ++page) {
+        notebook.SetSelection(page);
+        testing::Pump(50);
+        wxStatusBar& bar = *window->m_statusBar;
+        const wxString line = bar.GetStatusText(0);
+        wxRect field;
+        ASSERT_TRUE(bar.GetFieldRect(0, field));
+        if (window->GetSize().x + kFrame < screen.width) {
+            EXPECT_LE(bar.GetTextExtent(line).x, field.width) << line;
+        }
     }
 }
 
@@ -308,6 +354,10 @@ TEST_F(LargerText, AtASans16SystemFontTheWindowAndItsDialogsShowTheirTextWhole) 
 
 TEST_F(LargerText, AtATextScaleOfOneAndAHalfTheWindowAndItsDialogsShowTheirTextWhole) {
     RunChecks("TextRoom.*", "GDK_DPI_SCALE=1.5");
+}
+
+TEST_F(LargerText, AtASans16FontAndATextScaleOfOneAndAHalfTheTextIsWhole) {
+    RunChecks("TextRoom.*", "GDK_DPI_SCALE=1.5", "[Settings]\ngtk-font-name=Sans 16\n");
 }
 
 TEST_F(LargerText, AtDoubleDensityThePreviewIsSharpAndEveryTemplateShows) {
