@@ -13,14 +13,14 @@
 // else up to its segment's ends, or past the stack's end when too long for its segment; a stacked
 // area's level in its band where the band's slanting sides leave room and the bands drawn over it
 // leave it showing, an extreme's else up to those sides or just past the band's edge with no
-// other band between) and taken at the first one that lies in the plot area (a line's label may
-// reach on past the plot's far side while it still reaches over its point), keeps clear of the
-// labels placed before it (by half its size along the line it reads on, so that two never read
-// as one number) and, outside its element, of every element; a line's extreme value with no
-// such place may lie over the lines, clear of their markers, or where its points carry none, of
-// the other series' lines, where no other order of placing the extremes spares it that. A label
-// beside a point stands within 2.5 times its size of its value; one with no place is left out,
-// never drawn smaller, turned on its own or moved away from its value.
+// other band between) and taken at the first one that lies in the plot area (a line's label, or a
+// column's, may reach on past the plot's far side while it still reaches over its point or column),
+// keeps clear of the labels placed before it (by half its size along the line it reads on, so that
+// two never read as one number) and, outside its element, of every element; a line's extreme value
+// with no such place may lie over the lines, clear of their markers, or where its points carry
+// none, of the other series' lines, where no other order of placing the extremes spares it that. A
+// label beside a point stands within 2.5 times its size of its value; one with no place is left
+// out, never drawn smaller, turned on its own or moved away from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
 // and placed labels are kept in uniform grids over the plot area, so that a try looks only at its
 // neighbours and a whole chart costs about linear time for each size tried.

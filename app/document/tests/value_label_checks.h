@@ -189,8 +189,8 @@ inline bool Crosses(std::array<double, 4> way, std::array<double, 4> other, bool
 // another series' line, across its way to its own: a reader takes it for the other's. Its own is
 // the nearest element of its text; elements of the same text read the same. Two within the gap a
 // label keeps from its element as near from the label's box tell by the one its centre stands
-// over or beside; a label by its own point (`byPoint` below) reads as its own line's only
-// where that one stands nearer.
+// over or beside; a label by its own point (`byPoint` below) reads as another point of its own
+// line only where that one stands clearly nearer.
 inline std::vector<std::string> LabelsNearerOtherElements(const std::vector<DrawnLabel>& labels,
                                                           const std::vector<ShownValue>& values,
                                                           const DrawnAxes& axes) {
