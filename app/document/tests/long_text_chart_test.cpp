@@ -1645,7 +1645,8 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // where a column just over zero between taller ones, whose side faces cover the room over it,
 // has its label under its base; and among the teeth of a thousand rows of lines, whose thin
 // strokes with no markers leave room by the points, where a label may cross its own line but
-// no other.
+// no other; and in wide and low 3D columns of 40 rows in a layout with the legend over them,
+// whose largest column stands at the plot's right side, where its label reaches past the side.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
