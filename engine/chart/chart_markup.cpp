@@ -486,8 +486,9 @@ LabelFitSettings LabelSettings(const ChartState& s) {
     // Beyond the largest values labels may reach on into the free room past the frame (laid out
     // by this chart or the one before).
     settings.plot.w1 += LabelRoomPastPlot(s);
-    // A line's last point may stand at the plot's right side: its label may reach on past it.
-    if (settings.shape == LabelElementShape::kLine && settings.horizontal) {
+    // A line's last point, or the last row's column, may stand at the plot's right side: its
+    // label may reach on past it.
+    if (settings.shape != LabelElementShape::kArea && settings.horizontal) {
         settings.pastSide = LabelRoomRightOfPlot(s);
     }
     return settings;

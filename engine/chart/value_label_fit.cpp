@@ -533,10 +533,7 @@ bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, st
                          Across across, bool overLines) {
     const AxisBox& plot = settings_.plot;
     // Past the plot's far side a label still reaches over its own point.
-    const double side = box.u0 <= elements_[index].u0 + kTouch &&
-                                std::isfinite(settings_.pastSide) && settings_.pastSide > 0.0
-                            ? plot.u1 + settings_.pastSide
-                            : plot.u1;
+    const double side = box.u0 <= elements_[index].u0 + kTouch ? plot.u1 + PastSide() : plot.u1;
     if (!Finite(box) || !Finite(plot) || box.u0 < plot.u0 - kTouch || box.u1 > side + kTouch ||
         box.w0 < plot.w0 - kTouch || box.w1 > plot.w1 + kTouch) {
         return false;
@@ -563,7 +560,7 @@ bool ValueLabelFit::Take(const AxisBox& box, const Style& style, bool inside, st
         return false;
     }
     // Outside its element a label is read as the nearest element's.
-    if (!inside && !NearestOwn(box, index, 0.25 * size)) return false;
+    if (!inside && !NearestOwn(box, index, 0.25 * size, size)) return false;
     labels_.Add(Band::Of(spaced));
     return true;
 }
@@ -669,12 +666,14 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBeside(std::size_t index, const La
     const auto [size, pad, halfU, halfW, up] = ExtentOf(index, text, style);
     if (settings_.shape == LabelElementShape::kBar) {
         // Beyond the element's end, clear of its 3D faces, centred across it; a label wider
-        // than the first or the last element's half row moves in from the plot's side.
+        // than the first or the last element's half row moves in from the plot's side, or
+        // reaches on past its far side where there is room.
         const double low = std::min(e.base, e.top);
         const double high = std::max(e.base, e.top) + settings_.depthW;
         const AxisBox& plot = settings_.plot;
+        const double right = plot.u1 + PastSide();
         double u = (e.u0 + e.u1 + settings_.depthU) / 2.0;
-        if (plot.u1 - plot.u0 >= 2.0 * halfU) u = std::clamp(u, plot.u0 + halfU, plot.u1 - halfU);
+        if (right - plot.u0 >= 2.0 * halfU) u = std::clamp(u, plot.u0 + halfU, right - halfU);
         // Past a stack's end the label stays over the stack's own category.
         const double reach = CategoryReach();
         if (settings_.stacked &&
@@ -782,7 +781,7 @@ std::optional<LabelPlace> ValueLabelFit::PlaceBesideBar(std::size_t index, const
     // Structured bindings are captured by copy: not every compiler lets a lambda refer to one.
     const auto tryAt = [&, size = size, pad = pad, halfU = halfU](
                            double u, double w) -> std::optional<LabelPlace> {
-        if (u - halfU < plot.u0 || u + halfU > plot.u1 || u - halfU > e.u1 + pad ||
+        if (u - halfU < plot.u0 || u + halfU > plot.u1 + PastSide() || u - halfU > e.u1 + pad ||
             u + halfU < e.u0 - pad || !Take(BoxAt(u, w, text, style), style, false, index)) {
             return std::nullopt;
         }
@@ -842,7 +841,24 @@ bool ValueLabelFit::NoneBetween(std::size_t index, const AxisBox& box, double ga
     return between.w1 <= between.w0 || !shapes_.AnyOverlaps(between);
 }
 
-bool ValueLabelFit::NearestOwn(const AxisBox& box, std::size_t index, double margin) const {
+ValueLabelFit::ByPoint ValueLabelFit::StandsByPoint(const AxisBox& box, std::size_t index) const {
+    const LabelElement& e = elements_[index];
+    const bool first = e.previous < 0;
+    const bool last = !e.hasNext || next_[index] < 0;
+    if (box.u0 <= e.u0 + kTouch && box.u1 >= e.u0 - kTouch &&
+        (box.w0 >= e.top - kTouch || box.w1 <= e.top + kTouch)) {
+        if (std::fabs((box.u0 + box.u1) / 2.0 - e.u0) <= kTouch) return ByPoint::kCentred;
+        // At its line's end a label may start or end there, the plot's side at the point.
+        return first || last ? ByPoint::kBeside : ByPoint::kApart;
+    }
+    if (box.w0 > e.top + kTouch || box.w1 < e.top - kTouch) return ByPoint::kApart;
+    return (last && box.u0 >= e.u0 - kTouch) || (first && box.u1 <= e.u0 + kTouch)
+               ? ByPoint::kBeside
+               : ByPoint::kApart;
+}
+
+bool ValueLabelFit::NearestOwn(const AxisBox& box, std::size_t index, double margin,
+                               double size) const {
     const bool bar = settings_.shape == LabelElementShape::kBar;
     const LabelElement& own = elements_[index];
     // A bar is read by its end, a point by itself.
@@ -855,9 +871,15 @@ bool ValueLabelFit::NearestOwn(const AxisBox& box, std::size_t index, double mar
     // Unmarked points show no place of their own for a label's centre to stand by: the nearest
     // line tells.
     const double near = ownPoints ? margin : 0.0;
+    // A label by its own point reads as its point's unless another marker of the same line
+    // stands clearly nearer its box, whichever its centre stands over: on a rising or falling
+    // line the next markers stand a little nearer a corner of a label centred over or under its
+    // point, by up to its size.
+    const ByPoint standing = !bar && ownPoints ? StandsByPoint(box, index) : ByPoint::kApart;
+    const double ownLine = standing == ByPoint::kCentred ? std::max(size, near) : near;
     const Nearness mine = NearnessOf(box, own.u0, end(own), own.top);
     // Farther than this along either axis, an element can be neither as near nor across the way.
-    const double reach = mine.box + near + kTouch;
+    const double reach = mine.box + ownLine + kTouch;
     // The way from the element's end to the label's nearest edge; a line's point is left out
     // of it by its marker, which a line through the point only touches.
     const double au = std::clamp((box.u0 + box.u1) / 2.0, own.u0, end(own));
@@ -885,9 +907,13 @@ bool ValueLabelFit::NearestOwn(const AxisBox& box, std::size_t index, double mar
             return false;
         }
         if (Off(box.u0, box.u1, e.u0, end(e)) <= reach &&
-            Off(box.w0, box.w1, e.top, e.top) <= reach &&
-            ReadsAsOther(mine, NearnessOf(box, e.u0, end(e), e.top), near)) {
-            return true;
+            Off(box.w0, box.w1, e.top, e.top) <= reach) {
+            const Nearness theirs = NearnessOf(box, e.u0, end(e), e.top);
+            if (standing != ByPoint::kApart && e.series == own.series
+                    ? theirs.box < mine.box - ownLine
+                    : ReadsAsOther(mine, theirs, near)) {
+                return true;
+            }
         }
         if (!way || (!bar && (e.series == own.series || !e.hasNext))) return false;
         // A bar's front, or a line's stroke on to its next point.
@@ -926,6 +952,10 @@ bool ValueLabelFit::NearestOwn(const AxisBox& box, std::size_t index, double mar
         if (nearer(elements_[j])) return false;
     }
     return true;
+}
+
+double ValueLabelFit::PastSide() const {
+    return std::isfinite(settings_.pastSide) && settings_.pastSide > 0.0 ? settings_.pastSide : 0.0;
 }
 
 double ValueLabelFit::SmallestScale() const {
@@ -1108,8 +1138,8 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
 std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const LabelText> texts) {
     texts_ = texts;
     std::vector<std::optional<LabelPlace>> none(elements_.size());
-    // The labels to place: each series' largest and smallest value's first, then the others in
-    // the order of the elements.
+    // The labels to place: each series' largest and smallest value's first, then a line's ends,
+    // then the others in the order of the elements.
     std::vector<std::array<std::size_t, 2>> ends;  // a series' largest and smallest
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < elements_.size() && i < texts.size(); ++i) {
@@ -1137,9 +1167,15 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
         chartEnds_[0] = std::max(chartEnds_[0], elements_[i].value);
         chartEnds_[1] = std::min(chartEnds_[1], elements_[i].value);
     }
-    std::stable_partition(order.begin(), order.end(),
-                          [&extreme](std::size_t i) { return extreme[i]; });
+    const auto rest = std::stable_partition(order.begin(), order.end(),
+                                            [&extreme](std::size_t i) { return extreme[i]; });
     const auto extremes = static_cast<std::size_t>(std::ranges::count(extreme, true));
+    // Next a line's first and last points, where a reader looks for where it starts and ends.
+    if (settings_.shape == LabelElementShape::kLine) {
+        std::stable_partition(rest, order.end(), [this](std::size_t i) {
+            return elements_[i].previous < 0 || next_[i] < 0;
+        });
+    }
     // The later points of the same value as an extreme, each chained to the next: a series that
     // reaches its largest or smallest value more than once has it labelled at any of them.
     tie_.assign(elements_.size(), kNone);

@@ -6,21 +6,21 @@
 // of each series' largest and smallest value are placed first (those crowded out by the
 // others then once more ahead of them; a line's, when still crowded out, in order of nearness
 // to the plot's ends), so that they keep a place whenever one fits, at any point of that value
-// where a series reaches it more than once. Each label is tried at a few places inside or beside
-// its element (a clustered bar's label beyond its end, else inside that end; a stacked segment's
-// inside it, an extreme's also toward either end of it where the next segment's label crowds
-// its middle, at the smallest size across its stack's category, else up to its segment's
-// ends, or past the stack's end when too long for its segment; a stacked area's
-// level in its band where the band's slanting sides leave room and the bands drawn over it
+// where a series reaches it more than once; a line's first and last points' next. Each label is
+// tried at a few places inside or beside its element (a clustered bar's label beyond its end, else
+// inside that end; a stacked segment's inside it, an extreme's also toward either end of it where
+// the next segment's label crowds its middle, at the smallest size across its stack's category,
+// else up to its segment's ends, or past the stack's end when too long for its segment; a stacked
+// area's level in its band where the band's slanting sides leave room and the bands drawn over it
 // leave it showing, an extreme's else up to those sides or just past the band's edge with no
-// other band between) and taken at the first one that lies in the plot area (a line's label may
-// reach on past the plot's far side while it still reaches over its point), keeps clear of the
-// labels placed before it (by half its size along the line it reads on, so that two never read
-// as one number) and, outside its element, of every element; a line's extreme value with no
-// such place may lie over the lines, clear of their markers, or where its points carry none, of
-// the other series' lines, where no other order of placing the extremes spares it that. A label
-// beside a point stands within 2.5 times its size of its value; one with no place is left out,
-// never drawn smaller, turned on its own or moved away from its value.
+// other band between) and taken at the first one that lies in the plot area (a line's label, or a
+// column's, may reach on past the plot's far side while it still reaches over its point or column),
+// keeps clear of the labels placed before it (by half its size along the line it reads on, so that
+// two never read as one number) and, outside its element, of every element; a line's extreme value
+// with no such place may lie over the lines, clear of their markers, or where its points carry
+// none, of the other series' lines, where no other order of placing the extremes spares it that. A
+// label beside a point stands within 2.5 times its size of its value; one with no place is left
+// out, never drawn smaller, turned on its own or moved away from its value.
 // Work is in the chart's own axes: u along the independent axis, w along the value axis. Elements
 // and placed labels are kept in uniform grids over the plot area, so that a try looks only at its
 // neighbours and a whole chart costs about linear time for each size tried.
@@ -128,7 +128,7 @@ struct LabelFitSettings {
     double gap = 0.0;
     AxisBox plot;
     // How far past the plot's far side along the independent axis a label may reach over its
-    // own point.
+    // own point or bar.
     double pastSide = 0.0;
     bool markers = true;  // a line's points carry markers
 };
@@ -252,9 +252,17 @@ private:
     // or an area's edge by its point), with no other bar, nor another series' line or edge,
     // across the way from the label to its own element: a reader takes a label for the element
     // nearest it. Two within `margin` as near from the box tell by the one the label's centre
-    // stands over or beside. Only the elements next to it along the independent axis are
-    // looked at.
-    bool NearestOwn(const AxisBox& box, std::size_t index, double margin) const;
+    // stands over or beside. A label that stands by its own point is read as another marker of
+    // its own line only where that one stands clearly nearer its box, a centred label's by more
+    // than `size`. Only the elements next to it along the independent axis are looked at.
+    bool NearestOwn(const AxisBox& box, std::size_t index, double margin, double size) const;
+    // How a label's box stands by its own point: over or under it, centred there, or at its
+    // line's first or last point reaching over it, or level with it past the line's end
+    // (beside); else apart.
+    enum class ByPoint { kApart, kBeside, kCentred };
+    ByPoint StandsByPoint(const AxisBox& box, std::size_t index) const;
+    // How far past the plot's far side a label over its own element may reach.
+    double PastSide() const;
     // The smallest share of the element font a label may take.
     double SmallestScale() const;
     // How far a stack's category reaches past each side of the stack along the independent

@@ -258,6 +258,11 @@ public:
         if (++counts_[rule] <= kListedViolations) lines_ += "  " + rule + ": " + what + "\n";
     }
     bool Empty() const { return counts_.empty(); }
+    int Count() const {
+        int count = 0;
+        for (const auto& [rule, n] : counts_) count += n;
+        return count;
+    }
     std::string Report() const {
         std::string report = lines_;
         for (const auto& [rule, count] : counts_) {
@@ -477,8 +482,9 @@ bool SegmentHolds(const LabelRoom& room, double along, std::string_view text, bo
             along >= tall + 0.35 * room.smallest);
 }
 
-// Each series' largest and smallest value is labelled: its cell's text is drawn. Where no
-// place can hold a label, the check is narrowed to what the rules leave possible:
+// Each series' largest and smallest value is labelled, and a line's first and last point: its
+// cell's text is drawn. Where no place can hold a label, the check is narrowed to what the rules
+// leave possible:
 // - a stacked segment holds its label inside it, so one too short or too narrow for a label
 //   of its digits at the smallest size has none (an area's band, over the label's width where
 //   the bands stacked on it leave it showing);
@@ -594,6 +600,14 @@ void CheckExtremesLabelled(const LongTextCase& c, const DrawnChart& chart, const
         ends(0, c.series);
     } else {
         for (int series = 0; series < c.series; ++series) ends(series, series + 1);
+    }
+    // A line's first and last points, where a reader looks for where it starts and ends.
+    for (int series = 0; line && series < c.series; ++series) {
+        for (const int row : {0, c.rows - 1}) {
+            if (std::ranges::find(wanted, std::pair{row, series}) == wanted.end()) {
+                wanted.emplace_back(row, series);
+            }
+        }
     }
     for (const auto& [row, series] : wanted) {
         if (!holds(row, series)) continue;
@@ -1269,7 +1283,12 @@ INSTANTIATE_TEST_SUITE_P(Shipped, LongTextChartType, ::testing::ValuesIn(kChartT
                          });
 
 // Each chart type small, tall, wide and low, each size with the three fonts, the legend on
-// each side and each layout in turn.
+// each side and each layout in turn. A line's charts label each series' largest and smallest
+// value and its first and last point but as many as these in all, where lines run within a
+// label's height of one another (by type: clustered, stacked, shares); they may only go down.
+constexpr std::size_t kFirstLine = 13;
+constexpr int kTableUnlabelledLines[] = {30, 53, 57};
+
 TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
     const ChartType& type = GetParam();
     const auto index = static_cast<std::size_t>(
@@ -1277,6 +1296,10 @@ TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
         std::begin(kChartTypes));
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
         {200, 150}, {300, 600}, {400, 300}, {1000, 300}};
+    // A line's extremes and first and last points left without a label.
+    const bool line = std::string_view(type.element) == "line.cml";
+    int unlabelled = 0;
+    std::string missed;
     // Every layout with every legend side, each type starting at another pair.
     std::size_t k = index;
     for (const auto& [width, height] : sizes) {
@@ -1286,16 +1309,28 @@ TEST_P(LongTextChartType, TextsStayReadableAtEverySizeAndFont) {
                 ++k;
                 continue;
             }
-            RunCase({.type = type,
-                     .layout = kLayouts[k % 3],
-                     .legend = kSides[k / 3 % 4],
-                     .rows = 12,
-                     .width = width,
-                     .height = height,
-                     .resized = true,
-                     .fontSize = font});
+            const LongTextCase c{.type = type,
+                                 .layout = kLayouts[k % 3],
+                                 .legend = kSides[k / 3 % 4],
+                                 .rows = 12,
+                                 .width = width,
+                                 .height = height,
+                                 .resized = true,
+                                 .fontSize = font};
+            Violations extremes;
+            const Violations violations = CaseViolations(c, true, [&](const DrawnChart& chart) {
+                if (line) CheckExtremesLabelled(c, chart, ReadLabelRoom(false, chart), extremes);
+            });
+            EXPECT_TRUE(violations.Empty()) << CaseName(c) << "\n" << violations.Report();
+            if (!extremes.Empty()) {
+                unlabelled += extremes.Count();
+                missed += CaseName(c) + "\n" + extremes.Report();
+            }
             ++k;
         }
+    }
+    if (line) {
+        EXPECT_LE(unlabelled, kTableUnlabelledLines[index - kFirstLine]) << missed;
     }
 }
 
@@ -1320,9 +1355,10 @@ constexpr int kSweepCharts = 40;  // a shard
 // fit inside their segments only at different angles (upright, the bottom segments' labels are
 // wider than their category; turned, a short segment's is longer than it, with another stacked
 // on it); and extremes every place of which stands nearer another series' point or line, or a
-// neighbour's end, than their own (lines of shares meeting at the top, lines close together).
-// These may only go down.
-constexpr int kUnlabelledExtremes[kSweepShards] = {1, 8, 5, 7, 7, 4, 6, 5};
+// neighbour's end, than their own (lines of shares meeting at the top, lines close together),
+// and so the first and last points of hundreds of rows of lines close together. These may only
+// go down.
+constexpr int kUnlabelledExtremes[kSweepShards] = {1, 10, 5, 7, 7, 5, 6, 5};
 
 class LongTextChartSweep : public LongTextChart, public ::testing::WithParamInterface<int> {};
 
@@ -1609,7 +1645,8 @@ TEST_F(LongTextChart, ResizedChartsStayReadable) {
 // where a column just over zero between taller ones, whose side faces cover the room over it,
 // has its label under its base; and among the teeth of a thousand rows of lines, whose thin
 // strokes with no markers leave room by the points, where a label may cross its own line but
-// no other.
+// no other; and in wide and low 3D columns of 40 rows in a layout with the legend over them,
+// whose largest column stands at the plot's right side, where its label reaches past the side.
 TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
     const LongTextCase cases[] = {
         {.type = kChartTypes[3],
@@ -1760,28 +1797,36 @@ TEST_F(LongTextChart, LargestValuesKeepTheirLabels) {
          .height = 673,
          .resized = true,
          .fontSize = 21},
+        {.type = kChartTypes[6],
+         .layout = "presentation.settings",
+         .legend = "top",
+         .rows = 40,
+         .width = 1000,
+         .height = 300,
+         .resized = true,
+         .fontSize = 36},
     };
-    // The extremes each case leaves out because every place left for them stands nearer another
-    // bar or point, or across another series' line: over the lines of shares meeting at the
-    // top, among the dense lines, or beside a neighbour's end. Every other extreme keeps its label.
+    // The extremes (and a line's first and last points) each case leaves out because every place
+    // left for them stands nearer another bar or point, or across another series' line: over the
+    // lines of shares meeting at the top, among the dense lines, or beside a neighbour's end.
+    // Every other extreme keeps its label.
     const std::map<std::size_t, std::vector<const char*>> leftOut = {
         {3, {"15.25 of series 3"}},
-        {4, {"-527.70 of series 2"}},
-        {7, {"387.12 of series 2", "351.25 of series 3"}},
+        {7,
+         {"387.12 of series 2", "351.25 of series 3", "22.80 of series 1", "269.84 of series 2",
+          "32.75 of series 3"}},
         {8, {"53.75 of series 3"}},
         {9, {"-42.70 of series 1"}},
         {13,
          {"1234.56 of series 0", "101.40 of series 1", "129.10 of series 2", "15.25 of series 3"}},
         {15,
-         {"2304.97 of series 0", "1234.56 of series 0", "101.40 of series 1", "387.12 of series 2",
-          "129.10 of series 2", "53.75 of series 3", "15.25 of series 3"}},
+         {"1234.56 of series 0", "101.40 of series 1", "387.12 of series 2", "129.10 of series 2",
+          "53.75 of series 3", "15.25 of series 3"}},
         {16, {"1234.56 of series 0", "101.40 of series 1", "129.10 of series 2"}},
-        {17,
-         {"2304.97 of series 0", "1234.56 of series 0", "101.40 of series 1",
-          "129.10 of series 2"}},
+        {17, {"1234.56 of series 0", "101.40 of series 1", "129.10 of series 2"}},
         {18,
          {"1214.90 of series 1", "-42.70 of series 1", "387.12 of series 2", "351.25 of series 3",
-          "15.25 of series 3"}},
+          "15.25 of series 3", "4056.55 of series 0", "337.20 of series 1", "116.75 of series 3"}},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const LongTextCase& c = cases[k];
@@ -2413,6 +2458,8 @@ struct ProportionCase {
     bool zero = false;      // the value axis starts at 0, which is drawn
     // The value axis' end numbers where it must keep its own ends, close to the data.
     std::pair<double, double> ends{0.0, 0.0};
+    // Values whose labels are drawn, such as a line's first and last point's.
+    std::vector<const char*> labelled{};
 };
 
 const ProportionCase kProportionCases[] = {
@@ -2434,7 +2481,9 @@ const ProportionCase kProportionCases[] = {
     {"regions-col-small-labels.pvp", 0.0, 0},
     {"regions-line-small-labels.pvp", 0.0, 0},
     {"temps-line-small-labels.pvp", 0.0, 0},
-    {"budget-line-labels.pvp", 0.0, 0}};
+    {"budget-line-labels.pvp", 0.0, 0},
+    {"rising-line-small.pvp", 0.0, 0, false, {}, {"615.1", "877.88"}},
+    {"rising-line-wide.pvp", 0.0, 0, false, {}, {"615.1", "877.88"}}};
 
 TEST_F(LongTextChart, RealTablesStayInProportion) {
     const std::filesystem::path folder =
@@ -2471,6 +2520,13 @@ TEST_F(LongTextChart, RealTablesStayInProportion) {
                 for (const Text& text : chart.texts) {
                     if (text.source != nullptr && text.source->kind == "row name") ++rows;
                     if (text.source == nullptr && text.Content() == u"0") zero = true;
+                }
+                const auto drawn = DrawnValueLabels(chart, false);
+                for (const char* value : c.labelled) {
+                    if (std::ranges::none_of(
+                            drawn, [&](const auto& label) { return label.text == Wide(value); })) {
+                        proportions.Add("value not labelled", value);
+                    }
                 }
             });
         char how[64];

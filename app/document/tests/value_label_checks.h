@@ -189,7 +189,8 @@ inline bool Crosses(std::array<double, 4> way, std::array<double, 4> other, bool
 // another series' line, across its way to its own: a reader takes it for the other's. Its own is
 // the nearest element of its text; elements of the same text read the same. Two within the gap a
 // label keeps from its element as near from the label's box tell by the one its centre stands
-// over or beside.
+// over or beside; a label by its own point (`byPoint` below) reads as another point of its own
+// line only where that one stands clearly nearer.
 inline std::vector<std::string> LabelsNearerOtherElements(const std::vector<DrawnLabel>& labels,
                                                           const std::vector<ShownValue>& values,
                                                           const DrawnAxes& axes) {
@@ -243,6 +244,16 @@ inline std::vector<std::string> LabelsNearerOtherElements(const std::vector<Draw
         const double way = std::hypot(qu - au, qw - end.w);
         const double by = axes.bands || way <= kMarker ? 0.0 : kMarker / way;
         const std::array<double, 4> path{au + (qu - au) * by, end.w + (qw - end.w) * by, qu, qw};
+        // A label over or under its own point, centred there or, at its line's first or last
+        // point, reaching over it, stands by it: it reads as another point of its own line only
+        // where that one stands clearly nearer its box (on a rising or falling line the next
+        // markers stand a little nearer a corner of a centred label: by more than its size).
+        const bool byPoint = !axes.bands && box[0] <= end.u0 + kRounding &&
+                             box[1] >= end.u0 - kRounding &&
+                             (box[2] >= end.w - kRounding || box[3] <= end.w + kRounding);
+        const bool centred =
+            byPoint && std::abs((box[0] + box[1]) / 2.0 - end.u0) <= kRounding + 0.1 * label.em;
+        const bool atEnd = byPoint && (own->row == 0 || own->row + 1 == axes.rows);
         std::string why;
         for (std::size_t i = 0; i < values.size(); ++i) {
             const ShownValue& v = values[i];
@@ -256,8 +267,11 @@ inline std::vector<std::string> LabelsNearerOtherElements(const std::vector<Draw
             // Clearly nearer, or about as near (within the gap a label keeps from its element)
             // with the label's centre over or beside the other, however the rounding falls.
             const double margin = axes.marked ? 0.25 * label.em : 0.0;
-            if (near.box < mine.box - margin - kRounding ||
-                (axes.marked && near.box <= mine.box + margin && near.most < mine.least - margin)) {
+            const bool ownLine = v.series == own->series && (centred || atEnd);
+            if (ownLine ? near.box < mine.box - (centred ? label.em : margin) - kRounding
+                        : near.box < mine.box - margin - kRounding ||
+                              (axes.marked && near.box <= mine.box + margin &&
+                               near.most < mine.least - margin)) {
                 char far[64];
                 std::snprintf(far, sizeof far, "'s end (%.1f px, its own %.1f px)", near.box,
                               mine.box);

@@ -207,14 +207,14 @@ TEST_F(ValueLabelFitTest, CrowdedLabelsFitTheirPlacesOrAreLeftOut) {
             const Box plot{Var(u"__chart.frame.left"), Var(u"__chart.frame.right"),
                            Var(u"__chart.frame.top"), Var(u"__chart.frame.bottom")};
             // Labels beyond the largest values may reach past the plot's far end, up to the
-            // right legend or the chart's top, less 2 units; a line's last point's past the
-            // plot's right side, up to the legend.
+            // right legend or the chart's top, less 2 units; a line's last point's, or the last
+            // column's, past the plot's right side, up to the legend.
             Box room = plot;
             if (std::string(kind.kind).ends_with("(v)")) {
                 room.right = Var(u"__chart.legend.left") - 2.0;
             } else {
                 room.top = 2.0;
-                if (element == "line.cml") room.right = Var(u"__chart.legend.left") - 2.0;
+                if (element != "area.cml") room.right = Var(u"__chart.legend.left") - 2.0;
             }
             std::vector<Drawn> labels, axisLabels, shapes;
             for (Drawn& drawn : DrawnParts(before)) {
@@ -1352,6 +1352,40 @@ TEST(ValueLabelChoice, EachLabelStandsNearerItsOwnElementThanAnyOther) {
             }
         }
         EXPECT_GE(labelled, 3u);
+    }
+}
+
+// A line of 30 marked points 6.7 apart rising slowly, from 126.6 to 180.7, in a plot 194.4 wide,
+// labels 31 by 9.7 of a font of 10: over or under a point, the next markers of the same line
+// stand a little nearer a corner of the label's box, but the label still reads as its own
+// point's. The first and last points, the line's smallest and largest values, keep their
+// labels, and every label stands over or under its point, its nearest edge within 2.5 times its
+// size of the point.
+TEST(ValueLabelChoice, RisingLineLabelsStandByTheirOwnPoints) {
+    const std::vector<double> values{615.1,  619.22, 624.68, 628.28, 633.3,  636.52, 641.22, 647.43,
+                                     651.95, 658.05, 662.52, 668.63, 676.43, 682.7,  690.72, 697.27,
+                                     705.63, 715.85, 724.7,  735.47, 744.93, 756.38, 769.85, 782.12,
+                                     796.47, 809.68, 825.05, 842.6,  859.12, 877.88};
+    std::vector<double> tops;
+    for (const double value : values) tops.push_back(value * 0.20588);
+    std::vector<LabelElement> elements;
+    AppendLine(elements, 0, 0.0, 194.4 / 29.0, tops);
+    LabelFitSettings settings;
+    settings.shape = LabelElementShape::kLine;
+    settings.font = 10.0;
+    settings.smallest = 1.0;
+    settings.plot = {0, 194.4, 0, 199.3};
+    ValueLabelFit fit(settings, elements);
+    const LabelText text{31, 9.7};
+    const auto places = fit.PlaceAll(std::vector<LabelText>(elements.size(), text));
+    EXPECT_TRUE(places.front());
+    EXPECT_TRUE(places.back());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!places[i]) continue;
+        SCOPED_TRACE(i);
+        const LabelElement& e = elements[i];
+        EXPECT_LE(std::fabs(places[i]->u - e.u0), text.width / 2.0 + 1e-9);
+        EXPECT_LE(std::fabs(places[i]->w - e.top) - text.height / 2.0, 25.0);
     }
 }
 
