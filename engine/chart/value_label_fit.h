@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -158,6 +159,9 @@ public:
     // The place of each element's label (`texts` runs along the elements), or nothing for a
     // label that fits nowhere at the chart's one size and angle.
     std::vector<std::optional<LabelPlace>> PlaceAll(std::span<const LabelText> texts);
+    // Asked before each label is placed, as a try of a label beside thousands of thin bars
+    // looks at every one of them: once it says stop, PlaceAll ends with no label placed.
+    void SetKeepGoing(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
 
 private:
     // The one size (a share of the element font) and angle of all labels.
@@ -255,6 +259,8 @@ private:
     // stands over or beside. Only the elements next to it along the independent axis are
     // looked at.
     bool NearestOwn(const AxisBox& box, std::size_t index, double margin) const;
+    // Whether the fit may go on, asking the check; once it said stop, false.
+    bool KeepGoing();
     // The smallest share of the element font a label may take.
     double SmallestScale() const;
     // How far a stack's category reaches past each side of the stack along the independent
@@ -294,6 +300,8 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // The next element of the same series and the same extreme value, or kNone.
     std::vector<std::size_t> tie_;
+    std::function<bool()> keepGoing_;
+    bool stopped_ = false;
 };
 
 }  // namespace quenvar
