@@ -518,6 +518,8 @@ std::vector<std::optional<LabelPlace>> ChartExpander::PlaceValueLabels(
     }
     const std::vector<LabelElement> shapes = LabelElements(s, spots);
     ValueLabelFit fit(LabelSettings(s), shapes);
+    // How far the fit has come is not known; a stop takes hold at the element loop after it.
+    fit.SetKeepGoing([this] { return input_.State()->KeepGoing(-1); });
     return fit.PlaceAll(texts);
 }
 

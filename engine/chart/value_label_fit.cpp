@@ -958,6 +958,11 @@ double ValueLabelFit::PastSide() const {
     return std::isfinite(settings_.pastSide) && settings_.pastSide > 0.0 ? settings_.pastSide : 0.0;
 }
 
+bool ValueLabelFit::KeepGoing() {
+    if (!stopped_ && keepGoing_ && !keepGoing_()) stopped_ = true;
+    return !stopped_;
+}
+
 double ValueLabelFit::SmallestScale() const {
     return std::isfinite(settings_.smallest) ? std::clamp(settings_.smallest, 0.01, 1.0) : 1.0;
 }
@@ -1040,6 +1045,7 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
         std::ranges::fill(trial.places, std::nullopt);
         std::size_t placed = 0;
         for (const std::size_t index : some) {
+            if (!KeepGoing()) break;
             for (std::size_t at = index; at != kNone; at = tie_[at]) {
                 // A point of the same value stands in for the extreme, with its places.
                 trial.places[at] = Place(at, texts_[at], style, true);
@@ -1093,6 +1099,7 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
     };
     const std::span<const std::size_t> ends = order.first(extremes);
     std::size_t placed = attempt(ends);
+    if (stopped_) return std::nullopt;
     if ((placed < extremes || overLines() > 0) && settings_.shape == LabelElementShape::kLine) {
         // Lines close together at the plot's end leave the point nearest it room on one side
         // only: those nearest an end first, so that the others give way to them (and need not
@@ -1103,6 +1110,7 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
             return std::min(elements_[i].top - plot.w0, plot.w1 - elements_[i].top);
         });
         keepBetter(placed, [&] { return attempt(byRoom); });
+        if (stopped_) return std::nullopt;
     }
     const std::size_t labels = order.size();
     bool highest = false, lowest = false;
@@ -1122,6 +1130,7 @@ std::optional<ValueLabelFit::Trial> ValueLabelFit::TryStyle(const Style& style,
     for (std::size_t k = extremes; k < labels; ++k) {
         const std::size_t index = order[k];
         if (trial.places[index]) continue;  // an extreme's, at a point of the same value
+        if (!KeepGoing()) return std::nullopt;
         trial.places[index] = Place(index, texts_[index], style, false);
         if (trial.places[index]) {
             ++trial.score.count;
@@ -1208,7 +1217,9 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
     std::vector<Trial> smallestTrials;
     std::tuple<std::size_t, std::size_t, std::size_t> best;
     for (const bool turned : angles) {
-        smallestTrials.push_back(*TryStyle({scales.back(), turned}, order, extremes, {}));
+        std::optional<Trial> trial = TryStyle({scales.back(), turned}, order, extremes, {});
+        if (!trial) return none;  // stopped
+        smallestTrials.push_back(std::move(*trial));
         best = std::max(best, standing(smallestTrials.back().score));
     }
     // The largest size that reaches it, upright before turned, with no more extremes' labels
@@ -1222,7 +1233,7 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
         if (reaches == 0) return std::move(atSmallest.places);
         std::optional<Trial> found = TryStyle({scales[0], angles[a]}, order, extremes, wanted);
         if (found) return std::move(found->places);
-        while (reaches - fails > 1) {
+        while (reaches - fails > 1 && !stopped_) {
             const std::size_t middle = (fails + reaches) / 2;
             if (auto trial = TryStyle({scales[middle], angles[a]}, order, extremes, wanted)) {
                 found = std::move(trial);
@@ -1231,6 +1242,7 @@ std::vector<std::optional<LabelPlace>> ValueLabelFit::PlaceAll(std::span<const L
                 fails = middle;
             }
         }
+        if (stopped_) return none;
         return std::move(found ? found->places : atSmallest.places);
     }
     return none;

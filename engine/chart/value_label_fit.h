@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -158,6 +159,9 @@ public:
     // The place of each element's label (`texts` runs along the elements), or nothing for a
     // label that fits nowhere at the chart's one size and angle.
     std::vector<std::optional<LabelPlace>> PlaceAll(std::span<const LabelText> texts);
+    // Asked before each label is placed, as a try of a label beside thousands of thin bars
+    // looks at every one of them: once it says stop, PlaceAll ends with no label placed.
+    void SetKeepGoing(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
 
 private:
     // The one size (a share of the element font) and angle of all labels.
@@ -263,6 +267,8 @@ private:
     ByPoint StandsByPoint(const AxisBox& box, std::size_t index) const;
     // How far past the plot's far side a label over its own element may reach.
     double PastSide() const;
+    // Whether the fit may go on, asking the check; once it said stop, false.
+    bool KeepGoing();
     // The smallest share of the element font a label may take.
     double SmallestScale() const;
     // How far a stack's category reaches past each side of the stack along the independent
@@ -302,6 +308,8 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // The next element of the same series and the same extreme value, or kNone.
     std::vector<std::size_t> tie_;
+    std::function<bool()> keepGoing_;
+    bool stopped_ = false;
 };
 
 }  // namespace quenvar

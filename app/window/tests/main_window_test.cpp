@@ -29,6 +29,7 @@
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -592,6 +593,25 @@ bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds l
     return held;
 }
 
+// Counts a window's paints while it lives.
+class PaintCounter : public wxEvtHandler {
+public:
+    explicit PaintCounter(wxWindow& window) : window_(window) {
+        window_.Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+    }
+    ~PaintCounter() override { window_.Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+    int Count() const { return count_; }
+
+private:
+    void OnPaint(wxPaintEvent& event) {
+        ++count_;
+        event.Skip();
+    }
+
+    wxWindow& window_;
+    int count_ = 0;
+};
+
 // A large chart idles like a small one: once its preview's movie is still, nothing is played
 // or drawn and the window takes no processor time until the next change.
 TEST_F(MainWindowTest, AStillPreviewOfAThousandPastedRowsTakesNoProcessorTime) {
@@ -612,17 +632,26 @@ TEST_F(MainWindowTest, AStillPreviewOfAThousandPastedRowsTakesNoProcessorTime) {
     auto* panel = dynamic_cast<SwfPreviewPanel*>(window_->m_player);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->HasMovie());
-    const bool rested =
-        RunLoopUntil([&] { return !panel->IsPlaying(); }, std::chrono::seconds(120));
+    // The movie is played to its end tick by tick, as its timer plays it at any speed of the
+    // machine: one still playing after two minutes' worth of ticks never rests.
+    const int ticks = 120000 / std::max(panel->FrameInterval(), 1);
+    for (int tick = 0; tick < ticks && panel->IsPlaying(); ++tick) panel->StepFrame();
+    const bool rested = !panel->IsPlaying();
     // A preview that never rests would keep the loop of the tests that follow as busy.
     if (!rested) panel->Stop();
     ASSERT_TRUE(rested) << "the preview never came to rest";
+    // Its last frame is drawn before the idling is weighed: a busy machine draws it late.
+    PaintCounter paints(*panel);
+    panel->Refresh(false);
+    ASSERT_TRUE(RunLoopUntil([&] { return paints.Count() > 0; }, std::chrono::minutes(5)));
 
+    const int drawn = paints.Count();
     const double before = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     RunLoopUntil([] { return false; }, std::chrono::seconds(2));
     const double used = ProcessorSeconds() - before;
     const std::chrono::duration<double> idle = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(paints.Count(), drawn);
     EXPECT_LT(used, 0.05 * idle.count())
         << used << " s of processor time in " << idle.count() << " s of idling";
 }
