@@ -36,10 +36,15 @@ namespace {
 constexpr int kDataPage = 0;
 constexpr int kSeriesPage = 1;
 
-// The clipboard opened for one command and closed when it ends.
+// The clipboard opened for one command and closed when it ends. The help viewer leaves the
+// toolkit's clipboard on the primary selection when text is selected there; the commands use the
+// clipboard itself.
 class OpenClipboard {
 public:
-    OpenClipboard() : open_(wxTheClipboard->Open()) {}
+    OpenClipboard() {
+        wxTheClipboard->UsePrimarySelection(false);
+        open_ = wxTheClipboard->Open();
+    }
     ~OpenClipboard() {
         if (open_) wxTheClipboard->Close();
     }
@@ -55,7 +60,7 @@ public:
     }
 
 private:
-    bool open_;
+    bool open_ = false;
 };
 
 bool DataTabShown(const MainWindowClass& w) {

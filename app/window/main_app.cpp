@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/clipbrd.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -58,6 +59,16 @@ int MakeSettingsFolder(const std::string& folder) {
         if (slash == std::string::npos) break;
     }
     return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// The toolkit's clipboard frees, as it ends, only the data of the selection it used last: the
+// grid's commands copy to the clipboard, the help viewer's selections to the primary selection.
+// Both are given up before it ends, so that neither copy is left unfreed.
+void ReleaseSelections() {
+    for (const bool primary : {true, false}) {
+        wxTheClipboard->UsePrimarySelection(primary);
+        wxTheClipboard->Clear();
+    }
 }
 
 }  // namespace
@@ -131,6 +142,7 @@ void MainApp::OnEndRequest(int) {
 }
 
 int MainApp::OnExit() {
+    ReleaseSelections();
     endRequest_.reset();
     quenvar::EngineGlobals::Shutdown();
     tempFolder_.reset();

@@ -175,23 +175,18 @@ protected:
         return project;
     }
     // Closes the program through its own keys, as a user would, answering "No" when it asks
-    // to save; whether it ended by itself.
-    bool CloseByKeys(unsigned long window) {
-        int status = 0;
+    // to save; whether it ended by itself (`code`: how, as waitpid tells it).
+    bool CloseByKeys(unsigned long window, int* code = nullptr) {
+        int status = 0, ended = 0;
         RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key alt+F4", &status);
-        if (!WaitFor([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; },
+        if (!WaitFor([&] { return waitpid(pid_, &ended, WNOHANG) == pid_; },
                      std::chrono::seconds(3))) {
             RunCommand("xdotool key --clearmodifiers alt+n", &status);
-        } else {
-            pid_ = 0;
-            return true;
+            if (!WaitFor([&] { return waitpid(pid_, &ended, WNOHANG) == pid_; })) return false;
         }
-        return WaitFor([this] {
-            int code = 0;
-            if (waitpid(pid_, &code, WNOHANG) != pid_) return false;
-            pid_ = 0;
-            return true;
-        });
+        pid_ = 0;
+        if (code != nullptr) *code = ended;
+        return true;
     }
 
     // Whether the preview area (the window's upper part) shows a movie rather than the bare
@@ -646,6 +641,80 @@ TEST_F(ProgramTest, AMenuThatCannotOpenGivesTheWindowItsKeysBack) {
                                std::chrono::seconds(20));
     ASSERT_TRUE(ended) << "File > Exit did not end the program";
     pid_ = 0;
+}
+
+// Text copied from the grid and text selected in the help viewer both leave with the program,
+// and a copy in the grid after a selection in the help viewer goes to the clipboard. The help
+// viewer left the toolkit's clipboard on the primary selection, so the grid's next copy went
+// there too, and the toolkit frees at its end only the data of the selection it used last: the
+// other copy was left unfreed, which the sanitizer build's leak checker reports at the end.
+TEST_F(ProgramTest, CopiesInTheGridAndTheHelpViewerLeaveWithTheProgram) {
+    const fs::path project = runtime_ / "regions-col.pvp";
+    fs::copy_file(QV_SOURCE_DIR "/app/document/tests/fixtures/charts/regions-col.pvp", project);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    Start({project.string()}, {{"ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") +
+                                                    ":detect_leaks=1"}});
+    unsigned long window = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] { return (window = WindowTitled("Plotvane Builder - regions-col.pvp")) != 0; }));
+    int status = 0;
+    const auto xdotool = [&status](const std::string& arguments) {
+        RunCommand("xdotool " + arguments + " 2>/dev/null", &status);
+    };
+    // A selection's text, the line end the grid's copies end with aside.
+    const auto selection = [&status](const char* name) {
+        std::string text = RunCommand(
+            std::string("timeout 20 xclip -o -selection ") + name + " 2>/dev/null", &status);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    };
+    // A click in the grid, and its first cell copied by the Edit menu.
+    xdotool("windowsize --sync " + std::to_string(window) +
+            " 900 700 sleep 1 windowactivate --sync " + std::to_string(window) +
+            " mousemove --window " + std::to_string(window) +
+            " 300 500 click 1 sleep 0.5 key ctrl+Home sleep 0.5 key alt+e c");
+    ASSERT_TRUE(
+        WaitFor([&] { return selection("clipboard") == "98765.4"; }, std::chrono::seconds(20)))
+        << selection("clipboard");
+
+    // The help viewer, and a drag across its page.
+    xdotool("windowactivate --sync " + std::to_string(window) + " key F1");
+    unsigned long help = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        std::istringstream windows(RunCommand(
+            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
+            &status));
+        for (std::string line; std::getline(windows, line);) {
+            if (!line.empty() && std::stoul(line) != window) help = std::stoul(line);
+        }
+        return help != 0;
+    }));
+    testing::Pump(2000);
+    const std::string page = " mousemove --window " + std::to_string(help);
+    xdotool("windowactivate --sync " + std::to_string(help) + page + " 290 130 sleep 0.3" +
+            " mousedown 1 sleep 0.3" + page + " 320 140 sleep 0.3" + page + " 400 160 sleep 0.3" +
+            page + " 600 220 sleep 0.3 mouseup 1");
+    ASSERT_TRUE(WaitFor([&] { return !selection("primary").empty(); }, std::chrono::seconds(20)));
+    xdotool("windowactivate --sync " + std::to_string(help) + " key alt+F4");
+    ASSERT_TRUE(WaitFor([&] {
+        return RunCommand(
+                   "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
+                   &status) == std::to_string(window) + "\n";
+    }));
+
+    // The next cell down, by the keyboard.
+    xdotool("windowactivate --sync " + std::to_string(window) + " key Down sleep 0.5 key alt+e c");
+    EXPECT_TRUE(
+        WaitFor([&] { return selection("clipboard") == "45210.9"; }, std::chrono::seconds(20)))
+        << selection("clipboard");
+
+    int code = -1;
+    ASSERT_TRUE(CloseByKeys(window, &code));
+    EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << "status " << code;
+    std::ifstream errors(runtime_ / "stderr.txt");
+    for (std::string line; std::getline(errors, line);) {
+        EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
+    }
 }
 
 TEST_F(ProgramTest, WithoutAnArgumentTheStartMoviePlays) {

@@ -1,8 +1,9 @@
 // A seeded random walk over the real program, as a user with a keyboard and a mouse takes it:
 // menus by their keys, clicks on cells and headings, text of every kind typed into cells, undo
-// and redo, resizing, the import of broken tables and publishing into a scratch folder. The
-// walk fails when the program ends, prints a complaint of the toolkit, an assertion or a
-// sanitizer's report, leaves the window manager's ping unanswered, or keeps taking memory; the
+// and redo, resizing, the import of broken tables, publishing into a scratch folder and bursts of
+// keys and clicks with no pause in the file dialogs. The walk fails when the program ends, prints
+// a complaint of the toolkit, an assertion or a sanitizer's report, leaves the window manager's
+// ping unanswered, keeps taking memory or does not end on Alt+F4 once its dialogs have gone; the
 // failure names the seed and the action, and the same seed walks the same way again.
 //
 // QV_WALK_SEED and QV_WALK_ACTIONS replace the seed and the length of the walk (scripts/fuzz.sh
@@ -42,7 +43,13 @@ const std::set<std::string_view> kKnownFaults = {};
 
 // Complaints of the toolkit that faults still open cause; the walk counts them and goes on. Each
 // leaves this list when its fix is merged.
-const std::vector<std::string_view> kKnownComplaints = {};
+const std::vector<std::string_view> kKnownComplaints = {
+    // A file dialog closed by a burst of keys and clicks, moments after it opened: its file list,
+    // already gone, is still given the folder's contents.
+    "GTK_IS_TREE_VIEW (tree_view)",
+    "GTK_IS_TREE_VIEW_COLUMN (tree_column)",
+    "GTK_IS_TREE_SELECTION (selection)",
+};
 
 // The sanitizers slow the program several times over; the ping and the dialogs wait as long.
 constexpr int kSlowdown = quenvar_tests::kSanitizedBuild ? 4 : 1;
@@ -109,7 +116,9 @@ protected:
         scratch_ = testing::ScratchFolder("walk-" + std::to_string(seed_));
         WriteBrokenTables(scratch_ / "tables");
         fs::create_directories(scratch_ / "published");
-        fs::copy_file(QV_BIN_DIR "/Sample.np", scratch_ / "sample.pvp");
+        // The project's folder, where the file dialogs start, holds none of the walk's own files.
+        fs::create_directories(scratch_ / "charts");
+        fs::copy_file(QV_BIN_DIR "/Sample.np", scratch_ / "charts" / "sample.pvp");
     }
     void TearDown() override {
         if (pid_ > 0) {
@@ -132,7 +141,8 @@ protected:
     // Starts the program on a copy of the sample chart.
     void Start() {
         errors_ = scratch_ / "stderr.txt";
-        pid_ = testing::StartProgram(scratch_, errors_, {(scratch_ / "sample.pvp").string()});
+        pid_ = testing::StartProgram(scratch_, errors_,
+                                     {(scratch_ / "charts" / "sample.pvp").string()});
         ASSERT_GE(pid_, 0);
     }
 
@@ -155,8 +165,9 @@ protected:
     struct Geometry {
         int x = 0, y = 0, width = 0, height = 0;
     };
-    Geometry WindowGeometry() const {
-        const std::string info = Shell("xwininfo -id " + std::to_string(window_));
+    Geometry WindowGeometry(unsigned long window = 0) const {
+        const std::string info =
+            Shell("xwininfo -id " + std::to_string(window == 0 ? window_ : window));
         const auto field = [&info](const std::string& name) {
             const std::size_t at = info.find(name + ":");
             return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + name.size() + 1);
@@ -295,7 +306,7 @@ protected:
 
     // Takes one step; its name, for the log.
     std::string Step() {
-        switch (Pick(16)) {
+        switch (Pick(17)) {
             case 0:
             case 1: {
                 const std::string keys = PickOf(MenuKeys());
@@ -372,6 +383,8 @@ protected:
                 return ImportABrokenTable();
             case 14:
                 return Publish();
+            case 15:
+                return FileDialogBurst();
             default: {
                 const std::string keys = Pick(2) == 0 ? "ctrl+z" : "ctrl+y";
                 Keys(keys);
@@ -433,6 +446,60 @@ protected:
         Xdotool("key --clearmodifiers Return");
         Sleep(1000ms * kSlowdown);
         return "publish " + name.filename().string();
+    }
+
+    // A file dialog (Import, Open, Save As, a publish dialog's "Save...") given a burst of keys
+    // and clicks, with no pause between them or a short one, as fast hands give it; CloseDialogs
+    // ends what the burst leaves open. The burst keeps the dialog in the scratch folder, below
+    // the project's: no key types a path, pastes one, goes up a folder or moves the focus to the
+    // places or the path bar, and the clicks stay off them (the dialog's left and top parts).
+    std::string FileDialogBurst() {
+        static const std::vector<std::pair<std::string, std::string>> dialogs = {
+            {"alt+d i", "import"}, {"alt+f o", "open"}, {"alt+f a", "save as"}, {"ctrl+p", "pdf"},
+            {"ctrl+w", "pptx"},    {"ctrl+f", "swf"},   {"ctrl+i", "image"}};
+        static const std::vector<std::string> keys = {
+            "a",    "b",   "s",     "1",    "space",  "Up",     "Down",   "Left",  "Right",
+            "Home", "End", "Prior", "Next", "Return", "Escape", "ctrl+a", "ctrl+h"};
+        const auto& [command, name] = PickOf(dialogs);
+        Keys(command);
+        if (!AnotherWindowComes(3000ms)) return "burst " + name + " (no dialog)";
+        Sleep(300ms * kSlowdown);
+        // A changed project is kept or not before another opens: not.
+        if (Title(OtherWindows().back()) == "Save Project") {
+            Xdotool("key --clearmodifiers alt+n");
+            if (!AnotherWindowComes(3000ms)) return "burst " + name + " (no dialog)";
+            Sleep(300ms * kSlowdown);
+        }
+        // A publish dialog's "Save..." opens the file dialog.
+        if (command.starts_with("ctrl+")) {
+            Xdotool("key --clearmodifiers Return");
+            Sleep(1000ms * kSlowdown);
+        }
+        const std::vector<unsigned long> others = OtherWindows();
+        if (others.empty()) return "burst " + name + " (no file dialog)";
+        const unsigned long dialog = others.back();
+        const Geometry where = WindowGeometry(dialog);
+        const int delay = Pick(2) == 0 ? 0 : 15;
+        std::string burst, told;
+        for (int count = 1 + Pick(40); count > 0; --count) {
+            if (Pick(4) == 0) {
+                const int x = where.x + where.width * (35 + Pick(64)) / 100;
+                const int y = where.y + where.height * (25 + Pick(74)) / 100;
+                const int clicks = 1 + Pick(2);
+                burst += " mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                         " click --repeat " + std::to_string(clicks) + " --delay " +
+                         std::to_string(delay + 20) + " 1";
+                told += clicks == 1 ? " click" : " double-click";
+            } else {
+                const std::string& key = PickOf(keys);
+                burst += " key --delay " + std::to_string(delay) + " " + key;
+                told += " " + key;
+            }
+        }
+        Xdotool("windowactivate --sync " + std::to_string(dialog));
+        Xdotool(burst.substr(1));
+        return "burst into " + name + " (" + Title(dialog) + "," + std::to_string(delay) +
+               " ms):" + told;
     }
 
     // Closes what the step left open, Escape first, as a user would; then Return and "No" for
