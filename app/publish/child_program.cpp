@@ -1,5 +1,6 @@
 #include "app/publish/child_program.h"
 
+#include <signal.h>
 #include <wx/process.h>
 #include <wx/stream.h>
 #include <wx/utils.h>
@@ -8,6 +9,35 @@
 #include <memory>
 
 namespace plotvane {
+
+namespace {
+
+// The child waited for (the wait runs the event loop, so a close may come during it).
+wxProcess* running = nullptr;
+
+// Keeps `running` for the time of one wait.
+class RunningChild {
+public:
+    explicit RunningChild(wxProcess& process) { running = &process; }
+    ~RunningChild() { running = nullptr; }
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+};
+
+long Execute(const std::vector<const char*>& argv, wxProcess& process) {
+    const RunningChild child(process);
+    return wxExecute(argv.data(), wxEXEC_SYNC, &process);
+}
+
+}  // namespace
+
+void StopChildProgram() {
+    const long pid = running != nullptr ? running->GetPid() : 0;
+    if (pid <= 0) return;
+    // timeout leads a process group of its own once started; before that it is the child alone.
+    kill(static_cast<pid_t>(-pid), SIGKILL);
+    kill(static_cast<pid_t>(pid), SIGKILL);
+}
 
 int RunChildProgram(const std::vector<std::string>& arguments, int seconds,
                     const std::string& errorsFile) {
@@ -19,14 +49,14 @@ int RunChildProgram(const std::vector<std::string>& arguments, int seconds,
     std::vector<const char*> argv;
     for (const std::string& argument : command) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
+    wxProcess process;
     if (errorsFile.empty()) {
-        const long code = wxExecute(argv.data(), wxEXEC_SYNC);
+        const long code = Execute(argv, process);
         return code == 0 ? 0 : (code < 0 ? -1 : static_cast<int>(code));
     }
     // The toolkit reads the child's output while it waits; its standard error is kept.
-    wxProcess process;
     process.Redirect();
-    const long code = wxExecute(argv.data(), wxEXEC_SYNC, &process);
+    const long code = Execute(argv, process);
     std::string errors;
     if (wxInputStream* stream = process.GetErrorStream()) {
         char block[4096];

@@ -18,6 +18,10 @@ inline constexpr int kDefaultChildSeconds = 120;
 int RunChildProgram(const std::vector<std::string>& arguments, int seconds,
                     const std::string& errorsFile = {});
 
+// Kills the child program being waited for, with whatever it started in its process group, so
+// that its wait ends at once with a failure (the program is closing); nothing when none runs.
+void StopChildProgram();
+
 // Why a child program failed, for the user: the last line it wrote to `errorsFile` (without
 // the program's name before it), else what its exit code tells.
 std::string ChildFailure(const std::string& program, int code, int seconds,

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "app/publish/child_program.h"
+
 namespace plotvane {
 
 namespace {
@@ -56,6 +58,8 @@ void EndRequest::Exit(wxDialog* dialog) {
 }
 
 void EndRequest::EndOpenDialogs() {
+    // A child program waited for keeps the loops below its wait running until it ends.
+    StopChildProgram();
     // Innermost first; each loop returns to the one it was started from.
     // A dialog between its hook and its loop is neither yet: it is tried again later.
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {

@@ -3,6 +3,8 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <functional>
+
 #include "app/dialogs/save_file_dialog.h"
 #include "app/dialogs/wx_text.h"
 #include "app/document/chart_document.h"
@@ -12,6 +14,7 @@
 #include "app/publish/powerpoint_dialog.h"
 #include "app/publish/publish_flow.h"
 #include "app/publish/publish_report.h"
+#include "app/window/close_while_busy.h"
 #include "app/window/main_app.h"
 #include "app/window/main_window.h"
 
@@ -45,6 +48,23 @@ int ShowReport(MainWindowClass& window, const PublishReport& report) {
     return ShowPublishReport(report, [&window](const wxString& text) { window.SetStatus(text); });
 }
 
+// Runs the flow under the busy cursor. A close asked for meanwhile stops its child program; the
+// window then closes, and the report of the publication cut short is shown only when the close
+// is refused (the user keeps the window to save the project).
+int Publish(MainWindowClass& window, const std::function<PublishReport(PublishContext&)>& flow) {
+    PublishReport report;
+    bool closeAsked = false;
+    {
+        const wxBusyCursor busy;
+        PublishContext context = MakeContext(window);
+        const CloseWhileBusy closing(window);
+        report = flow(context);
+        closeAsked = closing.Asked();
+    }
+    if (closeAsked && window.Close()) return 0;
+    return ShowReport(window, report);
+}
+
 }  // namespace
 
 int MainWindowClass::PublishToFlash() {
@@ -55,9 +75,9 @@ int MainWindowClass::PublishToFlash() {
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
-    const wxBusyCursor busy;
-    PublishContext context = MakeContext(*this);
-    return ShowReport(*this, PublishFlash(context, dialog.Choice()));
+    return Publish(*this, [&dialog](PublishContext& context) {
+        return PublishFlash(context, dialog.Choice());
+    });
 }
 
 int MainWindowClass::PublishToImage() {
@@ -68,9 +88,9 @@ int MainWindowClass::PublishToImage() {
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
-    const wxBusyCursor busy;
-    PublishContext context = MakeContext(*this);
-    return ShowReport(*this, PublishImage(context, dialog.Choice()));
+    return Publish(*this, [&dialog](PublishContext& context) {
+        return PublishImage(context, dialog.Choice());
+    });
 }
 
 int MainWindowClass::PublishToPdf() {
@@ -81,9 +101,8 @@ int MainWindowClass::PublishToPdf() {
     dialog.SetWidth(LayoutWidth(*m_document));
     dialog.SetHeight(LayoutHeight(*m_document));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
-    const wxBusyCursor busy;
-    PublishContext context = MakeContext(*this);
-    return ShowReport(*this, PublishPdf(context, dialog.Choice()));
+    return Publish(
+        *this, [&dialog](PublishContext& context) { return PublishPdf(context, dialog.Choice()); });
 }
 
 int MainWindowClass::PublishToPowerpoint() {
@@ -92,9 +111,9 @@ int MainWindowClass::PublishToPowerpoint() {
     if (!m_projectPath.empty()) dialog.SetFileName(SuggestedName(m_projectPath, ".ppt"));
     dialog.SetKeptFiles(ProjectsOwnFiles(true));
     if (dialog.ShowModal() != wxID_SAVE) return 0;
-    const wxBusyCursor busy;
-    PublishContext context = MakeContext(*this);
-    return ShowReport(*this, PublishPowerpoint(context, dialog.Choice()));
+    return Publish(*this, [&dialog](PublishContext& context) {
+        return PublishPowerpoint(context, dialog.Choice());
+    });
 }
 
 }  // namespace plotvane

@@ -565,6 +565,73 @@ TEST_F(ProgramTest, ARequestToEndDuringADialogEndsCleanly) {
     }
 }
 
+// Alt+F4 or a request to end while a publication waits for its child program (here an office
+// suite that never finishes converting a ".ppt") stops the child, and the program ends at once
+// rather than when the child's time runs out, with no presentation made.
+TEST_F(ProgramTest, AClosePendingDuringAPublicationStopsItsChildProgram) {
+    struct Case {
+        const char* name;
+        bool byKeys;  // Alt+F4, else SIGTERM
+    };
+    const std::vector<Case> cases = {{"Alt+F4", true}, {"SIGTERM", false}};
+    const std::string base = runtime_.string();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        runtime_ = testing::ScratchFolder(fs::path(base).filename().string() + std::to_string(i));
+        const fs::path bin = runtime_ / "bin", started = runtime_ / "converting";
+        fs::create_directories(bin);
+        std::ofstream(bin / "soffice")
+            << "#!/bin/sh\necho $$ >'" << started.string() << "'\nexec sleep 600\n";
+        fs::permissions(bin / "soffice", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        Start({SampleProject().string()},
+              {{"PATH", bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+        unsigned long window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = Window()) != 0; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return PrivateFolder() && fs::exists(*PrivateFolder() / "out.swf"); }));
+        const std::optional<fs::path> folder = PrivateFolder();
+        int status = 0;
+        RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key ctrl+w", &status);
+        unsigned long dialog = 0;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = WindowTitled("Publish to PowerPoint")) != 0; }));
+        RunCommand("xdotool windowfocus --sync " + std::to_string(dialog) + " key Return", &status);
+        unsigned long chooser = 0;
+        ASSERT_TRUE(WaitFor([&] { return (chooser = WindowTitled("Save PowerPoint File")) != 0; }));
+        const fs::path presentation = runtime_ / "chart.ppt";
+        RunCommand("xdotool windowfocus --sync " + std::to_string(chooser) +
+                       " sleep 0.5 key ctrl+a type '" + presentation.string() + "'",
+                   &status);
+        RunCommand("xdotool sleep 0.3 key Return", &status);
+        // The converter keeps a process group of its own: it is the test's to end.
+        pid_t converter = 0;
+        ASSERT_TRUE(
+            WaitFor([&] { return static_cast<bool>(std::ifstream(started) >> converter); }));
+
+        if (c.byKeys) {
+            RunCommand("xdotool windowactivate " + std::to_string(window) + " sleep 0.3 key alt+F4",
+                       &status);
+        } else {
+            kill(pid_, SIGTERM);
+        }
+        // Well under the child's own limit (two minutes).
+        int code = -1;
+        const bool ended = WaitFor([&] { return waitpid(pid_, &code, WNOHANG) == pid_; },
+                                   std::chrono::seconds(45));
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+        if (converter > 0) kill(converter, SIGKILL);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << "status " << code;
+        EXPECT_FALSE(fs::exists(presentation));
+        EXPECT_FALSE(fs::exists(*folder));
+    }
+}
+
 // Right-clicks on a data cell, a series heading and a row heading of a new blank project each
 // open a context menu that Escape closes, and the program goes on: a menu of the menu bar popped
 // up there made the toolkit's assertion box end it.
