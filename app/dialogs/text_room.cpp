@@ -1,5 +1,6 @@
 #include "app/dialogs/text_room.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -10,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
@@ -32,6 +34,21 @@ bool ShowsWholeText(const wxWindow& window) {
     return dynamic_cast<const wxCheckBox*>(&window) != nullptr ||
            dynamic_cast<const wxRadioButton*>(&window) != nullptr ||
            dynamic_cast<const wxChoice*>(&window) != nullptr;
+}
+
+// The least height of a text field of one line, as the toolkit's entry needs it for its frame,
+// padding and a line of its font. Until the entry is realized, the best size wx gives it falls a
+// few pixels short of that (27 of 34 at the usual font): laid out there, the field cuts the dots
+// of an umlaut and the tail of a "g". The size asked of the entry so far is left out.
+int FieldHeight(wxTextCtrl& field) {
+    GtkWidget* entry = field.GetHandle();
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(entry, &width, &height);
+    gtk_widget_set_size_request(entry, -1, -1);
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_height(entry, &least, &natural);
+    gtk_widget_set_size_request(entry, width, height);
+    return least;
 }
 
 // The window that a top-level window without a sizer gives its whole inside, as the toolkit
@@ -64,6 +81,11 @@ void GrowControlsToText(wxWindow& top) {
             const wxSize grown(least.x < 0 ? -1 : std::max(least.x, best.x),
                                least.y < 0 ? -1 : std::max(least.y, best.y));
             if (grown != least) child->SetMinSize(grown);
+        } else if (auto* field = dynamic_cast<wxTextCtrl*>(child);
+                   field != nullptr && !field->IsMultiLine()) {
+            const int height = FieldHeight(*field);
+            const wxSize least = field->GetMinSize();
+            if (least.y < height) field->SetMinSize(wxSize(least.x, height));
         }
         GrowControlsToText(*child);
     }

@@ -9,8 +9,9 @@ class wxTopLevelWindow;
 namespace plotvane {
 
 // Every text-bearing control inside `top` (labels, buttons, check boxes, radio buttons, choices)
-// at least as large as its text needs. Labels that shorten their text on purpose
-// (ellipsized) and lists keep their size.
+// at least as large as its text needs, and every text field of one line at least as high as
+// the toolkit's entry. Labels that shorten their text on purpose (ellipsized) and lists keep
+// their size.
 void GrowControlsToText(wxWindow& top);
 
 // Lays the window's sizer (or, without one, the one window that fills it) out at no less than

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/chart/chart_text_fit.h"
 #include "engine/core/char_case.h"
 
 namespace plotvane {
@@ -16,9 +17,7 @@ std::u16string CutText(std::u16string_view text, std::size_t units) {
 
 std::u16string ShownPart(std::u16string_view text, std::size_t units) {
     if (text.size() <= units) return std::u16string(text);
-    std::size_t end = units;
-    if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
-    return std::u16string(text.substr(0, end)) + u'\u2026';
+    return std::u16string(quenvar::chart_text::LabelStart(text, units)) + u'\u2026';
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {

@@ -1,13 +1,15 @@
 // Larger text and denser screens. With the system font at "Sans 16" or the desktop's text
 // scale at 1.5, every label, button, check box, radio button and choice of the window and of its
-// dialogs has the room its text needs, and the grid's rows and labels the height of a line. On a
-// screen whose pixels count double the preview is drawn with the screen's own pixels and every
-// template of the start dialog shows without scrolling (the first window's fit to the screen is
-// checked on the program itself, in program_test.cpp).
+// dialogs has the room its text needs, every field of one line the height of the toolkit's entry,
+// and the grid's rows and labels the height of a line. On a screen whose pixels count double the
+// preview is drawn with the screen's own pixels and every template of the start dialog shows
+// without scrolling (the first window's fit to the screen is checked on the program itself, in
+// program_test.cpp).
 //
 // The checks (TextRoom, SharpPreview) hold at any font and scale and run in every test run; the
 // LargerText tests run them again in a child process of this program, started with the larger
 // font or the denser screen, which the toolkit reads only as it starts.
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -18,6 +20,7 @@
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -76,12 +79,26 @@ void ExpectLinesWhole(wxTextCtrl& text) {
     }
 }
 
+// A field of one line (a text or number field) is no lower than the toolkit's entry needs: its
+// frame, padding and a line of its font. Lower, it cuts the dots of an umlaut and the tail of a
+// "g".
+void ExpectFieldHigh(wxWindow& field) {
+    const auto* text = dynamic_cast<const wxTextCtrl*>(&field);
+    if ((text == nullptr || text->IsMultiLine()) && dynamic_cast<wxSpinCtrl*>(&field) == nullptr) {
+        return;
+    }
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_height(field.GetHandle(), &least, &natural);
+    EXPECT_GE(field.GetSize().y, least) << Named(field);
+}
+
 // Every shown control with text under `top` is as large as its text needs at the toolkit's
 // font (its best size) and lies inside its parent, which would otherwise cut it.
 void ExpectTextWhole(wxWindow& top) {
     for (wxWindow* child : top.GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown()) continue;
         if (auto* text = dynamic_cast<wxTextCtrl*>(child)) ExpectLinesWhole(*text);
+        ExpectFieldHigh(*child);
         if (ShowsText(*child)) {
             child->InvalidateBestSize();
             const wxSize best = child->GetBestSize();

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/window/tests/program_under_test.h"
 #include "app/window/tests/window_test_support.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/swf_tools.h"
@@ -142,16 +143,12 @@ protected:
     }
     // The program's shown top-level window of this title (0 while there is none).
     unsigned long WindowTitled(const std::string& title) const {
-        int status = 0;
-        std::istringstream windows(RunCommand(
-            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
-            &status));
-        for (std::string line; std::getline(windows, line);) {
+        for (const unsigned long window : testing::ShownWindows(pid_)) {
             const std::string name =
-                RunCommand("xprop -id " + line + " WM_NAME 2>/dev/null", &status);
-            if (name.find("= \"" + title + "\"") != std::string::npos) return std::stoul(line);
+                testing::Shell("xprop -id " + std::to_string(window) + " WM_NAME");
+            if (name.find("= \"" + title + "\"") != std::string::npos) return window;
         }
-        return 0;
+        return 0ul;
     }
     // Waits for the main window and the start dialog in front of it, and gives both.
     bool WaitForWindowAndStartDialog(unsigned long& window, unsigned long& dialog) const {
@@ -163,10 +160,16 @@ protected:
     }
     // The X window of the program (0 until it is mapped).
     unsigned long Window() const {
-        int status = 0;
-        const std::string out = RunCommand(
-            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null", &status);
-        return out.empty() ? 0 : std::stoul(out);
+        const std::vector<unsigned long> windows = testing::ShownWindows(pid_);
+        return windows.empty() ? 0 : windows.front();
+    }
+    // A shown window of the program other than `window`: a menu, a dialog, the help viewer (0
+    // while there is none).
+    unsigned long OtherWindow(unsigned long window) const {
+        for (const unsigned long shown : testing::ShownWindows(pid_)) {
+            if (shown != window) return shown;
+        }
+        return 0;
     }
     // A copy of the sample chart as a project file of the test's own.
     fs::path SampleProject() const {
@@ -328,14 +331,8 @@ TEST_F(ProgramTest, AProjectWhoseNameIsNotTextOpensAndIsSavedUnderTheSameName) {
 
         // The title as the window sets it, in UTF-8.
         const auto titled = [this](const std::string& title) {
-            int status = 0;
-            std::istringstream windows(RunCommand(
-                "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
-                &status));
-            for (std::string line; std::getline(windows, line);) {
-                if (RunCommand("xdotool getwindowname " + line + " 2>/dev/null", &status) ==
-                    title + "\n")
-                    return std::stoul(line);
+            for (const unsigned long window : testing::ShownWindows(pid_)) {
+                if (testing::WindowTitle(window) == title) return window;
             }
             return 0ul;
         };
@@ -693,15 +690,7 @@ TEST_F(ProgramTest, AMenuThatCannotOpenGivesTheWindowItsKeysBack) {
         "xdotool windowfocus --sync " + std::to_string(window) + " key --clearmodifiers alt+f",
         &status);
     // The open menu is a window of the program's own beside the main one.
-    const auto menuShown = [&] {
-        std::istringstream windows(RunCommand(
-            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
-            &status));
-        for (std::string line; std::getline(windows, line);) {
-            if (!line.empty() && std::stoul(line) != window) return true;
-        }
-        return false;
-    };
+    const auto menuShown = [&] { return OtherWindow(window) != 0; };
     ASSERT_TRUE(WaitFor(menuShown, std::chrono::seconds(20))) << "Alt+F did not open the menu";
     RunCommand("xdotool key x", &status);
     const bool ended = WaitFor([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; },
@@ -747,15 +736,7 @@ TEST_F(ProgramTest, CopiesInTheGridAndTheHelpViewerLeaveWithTheProgram) {
     // The help viewer, and a drag across its page.
     xdotool("windowactivate --sync " + std::to_string(window) + " key F1");
     unsigned long help = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        std::istringstream windows(RunCommand(
-            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
-            &status));
-        for (std::string line; std::getline(windows, line);) {
-            if (!line.empty() && std::stoul(line) != window) help = std::stoul(line);
-        }
-        return help != 0;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return (help = OtherWindow(window)) != 0; }));
     testing::Pump(2000);
     const std::string page = " mousemove --window " + std::to_string(help);
     xdotool("windowactivate --sync " + std::to_string(help) + page + " 290 130 sleep 0.3" +
@@ -763,11 +744,7 @@ TEST_F(ProgramTest, CopiesInTheGridAndTheHelpViewerLeaveWithTheProgram) {
             page + " 600 220 sleep 0.3 mouseup 1");
     ASSERT_TRUE(WaitFor([&] { return !selection("primary").empty(); }, std::chrono::seconds(20)));
     xdotool("windowactivate --sync " + std::to_string(help) + " key alt+F4");
-    ASSERT_TRUE(WaitFor([&] {
-        return RunCommand(
-                   "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
-                   &status) == std::to_string(window) + "\n";
-    }));
+    ASSERT_TRUE(WaitFor([&] { return OtherWindow(window) == 0; }));
 
     // The next cell down, by the keyboard.
     xdotool("windowactivate --sync " + std::to_string(window) + " key Down sleep 0.5 key alt+e c");
@@ -1036,22 +1013,9 @@ TEST_F(AccessibleProgramTest, AListeningScreenReaderMakesTheToolkitComplainOfNot
     RunCommand("xdotool windowfocus --sync " + std::to_string(window) + " key F1", &status);
     // The help window is the program's other window.
     unsigned long help = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        std::istringstream windows(RunCommand(
-            "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
-            &status));
-        for (std::string line; std::getline(windows, line);) {
-            if (!line.empty() && std::stoul(line) != window) help = std::stoul(line);
-        }
-        return help != 0;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return (help = OtherWindow(window)) != 0; }));
     RunCommand("xdotool windowfocus --sync " + std::to_string(help) + " key alt+F4", &status);
-    ASSERT_TRUE(WaitFor([&] {
-        return RunCommand(
-                   "xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null",
-                   &status)
-                   .find(std::to_string(help)) == std::string::npos;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return OtherWindow(window) == 0; }));
     ASSERT_TRUE(CloseByKeys(window));
 }
 
